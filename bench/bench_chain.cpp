@@ -14,19 +14,29 @@
 // equations, the baseline of the same work. BM_HandChainRun5s/<N>/<ABM|BDF>:
 // the written-out equations run by the same integrator, step solve and
 // settings, the baseline of a run.
+// BM_ChainRun5s/<N>/composite/BDF/program: the same run after the start-up
+// of vxsimul /B (its application object on the offscreen platform), so that
+// what the application object leaves behind shows in the run (registered
+// last: the object stays for the rest of the process).
+// BM_VxSimulBatch/<N>/<run5s|startup>: vxsimul <chain folder> /B as a whole
+// process (real time), with the run's settings in last.icf, and with an end
+// time of one output step: the start-up, open and close of the program.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "apps/common/AppStart.h"
 #include "elementbase/MessageLog.h"
 #include "model/Joints.h"
 #include "platform/Process.h"
@@ -514,6 +524,66 @@ void BM_HandChainRun5s(benchmark::State& State, int N, int32_t Integrator) {
               [&](int j) { return Phi[size_t(j)] - (j > 0 ? Phi[size_t(j - 1)] : 0.0); });
 }
 
+// The application object as vxsimul /B makes it, once per process.
+void StartAsVxSimulBatch(const fs::path& Folder) {
+  static std::unique_ptr<TProgramStart> Start;
+  if (Start) return;
+  static int Argc = 3;
+  static std::string Model = Folder.string();
+  static char Name[] = "vxsimul", Batch[] = "/B";
+  static char* Argv[] = {Name, Model.data(), Batch, nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  Start = std::make_unique<TProgramStart>(StartProgram(Argc, Argv, "vxsimul", 2));
+  BatchMode = 1;
+}
+
+void BM_ChainRun5sProgram(benchmark::State& State, int N) {
+  std::string Error;
+  const fs::path Folder = ChainFolder(N, 2, Error);
+  if (Folder.empty()) {
+    State.SkipWithError(Error.c_str());
+    return;
+  }
+  StartAsVxSimulBatch(Folder);
+  BM_ChainRun5s(State, N, 2, MethodBDF);
+}
+
+// A copy of the chain's folder for the program's batch runs (the program
+// keeps its working state there), with Settings as its integration block.
+fs::path BatchFolder(int N, const std::string& Kind, const std::string& Settings,
+                     std::string& Error) {
+  const fs::path Source = ChainFolder(N, 2, Error);
+  if (Source.empty()) return {};
+  const fs::path Folder = ChainCacheFolder() / ("batch" + std::to_string(N) + "_" + Kind);
+  fs::remove_all(Folder);
+  fs::create_directories(Folder);
+  for (const fs::directory_entry& E : fs::directory_iterator(Source))
+    if (E.is_regular_file()) fs::copy_file(E.path(), Folder / E.path().filename());
+  std::ofstream(Folder / "last.icf") << "icf\nwith integr;\n  " << Settings << "\nwith end;\n";
+  return Folder;
+}
+
+void BM_VxSimulBatch(benchmark::State& State, int N, bool Run) {
+  std::string Error;
+  const fs::path Folder = BatchFolder(
+      N, Run ? "run5s" : "startup",
+      std::string("tout = ") + (Run ? "5" : "0.01") + "; step = 0.01; error = 1e-6; method = bdf;",
+      Error);
+  if (Folder.empty()) {
+    State.SkipWithError(Error.c_str());
+    return;
+  }
+  const std::vector<std::string> Args{Folder.string(), "/B",
+                                      "/F" + (Folder / "vxsimul.log").string()};
+  for (auto _ : State) {
+    const TProcessResult R = RunAndCapture(VX_VXSIMUL_BIN, Args, {}, 600000);
+    if (!R.Ok()) {
+      State.SkipWithError(("vxsimul failed: " + R.Output.substr(0, 400)).c_str());
+      break;
+    }
+  }
+}
+
 const int Sizes[] = {2, 8, 32, 48, 64, 128};
 
 // Registered at start-up: every size and method.
@@ -541,6 +611,21 @@ const bool Registered = [] {
             ->Unit(benchmark::kMillisecond)
             ->MinTime(0.2);
       }
+  for (int N : {8, 32}) {
+    for (bool Run : {false, true})
+      benchmark::RegisterBenchmark(
+          ("BM_VxSimulBatch/" + std::to_string(N) + (Run ? "/run5s" : "/startup")).c_str(),
+          BM_VxSimulBatch, N, Run)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->MinTime(0.5);
+  }
+  for (int N : {8, 32})
+    benchmark::RegisterBenchmark(
+        ("BM_ChainRun5s/" + std::to_string(N) + "/composite/BDF/program").c_str(),
+        BM_ChainRun5sProgram, N)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.2);
   return true;
 }();
 

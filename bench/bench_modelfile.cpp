@@ -4,10 +4,12 @@
 // its topology analysis alone (the tree of joints), by the number of bodies.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -110,20 +112,26 @@ struct TChainFolder {
 };
 
 // Opening the folder: reading its description (joints find their bodies by
-// name). The topology analysis is timed on its own below.
+// name). The topology analysis is timed on its own below. Counter: the heap
+// the open model holds per body.
 void BM_OpenModel(benchmark::State& State) {
   SetSilentMessageBoxes(true);
   InstallJointServices();
   const int32_t Bodies = int32_t(State.range(0));
   TChainFolder F(Bodies);
+  size_t Held = 0;
   for (auto _ : State) {
     TVXSimpleObject M(nullptr);
+    const size_t Before = mallinfo2().uordblks;
     if (!LoadModel(&M, F.Folder)) {
       State.SkipWithError("the model did not open");
       break;
     }
+    Held = mallinfo2().uordblks - Before;
     benchmark::DoNotOptimize(M.TreeDepth);
   }
+  // The heap the open model holds per body (its joint included).
+  State.counters["bytes_per_body"] = double(Held) / Bodies;
   State.SetComplexityN(Bodies);
 }
 
@@ -149,8 +157,47 @@ void BM_AnalyzeTopology(benchmark::State& State) {
   State.SetComplexityN(Bodies);
 }
 
+// The first topology analysis of a freshly opened chain, as a program opens
+// a model: the joints' transforms are made on demand. Counter: the heap the
+// open model then holds per body (its joint included).
+void BM_AnalyzeTopologyFirst(benchmark::State& State) {
+  SetSilentMessageBoxes(true);
+  InstallJointServices();
+  const int32_t Bodies = int32_t(State.range(0));
+  TChainFolder F(Bodies);
+  size_t Held = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto M = std::make_unique<TVXSimpleObject>(nullptr);
+    const size_t Before = mallinfo2().uordblks;
+    if (!LoadModel(M.get(), F.Folder)) {
+      State.SkipWithError("the model did not open");
+      break;
+    }
+    State.ResumeTiming();
+    AnalyzeTopology(M.get(), true);
+    State.PauseTiming();
+    Held = mallinfo2().uordblks - Before;
+    benchmark::DoNotOptimize(M->TreeDepth);
+    M.reset();
+    State.ResumeTiming();
+  }
+  if (TopologyCounts.TreeCoordinates != Bodies || TopologyCounts.CutConstraintCount <= 0)
+    State.SkipWithError("the tree is not the chain's");
+  State.counters["bytes_per_body"] = double(Held) / Bodies;
+  State.counters["us_per_body"] =
+      benchmark::Counter(double(Bodies) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
+                                                    benchmark::Counter::kInvert);
+  State.SetComplexityN(Bodies);
+}
+
 }  // namespace
 
+BENCHMARK(BM_AnalyzeTopologyFirst)
+    ->RangeMultiplier(2)
+    ->Range(1 << 10, 32 << 10)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 BENCHMARK(BM_OpenModel)
     ->RangeMultiplier(2)
     ->Range(1 << 10, 32 << 10)

@@ -90,6 +90,26 @@ void TGeneralizedJoint::SetJointKind(int32_t Kind) {
   Transformations.Add(NewItem(ETType::tc));
 }
 
+TGeneralizedJoint::TTransformCounts TGeneralizedJoint::TransformCounts() const {
+  TTransformCounts C;
+  C.Items = Count();
+  for (int32_t I = 0; I < C.Items; ++I) {
+    const TET* E = Item(I);
+    if (!E->Active || E->Data == nullptr) continue;
+    const int32_t T = E->Type;
+    const bool Variable = T == ETType::tv || T == ETType::rv;
+    if (Variable) ++C.Variable;
+    if (T == ETType::tt || T == ETType::rt) ++C.Driven;
+    if (T == ETType::tv || T == ETType::tt) ++C.Translations;
+    if (T == ETType::rv || T == ETType::rt) ++C.Rotations;
+    if (T == ETType::rv) ++C.VariableRotations;
+    if (Variable && E->CanLinear) ++C.LinearizableVariables;
+    if (T == ETType::rv && E->CanLinear) ++C.LinearizableRotations;
+    if (Variable && E->Tvrv()->ForceLaw != nullptr) ++C.LawVariables;
+  }
+  return C;
+}
+
 void TGeneralizedJoint::SyncEndTransforms() {
   if (!HasEndPoints() || Count() < 2) return;
   TETtc* First = Item(0)->Tc();
@@ -205,6 +225,26 @@ void T1dofJoint::MakeDeferredItems() {
   SetInitialCoord(DeferredCoord0);
   SetCanLinear(DeferredCanLinear);
   SyncEndTransforms();
+}
+
+TGeneralizedJoint::TTransformCounts T1dofJoint::TransformCounts() const {
+  if (!ItemsDeferred) return TGeneralizedJoint::TransformCounts();
+  // The items as MakeDeferredItems makes them: the two points, the
+  // coordinate, the constant angle, the shift and the turn; the coordinate
+  // has no force law while they are put off.
+  TTransformCounts C;
+  C.Items = HasEndPoints() ? 6 : 4;
+  const bool Rotation = JointKind == JointType::Rotat;
+  if (Driven) {
+    C.Driven = 1;
+  } else {
+    C.Variable = 1;
+    C.VariableRotations = Rotation ? 1 : 0;
+    C.LinearizableVariables = DeferredCanLinear ? 1 : 0;
+    C.LinearizableRotations = Rotation && DeferredCanLinear ? 1 : 0;
+  }
+  (Rotation ? C.Rotations : C.Translations) = 1;
+  return C;
 }
 
 void T1dofJoint::SyncEndTransforms() {

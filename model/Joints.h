@@ -101,6 +101,22 @@ class TGeneralizedJoint : public TJointData {
   // holds what the items will hold.
   bool HasDeferredItems() const { return ItemsDeferred; }
 
+  // The active transformations (those with data) by type, as the topology
+  // analysis counts them; items that are put off are counted from the data
+  // without making them.
+  struct TTransformCounts {
+    int32_t Items = 0;                  // all items, as Count()
+    int32_t Variable = 0;               // tv, rv
+    int32_t Driven = 0;                 // tt, rt
+    int32_t Translations = 0;           // tv, tt
+    int32_t Rotations = 0;              // rv, rt
+    int32_t VariableRotations = 0;      // rv
+    int32_t LinearizableVariables = 0;  // tv, rv that may be linearised
+    int32_t LinearizableRotations = 0;  // rv that may be linearised
+    int32_t LawVariables = 0;           // tv, rv with a force law
+  };
+  virtual TTransformCounts TransformCounts() const;
+
  protected:
   bool ItemsDeferred = false;
   bool HasEndPoints() const;
@@ -139,6 +155,8 @@ class T1dofJoint : public T2VectorJoint {
   // read and written without them.
   void SetJointKind(int32_t Kind) override;
   void SyncEndTransforms() override;
+  TTransformCounts TransformCounts() const override;
+  bool IsFree() override { return !ItemsDeferred && TGeneralizedJoint::IsFree(); }
 
   // Item 1, the coordinate (nullptr while the list is not built); asking
   // for it makes the items.

@@ -257,18 +257,13 @@ void PrepareJoint(TJoint* J) {
   J->ExtraCoords = 0;
   J->DrivenCount = 0;
   J->CutConstraints = 0;
-  if (TGeneralizedJoint* G = J->Chain()) {
-    if (G->Count() > 0) J->Weight = Topology::TransformBaseWeight;
-    for (int32_t I = 0; I < G->Count(); ++I) {
-      TET* E = G->Item(I);
-      if (!E->Active || E->Data == nullptr) continue;
-      if (E->Type == ETType::tv || E->Type == ETType::rv) {
-        J->Weight += 1;
-        ++J->CoordCount;
-      } else if (E->Type == ETType::tt || E->Type == ETType::rt) {
-        ++J->DrivenCount;
-      }
-    }
+  // The chain is counted as it stands: the transformations that a joint
+  // puts off are not made here (a large model's joints would each get six).
+  if (TGeneralizedJoint* G = J->ChainAsIs()) {
+    const TGeneralizedJoint::TTransformCounts T = G->TransformCounts();
+    if (T.Items > 0) J->Weight = Topology::TransformBaseWeight + T.Variable;
+    J->CoordCount = T.Variable;
+    J->DrivenCount = T.Driven;
     if (std::fabs(J->GivenWeight) > Topology::Tolerance) J->Weight = std::fabs(J->GivenWeight);
     J->TreeCoordCount = J->CoordCount;
     J->CutConstraints = 6;
@@ -353,20 +348,15 @@ void AnalyzeTopology(TVXSimpleObject* Model, bool UseAllBodies) {
     auto* J = dynamic_cast<TJoint*>(P);
     if (J == nullptr) continue;
     if (!J->IsFreeCut()) {
-      if (TGeneralizedJoint* G = J->Chain()) {
-        if (G->Count() > 0) J->Weight = 0;
-        for (int32_t K = 0; K < G->Count(); ++K) {
-          TET* E = G->Item(K);
-          if (!E->Active || E->Data == nullptr) continue;
-          const int32_t T = E->Type;
-          const bool Variable = T == ETType::tv || T == ETType::rv;
-          if (T == ETType::tv || T == ETType::tt) ++C.TranslationTransforms;
-          if (T == ETType::rv || T == ETType::rt) ++C.RotationTransforms;
-          if (T == ETType::rv) ++C.VariableRotations;
-          if (Variable && E->CanLinear) ++C.LinearizableVariables;
-          if (T == ETType::rv && E->CanLinear) ++C.LinearizableRotations;
-          if (Variable && E->Tvrv()->ForceLaw != nullptr) ++C.LawVariables;
-        }
+      if (TGeneralizedJoint* G = J->ChainAsIs()) {
+        const TGeneralizedJoint::TTransformCounts T = G->TransformCounts();
+        if (T.Items > 0) J->Weight = 0;
+        C.TranslationTransforms += T.Translations;
+        C.RotationTransforms += T.Rotations;
+        C.VariableRotations += T.VariableRotations;
+        C.LinearizableVariables += T.LinearizableVariables;
+        C.LinearizableRotations += T.LinearizableRotations;
+        C.LawVariables += T.LawVariables;
       } else if (auto* F = dynamic_cast<TFictJoint*>(J->Data.get());
                  F != nullptr && J->Kind == JointType::Fict) {
         J->CoordCount = F->CoordinateCount();

@@ -12,6 +12,7 @@
 #include "model/ModelServices.h"
 #include "model/ui/ModelIdentHooks.h"
 #include "platform/Messages.h"
+#include "platform/VectorState.h"
 #include "platform/ui/PlatformUiStart.h"
 
 TProgramStart StartProgram(int& argc, char** argv, const char* Name, int32_t Kind) {
@@ -52,5 +53,9 @@ TProgramStart StartProgram(int& argc, char** argv, const char* Name, int32_t Kin
     const QRect r = screen->geometry();
     SetScreenScale(r.width(), r.height());
   }
+  // The display platform may leave the upper halves of the vector registers
+  // in use (an X display does): every model computed after it would pay the
+  // SSE transition penalty.
+  ClearUpperVectorState();
   return Start;
 }

@@ -407,6 +407,85 @@ TEST_F(ModelTopologyTest, PlanarFourBar) {
   EXPECT_EQ(J0->CutConstraints, 6);
 }
 
+// The analysis counts a one-degree joint whose transformations are put off
+// from its data, and leaves them unmade (a large model's joints would each
+// get six): every kind and flag of such a joint, in the tree and cut,
+// gives the weights, coordinates and counts of the same joints made.
+TEST_F(ModelTopologyTest, JointsWithTransformsPutOffAreCountedWithoutMakingThem) {
+  const struct {
+    int32_t Kind;
+    bool CanLinear, Driven, Law;
+  } Rows[] = {
+      {JointType::Rotat, true, false, false},  {JointType::Rotat, false, false, false},
+      {JointType::Transl, true, false, false}, {JointType::Transl, false, false, false},
+      {JointType::Rotat, true, true, false},   {JointType::Transl, true, false, true},
+  };
+  auto Build = [&](TVXSimpleObject& Model) {
+    std::vector<TJoint*> Joints;
+    TBody* Last = Base0;
+    for (const auto& R : Rows) {
+      TBody* B = AddBody(&Model, "b" + std::to_string(Joints.size()));
+      auto* J = new TJoint(&Model);
+      Model.Joints.Add(J);
+      J->SetKind(R.Kind);
+      J->SetName("j" + std::to_string(Joints.size()));
+      J->SetBody1(Last);
+      J->SetBody2(B);
+      auto* D = static_cast<T1dofJoint*>(J->Data.get());
+      D->SetCanLinear(R.CanLinear);
+      if (R.Driven) D->SetDriven(true);
+      if (R.Law) D->SetForceLawType(ForceLaw::Linear);
+      Joints.push_back(J);
+      Last = B;
+    }
+    // A loop back to Base0: one joint is cut.
+    auto* Cut = new TJoint(&Model);
+    Model.Joints.Add(Cut);
+    Cut->SetKind(JointType::Rotat);
+    Cut->SetName("loop");
+    Cut->SetBody1(Last);
+    Cut->SetBody2(Base0);
+    Joints.push_back(Cut);
+    return Joints;
+  };
+  TVXSimpleObject Made(nullptr);
+  const std::vector<TJoint*> MadeJoints = Build(Made);
+  for (TJoint* J : MadeJoints) J->Chain();  // every item made
+  Made.UpdateLists(true);
+  const TTopologyCounts Expected = TopologyCounts;
+  const std::vector<TJoint*> Joints = Build(M);
+  M.UpdateLists(true);
+  const TTopologyCounts& C = TopologyCounts;
+  EXPECT_EQ(C.TreeCoordinates, Expected.TreeCoordinates);
+  EXPECT_EQ(C.TotalCoordinates, Expected.TotalCoordinates);
+  EXPECT_EQ(C.DrivenTransforms, Expected.DrivenTransforms);
+  EXPECT_EQ(C.CutConstraintCount, Expected.CutConstraintCount);
+  EXPECT_EQ(C.TranslationTransforms, Expected.TranslationTransforms);
+  EXPECT_EQ(C.RotationTransforms, Expected.RotationTransforms);
+  EXPECT_EQ(C.VariableRotations, Expected.VariableRotations);
+  EXPECT_EQ(C.LinearizableVariables, Expected.LinearizableVariables);
+  EXPECT_EQ(C.LinearizableRotations, Expected.LinearizableRotations);
+  EXPECT_EQ(C.LawVariables, Expected.LawVariables);
+  EXPECT_EQ(C.TotalCoordinates, 6);
+  EXPECT_GT(C.CutConstraintCount, 0);
+  EXPECT_EQ(C.LinearizableVariables, 4);
+  EXPECT_EQ(C.LawVariables, 1);
+  for (size_t I = 0; I < Joints.size(); ++I) {
+    SCOPED_TRACE(Joints[I]->GetName());
+    EXPECT_EQ(Joints[I]->Cut, MadeJoints[I]->Cut);
+    EXPECT_EQ(Joints[I]->CoordCount, MadeJoints[I]->CoordCount);
+    EXPECT_EQ(Joints[I]->DrivenCount, MadeJoints[I]->DrivenCount);
+    EXPECT_EQ(Joints[I]->Weight, MadeJoints[I]->Weight);
+    EXPECT_EQ(Joints[I]->CutConstraints, MadeJoints[I]->CutConstraints);
+  }
+  // Plain joints stay put off; a driven joint or one with a force law was
+  // made when it was set.
+  for (size_t I = 0; I < Joints.size(); ++I) {
+    const bool PutOff = I == Joints.size() - 1 || (!Rows[I].Driven && !Rows[I].Law);
+    EXPECT_EQ(Joints[I]->ChainAsIs()->HasDeferredItems(), PutOff) << I;
+  }
+}
+
 TEST_F(ModelTopologyTest, AnalysisWithoutTheJointServicesIsReported) {
   Rotat(Base0, AddBody(&M, "b1"));
   ModelServices = {};

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/VectorState.h"
 #include "sim/binding/ModelProcs.h"
 
 class TSimSubsystem;
@@ -99,11 +100,13 @@ inline void CheckFloatControlAfterCall(const TSimSubsystem* S, TModelEntry E) {
 
 // Runs Call, one call through entry E of the library of subsystem S. An
 // exception is caught and handled by LibraryException; the floating-point
-// settings are checked after the call in every case. True when the call
+// settings are checked after the call in every case. The library, legacy SSE
+// code, is entered with the upper vector state clear. True when the call
 // returned normally.
 template <class TCall>
 bool LibraryCall(TSimSubsystem& S, TModelEntry E, TCall&& Call) noexcept {
   bool Ok = true;
+  ClearUpperVectorState();
   try {
     Call();
   } catch (...) {

@@ -133,9 +133,20 @@ void SpreadProfileStart(int32_t n, const int32_t* Source, int32_t* Target) {
     for (int32_t j = Source[i]; j <= i; ++j) Target[j] = Source[i];
 }
 
-void ProfileCholeskyFactor(double** A, int32_t n, int32_t& Status, const int32_t* Profile) {
-  Status = SolverStatusOk;
-  if (n <= 0) return;
+namespace {
+
+// Columns factored together: eight, two doubles to a vector register.
+constexpr int32_t CholeskyBlock = 8;
+// From this order on the blocked factor is the faster: below it the
+// column-by-column factor's rows already overlap in the processor (measured
+// on AMD EPYC: 30-60 % slower blocked at 8-16 coordinates, even at 32,
+// 20-35 % faster from 48 on).
+constexpr int32_t BlockedCholeskyMinOrder = 40;
+using TPair = double __attribute__((vector_size(16)));
+
+// Column by column: each column's diagonal, then its elements in the rows
+// below, each sum in the order of j.
+void ColumnCholeskyFactor(double** A, int32_t n, int32_t& Status, const int32_t* Profile) {
   for (int32_t i = 0; i < n; ++i) {
     double* Li = A[i];
     const int32_t p = Profile[i];
@@ -157,6 +168,92 @@ void ProfileCholeskyFactor(double** A, int32_t n, int32_t& Status, const int32_t
       Lk[i] = s / d;
     }
   }
+}
+
+// Column-blocked: for a block of columns c..c+w-1 the earlier columns' part
+// of every sum (j < c) is formed first, for all w columns of a row at once,
+// from a copy of the block's rows side by side (the panel) in four vector
+// accumulators; then the block's columns are finished one by one, each over
+// all rows below it (so that the rows' divisions overlap). Every element
+// still subtracts its products in the order of j, as the column-by-column
+// factor does; the panel's zeros before a row's profile only subtract exact
+// zeros, so the factor is the same.
+void BlockedCholeskyFactor(double** A, int32_t n, int32_t& Status, const int32_t* Profile) {
+  constexpr int32_t B = CholeskyBlock;
+  thread_local std::vector<double> PanelStore, PartStore;
+  if (PartStore.size() < size_t(n) * B) PartStore.resize(size_t(n) * B);
+  // Once: each use of a thread's own vector is a call.
+  double* const G = PartStore.data();
+  for (int32_t c = 0; c < n; c += B) {
+    const int32_t w = std::min(B, n - c);
+    int32_t lo = c;
+    for (int32_t b = 0; b < w; ++b) lo = std::min(lo, Profile[c + b]);
+    // The panel: row j - lo holds column j of the block's rows.
+    if (PanelStore.size() < size_t(c - lo) * B) PanelStore.resize(size_t(c - lo) * B);
+    double* const W = PanelStore.data();
+    for (int32_t j = lo; j < c; ++j) {
+      double* P = W + size_t(j - lo) * B;
+      for (int32_t b = 0; b < B; ++b) P[b] = b < w && j >= Profile[c + b] ? A[c + b][j] : 0.0;
+    }
+    // Row k's first m elements in the block less their earlier columns'
+    // part, into G row k - c.
+    for (int32_t k = c; k < n; ++k) {
+      const int32_t Pk = Profile[k];
+      if (Pk >= c + w) continue;  // no element in the block's columns
+      const double* Lk = A[k];
+      const int32_t m = std::min(w, k - c + 1);
+      TPair s[B / 2];
+#pragma GCC unroll 8
+      for (int32_t h = 0; h < B / 2; ++h)
+        s[h] = TPair{2 * h < m ? Lk[c + 2 * h] : 0.0, 2 * h + 1 < m ? Lk[c + 2 * h + 1] : 0.0};
+      for (int32_t j = std::max(Pk, lo); j < c; ++j) {
+        const double* P = W + size_t(j - lo) * B;
+        const TPair l = {Lk[j], Lk[j]};
+#pragma GCC unroll 8
+        for (int32_t h = 0; h < B / 2; ++h) {
+          TPair q;
+          __builtin_memcpy(&q, P + 2 * h, sizeof q);
+          s[h] -= l * q;
+        }
+      }
+      __builtin_memcpy(G + size_t(k - c) * B, s, sizeof s);
+    }
+    // The block's columns, each over the rows below it.
+    for (int32_t b = 0; b < w; ++b) {
+      const int32_t i = c + b;
+      double* Li = A[i];
+      const int32_t p = Profile[i];
+      double x = G[size_t(b) * B + size_t(b)];
+      for (int32_t j = std::max(p, c); j < i; ++j) x -= Li[j] * Li[j];
+      if (x <= ProfileCholeskyPivotMin) {
+        Status = SolverStatusSingularPivot;
+        Li[i] = 0;
+        for (int32_t k = i + 1; k < n; ++k) A[k][i] = 0;
+        continue;
+      }
+      const double d = std::sqrt(x);
+      Li[i] = d;
+      const int32_t from = std::max(p, c);
+      for (int32_t k = i + 1; k < n; ++k) {
+        if (Profile[k] > i) continue;  // row k has no element in column i
+        double* Lk = A[k];
+        double t = G[size_t(k - c) * B + size_t(b)];
+        for (int32_t j = std::max(Profile[k], from); j < i; ++j) t -= Li[j] * Lk[j];
+        Lk[i] = t / d;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void ProfileCholeskyFactor(double** A, int32_t n, int32_t& Status, const int32_t* Profile) {
+  Status = SolverStatusOk;
+  if (n <= 0) return;
+  if (n >= BlockedCholeskyMinOrder)
+    BlockedCholeskyFactor(A, n, Status, Profile);
+  else
+    ColumnCholeskyFactor(A, n, Status, Profile);
 }
 
 void ProfileCholeskySolve(double** A, const RhsTriple& Rhs, int32_t n, int32_t& Status,

@@ -10,6 +10,7 @@
 #include "foundation/KeyPolling.h"
 #include "foundation/LangTable.h"
 #include "platform/Messages.h"
+#include "platform/VectorState.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/AbmStep.h"
 #include "sim/solvers/IntegrationSettings.h"
@@ -235,7 +236,7 @@ void OutputInitialPoint(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
 
 void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
   struct TClear {
-    ~TClear() { RunState.Running = false; }
+    ~TClear() { RunState.Running = RunState.FinishConditionsUsed = false; }
   } clearRunning;
   const TIntegrationSettings& S = IntegrationSettings;
   RhsCount = 2;
@@ -256,6 +257,7 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
   if (AssembleTrees(M) != 0) return;
   if (!M.Linear && M.ComputeEnergy) M.ComputeEnergy();
   const bool finish = UseFinishConditions(M);
+  RunState.FinishConditionsUsed = finish;
   if (M.HasFinishConditions && !finish)
     LoggedMessageDlg(LoadString(TextFinishConditionsIgnored), mtWarning, TMsgDlgButtons{mbOK});
   auto pending = [&]() {
@@ -299,6 +301,8 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
     };
     while ((beforeEnd() && !finish) || pending()) {
       RunState.Running = true;
+      // After the output point's windows and a pause at it.
+      ClearUpperVectorState();
       for (bool stepped = true; stepped;) {
         stepped = false;
         for (size_t k = 1; k <= M.Trees.size(); ++k) {
@@ -335,6 +339,9 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
           if ((RunState.Pause || (keys && KeyPressed())) &&
               !PauseHandling(true, pauseRequest(false)))
             return;
+          // Window code of the event pass or the pause may have left the
+          // upper vector state in use.
+          ClearUpperVectorState();
         }
       }
       Send(M, 50);
@@ -362,6 +369,9 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
 std::function<void(TRunModel& Model)> AttachFinishConditions;
 
 int32_t RunIntegration(TRunModel& M, int32_t Mode) {
+  // The run computes as legacy SSE code: without the upper vector state
+  // that window code may have left in use (no transition penalties).
+  ClearUpperVectorState();
   ClearRunCode();
   if (AttachFinishConditions && Mode != RunModeForceTest) AttachFinishConditions(M);
   if (!M.FinishConditionsMismatch.empty()) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "sim/solvers/MassMatrixSolvers.h"
@@ -394,6 +395,100 @@ TEST(Profiles, RefreshKeepsAnEmptyStartAndColumnsFollowRows) {
   std::vector<int32_t> target = {9, 9, 9, 9};
   SpreadProfileStart(4, std::vector<int32_t>{0, 0, 2, 1}.data(), target.data());
   EXPECT_EQ(target, (std::vector<int32_t>{0, 1, 1, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+// The profile Cholesky factor column by column: each column's diagonal,
+// then its elements in the rows below, each sum in the order of j.
+void ColumnByColumnFactor(Dense& L, const std::vector<int32_t>& Profile, int32_t& Status) {
+  const int32_t n = int32_t(L.size());
+  Status = SolverStatusOk;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t p = Profile[size_t(i)];
+    double x = L[i][i];
+    for (int32_t j = p; j < i; ++j) x -= L[i][j] * L[i][j];
+    if (x <= ProfileCholeskyPivotMin) {
+      Status = SolverStatusSingularPivot;
+      L[i][i] = 0;
+      for (int32_t k = i + 1; k < n; ++k) L[k][i] = 0;
+      continue;
+    }
+    L[i][i] = std::sqrt(x);
+    for (int32_t k = i + 1; k < n; ++k) {
+      if (Profile[size_t(k)] > i) continue;
+      double s = L[k][i];
+      for (int32_t j = std::max(Profile[size_t(k)], p); j < i; ++j) s -= L[i][j] * L[k][j];
+      L[k][i] = s / L[i][i];
+    }
+  }
+}
+
+// The mass matrix of a planar chain of N rods (m = 1, L = 1, centre at L/2)
+// in absolute rod angles phi: A_jk cos(phi_j - phi_k) + I delta_jk.
+Dense ChainMassMatrix(int32_t N, std::mt19937& g) {
+  auto d = [](int32_t j, int32_t i) { return j < i ? 1.0 : j == i ? 0.5 : 0.0; };
+  std::uniform_real_distribution<double> u(-1.5, 1.5);
+  std::vector<double> phi(static_cast<size_t>(N));
+  for (double& x : phi) x = u(g);
+  Dense M(size_t(N), std::vector<double>(size_t(N), 0.0));
+  for (int32_t j = 0; j < N; ++j)
+    for (int32_t k = 0; k < N; ++k) {
+      double a = 0;
+      for (int32_t i = 0; i < N; ++i) a += d(j, i) * d(k, i);
+      M[j][k] = a * std::cos(phi[size_t(j)] - phi[size_t(k)]) + (j == k ? 1.0 / 12 : 0.0);
+    }
+  return M;
+}
+
+// The factor of the step solve against the column-by-column factor written
+// out above, element by element, on random profile matrices of every size
+// around the column blocks, the chain's dense mass matrices and matrices
+// with massless coordinates (singular pivots). Elements before a row's
+// profile hold NaN: the factor must never read them.
+TEST(ProfileCholesky, TheBlockedFactorIsTheColumnByColumnFactor) {
+  std::mt19937 g(99);
+  struct TCase {
+    std::string Name;
+    Dense M;
+  };
+  std::vector<TCase> Cases;
+  for (int32_t n : {1, 2, 3, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 47, 64, 100}) {
+    Cases.push_back({"tree " + std::to_string(n), RandomSpd(n, TreePattern(n, g), g)});
+    Cases.push_back({"band " + std::to_string(n), RandomSpd(n, BandPattern(5), g)});
+    Cases.push_back({"dense " + std::to_string(n), RandomSpd(n, BandPattern(n), g)});
+  }
+  for (int32_t n : {2, 8, 32, 64})
+    Cases.push_back({"chain " + std::to_string(n), ChainMassMatrix(n, g)});
+  for (int32_t n : {12, 40}) {
+    // Coordinates without mass: their rows and columns are zero.
+    Dense M = RandomSpd(n, TreePattern(n, g), g);
+    for (int32_t z : {3, n / 2, n - 2})
+      for (int32_t k = 0; k < n; ++k) M[z][k] = M[k][z] = 0;
+    Cases.push_back({"massless " + std::to_string(n), M});
+  }
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const int32_t n = int32_t(C.M.size());
+    RowTable L = LowerRows(C.M);
+    std::vector<int32_t> prof(static_cast<size_t>(n));
+    RowProfile(L.A(), n, prof.data());
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t j = 0; j < prof[size_t(i)]; ++j) L.Rows[i][j] = std::nan("");
+    Dense Ref = L.Rows;
+    int32_t RefStatus = -1, Status = -1;
+    ColumnByColumnFactor(Ref, prof, RefStatus);
+    ProfileCholeskyFactor(L.A(), n, Status, prof.data());
+    EXPECT_EQ(Status, RefStatus);
+    int32_t Differ = 0;
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t j = prof[size_t(i)]; j <= i; ++j)
+        if (!(L.Rows[i][j] == Ref[i][j]) && Differ++ < 5)
+          ADD_FAILURE() << "L(" << i << ", " << j << ") " << L.Rows[i][j] << " against "
+                        << Ref[i][j];
+  }
 }
 
 }  // namespace
