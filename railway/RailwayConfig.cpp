@@ -99,8 +99,9 @@ int32_t AbsInt(const std::string& V, int32_t& Err) {
 // refused and leaves the count as it was.
 constexpr int32_t MaxPatchDivisions = 1000;
 // The gauge change widens the range of the contact tables, which are sized
-// by it: more than MaxGaugeDelta metres is a bad number.
-constexpr double MaxGaugeDelta = 0.1;
+// by it (a metre gives some 4,000 samples a row and a few seconds a table):
+// more than MaxGaugeDelta metres either way is refused.
+constexpr double MaxGaugeDelta = 1.0;
 
 // One key of a section; false for an unknown key.
 bool TrackKey(const std::string& K, const std::string& V, int32_t& Err) {
@@ -237,7 +238,7 @@ bool ContactKey(TReader& R, const std::string& K, const std::string& V, int32_t&
   return true;
 }
 
-bool ProfileKey(const std::string& K, const std::string& V, int32_t& Err) {
+bool ProfileKey(TReader& R, const std::string& K, const std::string& V, int32_t& Err) {
   TRWTrack& T = *RailTrack;
   TRailVehicle& Veh = *RailVehicle;
   auto Wheels = [&]() -> auto& { return Veh.Wheels.Items(); };
@@ -308,8 +309,12 @@ bool ProfileKey(const std::string& K, const std::string& V, int32_t& Err) {
   } else if (K == "dar") {
     T.RailInclination = ReadFloat(V, Err);
   } else if (K == "dyr") {
+    // A number with its sign.
     const double D = ReadFloat(V, Err);
-    if (Err == 0 && !(std::fabs(D) <= MaxGaugeDelta)) Err = 1;
+    if (Err == 0 && !(std::fabs(D) <= MaxGaugeDelta)) {
+      R.Refuse(K, V);
+      return true;
+    }
     if (Err == 0) T.GaugeDelta = D;
   } else if (K == "deltay") {
     DeltaY = std::max(Abs(V, Err), 0.001);
@@ -405,7 +410,7 @@ int32_t ReadRailwayConfig(const std::string& File) {
           Known = ContactKey(R, Key, Value, Err);
           break;
         case SecProfile:
-          Known = ProfileKey(Key, Value, Err);
+          Known = ProfileKey(R, Key, Value, Err);
           break;
         case SecWagons:
           Known = WagonKey(Key, Value, Err);
