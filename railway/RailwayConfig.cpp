@@ -100,8 +100,9 @@ int32_t AbsInt(const std::string& V, int32_t& Err) {
 // refused and leaves the count as it was.
 constexpr int32_t MaxPatchDivisions = 1000;
 // The gauge change widens the range of the contact tables, which are sized
-// by it: more than MaxGaugeDelta metres is a bad number.
-constexpr double MaxGaugeDelta = 0.1;
+// by it (a metre gives some 4,000 samples a row and a few seconds a table):
+// more than MaxGaugeDelta metres either way is refused.
+constexpr double MaxGaugeDelta = 1.0;
 
 // One key of a section; false for an unknown key.
 bool TrackKey(const std::string& K, const std::string& V, int32_t& Err) {
@@ -322,8 +323,12 @@ bool ProfileKey(TReader& R, const std::string& K, const std::string& V, int32_t&
   } else if (K == "dar") {
     T.RailInclination = ReadFloat(V, Err);
   } else if (K == "dyr") {
+    // A number with its sign.
     const double D = ReadFloat(V, Err);
-    if (Err == 0 && !(std::fabs(D) <= MaxGaugeDelta)) Err = 1;
+    if (Err == 0 && !(std::fabs(D) <= MaxGaugeDelta)) {
+      R.Refuse(K, V);
+      return true;
+    }
     if (Err == 0) T.GaugeDelta = D;
   } else if (K == "deltay") {
     DeltaY = std::max(Abs(V, Err), 0.001);

@@ -81,10 +81,14 @@ struct TFilterSection {
 };
 
 // Runs the sections in order over every sample; each section's output is
-// rounded to single precision before the next reads it. Every section starts
-// at its own steady state for the first sample (its input and output held
-// at the values a constant Y[0] gives it), so a constant signal passes the
-// cascade from the first sample on without a starting swing.
+// rounded to single precision before the next reads it, while the section
+// keeps its own past outputs in double precision: fed back rounded, the
+// rounding of a section with a low cut-off would come back multiplied by
+// its gain at frequency 0 for the rounding (some tens), a constant offset
+// of the output. Every section starts at its own steady state for the first
+// sample (its input and output held at the values a constant Y[0] gives
+// it), so a constant signal passes the cascade from the first sample on
+// without a starting swing.
 void Cascade(TSingleArray& Y, const std::vector<TFilterSection>& Sections) {
   const size_t M = Sections.size();
   std::vector<double> X1(M), X2(M), Y1(M), Y2(M);
@@ -92,10 +96,10 @@ void Cascade(TSingleArray& Y, const std::vector<TFilterSection>& Sections) {
   for (size_t J = 0; J < M; ++J) {
     const TFilterSection& S = Sections[J];
     const double DcGain = (S.B0 + S.B1 + S.B2) / (1.0 + S.A1 + S.A2);
-    const float Out = static_cast<float>(DcGain * In);
+    const double Out = DcGain * In;
     X1[J] = X2[J] = In;
     Y1[J] = Y2[J] = Out;
-    In = Out;
+    In = static_cast<float>(Out);
   }
   for (float& V : Y)
     for (size_t J = 0; J < M; ++J) {
@@ -106,39 +110,36 @@ void Cascade(TSingleArray& Y, const std::vector<TFilterSection>& Sections) {
       X2[J] = X1[J];
       X1[J] = X0;
       Y2[J] = Y1[J];
-      Y1[J] = V;
+      Y1[J] = Out;
     }
 }
 
-// The all-pole low-pass sections of ButterworthCoefficients.
-std::vector<TFilterSection> LowPassSections(int32_t Order, double Fc, double Dt) {
-  std::vector<double> A, B;
-  double G = 1.0;
-  ButterworthCoefficients(Order, A, B, Fc, Dt, G);
-  std::vector<TFilterSection> Sections;
-  for (size_t J = 0; J < A.size(); ++J) Sections.push_back({G, 0.0, 0.0, A[J], B[J]});
-  return Sections;
-}
-
-// The Butterworth high-pass of order Order and cut-off Fc: the analogue
-// prototype with s → Ωc/s, mapped by the bilinear transform with the cut-off
-// pre-warped (Ωc = tan(πFcΔt)), so the gain is 0 at frequency 0, 1/√2 at Fc
-// and 1 at the Nyquist frequency. Each pole pair of the prototype
-// (p² + 2 sin θ p + 1) gives the section
-// (1 − z⁻¹)² / ((1 + 2 sin θ Ωc + Ωc²) + 2(Ωc² − 1) z⁻¹ + (1 − 2 sin θ Ωc + Ωc²) z⁻²),
-// an odd order one more (1 − z⁻¹) / ((1 + Ωc) + (Ωc − 1) z⁻¹).
-std::vector<TFilterSection> HighPassSections(int32_t Order, double Fc, double Dt) {
+// The Butterworth filters of order Order and cut-off Fc: the analogue
+// Butterworth low-pass (High: the high-pass, the prototype with s → Ωc/s),
+// mapped by the bilinear transform with the cut-off pre-warped
+// (Ωc = tan(πFcΔt)), so the gain is 1 at frequency 0 (High: at the Nyquist
+// frequency), 1/√2 at Fc and 0 at the Nyquist frequency (High: at 0). Each
+// pole pair of the prototype (p² + 2 sin θ p + 1) gives a section with the
+// denominator (1 + 2 sin θ Ωc + Ωc²) + 2(Ωc² − 1) z⁻¹ + (1 − 2 sin θ Ωc + Ωc²) z⁻²
+// and the numerator Ωc² (1 + z⁻¹)² (High: (1 − z⁻¹)²); an odd order one
+// more, Ωc (1 + z⁻¹) / ((1 + Ωc) + (Ωc − 1) z⁻¹) (High: (1 − z⁻¹) over the
+// same).
+std::vector<TFilterSection> ButterworthSections(int32_t Order, double Fc, double Dt, bool High) {
   const double Pi = std::numbers::pi;
   const double W = std::tan(Pi * Fc * Dt), W2 = W * W;
+  const double Sign = High ? -1.0 : 1.0;
   std::vector<TFilterSection> Sections;
   for (int32_t k = 1; k <= Order / 2; ++k) {
     const double SinTheta = std::sin((2 * k - 1) * Pi / (2.0 * Order));
     const double A0 = 1.0 + 2.0 * SinTheta * W + W2;
-    Sections.push_back({1.0 / A0, -2.0 / A0, 1.0 / A0, 2.0 * (W2 - 1.0) / A0,
-                        (1.0 - 2.0 * SinTheta * W + W2) / A0});
+    const double G = (High ? 1.0 : W2) / A0;
+    Sections.push_back(
+        {G, 2.0 * Sign * G, G, 2.0 * (W2 - 1.0) / A0, (1.0 - 2.0 * SinTheta * W + W2) / A0});
   }
-  if (Order % 2 == 1)
-    Sections.push_back({1.0 / (1.0 + W), -1.0 / (1.0 + W), 0.0, (W - 1.0) / (1.0 + W), 0.0});
+  if (Order % 2 == 1) {
+    const double G = (High ? 1.0 : W) / (1.0 + W);
+    Sections.push_back({G, Sign * G, 0.0, (W - 1.0) / (1.0 + W), 0.0});
+  }
   return Sections;
 }
 
@@ -240,10 +241,20 @@ void FilterSignal(const TSingleArray& X, TSingleArray& Y, bool Absolute, double 
     case fkRectangular:
       MovingAverage(Y, Dt, Scale * HighFreq);
       break;
-    case fkLowButterworth:
+    case fkLowButterworth: {
       if (Order < 1) return;
-      Cascade(Y, LowPassSections(Order, Absolute ? HighFreq : HighFreq * FN, Dt));
+      const double Fc = Absolute ? HighFreq : HighFreq * FN;
+      // A cut-off of 0 is the limit of a filter that no longer moves from
+      // its start: every sample holds the first; one at or above the Nyquist
+      // frequency keeps everything the samples can hold.
+      if (!(Fc > 0.0)) {
+        std::fill(Y.begin(), Y.end(), Y[0]);
+        return;
+      }
+      if (Fc >= FN) return;
+      Cascade(Y, ButterworthSections(Order, Fc, Dt, false));
       break;
+    }
     case fkHighButterworth: {
       if (Order < 1) return;
       const double Fl = Absolute ? LowFreq : LowFreq * FN;
@@ -254,7 +265,7 @@ void FilterSignal(const TSingleArray& X, TSingleArray& Y, bool Absolute, double 
         std::fill(Y.begin(), Y.end(), 0.0f);
         return;
       }
-      Cascade(Y, HighPassSections(Order, Fl, Dt));
+      Cascade(Y, ButterworthSections(Order, Fl, Dt, true));
       break;
     }
     default:

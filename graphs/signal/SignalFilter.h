@@ -58,15 +58,19 @@ void WriteFilterDefaults(const TFilterParams& Params);
 // frequency; Scale: the abscissa unit factor applied to absolute spectral
 // edges and the averaging width. Fewer than two samples, Y of another
 // length than X, or a Butterworth order below 1 leave Y unchanged. The
-// Butterworth high-pass is the bilinear transform of the analogue high-pass
-// with its cut-off pre-warped; a cut-off of 0 leaves Y unchanged, one at or
-// above the Nyquist frequency sets Y to 0. The Butterworth sections start at
-// the steady state of the first sample.
+// Butterworth low-pass and high-pass are the bilinear transforms of the
+// analogue Butterworth filters with their cut-offs pre-warped. A low-pass
+// cut-off of 0 holds every sample at the first, one at or above the Nyquist
+// frequency leaves Y unchanged; a high-pass cut-off of 0 leaves Y unchanged,
+// one at or above the Nyquist frequency sets Y to 0. The Butterworth
+// sections start at the steady state of the first sample.
 void FilterSignal(const TSingleArray& X, TSingleArray& Y, bool Absolute, double Scale,
                   double LowFreq, double HighFreq, uint8_t Kind, int32_t Order);
 
-// Section coefficients of the Butterworth low-pass of order Order and
-// cut-off Fc at sample step Dt: y[k] = Gain·x[k] − A·y[k−1] − B·y[k−2] per
+// Section coefficients of the all-pole Butterworth low-pass of order Order
+// and cut-off Fc at sample step Dt, warped with the sine (FilterSignal uses
+// the bilinear design instead, which has its stop band up to the Nyquist
+// frequency): y[k] = Gain·x[k] − A·y[k−1] − B·y[k−2] per
 // section (Order div 2 second-order sections, one first-order section for an
 // odd order); the cascade has gain 1 at frequency 0. An order below 1 gives
 // no section and Gain 1.

@@ -139,7 +139,8 @@ TEST(RailwayConfig, EdgeCasesOfTheReader) {
 // Every count and index of the file fed with 0, -1, NaN, 1e9, 2^31 and -2^31:
 // each reading ends at once, a count the forces could not walk or an index
 // without an absolute value is a bad number (code 1, the count as it was),
-// an index beyond the lists is passed over.
+// an index beyond the lists is passed over. The gauge change is a number
+// with its sign (-1 is one), refused beyond what sizes the contact tables.
 TEST(RailwayConfig, HostileCountsAndIndices) {
   const char* Values[] = {"0", "-1", "NaN", "1000000000", "2147483648", "-2147483648"};
   struct Case {
@@ -155,7 +156,7 @@ TEST(RailwayConfig, HostileCountsAndIndices) {
       {"profile", "rprfl", {0, 0, 1, 0, 1, 1}},
       {"profile", "wpfl%s", {0, 0, 0, 0, 0, 0}},
       {"profile", "wpfl0", {0, 0, 0, 0, 0, 0}},
-      {"profile", "dyr", {0, 1, 1, 1, 1, 1}},
+      {"profile", "dyr", {0, 0, 1, 1, 1, 1}},
   };
   for (const Case& C : Cases)
     for (size_t I = 0; I < std::size(Values); ++I) {
@@ -185,7 +186,10 @@ TEST(RailwayConfig, HostileCountsAndIndices) {
         EXPECT_FLOAT_EQ(RailVehicle->Wheels.GetWheel(W)->RadiusDefect, 0.0f);
       }
       EXPECT_TRUE(std::isfinite(RailTrack->GaugeDelta));
-      EXPECT_LE(std::fabs(RailTrack->GaugeDelta), 0.1);
+      EXPECT_LE(std::fabs(RailTrack->GaugeDelta), 1.0);
+      if (Key == "dyr" && Code == 0) {
+        EXPECT_EQ(RailTrack->GaugeDelta, std::stod(V));
+      }
     }
 }
 
@@ -242,6 +246,18 @@ TEST(RailwayConfig, ValuesWithoutMeaningAreRefused) {
     EXPECT_EQ(ContactParams.Mu, Before.Mu);
     EXPECT_EQ(RailTrack->StiffnessZ, Cz);
     EXPECT_EQ(RailTrack->StiffnessY, Cy);
+  }
+  // A gauge change of more than a metre either way.
+  const double Gauge = RailTrack->GaugeDelta;
+  for (const char* V : {"1.5", "-2"}) {
+    SCOPED_TRACE(V);
+    MessageLog->clear();
+    EXPECT_EQ(F.Read("bad_dyr.rwc", std::string("with profile;\n  dyr=") + V + ";\nwith end;\n"),
+              1);
+    ASSERT_EQ(MessageLog->size(), 1u);
+    EXPECT_NE(MessageLog->front().find(std::string("dyr=") + V), std::string::npos);
+    EXPECT_NE(MessageLog->front().find((F.T.Dir / "bad_dyr.rwc").string()), std::string::npos);
+    EXPECT_EQ(RailTrack->GaugeDelta, Gauge);
   }
   // Sound values still read.
   EXPECT_EQ(

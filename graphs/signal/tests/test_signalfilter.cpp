@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "foundation/tests/RegistryTestFixture.h"
 #include "graphs/signal/SignalFilter.h"
@@ -36,11 +39,10 @@ double AmplitudeAt(const TSingleArray& Y, size_t M, double Dt, double f) {
   return 2.0 / M * std::hypot(S, C);
 }
 
-// The design replaces the bilinear warping tan(πfΔt) by sin(πfΔt): each
-// section pair is the analogue Butterworth pole pair at Ω = sin(πfΔt)/sin(πf_cΔt),
-// so |H|² = 1 / (1 + Ω^(2N)), the maximally flat response in that variable.
+// The bilinear transform of the analogue Butterworth low-pass with its
+// cut-off pre-warped: |H|² = 1 / (1 + Ω^(2N)) with Ω = tan(πfΔt)/tan(πf_cΔt).
 double ButterworthMagnitude(double f, double fc, double Dt, int N) {
-  const double Omega = std::sin(Pi * f * Dt) / std::sin(Pi * fc * Dt);
+  const double Omega = std::tan(Pi * f * Dt) / std::tan(Pi * fc * Dt);
   return 1.0 / std::sqrt(1.0 + std::pow(Omega, 2.0 * N));
 }
 
@@ -55,7 +57,7 @@ TEST(SignalFilter, ButterworthMatchesItsClosedForm) {
   for (int Order : {1, 2, 3, 12}) {
     SCOPED_TRACE(Order);
     const double fc = 50;
-    for (double f : {5.0, 30.0, 50.0, 80.0, 200.0}) {
+    for (double f : {5.0, 30.0, 50.0, 80.0, 200.0, 480.0}) {
       TSingleArray Y = Sine(n, Dt, f);
       FilterSignal(X, Y, true, 1.0, 0.0, fc, fkLowButterworth, Order);
       EXPECT_NEAR(AmplitudeAt(Y, M, Dt, f), ButterworthMagnitude(f, fc, Dt, Order), 1e-3) << f;
@@ -299,6 +301,213 @@ TEST(SignalFilter, TransformsMatchTheDirectSums) {
   InverseFFT({3.0, 0.0, 0.0}, B);
   ASSERT_EQ(B.size(), 4u);
   for (auto v : B) EXPECT_NEAR(std::abs(v - 1.0), 0.0, 1e-15);
+}
+
+namespace {
+
+// Independent computations of the seven kinds, on samples one unit apart
+// (Δt = 1, the Nyquist frequency 1/2) with band edges given as fractions of
+// the Nyquist frequency.
+
+// A plain discrete Fourier transform (Sign −1 forward, +1 inverse, no
+// scaling).
+std::vector<std::complex<double>> PlainDft(const std::vector<std::complex<double>>& In,
+                                           double Sign) {
+  const size_t N = In.size();
+  std::vector<std::complex<double>> Out(N);
+  for (size_t k = 0; k < N; ++k)
+    for (size_t j = 0; j < N; ++j)
+      Out[k] += In[j] * std::polar(1.0, Sign * 2 * Pi * double(j * k % N) / double(N));
+  return Out;
+}
+
+// The spectral kinds: the samples padded with zeros to a power of two, the
+// bins outside the kept band (edges within a millionth) set to zero, back.
+TSingleArray SpectralReference(const TSingleArray& Y, uint8_t Kind, double Lo, double Hi) {
+  size_t N = 1;
+  while (N < Y.size()) N *= 2;
+  std::vector<std::complex<double>> S(N);
+  for (size_t i = 0; i < Y.size(); ++i) S[i] = Y[i];
+  S = PlainDft(S, -1);
+  const double FN = 0.5, L = Lo * FN, H = Hi * FN;
+  for (size_t k = 0; k < N; ++k) {
+    const double f = double(std::min(k, N - k)) / double(N);
+    bool Keep = true;
+    switch (Kind) {
+      case fkLowPass:
+        Keep = f <= H * (1 + 1e-6);
+        break;
+      case fkHighPass:
+        Keep = f >= L * (1 - 1e-6);
+        break;
+      case fkBandPass:
+        Keep = f >= L * (1 - 1e-6) && f <= H * (1 + 1e-6);
+        break;
+      case fkBandStop:
+        Keep = !(f > L * (1 + 1e-6) && f < H * (1 - 1e-6));
+        break;
+    }
+    if (!Keep) S[k] = 0;
+  }
+  S = PlainDft(S, 1);
+  TSingleArray Out(Y.size());
+  for (size_t i = 0; i < Y.size(); ++i) Out[i] = static_cast<float>(S[i].real() / double(N));
+  return Out;
+}
+
+// The running mean over W samples centred on each (W the width in samples
+// rounded, made odd), fewer at the ends.
+TSingleArray RunningMean(const TSingleArray& Y, double Width) {
+  int64_t W = std::llround(Width);
+  if (W % 2 == 0) ++W;
+  const int64_t n = int64_t(Y.size());
+  TSingleArray Out(Y.size());
+  for (int64_t i = 0; i < n; ++i) {
+    double Sum = 0;
+    int64_t Count = 0;
+    for (int64_t j = i - W / 2; j <= i + W / 2; ++j)
+      if (j >= 0 && j < n) {
+        Sum += Y[size_t(j)];
+        ++Count;
+      }
+    Out[size_t(i)] = static_cast<float>(Sum / double(Count));
+  }
+  return Out;
+}
+
+// The Butterworth filter of order N and cut-off Fraction × Nyquist from its
+// poles: the analogue prototype's poles p on the left half of the unit
+// circle, mapped by the bilinear transform pre-warped at the cut-off
+// (W = tan(π Fraction / 2)): z = (1 + W p)/(1 − W p) for the low-pass with N
+// zeros at −1, z = (p + W)/(p − W) for the high-pass with N zeros at +1;
+// scaled to gain 1 at 0 (low-pass) or at the Nyquist frequency (high-pass).
+struct TPoleDesign {
+  std::vector<std::complex<double>> Poles;
+  double Zero = 0;  // −1 or +1, N times
+  std::complex<double> Gain;
+  int N = 0;
+
+  TPoleDesign(int Order, double Fraction, bool High) : N(Order) {
+    const double W = std::tan(Pi * Fraction / 2);
+    for (int k = 1; k <= N; ++k) {
+      const std::complex<double> p = std::polar(1.0, Pi * (2.0 * k + N - 1) / (2.0 * N));
+      Poles.push_back(High ? (p + W) / (p - W) : (1.0 + W * p) / (1.0 - W * p));
+    }
+    Zero = High ? 1.0 : -1.0;
+    Gain = 1.0;
+    const std::complex<double> z = High ? -1.0 : 1.0;
+    Gain = 1.0 / Response(z);
+  }
+  std::complex<double> Response(std::complex<double> z) const {
+    std::complex<double> H = Gain;
+    for (const auto& p : Poles) H *= (z - Zero) / (z - p);
+    return H;
+  }
+  // |H| at a frequency given as a fraction of the Nyquist frequency.
+  double Magnitude(double Fraction) const {
+    return std::abs(Response(std::polar(1.0, Pi * Fraction)));
+  }
+  // The filter's first samples for X from rest, by its difference equation
+  // with the polynomials multiplied out.
+  std::vector<double> Run(const std::vector<double>& X) const {
+    std::vector<std::complex<double>> B{1.0}, A{1.0};  // in powers of z⁻¹
+    auto Times = [](std::vector<std::complex<double>>& P, std::complex<double> Root) {
+      P.push_back(0.0);
+      for (size_t j = P.size() - 1; j > 0; --j) P[j] -= Root * P[j - 1];
+    };
+    for (const auto& p : Poles) {
+      Times(A, p);
+      Times(B, Zero);
+    }
+    std::vector<double> Y(X.size());
+    for (size_t i = 0; i < X.size(); ++i) {
+      std::complex<double> v = 0;
+      for (size_t j = 0; j <= size_t(N) && j <= i; ++j) v += Gain * B[j] * X[i - j];
+      for (size_t j = 1; j <= size_t(N) && j <= i; ++j) v -= A[j] * Y[i - j];
+      Y[i] = v.real();
+    }
+    return Y;
+  }
+};
+
+// Steady amplitude of Y at a frequency given as a fraction of the Nyquist
+// frequency, over its last M samples (whole periods).
+double SteadyAmplitude(const TSingleArray& Y, size_t M, double Fraction) {
+  double S = 0, C = 0;
+  for (size_t i = Y.size() - M; i < Y.size(); ++i) {
+    S += Y[i] * std::sin(Pi * Fraction * double(i));
+    C += Y[i] * std::cos(Pi * Fraction * double(i));
+  }
+  // At the Nyquist frequency the cosine's square averages 1, not 1/2.
+  return (Fraction == 1.0 ? 1.0 : 2.0) / double(M) * std::hypot(S, C);
+}
+
+}  // namespace
+
+// Every kind of filter against a computation of its own at cut-offs from
+// 0.02 to 0.9 of the Nyquist frequency: the spectral kinds against a plain
+// Fourier transform that zeroes the same bins, the moving average against a
+// running mean, the two Butterworth kinds of orders 1 to 8 against their
+// poles and zeros (the gain at 0, at the cut-off, near and at the Nyquist
+// frequency, and the first samples of a step).
+TEST(SignalFilter, EveryKindAgainstAnIndependentComputation) {
+  const std::vector<double> CutOffs = {0.02, 0.1, 0.25, 0.5, 0.75, 0.8, 0.9};
+  std::mt19937 Gen(11);
+  std::uniform_real_distribution<float> U(-1, 1);
+  TSingleArray Noise(200);  // padded to 256
+  for (float& v : Noise) v = U(Gen);
+  const TSingleArray NoiseX = Times(Noise.size(), 1.0);
+  for (const double F : CutOffs) {
+    SCOPED_TRACE("cut-off " + std::to_string(F));
+    for (const uint8_t Kind : {fkLowPass, fkHighPass, fkBandStop, fkBandPass}) {
+      SCOPED_TRACE("kind " + std::to_string(Kind));
+      // The band kinds from half the cut-off to the cut-off.
+      const double Lo = Kind == fkLowPass ? 0 : Kind == fkHighPass ? F : F / 2;
+      const double Hi = Kind == fkHighPass ? 0 : F;
+      TSingleArray Y = Noise;
+      FilterSignal(NoiseX, Y, false, 1.0, Lo, Hi, Kind, 4);
+      const TSingleArray R = SpectralReference(Noise, Kind, Lo, Hi);
+      for (size_t i = 0; i < Y.size(); ++i) ASSERT_NEAR(Y[i], R[i], 1e-5) << i;
+    }
+    {
+      // The moving average whose first zero lies at the cut-off: 2 / F
+      // samples wide.
+      SCOPED_TRACE("moving average");
+      TSingleArray Y = Noise;
+      FilterSignal(NoiseX, Y, true, 1.0, 0, 2 / F, fkRectangular, 4);
+      const TSingleArray R = RunningMean(Noise, 2 / F);
+      for (size_t i = 0; i < Y.size(); ++i) ASSERT_NEAR(Y[i], R[i], 1e-6) << i;
+    }
+    const size_t n = 4000, M = 1000;  // the last thousand samples hold whole periods
+    const TSingleArray X = Times(n, 1.0);
+    for (const bool High : {false, true}) {
+      for (int Order = 1; Order <= 8; ++Order) {
+        SCOPED_TRACE(std::string(High ? "high" : "low") + "-pass order " + std::to_string(Order));
+        const TPoleDesign D(Order, F, High);
+        const uint8_t Kind = High ? fkHighButterworth : fkLowButterworth;
+        auto Filtered = [&](TSingleArray Y) {
+          FilterSignal(X, Y, false, 1.0, High ? F : 0, High ? 0 : F, Kind, Order);
+          return Y;
+        };
+        auto Near = [](double Measured, double Expected) {
+          EXPECT_NEAR(Measured, Expected, 1e-5 + 1e-4 * Expected);
+        };
+        Near(std::abs(Filtered(TSingleArray(n, 1.0f)).back()), D.Magnitude(0));
+        for (const double At : {F, 0.96, 1.0}) {
+          SCOPED_TRACE("at " + std::to_string(At));
+          TSingleArray S(n);
+          for (size_t i = 0; i < n; ++i) S[i] = static_cast<float>(std::cos(Pi * At * double(i)));
+          Near(SteadyAmplitude(Filtered(S), M, At), D.Magnitude(At));
+        }
+        // A unit step after one sample at rest.
+        TSingleArray Step(n, 1.0f);
+        Step[0] = 0;
+        const TSingleArray Y = Filtered(Step);
+        const std::vector<double> R = D.Run(std::vector<double>(Step.begin(), Step.begin() + 64));
+        for (size_t i = 0; i < R.size(); ++i) ASSERT_NEAR(Y[i], R[i], 1e-5) << i;
+      }
+    }
+  }
 }
 
 TEST(SignalFilter, TextFormRoundTrip) {
