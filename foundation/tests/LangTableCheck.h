@@ -31,6 +31,7 @@ inline const std::set<std::string>& AllowedLatinWords() {
   static const std::set<std::string> Words = {
       // Programs, the system and its folders.
       "Tarnex", "Software", "VxSimul", "VxInput", "VX", "vxcserver", "bin", "Studio", "OpenGL",
+      "PATH",
       // Methods, formats, keys and buttons.
       "BDF", "ABM", "GIF", "OK", "Delete",
       // Words of the model description and names the model keeps.

@@ -55,14 +55,17 @@ QAction* OwnShortcut(const QMdiSubWindow& Sub, const QKeyEvent& Key) {
 
 class TChildWindowKeeper : public QObject {
  public:
-  explicit TChildWindowKeeper(QMdiArea* Area) : QObject(Area), FArea(Area) {
-    Area->viewport()->installEventFilter(this);
+  explicit TChildWindowKeeper(QMdiArea* Area)
+      : QObject(Area), FArea(Area), FViewport(Area->viewport()) {
+    FViewport->installEventFilter(this);
     for (QMdiSubWindow* S : Area->subWindowList()) Adopt(S);
   }
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Watched == FArea->viewport()) {
+    // The viewport as it was kept: while the area is destroyed its children
+    // still send events, and the area is no scroll area any more.
+    if (Watched == FViewport) {
       // A new sub-window is polished as it is first shown, complete and with
       // its window set, before its layout sizes the window.
       if (Event->type() == QEvent::ChildPolished)
@@ -140,6 +143,7 @@ class TChildWindowKeeper : public QObject {
   }
 
   QMdiArea* FArea;
+  QObject* FViewport;
 };
 
 }  // namespace
