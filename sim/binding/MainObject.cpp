@@ -273,8 +273,8 @@ void TMainObject::CallRunHooks() {
   for (int32_t i = 1; i <= SubsystemCount; ++i) SimSubsystems[size_t(i)]->RunHook();
 }
 
-void TMainObject::UpdateForceOutputs(bool Kinematics) {
-  if (Kinematics && !LinearFlag && SimHooks.CalcTreeStates) SimHooks.CalcTreeStates();
+void TMainObject::UpdateForceOutputs() {
+  if (!LinearFlag && SimHooks.CalcTreeStates) SimHooks.CalcTreeStates();
   for (int32_t i = 1; i <= SubsystemCount; ++i) SimSubsystems[size_t(i)]->UpdateForceOutputs();
 }
 

@@ -84,10 +84,7 @@ class TMainObject {
   void CalcReactions();
   // The force outputs of every subsystem, after one evaluation of every tree
   // for a non-linear model.
-  // The force elements' outputs; with Kinematics first the libraries'
-  // kinematics pass at the current state (the bodies as the state gives
-  // them).
-  void UpdateForceOutputs(bool Kinematics = true);
+  void UpdateForceOutputs();
   // Sends a user message to every subsystem (its UserCalc entry) with its
   // current q and v (none for message -10) and no accelerations; the answer
   // is WhatDo after the last subsystem.

@@ -45,12 +45,6 @@ class TRound {
 
 }  // namespace
 
-bool RunOutputRead() {
-  for (const TEntry& E : Observers)
-    if (E.Observer->Output && (!E.Observer->ReadsOutput || E.Observer->ReadsOutput())) return true;
-  return false;
-}
-
 int32_t AddRunObserver(TRunObserver Observer) {
   // The run's pause window reaches the observers.
   SetPauseStateHook(RunPause);

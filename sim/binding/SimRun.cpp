@@ -171,29 +171,6 @@ bool WriteOpenModelState(const std::filesystem::path& File) {
          0;
 }
 
-namespace {
-
-// Whether anything reads the bodies at the accepted state of an output
-// point: an observer (recorded variables, graph and animation windows, the
-// process table), the finish conditions, the joint reactions, a railway
-// vehicle's contact, the contact forces of the recording, or a library
-// whose kinematics pass forms the accelerations (the articulated form).
-// Otherwise the kinematics pass there is left out: the state, the
-// accelerations and the recording are those of the step, and the next step
-// evaluates the libraries anew.
-bool OutputPointKinematicsRead(bool ContactsRecorded) {
-  if (RunState.FinishConditionsUsed || RunState.Reactions || IsRailwayModel || ContactsRecorded ||
-      RunOutputRead())
-    return true;
-  for (int32_t s = 1; s <= SubsystemCount; ++s) {
-    const TSimSubsystem& S = *SimSubsystems[size_t(s)];
-    if (!S.NoLibrary && S.ModelForm == 1) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 void BuildSimRun(TSimRun& R) {
   R.Trees.clear();
   R.Views.assign(TreeList.size(), TTreeView{});
@@ -286,10 +263,9 @@ void BuildSimRun(TSimRun& R) {
     EvaluateTree(Tree, false);
   };
   R.Model.ResetSubsystems = [](bool Zero) { MainObject.ResetSubsystems(Zero); };
-  R.Model.OutputPoint = [frame](double t) {
+  R.Model.OutputPoint = [](double t) {
     ModelTime = t;
-    MainObject.UpdateForceOutputs(
-        OutputPointKinematicsRead(RunRecording.On && frame->ContactCount > 0));
+    MainObject.UpdateForceOutputs();
     if (RunState.Reactions) MainObject.CalcReactions();
     RunOutput(t);
   };

@@ -139,8 +139,7 @@ void InstallVariableListServices() {
   };
   H.AttachHandlers = AttachVariableHandlers;
   SetVariableListHooks(std::move(H));
-  AddRunObserver(
-      {StartRecording, WriteRow, EndRecording, nullptr, [] { return Recording.Active; }});
+  AddRunObserver({StartRecording, WriteRow, EndRecording, nullptr});
 }
 
 bool LoadBatchVariableList(const std::filesystem::path& File) {

@@ -429,21 +429,21 @@ void RefreshAnimation() {
 int32_t InstallAnimationObserver() {
   static int32_t Id = 0;
   if (Id == 0)
-    Id = AddRunObserver(
-        {[](int32_t, bool) {
-           if (ClearCurvesAtRunStart)
-             for (TIntTrajectoryWindow* W : TrajectoryWindows()) W->ClearTrajectories();
-           return true;
-         },
-         [](double) {
-           RedrawAllAnimations();
-           for (TCopyAnimationWindow* W : CopyAnimationWindows()) W->SaveFrame();
-         },
-         [](int32_t) {
-           for (TCopyAnimationWindow* W : CopyAnimationWindows()) W->FinishRecording();
-           return 0;
-         },
-         nullptr,
-         [] { return !OpenAnimationWindows().empty() || !CopyAnimationWindows().empty(); }});
+    Id = AddRunObserver({[](int32_t, bool) {
+                           if (ClearCurvesAtRunStart)
+                             for (TIntTrajectoryWindow* W : TrajectoryWindows())
+                               W->ClearTrajectories();
+                           return true;
+                         },
+                         [](double) {
+                           RedrawAllAnimations();
+                           for (TCopyAnimationWindow* W : CopyAnimationWindows()) W->SaveFrame();
+                         },
+                         [](int32_t) {
+                           for (TCopyAnimationWindow* W : CopyAnimationWindows())
+                             W->FinishRecording();
+                           return 0;
+                         },
+                         nullptr});
   return Id;
 }
