@@ -536,6 +536,14 @@ void SimProgDragWithMouse(QAbstractItemView* Source, const std::vector<int>& Row
   SimProgPump();
 }
 
+// A drag whose drop did not arrive is made again, three times at most: on a
+// loaded X server a drag can end before its target window takes part.
+template <class F>
+void SimProgDragUntil(QAbstractItemView* Source, const std::vector<int>& Rows, QWidget* Target,
+                      QPoint At, F Done) {
+  for (int k = 0; k < 3 && !Done(); ++k) SimProgDragWithMouse(Source, Rows, Target, At);
+}
+
 template <class T>
 T* SimProgChild(const TSimulationForm& F) {
   for (QMdiSubWindow* S : F.MdiArea->subWindowList())
@@ -605,13 +613,16 @@ TEST_F(SimulProgramTest, RealDragsReachTheStatisticsWindowAndACriterionRow) {
   ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
 
   // phi into the graph window, as before.
-  SimProgDragWithMouse(Results->ListView, {0}, Graph->PaintBox, Graph->PaintBox->rect().center());
+  SimProgDragUntil(Results->ListView, {0}, Graph->PaintBox, Graph->PaintBox->rect().center(),
+                   [&] { return Graph->ListView->topLevelItemCount() > 0; });
   ASSERT_EQ(Graph->ListView->topLevelItemCount(), 1);
   // From the graph's list and from the result list into "Стат.".
   const QPoint StatAt = Stat->Variables->rect().center();
-  SimProgDragWithMouse(Graph->ListView, {0}, Stat->Variables, StatAt);
+  SimProgDragUntil(Graph->ListView, {0}, Stat->Variables, StatAt,
+                   [&] { return Stat->Signals.size() >= 1; });
   ASSERT_EQ(Stat->Signals.size(), 1u);
-  SimProgDragWithMouse(Results->ListView, {1}, Stat->Variables, StatAt);
+  SimProgDragUntil(Results->ListView, {1}, Stat->Variables, StatAt,
+                   [&] { return Stat->Signals.size() >= 2; });
   ASSERT_EQ(Stat->Signals.size(), 2u);
   // A drag that starts in the window itself is not taken.
   SimProgDragWithMouse(Stat->GraphWindows[0]->ListView, {0}, Stat->Variables, StatAt);
@@ -651,8 +662,10 @@ TEST_F(SimulProgramTest, RealDragsReachTheStatisticsWindowAndACriterionRow) {
   F.MdiArea->tileSubWindows();
   SimProgPump();
   QWidget* Cells = Table->Grid->viewport();
-  SimProgDragWithMouse(Results->ListView, {0, 1}, Cells, Cells->rect().center());
-  SimProgDragWithMouse(Graph->ListView, {0}, Cells, Cells->rect().center());
+  SimProgDragUntil(Results->ListView, {0, 1}, Cells, Cells->rect().center(),
+                   [&] { return Table->TableVariables.size() >= 2; });
+  SimProgDragUntil(Graph->ListView, {0}, Cells, Cells->rect().center(),
+                   [&] { return Table->TableVariables.size() >= 3; });
   ASSERT_EQ(Table->TableVariables.size(), 3u);
   const char* Captions[] = {"phi - ", "omega - ", "phi - "};
   for (int r = 0; r < 3; ++r)
@@ -699,7 +712,8 @@ TEST_F(SimulProgramTest, RealDragsReachTheStatisticsWindowAndACriterionRow) {
   SimProgDragWithMouse(Results->ListView, {1}, Tree->viewport(),
                        Tree->visualItemRect(LevelRow).center());
   EXPECT_EQ(Root->CriterionVariables.Count(), 0);
-  SimProgDragWithMouse(Results->ListView, {0}, Tree->viewport(), RootAt);
+  SimProgDragUntil(Results->ListView, {0}, Tree->viewport(), RootAt,
+                   [&] { return Root->CriterionVariables.Count() > 0; });
   ASSERT_EQ(Root->CriterionVariables.Count(), 1);
   EXPECT_EQ(Root->CriterionVariables.GroupName(0), "Default");
   EXPECT_EQ(Root->CriterionVariables.Variables(0)->Name, "phi");

@@ -116,6 +116,7 @@ class TNewUserTest : public TMainWindowFixture {
   }
   // Answers the next modal window when it is up.
   void AnswerModal(std::function<void(QDialog*)> Act) {
+    delete Answer;  // the last one's dialog may never have come
     Answer = new QTimer;
     QObject::connect(Answer, &QTimer::timeout, [this, Act] {
       auto* D = qobject_cast<QDialog*>(QApplication::activeModalWidget());

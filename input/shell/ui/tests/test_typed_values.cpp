@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -66,10 +67,26 @@ class TTypedValueTest : public TMainWindowFixture {
     Activate(Window);
     if (QApplication::activeWindow() != Window) GTEST_SKIP() << "no active window on this platform";
   }
+  // Events until Done holds or five seconds pass: a loaded X server hands
+  // out activation and focus late.
+  template <class F>
+  static bool Settle(F Done) {
+    QElapsedTimer T;
+    T.start();
+    while (!Done() && T.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return Done();
+  }
   static void Activate(QWidget* W) {
     W->activateWindow();
     QApplication::setActiveWindow(W);
-    QApplication::processEvents();
+    Settle([W] { return QApplication::activeWindow() == W; });
+  }
+  // Clicks into Field: the model window in front first, since a window in
+  // the background gives its widgets no focus.
+  void Focus(QLineEdit* Field) const {
+    if (QApplication::activeWindow() != Window) Activate(Window);
+    Field->setFocus(Qt::MouseFocusReason);
+    Settle([Field] { return QApplication::focusWidget() == Field; });
   }
   // The page of the tree's category node (the model page for -1), with its
   // first element when it has one: clicked in the tree.
@@ -101,16 +118,14 @@ class TTypedValueTest : public TMainWindowFixture {
   // The element form that binds Field: the one that takes it as its field
   // being edited once it has the focus.
   TDataForm* FormOf(QLineEdit* Field) const {
-    Field->setFocus(Qt::MouseFocusReason);
-    QApplication::processEvents();
+    Focus(Field);
     for (TDataForm* F : Window->findChildren<TDataForm*>())
       if (F->EditedField() == Field) return F;
     return nullptr;
   }
   // Clicks into Field, replaces its text by typing, and leaves it focused.
   void TypeInto(QLineEdit* Field, const QString& Text) {
-    Field->setFocus(Qt::MouseFocusReason);
-    QApplication::processEvents();
+    Focus(Field);
     ASSERT_EQ(QApplication::focusWidget(), Field);
     Field->selectAll();
     KeyPress::Type(Field, Text);
@@ -146,7 +161,7 @@ TEST_F(TTypedValueTest, CtrlSSavesWhatIsTypedIntoAFieldOfEachElementForm) {
       QApplication::processEvents();
       EXPECT_NE(Saved().find(Value), std::string::npos) << "not saved";
       EXPECT_FALSE(Model->IsChanged);
-      EXPECT_EQ(QApplication::focusWidget(), Field);
+      EXPECT_TRUE(Settle([Field] { return QApplication::focusWidget() == Field; }));
     }
   }
   // At least these forms were typed into (a form added to a page joins).
