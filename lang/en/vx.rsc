@@ -1204,3 +1204,4 @@ $ Tarnex language table: number=text, one per line.
 90951=The calculation server ended abnormally before the end of the job; the unfinished experiments remain pending
 90952=The project folder "%s" is not a full path: give the path from the root (/)
 90953=The program %s ended with code %s and left no messages
+90975=The variable list %s lost %s variables that do not fit the model: the run counts as failed

@@ -242,6 +242,7 @@ bool TVariableList::SaveToFile(const std::string& FileName) const {
 
 bool TVariableList::LoadFromFile(const std::string& FileName) {
   Clear();
+  DeletedOnLoad = 0;
   const bool Tgr = AsciiLower(TrimText(fs::path(FileName).extension().string())) == ".tgr";
   TStrings Lines;
   if (!ReadTextLines(FileName, Lines)) {
@@ -287,7 +288,10 @@ bool TVariableList::LoadFromFile(const std::string& FileName) {
       if (R.ErrorCode != 0 || R.ErrorFlag != 0) break;
       if (CheckOnLoad && !Tgr && ModelIsOpen()) {
         const int32_t Answer = V->CheckElements(SilentCheck);
-        if (Answer == vcDelete) continue;
+        if (Answer == vcDelete) {
+          ++DeletedOnLoad;
+          continue;
+        }
         if (Answer == vcCancelled) V->Ignored = true;
         if (V->Ignored && !SilentCheck && BatchMode == 5)
           AddLogLine(FormatText(LoadString(TextVariableIgnored), {V->Name, V->Comment}));
