@@ -12,6 +12,7 @@
 #include "sim/binding/MainObject.h"
 #include "sim/binding/ServiceSupport.h"
 #include "sim/variables/OprList.h"
+#include "sim/variables/RailwayHooks.h"
 #include "sim/variables/VariableInfo.h"
 
 bool AutoDeleteVars = false;
@@ -37,14 +38,6 @@ int32_t ElementCountOf(int32_t Kind, int32_t isubs) {
 }
 
 int32_t BodyCountOf(int32_t isubs) { return ElementCountOf(ElementKind::Bodies, isubs); }
-
-int32_t WheelsetCount() {
-  int32_t N = 0;
-  for (int32_t s = 1; s <= SubsystemCount; ++s)
-    if (TVXSimpleObject* M = ModelAt(s))
-      if (M->Holder != nullptr && M->Holder->GetHolderKind() == SubsystemKind::Wheelset) ++N;
-  return N;
-}
 
 bool InRange(int32_t n, int32_t Count) { return n >= 1 && n <= Count; }
 
@@ -152,7 +145,8 @@ bool NumbersValid(const TVariableInfo& V) {
     case 5:
       return InputsValid(V);
     case 12:
-      return IsRailwayModel && InRange(V.IElem, WheelsetCount());
+      // The vehicle's wheelsets, counted from 1.
+      return IsRailwayModel && InRange(V.IElem, RailWheelCount());
     case 14:
       return InRange(V.IElem, ElementCountOf(Kind, V.Subs));
     case 16:
