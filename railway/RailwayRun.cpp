@@ -536,6 +536,7 @@ bool RailwayRunStart(bool Quiet) {
   TRailVehicle& V = *RailVehicle;
   RecordInitialBodyPositions();
   V.ResetState();
+  PathCoordinate = 0;
   ZeroSideGaps(V);
   WheelRailAnimationOn = true;
   V.Initialize(true);
@@ -622,6 +623,9 @@ void UpdateTravelledDistance() {
   const double Vy = S != nullptr && W.CoordY >= 1 ? S->Velocities[size_t(W.CoordY - 1)] : 0.0;
   RailVehicle->AdvanceTravelledDistance(RunState.t, Vx, Vy, X0);
   UserVariables[1004] = TravelledDistance;
+  // The path that variables (code 68), expressions ("s") and finish
+  // conditions read.
+  PathCoordinate = TravelledDistance;
 }
 
 namespace {
