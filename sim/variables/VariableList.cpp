@@ -144,7 +144,7 @@ int32_t TVariableList::IndexOfName(const std::string& Name) const {
 bool TVariableList::NeedsReactions() const {
   bool Needs = false;
   ForEachInfo([&](const TVariableInfo& I) {
-    if (I.Kind == 2 || I.Kind == 5 || I.Kind == 19 || I.Kind == 20) Needs = true;
+    if (ReadsJointReactions(I.Kind)) Needs = true;
   });
   return Needs;
 }
