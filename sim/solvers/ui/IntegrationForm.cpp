@@ -396,6 +396,9 @@ void TIntegrationForm::FormClose() {
   if (FClosed) return;
   FClosed = true;
   LastPage = pcIntegrator->currentIndex();
+  // The joints are drawn as usual again without the page.
+  if (IntegrationFormServices.JointDrawMode && pcIntegrator->currentWidget() == tsInitials)
+    IntegrationFormServices.JointDrawMode(0);
   LastPosition = pos();
   LastShownObject = ShownObject;
   if (auto* I = qobject_cast<TIdentifierForm*>(IdentifierWindow)) {
@@ -408,6 +411,10 @@ void TIntegrationForm::FormClose() {
 }
 
 void TIntegrationForm::pcIntegratorChange() {
+  // The poses the cut joints give are shown while the initial conditions
+  // are edited.
+  if (IntegrationFormServices.JointDrawMode)
+    IntegrationFormServices.JointDrawMode(pcIntegrator->currentWidget() == tsInitials ? 1 : 0);
   if (pcIntegrator->currentWidget() == tsInformation) FillInformation();
 }
 
