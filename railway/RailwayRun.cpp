@@ -695,6 +695,7 @@ bool RailwayRunStart(bool Quiet) {
   if (SubsystemCount > 1) InertialSC0 = true;
   RecordInitialBodyPositions();
   V.ResetState();
+  PathCoordinate = 0;
   ZeroSideGaps(V, 0);
   SettleWheelsets(V);
   WheelRailAnimationOn = true;
@@ -794,6 +795,9 @@ void UpdateTravelledDistance() {
   const double Vy = S != nullptr && W.CoordY >= 1 ? S->Velocities[size_t(W.CoordY - 1)] : 0.0;
   RailVehicle->AdvanceTravelledDistance(RunState.t, Vx, Vy, X0);
   UserVariables[1004] = TravelledDistance;
+  // The path that variables (code 68), expressions ("s") and finish
+  // conditions read.
+  PathCoordinate = TravelledDistance;
 }
 
 namespace {

@@ -1223,6 +1223,7 @@ $ Tarnex language table: number=text, one per line.
 90951=The calculation server ended abnormally before the end of the job; the unfinished experiments remain pending
 90952=The project folder "%s" is not a full path: give the path from the root (/)
 90953=The program %s ended with code %s and left no messages
+90975=The variable list %s lost %s variables that do not fit the model: the run counts as failed
 90980=A value is not a finite number: %s
 90981=The run was interrupted by the signal %s
 90982=A finish condition cannot be met; the run is not started: %s

@@ -15,10 +15,12 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "model/PathCoordinate.h"
+#include "model/tests/ModelFileTestUtil.h"
 #include "multivariant/FinishConditions.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
+#include "sim/binding/MainObject.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/shell/BatchRun.h"
 #include "sim/shell/ModelSession.h"
@@ -464,6 +466,70 @@ TEST_F(FinishRunTest, BatchRunEndsWhereTheFileSays) {
     EXPECT_NE(Run("bad.fin", T), 0) << Text << "\n" << LastLog;
     EXPECT_TRUE(T.empty()) << Text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The default finish condition of a railway family, the path travelled
+// reaching 300 m, ends a batch run (/E) of the example wheelset sent
+// centred at 60 m/s along straight even track: at the first output point
+// where the recorded path (code 68, /V) reaches 300 m, which is the
+// distance the wheelset ran along the track.
+TEST(RailwayFinishRun, TheDefaultConditionEndsTheRunAtThePath) {
+  const TTempFolder Root;
+  const fs::path Example = fs::path(VX_SOURCE_ROOT) / "examples" / "wheelset_curve";
+  const fs::path F = Root.Path / "wheelset";
+  std::string Text = ReadAll(Example / "input.dat");
+  const size_t Speed = Text.find("cnst=(v0, 10,");
+  ASSERT_NE(Speed, std::string::npos);
+  Text.replace(Speed, 13, "cnst=(v0, 60,");
+  // Started on the centre line: nothing to set it hunting at that speed.
+  const size_t Offset = Text.find("y0= 2.E-3;");
+  ASSERT_NE(Offset, std::string::npos);
+  Text.replace(Offset, 10, "y0= 0;");
+  ASSERT_TRUE(GenerateModelLibrary(F, Text));
+  for (const fs::directory_entry& E : fs::directory_iterator(Example))
+    if (E.path().filename() != "input.dat") fs::copy_file(E.path(), F / E.path().filename());
+  std::string Config = ReadAll(F / "last.rwc");
+  const size_t Track = Config.find("track=curve_rough;");
+  ASSERT_NE(Track, std::string::npos);
+  Config.replace(Track, 18, "track=line_even;");
+  std::ofstream(F / "last.rwc", std::ios::binary) << Config;
+  std::ofstream(F / "last.icf") << "icf\nwith integr;\n"
+                                   "tout = 8; step = 0.02; error = 1e-7; method = bdf;\n"
+                                   "with end;\n";
+  std::ofstream(F / "path.var") << "var\nwith page;\n  name=\"p\";\n"
+                                   "with grvar;\n  name=x;\n  comment=\"x\";\n  subs=1; ielem=1;\n"
+                                   "  type=coor; loctype=coor;\n"
+                                   "with grvar;\n  name=s;\n  comment=\"path\";\n"
+                                   "  subs=1; ielem=1;\n  type=loco;\n    wset=1; ltype=68; \n"
+                                   "    wheel=left;\nwith end;\n";
+  // The family's default, written as a project writes it.
+  TFinishConditions S;
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  S.SetRailwayDefault();
+  MainObject.CloseModel();
+  ASSERT_TRUE(S.Items(0).Variable);
+  S.Items(0).Enabled = true;
+  ASSERT_TRUE(S.SaveToFile(F / "path.fin"));
+
+  const fs::path Log = Root.Path / "sim.log";
+  const TProcessResult R =
+      RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
+                 {F.string(), "/B", "/S", "/Epath.fin", "/Vpath.var", "/F" + Log.string()}, {},
+                 Root.Path / "sim.out", 120000);
+  ASSERT_TRUE(R.Ok()) << ReadAll(Log);
+  const auto C = ResultColumns(F / "path.sgr", 3);
+  ASSERT_EQ(C.size(), 3u);
+  const std::vector<float>&T = C[0], &X = C[1], &Path = C[2];
+  ASSERT_GE(T.size(), 3u);
+  EXPECT_GE(Path.back(), 300.0f);
+  EXPECT_LT(Path[Path.size() - 2], 300.0f);
+  EXPECT_NEAR(T.back(), 300.0 / 60, 0.05);
+  for (size_t k = 0; k < T.size(); ++k)
+    ASSERT_NEAR(Path[k], X[k] - X[0], 1e-6 * (X[k] - X[0]) + 1e-6) << T[k];
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ namespace {
 constexpr int32_t TextRunFailed = 465;
 constexpr int32_t TextSwitchNotAvailable = 90492;
 constexpr int32_t TextNoModelPath = 90495;
+constexpr int32_t TextVariablesDeleted = 90975;
 
 // Resets the run's program-wide flags when the run ends, however it ends.
 struct TBatchScope {
@@ -186,5 +187,12 @@ int32_t RunBatchOnOpenModel(const TSimulSwitches& S, bool CloseAfter) {
     return finish(1);
   }
   const bool saved = SaveRailwaySession(folder);
-  return finish(libraryFailed || !saved ? 1 : 0);
+  // The columns of the variables deleted from /V are missing: not what was
+  // asked for.
+  const int32_t deleted =
+      !S.VariableFile.empty() && BatchHooks.VariablesDeleted ? BatchHooks.VariablesDeleted() : 0;
+  if (deleted > 0)
+    AddLogLine(
+        FormatText(LoadString(TextVariablesDeleted), {S.VariableFile, std::to_string(deleted)}));
+  return finish(libraryFailed || !saved || deleted > 0 ? 1 : 0);
 }

@@ -5,7 +5,7 @@
 // the integration once and records it with /X. /C, /E, /I, /P and /R count
 // in a silent run (/S) only; their files are relative to the model folder.
 // Exit code 0 only when the open and the run succeeded (and the recording,
-// when asked for, was written).
+// when asked for, was written, and every variable of /V fitted the model).
 #pragma once
 
 #include <cstdint>
@@ -50,6 +50,9 @@ struct TBatchHooks {
   // Loads the variable list of File (/V) and switches the recording of its
   // results on; false when it cannot be loaded (no run is made then).
   std::function<bool(const std::filesystem::path& File)> LoadVariableList;
+  // The variables of that list that did not fit the model and were
+  // deleted: the run is made with the others, and exits non-zero.
+  std::function<int32_t()> VariablesDeleted;
 };
 extern TBatchHooks BatchHooks;
 

@@ -596,6 +596,10 @@ double GetVariableVector(TVariableInfo& Variable, TVector3& Vector, TVector3& Po
 // ---------------------------------------------------------------------------
 // Check against the model
 
+bool ReadsJointReactions(int32_t Kind) {
+  return Kind == 2 || Kind == 5 || Kind == 19 || Kind == 20;
+}
+
 int32_t VariableElementKind(int32_t Kind) {
   switch (Kind) {
     case 2:

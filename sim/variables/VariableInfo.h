@@ -170,6 +170,11 @@ constexpr int32_t vcCancelled = 3;   // the dialog was cancelled
 // such an element.
 int32_t VariableElementKind(int32_t Kind);
 
+// Whether a variable of Kind reads joint reactions, which a run computes
+// only when something it feeds shows them: joint reactions, expressions
+// (whose inputs may be reactions), the force sets of bodies and kind 20.
+bool ReadsJointReactions(int32_t Kind);
+
 // The check against the open model, installed by the simulation's variable
 // services. While it is not installed CheckElements answers vcNotRebound and
 // UpdateElementNames changes nothing.

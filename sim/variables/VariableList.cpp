@@ -146,7 +146,7 @@ int32_t TVariableList::IndexOfName(const std::string& Name) const {
 bool TVariableList::NeedsReactions() const {
   bool Needs = false;
   ForEachInfo([&](const TVariableInfo& I) {
-    if (I.Kind == 2 || I.Kind == 5 || I.Kind == 19 || I.Kind == 20) Needs = true;
+    if (ReadsJointReactions(I.Kind)) Needs = true;
   });
   return Needs;
 }
@@ -244,6 +244,7 @@ bool TVariableList::SaveToFile(const std::string& FileName) const {
 
 bool TVariableList::LoadFromFile(const std::string& FileName) {
   Clear();
+  DeletedOnLoad = 0;
   const bool Tgr = AsciiLower(TrimText(fs::path(FileName).extension().string())) == ".tgr";
   TStrings Lines;
   if (!ReadTextLines(FileName, Lines)) {
@@ -289,7 +290,10 @@ bool TVariableList::LoadFromFile(const std::string& FileName) {
       if (R.ErrorCode != 0 || R.ErrorFlag != 0) break;
       if (CheckOnLoad && !Tgr && ModelIsOpen()) {
         const int32_t Answer = V->CheckElements(SilentCheck);
-        if (Answer == vcDelete) continue;
+        if (Answer == vcDelete) {
+          ++DeletedOnLoad;
+          continue;
+        }
         if (Answer == vcCancelled) V->Ignored = true;
         if (V->Ignored && !SilentCheck && BatchMode == 5)
           AddLogLine(FormatText(LoadString(TextVariableIgnored), {V->Name, V->Comment}));

@@ -85,6 +85,9 @@ class TVariableList {
   float IntervalMax = 0;
   int32_t AbscissaColumn = 0;
   bool SilentCheck = false;
+  // The variables that the last LoadFromFile dropped because the model
+  // check deleted them.
+  int32_t DeletedOnLoad = 0;
   std::function<double()> OnGetSpeed;
   bool CheckOnLoad = true;
   std::string AbscissaName = "t";

@@ -11,6 +11,8 @@
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/ServiceSupport.h"
+#include "sim/variables/OprList.h"
+#include "sim/variables/RailwayHooks.h"
 #include "sim/variables/VariableInfo.h"
 
 bool AutoDeleteVars = false;
@@ -37,15 +39,19 @@ int32_t ElementCountOf(int32_t Kind, int32_t isubs) {
 
 int32_t BodyCountOf(int32_t isubs) { return ElementCountOf(ElementKind::Bodies, isubs); }
 
-int32_t WheelsetCount() {
-  int32_t N = 0;
-  for (int32_t s = 1; s <= SubsystemCount; ++s)
-    if (TVXSimpleObject* M = ModelAt(s))
-      if (M->Holder != nullptr && M->Holder->GetHolderKind() == SubsystemKind::Wheelset) ++N;
-  return N;
-}
-
 bool InRange(int32_t n, int32_t Count) { return n >= 1 && n <= Count; }
+
+// Without a person to ask, a variable that does not fit the model is
+// deleted and the log says so: in the batch runs of VxSimul, not in the
+// calculations of multi-variant and optimisation projects (batch mode 5),
+// whose result files keep a column for every variable of their lists.
+bool DeleteWithoutAsking() { return InBatchMode() && BatchMode != 5; }
+
+int32_t Deleted(const TVariableInfo& V) {
+  LoggedMessageDlg(FormatText(LoadString(21), {V.Name, V.Comment}), mtInformation,
+                   TMsgDlgButtons{mbOK});
+  return vcDelete;
+}
 
 // Element n of a kind of subsystem isubs, named from the root without the
 // root's own name (the form the lookup by name takes); empty when there is
@@ -79,7 +85,7 @@ int32_t CheckName(TVariableInfo& V, int32_t Kind, std::string& Name, int32_t& In
   const TVarCorrectDialogHook& Dialog = VarCorrectDialog();
   if (InBatchMode() || !Dialog || MainObject.Model() == nullptr) {
     LoggedMessageDlg(Message, mtWarning, TMsgDlgButtons{mbOK});
-    return vcNotRebound;
+    return DeleteWithoutAsking() ? Deleted(V) : vcNotRebound;
   }
   std::string Chosen;
   int32_t R = Dialog(MainObject.Model(), Kind, Message, Chosen);
@@ -95,6 +101,19 @@ int32_t CheckName(TVariableInfo& V, int32_t Kind, std::string& Name, int32_t& In
 
 bool ReferenceBodyValid(const TVariableInfo& V) {
   return V.BdRef <= 0 || (SubsystemValid(V.SubRef) && V.BdRef <= BodyCountOf(V.SubRef));
+}
+
+// The kinds that name an element, a body or a coordinate of subsystem Subs.
+bool NamesSubsystem(int32_t Kind) { return Kind == 0 || VariableElementKind(Kind) >= 0; }
+
+// An expression fits the model when every variable it reads does (checked
+// silently: the expression is the variable that is kept or deleted).
+bool InputsValid(const TVariableInfo& V) {
+  const auto* List = dynamic_cast<const TOprList*>(V.OprList);
+  if (List == nullptr) return true;
+  for (int32_t i = 0; i < List->Inputs.Count(); ++i)
+    if (CheckVariableElements(*List->Input(i), true) != vcKeep) return false;
+  return true;
 }
 
 bool NumbersValid(const TVariableInfo& V) {
@@ -118,11 +137,16 @@ bool NumbersValid(const TVariableInfo& V) {
     case 10:
     case 11:
     case 22:
-      if (!InRange(V.IElem, BodyCountOf(V.Subs)) || V.Bd2 < 0) return false;
-      return V.Bd2 == 0 ||
-             (SubsystemValid(V.ISubs2) && ReferenceBodyValid(V) && V.Bd2 <= BodyCountOf(V.ISubs2));
+      // The axes of the reference body are read whether or not there is a
+      // second body.
+      if (!InRange(V.IElem, BodyCountOf(V.Subs)) || V.Bd2 < 0 || !ReferenceBodyValid(V))
+        return false;
+      return V.Bd2 == 0 || (SubsystemValid(V.ISubs2) && V.Bd2 <= BodyCountOf(V.ISubs2));
+    case 5:
+      return InputsValid(V);
     case 12:
-      return IsRailwayModel && InRange(V.IElem, WheelsetCount());
+      // The vehicle's wheelsets, counted from 1.
+      return IsRailwayModel && InRange(V.IElem, RailWheelCount());
     case 14:
       return InRange(V.IElem, ElementCountOf(Kind, V.Subs));
     case 16:
@@ -135,8 +159,9 @@ bool NumbersValid(const TVariableInfo& V) {
 }  // namespace
 
 int32_t CheckVariableElements(TVariableInfo& V, bool Silent) {
-  if (!SubsystemValid(V.Subs) || V.Ignored) return vcKeep;
+  if (V.Ignored) return vcKeep;
   const int32_t Kind = VariableElementKind(V.Kind);
+  // A stored name rebinds the subsystem too.
   if (!V.ElementName.empty() && Kind >= 0) {
     int32_t R = CheckName(V, Kind, V.ElementName, V.IElem, V.Subs, Silent);
     if (R == vcKeep && !V.BodyRefName.empty())
@@ -145,17 +170,19 @@ int32_t CheckVariableElements(TVariableInfo& V, bool Silent) {
       R = CheckName(V, ElementKind::Bodies, V.Body2Name, V.Bd2, V.ISubs2, Silent);
     return R;
   }
+  // A subsystem the model does not have holds nothing the variable could
+  // read (it would record zeros): such a variable fits no better than a lost
+  // element.
+  const bool NoSubsystem = NamesSubsystem(V.Kind) && !SubsystemValid(V.Subs);
   int32_t R = vcKeep;
-  if (!NumbersValid(V)) {
-    const std::vector<std::string> Args{V.Name, V.Comment};
+  if (NoSubsystem || !NumbersValid(V)) {
     if (Silent) {
       R = vcNotRebound;
-    } else if (AutoDeleteVars && !InBatchMode()) {
-      LoggedMessageDlg(FormatText(LoadString(21), Args), mtInformation, TMsgDlgButtons{mbOK});
-      R = vcDelete;
+    } else if (DeleteWithoutAsking() || (AutoDeleteVars && !InBatchMode())) {
+      R = Deleted(V);
     } else {
-      // Answered No in batch runs: the variable stays.
-      R = LoggedMessageDlg(FormatText(LoadString(22), Args), mtConfirmation,
+      // Answered No in the calculations of projects: the variable stays.
+      R = LoggedMessageDlg(FormatText(LoadString(22), {V.Name, V.Comment}), mtConfirmation,
                            TMsgDlgButtons{mbYes, mbNo}) == mrYes
               ? vcDelete
               : vcNotRebound;

@@ -1,7 +1,8 @@
 // The check of variable descriptors against the open model: elements looked
 // up by their stored full names and rebound, or numbers checked against the
 // model's counts and their names filled in. A variable that no longer fits
-// is offered for deletion, correction or to be ignored.
+// is offered for deletion, correction or to be ignored; a batch run of
+// VxSimul, which has no one to ask, deletes it and logs text 21.
 #pragma once
 
 #include <cstdint>

@@ -33,6 +33,7 @@ struct TRecording {
 };
 TRecording Recording;
 bool Installed = false;
+int32_t BatchDeleted = 0;
 
 bool StartRecording(int32_t Mode, bool) {
   Recording = TRecording{};
@@ -145,10 +146,11 @@ void InstallVariableListServices() {
 bool LoadBatchVariableList(const std::filesystem::path& File) {
   TVariableList& L = CreateProgramVariableList();
   // In a batch run the check asks nothing: every variable that does not fit
-  // the model gets its line in the log (and is kept, not recorded right).
+  // the model is deleted with its line in the log.
   L.SilentCheck = !InBatchMode();
   const bool Ok = L.LoadFromFile(File.string());
   L.SilentCheck = false;
+  BatchDeleted = L.DeletedOnLoad;
   if (!Ok) {
     AutoSaveVariables = false;
     AddLogLine(FormatText(LoadString(TextListNotLoaded), {File.string()}));
@@ -158,3 +160,5 @@ bool LoadBatchVariableList(const std::filesystem::path& File) {
   AutoSaveVariables = true;
   return true;
 }
+
+int32_t BatchVariablesDeleted() { return BatchDeleted; }

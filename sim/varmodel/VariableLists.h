@@ -43,7 +43,10 @@ void InstallVariableListServices();
 
 // The batch run's variable list: ProgramVariableList reads File, checked
 // against the open model without dialogs (in a batch run each variable that
-// does not fit the model logs one line), takes File as its file name and
-// recording is switched on. False, with the reason logged and recording
-// off, when the list does not load.
+// does not fit the model is deleted with a line in the log), takes File as
+// its file name and recording is switched on. False, with the reason logged
+// and recording off, when the list does not load.
 bool LoadBatchVariableList(const std::filesystem::path& File);
+// The variables that the check deleted from the last list LoadBatchVariableList
+// read.
+int32_t BatchVariablesDeleted();

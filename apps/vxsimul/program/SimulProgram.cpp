@@ -218,6 +218,7 @@ void InstallSimulationProgram() {
   InstallPreliminaryAnalysisWindows();
   InstallTextEditor();
   BatchHooks.LoadVariableList = LoadBatchVariableList;
+  BatchHooks.VariablesDeleted = BatchVariablesDeleted;
   // The registered graph windows of variables append their points after
   // the recording and before the animation windows are repainted.
   InstallGraphWindowFeed();

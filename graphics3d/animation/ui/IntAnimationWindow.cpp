@@ -29,6 +29,8 @@
 #include "sim/binding/SimConstraints.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
+#include "sim/solvers/RunState.h"
+#include "sim/variables/VariableInfo.h"
 
 namespace {
 
@@ -426,24 +428,61 @@ void RefreshAnimation() {
   RedrawAllAnimations();
 }
 
+namespace {
+
+// The joint reactions were switched on for the run by the vectors of the
+// trajectory windows.
+bool AnimationReactionsOn = false;
+// The run is a replay of a recording.
+bool AnimationReplay = false;
+
+// Whether a vector of a trajectory window reads joint reactions (a force
+// set of a body shows the reactions of its joints and its inertia forces).
+bool TrajectoriesNeedReactions() {
+  for (TIntTrajectoryWindow* W : TrajectoryWindows())
+    for (const auto& V : W->Vectors)
+      if (const TVariableInfo* I = V->Info(); I != nullptr && ReadsJointReactions(I->Kind))
+        return true;
+  return false;
+}
+
+bool AnimationRunStart(int32_t, bool Replay) {
+  AnimationReplay = Replay;
+  for (TIntTrajectoryWindow* W : TrajectoryWindows()) {
+    W->ReleaseOutputPoint();
+    if (ClearCurvesAtRunStart) W->ClearTrajectories();
+  }
+  AnimationReactionsOn = false;
+  if (!RunState.Reactions && TrajectoriesNeedReactions()) {
+    RunState.Reactions = true;
+    AnimationReactionsOn = true;
+  }
+  return true;
+}
+
+void AnimationOutput(double) {
+  // A run's paints come after the steps that follow its output point: the
+  // vectors keep the point's values. A replay shows each frame before its
+  // output point and paints it then: its vectors are taken as drawn.
+  if (!AnimationReplay)
+    for (TIntTrajectoryWindow* W : TrajectoryWindows()) W->HoldOutputPoint();
+  RedrawAllAnimations();
+  for (TCopyAnimationWindow* W : CopyAnimationWindows()) W->SaveFrame();
+}
+
+int32_t AnimationRunEnd(int32_t) {
+  for (TCopyAnimationWindow* W : CopyAnimationWindows()) W->FinishRecording();
+  for (TIntTrajectoryWindow* W : TrajectoryWindows()) W->ReleaseOutputPoint();
+  if (AnimationReactionsOn) RunState.Reactions = false;
+  AnimationReactionsOn = false;
+  AnimationReplay = false;
+  return 0;
+}
+
+}  // namespace
+
 int32_t InstallAnimationObserver() {
   static int32_t Id = 0;
-  if (Id == 0)
-    Id = AddRunObserver({[](int32_t, bool) {
-                           if (ClearCurvesAtRunStart)
-                             for (TIntTrajectoryWindow* W : TrajectoryWindows())
-                               W->ClearTrajectories();
-                           return true;
-                         },
-                         [](double) {
-                           RedrawAllAnimations();
-                           for (TCopyAnimationWindow* W : CopyAnimationWindows()) W->SaveFrame();
-                         },
-                         [](int32_t) {
-                           for (TCopyAnimationWindow* W : CopyAnimationWindows())
-                             W->FinishRecording();
-                           return 0;
-                         },
-                         nullptr});
+  if (Id == 0) Id = AddRunObserver({AnimationRunStart, AnimationOutput, AnimationRunEnd, nullptr});
   return Id;
 }

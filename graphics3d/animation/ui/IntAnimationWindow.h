@@ -107,8 +107,12 @@ void RefreshAnimation();
 // drawn.
 void InstallSimulatedBodyPoints();
 // Lets the animation windows follow runs and replays: after every output
-// point every animation window is repainted and every copy window saves its
-// frame; at the start the trajectories are emptied when the curves of a run
-// are cleared; at the end (also after a failure) every copy window finishes its
-// recording. Idempotent; the observer id.
+// point of a run the trajectory windows' vectors take that point's values,
+// and after every output point every animation window is repainted and
+// every copy window saves its frame; at
+// the start the trajectories are emptied when the curves of a run are
+// cleared, and the joint reactions are switched on for the run when a
+// vector of a trajectory window reads them (the force set of a body); at the
+// end (also after a failure) every copy window finishes its recording.
+// Idempotent; the observer id.
 int32_t InstallAnimationObserver();

@@ -320,6 +320,8 @@ TAnimationVector* TIntTrajectoryWindow::AddAnimationVector(std::unique_ptr<TAnim
   Vector->Window = this;
   Vector->SetVisible(Vector->Visible);
   Vector->SetColor(Vector->Color);
+  // Added while a run stands at an output point (paused): its values now.
+  if (HoldingOutputPoint) EvaluateVector(*Vector, false);
   QApplication::processEvents();
   return Vector;
 }
@@ -970,28 +972,47 @@ bool TIntTrajectoryWindow::eventFilter(QObject* Watched, QEvent* Event) {
 
 // --- the overlay ----------------------------------------------------------------
 
+void TIntTrajectoryWindow::EvaluateVector(TAnimationVector& V, bool AppendPoint) {
+  TVariableInfo* I = V.Info();
+  if (!I) return;
+  TAVector& A = *V.Arrow;
+  if (V.DisplayKind == 0) {
+    GetVariableVector(*I, A.Vector, A.Origin);
+  } else if (V.DisplayKind == 1) {
+    if (!AppendPoint) return;
+    TVXSimpleObject* M = OpenModelTrajectoryWindow();
+    TVector3 Origin;
+    GetVariableVector(*I, A.Vector, Origin);
+    V.AppendTrajectoryPoint(A.Vector, M && M->Size != 0 ? M->Size : 1);
+  } else if (V.DisplayKind == 2) {
+    V.VectorSet = GetContactForceVectors(*I);
+    while (V.MemberNames.size() < V.VectorSet.size())
+      V.MemberNames.push_back(std::make_unique<TVectorPickName>(&V, int32_t(V.MemberNames.size())));
+  }
+}
+
+void TIntTrajectoryWindow::HoldOutputPoint() {
+  for (auto& V : Vectors) EvaluateVector(*V, true);
+  HoldingOutputPoint = true;
+}
+
 void TIntTrajectoryWindow::DrawOverlay() {
   if (!OverlayActive()) return;
-  TVXSimpleObject* M = OpenModelTrajectoryWindow();
-  const double Size = M && M->Size != 0 ? M->Size : 1;
+  // Outside the output points of a run the vectors are taken as they are
+  // drawn; a pick draws the scene again: no point is added then.
+  if (!HoldingOutputPoint)
+    for (auto& V : Vectors) EvaluateVector(*V, !RunState.Pause && !View->FeedbackMode);
   for (auto& VP : Vectors) {
     TAnimationVector& V = *VP;
     TVariableInfo* I = V.Info();
     if (!I) continue;
     TAVector& A = *V.Arrow;
     if (V.DisplayKind == 0) {
-      GetVariableVector(*I, A.Vector, A.Origin);
       if (!V.Visible) continue;
       const int32_t K = VariableVectorKind(*I);
       A.Arrow = (K == 4 || K == 5 || K == 6 || K == 8) ? MomentArrowObject : VectorArrowObject;
       DrawVector(&A, &V.PickName);
     } else if (V.DisplayKind == 1) {
-      // A pick draws the scene again: no point is added then.
-      if (!RunState.Pause && !View->FeedbackMode) {
-        TVector3 Origin;
-        GetVariableVector(*I, A.Vector, Origin);
-        V.AppendTrajectoryPoint(A.Vector, Size);
-      }
       const std::vector<TVector3>* P = V.TrajectoryPoints();
       if (!P || P->size() < 2 || !V.Visible) continue;
       A.SetColor(V.Color);
@@ -1003,11 +1024,7 @@ void TIntTrajectoryWindow::DrawOverlay() {
                           ToVectorTrajectoryWindow(B->Position()), false, false, &V.PickName);
       }
     } else if (V.DisplayKind == 2) {
-      V.VectorSet = GetContactForceVectors(*I);
-      while (V.MemberNames.size() < V.VectorSet.size())
-        V.MemberNames.push_back(
-            std::make_unique<TVectorPickName>(&V, int32_t(V.MemberNames.size())));
-      for (size_t k = 0; k < V.VectorSet.size(); ++k) {
+      for (size_t k = 0; k < V.VectorSet.size() && k < V.MemberNames.size(); ++k) {
         const TFixedVector& F = V.VectorSet[k];
         A.Vector = ToVectorTrajectoryWindow(F.Vector);
         A.Origin = ToVectorTrajectoryWindow(F.Point);

@@ -128,6 +128,17 @@ class TIntTrajectoryWindow : public TIntAnimationWindow {
   void PaintBoxDblClick(int X, int Y);
   TBasicElement* PickAt(int32_t X, int32_t Y, TVector3& P, TGridPlaneRec* Frame = nullptr) override;
   void DrawOverlay() override;
+  // The values of a vector at the model's current state: a vector's arrow,
+  // a set's members, and with AppendPoint a trajectory's next point.
+  void EvaluateVector(TAnimationVector& Vector, bool AppendPoint);
+  // At an output point of a run the vectors take their values (the
+  // trajectories their points) and keep them until the next one: the
+  // window's paints come later, after the steps that follow the point,
+  // which no longer hold what it computed (the joint reactions, the
+  // bodies' accelerations). Released when the run starts and ends.
+  void HoldOutputPoint();
+  void ReleaseOutputPoint() { HoldingOutputPoint = false; }
+  bool HoldingOutputPoint = false;
 
   // From the vectors: an item to update, a vector going.
   void VectorChanged(TAnimationVector* Vector);

@@ -839,6 +839,10 @@ void InstallInitialConditionsPanel() {
     if (!Page->layout()) new QVBoxLayout(Page);
     Page->layout()->addWidget(F->PanelParent);
   };
+  IntegrationFormServices.JointDrawMode = SetJointDrawMode;
 }
 
-void UninstallInitialConditionsPanel() { IntegrationFormServices.InitialConditionsPanel = nullptr; }
+void UninstallInitialConditionsPanel() {
+  IntegrationFormServices.InitialConditionsPanel = nullptr;
+  IntegrationFormServices.JointDrawMode = nullptr;
+}

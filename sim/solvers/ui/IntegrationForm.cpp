@@ -406,6 +406,9 @@ void TIntegrationForm::FormClose() {
   if (FClosed) return;
   FClosed = true;
   LastPage = pcIntegrator->currentIndex();
+  // The joints are drawn as usual again without the page.
+  if (IntegrationFormServices.JointDrawMode && pcIntegrator->currentWidget() == tsInitials)
+    IntegrationFormServices.JointDrawMode(0);
   // The place of its frame when it is a child of the main window.
   LastPosition = WindowFrame(this)->pos();
   LastShownObject = ShownObject;
@@ -419,6 +422,10 @@ void TIntegrationForm::FormClose() {
 }
 
 void TIntegrationForm::pcIntegratorChange() {
+  // The poses the cut joints give are shown while the initial conditions
+  // are edited.
+  if (IntegrationFormServices.JointDrawMode)
+    IntegrationFormServices.JointDrawMode(pcIntegrator->currentWidget() == tsInitials ? 1 : 0);
   if (pcIntegrator->currentWidget() == tsInformation) FillInformation();
 }
 

@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -78,6 +79,10 @@ struct TIntegrationFormServices {
   // Puts the initial-conditions panel of the open model onto Page (owned by
   // the page); none: the page stays empty.
   std::function<void(QWidget* Page)> InitialConditionsPanel;
+  // How the animation windows draw the joints: 1 while the initial
+  // conditions are edited (the poses the cut joints give their bodies), 0
+  // otherwise; none: as they are.
+  std::function<void(uint8_t Mode)> JointDrawMode;
   // Creates the identifier window of the open model owned by Owner, with
   // its panel docked into Panel, and answers it; none: the panel stays
   // empty.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/LangTable.h"
 #include "foundation/tests/ShippedText.h"
 #include "model/ModelTime.h"
 #include "model/tests/ModelFileTestUtil.h"
@@ -129,42 +130,117 @@ TEST_F(VariableListRuns, AListThatDoesNotLoadFailsTheRun) {
   }
 }
 
-// A list naming joints the model does not have, by number and by name: the
-// run is made and the log holds one line for each such variable, naming it,
-// and none for the variable that fits.
-TEST_F(VariableListRuns, VariablesThatDoNotFitTheModelAreLogged) {
+// A list holding, beside four variables that fit the pendulum, a variable
+// of every kind that does not: each is deleted with its line (text 21; text
+// 23 before it for a lost name), the four are recorded in their order and
+// hold their values, and the run exits non-zero saying how many variables
+// the list lost (text 90975).
+TEST_F(VariableListRuns, VariablesThatDoNotFitTheModelAreDeletedAndFailTheRun) {
   const fs::path F = Temp.Path / "pendulum";
   ASSERT_TRUE(GenerateModelLibrary(F, ReadAll(Examples / "pendulum" / "input.dat")));
   std::ofstream(F / "last.icf") << "icf\nwith integr;\n"
                                 << "tout = 0.2; step = 0.01; error = 1e-9; method = bdf;\n"
                                 << "with end;\n";
-  std::ofstream(F / "lost.var") << "var\nwith page;\n  name=\"p\";\n"
-                                << "with grvar;\n  name=phi;\n  comment=\"angle\";\n"
-                                << "  subs=1; ielem=1;\n  type=coor; loctype=coor;\n"
-                                << "with grvar;\n  name=pull7;\n  comment=\"joint seven\";\n"
-                                << "  subs=1; ielem=7;\n  type=react; component=x;\n"
-                                << "with grvar;\n  name=pullh;\n  comment=\"renamed hinge\";\n"
-                                << "  subs=1; ielem=1; elementname=hinge2;\n"
-                                << "  type=react; component=x;\n"
-                                << "with end;\n";
+  auto Var = [](const std::string& Name, const std::string& Body) {
+    return "with grvar;\n  name=" + Name + ";\n  comment=\"c " + Name + "\";\n" + Body;
+  };
+  // The expression 2 x the variable of Input.
+  auto Twice = [&](const std::string& Name, const std::string& Input) {
+    return Var(Name, "  subs=1; ielem=1;\n  type=expression;\n  with oprlist;\n" + Input +
+                         "  with operation;\n    oprtype=3;\n    name=r;\nwith operand;\n"
+                         " otype=2; name=in; \n  value=0;\nwith operand;\n otype=0; name=2; \n"
+                         "  value=2;\n  with listend;\n");
+  };
+  const std::string Good =
+      Var("phi", "  subs=1; ielem=1;\n  type=coor; loctype=coor;\n") +
+      Var("pull", "  subs=1; ielem=1;\n  type=react; actson=1; loctype=0;component=module;\n") +
+      Twice("twice", Var("in", "  subs=1; ielem=1;\n  type=coor; loctype=coor;\n")) +
+      Var("len", "  subs=1; ielem=1;\n  type=ident;\n");
+  struct TBad {
+    const char* What;
+    std::string Name, Body;
+    bool LostName;
+  };
+  const std::vector<TBad> Bad = {
+      {"coordinate", "q2", "  subs=1; ielem=2;\n  type=coor; loctype=coor;\n", false},
+      {"coordinate of subsystem 7", "q7", "  subs=7; ielem=1;\n  type=coor; loctype=vel;\n", false},
+      {"joint 5", "pull5", "  subs=1; ielem=5;\n  type=react; component=x;\n", false},
+      {"joint of subsystem 7", "pulls7", "  subs=7; ielem=1;\n  type=react; component=x;\n", false},
+      {"joint by name", "pullh", "  subs=1; ielem=1; elementname=hinge2;\n  type=react;\n", true},
+      {"joint force", "jf2", "  subs=1; ielem=2;\n  type=jfrc; loctype=0;component=x;\n", false},
+      {"body", "xb3", "  subs=1; ielem=3;\n type=rellin;\n    loctype=r_r; loctypeadv=0 ;\n",
+       false},
+      {"second body", "xb4",
+       "  subs=1; ielem=1;\n type=rellin;\n    loctype=r_r; loctypeadv=0 ;\n bd2=4; isubs2=1;\n",
+       false},
+      {"reference body", "xref",
+       "  subs=1; ielem=1;\n type=rellin;\n    loctype=r_r; loctypeadv=0 ;\n bdref=9; subref=1;\n",
+       false},
+      {"body by name", "xghost",
+       "  subs=1; ielem=1; elementname=ghost;\n type=rellin;\n    loctype=r_r;\n", true},
+      {"angle of a body", "ang2", "  subs=1; ielem=2;\n  type=relang;\n    loctype=r_ang;\n",
+       false},
+      {"body to the track", "trk2", "  subs=1; ielem=2;\n type=totrack;\n    loctype=r_r;\n",
+       false},
+      {"applied force", "af1", "  subs=1; ielem=1;\n  type=afrc; loctype=0;component=x;\n", false},
+      {"bipolar force", "bf1", "  subs=1; ielem=1;\n  type=bfrc; component=x;\n", false},
+      {"linear force", "lf1", "  subs=1; ielem=1;\n  type=lfrc; loctype=0;component=x;\n", false},
+      {"special force", "sf1", "  subs=1; ielem=1;\n  type=sfrc; loctype=0;component=x;\n", false},
+      {"contact", "cs1", "  subs=1; ielem=1;\n  type=csinglefrc; index=1;\n", false},
+      {"contact forces in a lost body's axes", "cf5",
+       "  subs=1; ielem=1;\n  type=cfrc;\n  loctype=1; loctypeadv=0 ;\n bdref=5; subref=1;\n",
+       false},
+      {"identifier", "id9", "  subs=1; ielem=9;\n  type=ident;\n", false},
+      {"user variable", "u1202", "  subs=1; ielem=1202;\n  type=calc;\n", false},
+      {"railway wheel", "wheel1", "  subs=1; ielem=1;\n  type=loco;\n    wset=1; ltype=5;\n",
+       false},
+      {"expression of a lost joint", "twice5", "", false},
+  };
+  std::string List = "var\nwith page;\n  name=\"p\";\n";
+  for (size_t k = 0; k < Bad.size(); ++k) {
+    if (k == Bad.size() / 2) List += Good;  // the fitting ones amid the others
+    List += Bad[k].Body.empty()
+                ? Twice(Bad[k].Name, Var("in5", "  subs=1; ielem=5;\n  type=react;\n"))
+                : Var(Bad[k].Name, Bad[k].Body);
+  }
+  List += "with end;\n";
+  std::ofstream(F / "lost.var") << List;
   const TProcessResult R = RunWithList(F, "lost.var");
   const std::string Log = ReadAll(F.string() + ".log");
-  ASSERT_TRUE(R.Ok()) << Log;
+  EXPECT_TRUE(R.Started && !R.Crashed && !R.TimedOut && R.ExitCode != 0) << Log;
   std::vector<std::string> Lines;
   for (size_t P = 0, E; P < Log.size(); P = E + 1) {
     E = Log.find('\n', P);
     if (E == std::string::npos) E = Log.size();
     Lines.push_back(Log.substr(P, E - P));
   }
-  auto LinesWith = [&](const std::string& Word) {
+  auto LinesWith = [&](const std::string& Text) {
     return std::count_if(Lines.begin(), Lines.end(),
-                         [&](const std::string& L) { return L.find(Word) != std::string::npos; });
+                         [&](const std::string& L) { return L.find(Text) != std::string::npos; });
   };
-  EXPECT_EQ(LinesWith("pull7"), 1) << Log;
-  EXPECT_EQ(LinesWith("pullh"), 1) << Log;
-  EXPECT_EQ(LinesWith("hinge2"), 1) << Log;
-  EXPECT_EQ(LinesWith("phi"), 0) << Log;
-  EXPECT_EQ(ResultColumns(F / "lost.sgr", 4).size(), 4u);
+  for (const TBad& B : Bad) {
+    SCOPED_TRACE(B.What);
+    EXPECT_EQ(LinesWith(FormatText(ShippedText(21), {B.Name, "c " + B.Name})), 1) << Log;
+    EXPECT_EQ(LinesWith(B.Name + ":"), B.LostName ? 1 : 0) << Log;  // text 23 names the element
+  }
+  for (const char* Name : {"phi", "pull", "twice", "len"})
+    EXPECT_EQ(LinesWith(std::string(Name) + " ("), 0) << Name << "\n" << Log;
+  EXPECT_EQ(LinesWith(FormatText(ShippedText(90975), {"lost.var", std::to_string(Bad.size())})), 1)
+      << Log;
+  // The four that fit, in their order: the angle, the hinge's pull (the
+  // bob's weight at least, with the swing's centripetal part), twice the
+  // angle, the rod's length.
+  const auto C = ResultColumns(F / "lost.sgr", 5);
+  ASSERT_EQ(C.size(), 5u);
+  ASSERT_EQ(C[0].size(), 21u);
+  for (size_t k = 0; k < C[0].size(); ++k) {
+    SCOPED_TRACE(C[0][k]);
+    EXPECT_GT(C[1][k], 0.3f);
+    EXPECT_GT(C[2][k], 2 * 9.81f * std::cos(C[1][k]) - 0.01f);
+    EXPECT_EQ(C[3][k], 2 * C[1][k]);
+    EXPECT_EQ(C[4][k], float(LpLists));
+  }
+  EXPECT_EQ(ReadAll(F / "lost.tgr").find("pull5"), std::string::npos);
 }
 
 }  // namespace

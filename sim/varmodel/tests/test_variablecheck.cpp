@@ -17,6 +17,7 @@
 #include "sim/binding/SimServices.h"
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/errors/ErrorCodes.h"
+#include "sim/variables/OprList.h"
 #include "sim/variables/VariableInfo.h"
 #include "sim/varmodel/VariableCheck.h"
 
@@ -198,57 +199,107 @@ TEST_F(VariableCheckTest, NumbersAreCheckedAgainstTheModelAndNamedFromIt) {
   EXPECT_TRUE(MessageLog->empty());
 }
 
-TEST_F(VariableCheckTest, IgnoredVariablesAndForeignSubsystemsAreAcceptedUnchecked) {
+// An ignored variable is accepted unchecked. A subsystem the model does not
+// have fits as little as a lost element, for every kind that reads one of
+// its elements, coordinates or bodies; the kinds that read no subsystem
+// (user variables) keep theirs unread. An expression fits when the
+// variables it reads do.
+TEST_F(VariableCheckTest, IgnoredVariablesForeignSubsystemsAndExpressions) {
   Open("double_pendulum");
-  TVariableInfo Outside;
-  Outside.Kind = 2;
-  Outside.IElem = 99;
-  Outside.Subs = 2;
   TVariableInfo Ignored;
   Ignored.Kind = 2;
   Ignored.ElementName = "gone";
   Ignored.Ignored = true;
-  for (TVariableInfo* V : {&Outside, &Ignored}) EXPECT_EQ(V->CheckElements(false), vcKeep);
+  EXPECT_EQ(Ignored.CheckElements(false), vcKeep);
   EXPECT_TRUE(Calls.empty());
-  EXPECT_TRUE(Outside.ElementName.empty());
+  EXPECT_TRUE(MessageLog->empty());
+
+  struct TCase {
+    int32_t Kind, Subs;
+    int32_t Result;
+  };
+  const TCase Cases[] = {
+      {0, 2, vcNotRebound},  {2, 2, vcNotRebound},  {2, 0, vcNotRebound},  {2, -1, vcNotRebound},
+      {21, 7, vcNotRebound}, {10, 7, vcNotRebound}, {11, 7, vcNotRebound}, {14, 7, vcNotRebound},
+      {16, 7, vcNotRebound}, {22, 7, vcNotRebound}, {4, 7, vcKeep},        {0, 1, vcKeep},
+      {2, 1, vcKeep},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE("kind " + std::to_string(C.Kind) + " subs " + std::to_string(C.Subs));
+    TVariableInfo V;
+    V.Kind = C.Kind;
+    V.Subs = C.Subs;
+    EXPECT_EQ(V.CheckElements(true), C.Result);
+  }
+
+  // An expression over the first coordinate, and one over a joint of a
+  // subsystem the model does not have.
+  for (const int32_t Subs : {1, 7}) {
+    SCOPED_TRACE(Subs);
+    TVariableInfo E;
+    E.Kind = 5;
+    auto* L = new TOprList;
+    E.OprList = L;
+    auto* Angle = new TVariableInfo;
+    Angle->Kind = 0;
+    L->Inputs.Add(Angle);
+    auto* Pull = new TVariableInfo;
+    Pull->Kind = 2;
+    Pull->Subs = Subs;
+    L->Inputs.Add(Pull);
+    EXPECT_EQ(E.CheckElements(true), Subs == 1 ? vcKeep : vcNotRebound);
+  }
+  EXPECT_TRUE(Calls.empty());
   EXPECT_TRUE(MessageLog->empty());
 }
 
-TEST_F(VariableCheckTest, ALostElementIsNotReboundSilentlyNorInBatchRuns) {
+// What a variable that does not fit gives: silently 2; in a batch run of
+// VxSimul (batch mode 1) the lost name (text 23) and the deletion (text 21)
+// in the log, and 1; in the calculations of projects (batch mode 5), whose
+// result files keep a column per variable, the log line and 2.
+TEST_F(VariableCheckTest, ALostElementIsDeletedInBatchRunsAndKeptSilentlyOrInProjects) {
   Open("double_pendulum");
   const std::string Lost = FormatText(LoadString(23), {"R", "hinge9"});
-  const std::string Invalid = FormatText(LoadString(22), {"R", "reaction"});
+  const std::string Question = FormatText(LoadString(22), {"R", "reaction"});
+  const std::string Deleted = FormatText(LoadString(21), {"R", "reaction"});
   struct TCase {
     bool Silent;
     bool ByName;
     bool AutoDelete;
-    std::string LogText;  // empty: nothing logged
+    uint8_t Mode;
+    int32_t Result;
+    std::vector<std::string> LogTexts;
   };
   const TCase Cases[] = {
-      {true, true, false, ""},        {true, false, false, ""},      {false, true, false, Lost},
-      {false, false, false, Invalid}, {false, false, true, Invalid},
+      {true, true, false, 1, vcNotRebound, {}},
+      {true, false, false, 1, vcNotRebound, {}},
+      {false, true, false, 1, vcDelete, {Lost, Deleted}},
+      {false, false, false, 1, vcDelete, {Deleted}},
+      {false, false, true, 1, vcDelete, {Deleted}},
+      {false, true, false, 5, vcNotRebound, {Lost}},
+      {false, false, false, 5, vcNotRebound, {Question}},
+      {false, false, true, 5, vcNotRebound, {Question}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(std::to_string(C.Silent) + std::to_string(C.ByName) +
-                 std::to_string(C.AutoDelete));
+                 std::to_string(C.AutoDelete) + " mode " + std::to_string(C.Mode));
     MessageLog->clear();
     AutoDeleteVars = C.AutoDelete;
+    BatchMode = C.Mode;
     TVariableInfo V;
     V.Name = "R";
     V.Comment = "reaction";
     V.Kind = 2;
     V.IElem = C.ByName ? 1 : 7;
     if (C.ByName) V.ElementName = "hinge9";
-    EXPECT_EQ(V.CheckElements(C.Silent), vcNotRebound);
+    EXPECT_EQ(V.CheckElements(C.Silent), C.Result);
     EXPECT_FALSE(V.Ignored);
     EXPECT_EQ(V.IElem, C.ByName ? 1 : 7);
-    if (C.LogText.empty()) {
-      EXPECT_TRUE(MessageLog->empty());
-    } else {
-      ASSERT_EQ(MessageLog->size(), 1u);
-      EXPECT_NE(MessageLog->front().find(C.LogText), std::string::npos) << MessageLog->front();
-    }
+    ASSERT_EQ(MessageLog->size(), C.LogTexts.size());
+    for (size_t i = 0; i < C.LogTexts.size(); ++i)
+      EXPECT_NE((*MessageLog)[i].find(C.LogTexts[i]), std::string::npos) << (*MessageLog)[i];
   }
+  BatchMode = 1;
   EXPECT_TRUE(Calls.empty());
 }
 

@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 #include "sim/binding/RunObservers.h"
 #include "sim/solvers/RunState.h"
+#include "sim/variables/VariableInfo.h"
 
 bool ClearGraphCurves = true;
 
@@ -18,7 +19,7 @@ bool NeedsReactions() {
   for (TVXVarGraphs* W : RegisteredGraphWindows())
     for (int32_t i = 0; i < W->VariableCount(); ++i) {
       const TVariableInfo* I = W->GetVariable(i)->Info();
-      if (I && (I->Kind == 2 || I->Kind == 5 || I->Kind == 19 || I->Kind == 20)) return true;
+      if (I && ReadsJointReactions(I->Kind)) return true;
     }
   return false;
 }

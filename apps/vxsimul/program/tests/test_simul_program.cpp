@@ -34,6 +34,7 @@
 #include <QTreeWidget>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -94,6 +95,7 @@
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/RunState.h"
 #include "sim/solvers/ui/IntegrationForm.h"
 #include "sim/solvers/ui/PauseForm.h"
 #include "sim/variables/ResultLists.h"
@@ -1094,4 +1096,222 @@ TEST_F(SimulProgramWindowsTest, WithoutAGLSurfaceTheAnimationWindowOpensWithoutD
   EXPECT_TRUE(R.Started) << R.Error;
   EXPECT_FALSE(R.Crashed) << Text;
   EXPECT_TRUE(R.TimedOut) << "ended by itself with " << R.ExitCode << "\n" << Text;
+}
+
+namespace {
+
+// The program as above, driven through a run.
+class SimulProgramRunTest : public SimulProgramTest {};
+
+// The pixel of Image deepest inside the model's picture (the most pixels
+// other than the background around it).
+QPoint SimProgDeepestInk(const QImage& Image, QRgb Background) {
+  auto Ink = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < Image.width() && y < Image.height() &&
+           (Image.pixel(x, y) | 0xFF000000u) != (Background | 0xFF000000u);
+  };
+  QPoint Best(-1, -1);
+  int Most = 0;
+  for (int y = 0; y < Image.height(); ++y)
+    for (int x = 0; x < Image.width(); ++x) {
+      if (!Ink(x, y)) continue;
+      int n = 0;
+      for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx) n += Ink(x + dx, y + dy);
+      if (n > Most) {
+        Most = n;
+        Best = QPoint(x, y);
+      }
+    }
+  return Best;
+}
+
+}  // namespace
+
+// "Все силы для bob" from the scene menu of the main window's animation
+// window, then a run from the inspector: at every output point the window
+// draws the bob's weight, the hinge's reaction force and moment and the
+// bob's inertia force and moment, each as the closed form of the swing
+// gives it (q'' = -m g l sin q / (m l^2 + Iyy); the bob, l below the hinge,
+// accelerates by l q'' along the tangent and l q'^2 towards the hinge), and
+// the three forces balance. The reactions are the window's for that run
+// only.
+TEST_F(SimulProgramRunTest, TheForceSetOfABodyShowsItsReactionsAndInertia) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  std::unique_ptr<TSimulationForm> Form;
+  bool Opened = false;
+  SimProgAnswerModals(
+      [&] {
+        Form = std::make_unique<TSimulationForm>(std::vector<std::string>{Model.string()});
+        Form->resize(1024, 700);
+        Form->show();
+        Opened = SimProgPumpUntil([] { return MainObject.IsOpen(); });
+        SimProgPump();
+      },
+      [&](QWidget* M) { Refuse(M); });
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
+  ASSERT_TRUE(Opened) << "the model did not open";
+  // The animation window, looking across the swing as the pendulum's run
+  // configuration keeps it.
+  F.Item("miObject")->trigger();
+  SimProgPump();
+  ASSERT_EQ(TrajectoryWindows().size(), 1u);
+  TIntTrajectoryWindow* W = TrajectoryWindows()[0];
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  W->ShowAxes = false;
+  W->GridPlane = 0;
+  const QImage Scene = W->Grab();
+  const QPoint Bob = SimProgDeepestInk(Scene, Scene.pixel(2, 2));
+  ASSERT_GE(Bob.x(), 0);
+  W->PaintBoxMouseDown(Qt::RightButton, Qt::NoModifier, Bob.x(), Bob.y());
+  SimProgPump();
+  QAction* AllForces = nullptr;
+  for (QAction* Item : W->PopupMenu->actions())
+    if (Item->isVisible() && Item->text() == QString::fromUtf8("Все силы для bob"))
+      AllForces = Item;
+  ASSERT_NE(AllForces, nullptr);
+  AllForces->trigger();
+  W->PopupMenu->hide();
+  ASSERT_EQ(W->Vectors.size(), 1u);
+  TAnimationVector* V = W->Vectors[0].get();
+
+  // The output points and every picture the window draws during the run:
+  // a picture shows the last output point before it (its paints come with
+  // the steps that follow the point), or the point at which it is drawn
+  // when something paints during that point's round (the gauge draws
+  // itself there), before this observer has heard of it.
+  const double m = 2, l = 1, Iyy = 0.008, g = 9.81;
+  struct TPoint {
+    double t, q, qd;
+  };
+  std::vector<TPoint> Points;
+  TRunObserver O;
+  O.Output = [&](double t) {
+    const TSimSubsystem& S = *SimSubsystems[1];
+    Points.push_back({t, S.Coords[0], S.Velocities[0]});
+  };
+  const int32_t Id = AddRunObserver(O);
+  struct TPicture {
+    double t;
+    size_t Known;  // the output points heard of
+    std::vector<TFixedVector> Set;
+    size_t Names;
+  };
+  std::vector<TPicture> Pictures;
+  W->OnAfterDraw = [&](TIntAnimationWindow*) {
+    if (RunState.Running)
+      Pictures.push_back({RunState.t, Points.size(), V->VectorSet, V->MemberNames.size()});
+  };
+  IntegrationSettings.EndTime = 0.5;
+  IntegrationSettings.OutputStep = 0.05;
+  IntegrationSettings.Method = MethodBDF;
+  F.Item("miSymulation")->trigger();
+  ASSERT_NE(IntegrationForm, nullptr);
+  // The end of the run is told in a box, which is closed; the end-of-run
+  // pause window is left at once.
+  QTimer Leave;
+  QObject::connect(&Leave, &QTimer::timeout, [] {
+    if (PauseForm != nullptr && PauseForm->isVisible()) PauseForm->btnInterrupt->click();
+  });
+  Leave.start(10);
+  bool Told = false;
+  SimProgAnswerModals(
+      [&] {
+        QCoreApplication::postEvent(&F, new TRunRequestEvent(RunRequest::FullRun));
+        EXPECT_TRUE(SimProgPumpUntil([&] { return !Points.empty() && !RunState.Running; }, 60000));
+      },
+      [&](QWidget* M) {
+        if (auto* B = qobject_cast<QMessageBox*>(M); B != nullptr && !Told) {
+          Told = true;
+          SimProgDismiss(M);
+          return;
+        }
+        Refuse(M);
+      });
+  Leave.stop();
+  RemoveRunObserver(Id);
+  W->OnAfterDraw = nullptr;
+  EXPECT_EQ(F.LastRunCode, 0);
+  // Every 0.05 s (the ends of the steps past each).
+  ASSERT_EQ(Points.size(), 11u);
+  EXPECT_FALSE(RunState.Reactions);
+
+  auto Starts = [](const std::string& Name, int32_t Text) {
+    return Name.rfind(FormatText(LoadString(Text), {""}), 0) == 0;
+  };
+  // A member's value at output point k, by the text its name starts with;
+  // false for a member of another kind.
+  auto Expected = [&](const TFixedVector& Fv, size_t k, int32_t& Text, std::array<double, 3>& E) {
+    const double q = Points[k].q, qd = Points[k].qd;
+    const double qdd = -m * g * l * std::sin(q) / (m * l * l + Iyy);
+    const double ax = -l * qdd * std::cos(q) + l * qd * qd * std::sin(q),
+                 az = l * qdd * std::sin(q) + l * qd * qd * std::cos(q);
+    Text = 0;
+    for (const int32_t T : {133, 134, 135, 136, 137})
+      if (Starts(Fv.Name, T)) Text = T;
+    switch (Text) {
+      case 133:
+        E = {0, 0, -m * g};
+        return true;
+      case 134:
+        E = {-m * ax, 0, -m * az};
+        return true;
+      case 135:
+        E = {0, -Iyy * qdd, 0};
+        return true;
+      case 136:
+        E = {m * ax, 0, m * az + m * g};
+        return true;
+      case 137:
+        E = {0, 0, 0};  // the hinge holds the bob in its plane without a moment
+        return true;
+      default:
+        return false;
+    }
+  };
+  auto Farthest = [&](const TPicture& P, size_t k) {
+    double D = 0;
+    for (const TFixedVector& Fv : P.Set) {
+      int32_t Text = 0;
+      std::array<double, 3> E{};
+      if (Expected(Fv, k, Text, E))
+        for (int c = 0; c < 3; ++c) D = std::max(D, std::abs(Fv.Vector[c] - E[c]));
+    }
+    return D;
+  };
+  std::set<size_t> Drawn;  // the output points shown
+  for (const TPicture& P : Pictures) {
+    ASSERT_GE(P.Known, 1u);
+    size_t k = P.Known - 1;
+    if (P.Known < Points.size() && Points[P.Known].t == P.t &&
+        Farthest(P, P.Known) < Farthest(P, k))
+      k = P.Known;
+    Drawn.insert(k);
+    std::array<double, 3> Sum{};
+    std::set<int32_t> Seen;
+    for (const TFixedVector& Fv : P.Set) {
+      int32_t Text = 0;
+      std::array<double, 3> E{};
+      if (!Expected(Fv, k, Text, E)) continue;
+      SCOPED_TRACE(Fv.Name + " drawn at t = " + std::to_string(P.t) + " for the point at " +
+                   std::to_string(Points[k].t));
+      Seen.insert(Text);
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(Fv.Vector[c], E[c], 1e-4 * m * g) << c;
+      if (Text == 133 || Text == 134 || Text == 136)
+        for (int c = 0; c < 3; ++c) Sum[c] += Fv.Vector[c];
+    }
+    const double t = Points[k].t;
+    EXPECT_EQ(Seen, (std::set<int32_t>{133, 134, 135, 136, 137})) << "t = " << t;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(Sum[c], 0, 1e-4 * m * g) << c << " t = " << t;
+    // Each of them drawn, with its name to pick it by.
+    EXPECT_EQ(P.Names, P.Set.size());
+  }
+  EXPECT_GE(Drawn.size(), 10u);
+
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
+  MainObject.CloseModel();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }

@@ -43,6 +43,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QWidget>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -66,6 +67,7 @@
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/tests/CaptionLanguage.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
+#include "graphics3d/view/ViewGeometry.h"
 #include "graphs/curves/ui/plotprfl.h"
 #include "graphs/plot/ui/VXVarGraphs.h"
 #include "model/Joints.h"
@@ -84,6 +86,7 @@
 #include "sim/shell/CustomControlPanel.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/ui/CommonWindows.h"
+#include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/IdentifierPage.h"
 #include "sim/shell/ui/ProcessInfoTable.h"
@@ -1647,6 +1650,103 @@ TEST_F(MainWindowTest, TheInspectorReadsAnExternalSubsystemsFileIntoItAlone) {
   EXPECT_EQ(Asked.size(), 2u);
   EXPECT_EQ(W1->Identifiers->FindByName("k")->GetValue(), 5);
   EXPECT_EQ(Root->Identifiers->FindByName("k")->GetValue(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The inspector's page "Начальные условия" draws the poses the cut joints
+// give their bodies in the animation windows, as the linear analysis's page
+// does. On the slider crank, with the loop no longer closed after an edit,
+// the crank turned to 1 rad in the page's grid carries the rod along (its
+// end at 0.5 (cos 1, sin 1)) while the slider stays at x = 0.5: the cut
+// piston pin then draws the slider where the rod's end holds it, and only
+// while the page is active (not on another page, nor after the inspector
+// closed on it).
+TEST_F(MainWindowTest, TheInitialConditionsPageDrawsTheCutJoints) {
+  const fs::path A = Copy(GeneratedExample("slider_crank"), "SC");
+  TSimulationForm F({});
+  F.resize(1024, 700);
+  F.show();
+  ASSERT_TRUE(F.OpenObject(A.string(), false, false));
+  F.Item("miObject")->trigger();
+  Pump();
+  ASSERT_EQ(IntAnimationWindows().size(), 1u);
+  TIntAnimationWindow* W = IntAnimationWindows()[0];
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  // Looking along z (y to the right, x down), orthographic, 1/3 pixel per
+  // millimetre, the ground origin in the middle.
+  W->ShowAxes = false;
+  W->GridPlane = 0;
+  W->PaintBox->setFixedSize(400, 400);
+  W->Grab();
+  W->View->SetProjection(prOrthographic);
+  W->View->OrthoHalfWidth = 0.6;
+  W->View->ApplyProjection();
+  W->CameraView(5);
+  const QRgb Back = W->Grab().pixel(2, 2) | 0xFF000000u;
+  auto Ink = [&](const QImage& I, double x, double y) {
+    const int Px = int(std::lround(200 + y / 0.6 * 200)),
+              Py = int(std::lround(200 + x / 0.6 * 200));
+    int n = 0;
+    for (int r = Py - 8; r <= Py + 8; ++r)
+      for (int c = Px - 8; c <= Px + 8; ++c) n += (I.pixel(c, r) | 0xFF000000u) != Back;
+    return n;
+  };
+  // The red and green pixels of a pose's axes near the point (x, y) (the
+  // scene's own axes are hidden).
+  auto Axes = [&](const QImage& I, double x, double y) {
+    const int Px = int(std::lround(200 + y / 0.6 * 200)),
+              Py = int(std::lround(200 + x / 0.6 * 200));
+    int n = 0;
+    for (int r = Py - 24; r <= Py + 24; ++r)
+      for (int c = Px - 24; c <= Px + 24; ++c) {
+        const QRgb P = I.pixel(c, r);
+        n += (qRed(P) > 150 && qGreen(P) < 100 && qBlue(P) < 100) ||
+             (qGreen(P) > 150 && qRed(P) < 100 && qBlue(P) < 100);
+      }
+    return n;
+  };
+  const double a = 1.0, Ex = 0.5 * std::cos(a), Ey = 0.5 * std::sin(a);
+
+  F.Item("miSymulation")->trigger();
+  ASSERT_NE(IntegrationForm, nullptr);
+  IntegrationForm->pcIntegrator->setCurrentWidget(IntegrationForm->tsInitials);
+  Pump();
+  EXPECT_EQ(W->JointDrawMode, 1);
+  auto* C = IntegrationForm->tsInitials->findChild<TAutoCoordForm*>();
+  ASSERT_NE(C, nullptr);
+  ASSERT_GE(C->StringGrid1->rowCount(), 1);
+  ASSERT_NE(C->RowText[0].find("main_bearing"), std::string::npos) << C->RowText[0];
+  C->btnCloseChains->click();
+  ASSERT_FALSE(C->CloseChains);
+  C->StringGrid1->item(0, 3)->setText("1");
+  Pump();
+  ASSERT_DOUBLE_EQ(SimSubsystems[1]->Coords[0], a);
+  QImage I = W->Grab();
+  EXPECT_GT(Ink(I, 0.5, 0), 100);  // the slider, solid
+  EXPECT_EQ(Axes(I, 0.5, 0), 0);
+  EXPECT_GT(Axes(I, Ex, Ey), 10);  // its pose at the rod's end
+
+  // Another page: the slider alone.
+  IntegrationForm->pcIntegrator->setCurrentWidget(IntegrationForm->tsSolver);
+  Pump();
+  EXPECT_EQ(W->JointDrawMode, 0);
+  I = W->Grab();
+  EXPECT_GT(Ink(I, 0.5, 0), 100);
+  EXPECT_EQ(Axes(I, Ex, Ey), 0);
+
+  // Back on the page, then the inspector closed: the slider alone again.
+  IntegrationForm->pcIntegrator->setCurrentWidget(IntegrationForm->tsInitials);
+  Pump();
+  EXPECT_EQ(W->JointDrawMode, 1);
+  EXPECT_GT(Axes(W->Grab(), Ex, Ey), 10);
+  IntegrationForm->close();
+  Pump();
+  EXPECT_EQ(IntegrationForm, nullptr);
+  EXPECT_EQ(W->JointDrawMode, 0);
+  EXPECT_EQ(Axes(W->Grab(), Ex, Ey), 0);
 }
 
 }  // namespace
