@@ -86,6 +86,7 @@
 #include "sim/shell/ui/CommonWindows.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/IdentifierPage.h"
+#include "sim/shell/ui/IntOptions.h"
 #include "sim/shell/ui/ProcessInfoTable.h"
 #include "sim/shell/ui/ProfileCommand.h"
 #include "sim/shell/ui/SimulationForm.h"
@@ -929,9 +930,9 @@ TEST_F(MainWindowTest, MainWindowWithModelAndProcessTableForTheScreenshots) {
   }
 }
 
-// With the shipped language table the main window, its menus, the inspector
-// and the process table after a run show no English caption: only names,
-// units and file names stay Latin.
+// With the shipped language table the main window, its menus, the inspector,
+// the process table after a run and the options dialog (every page) show no
+// English caption: only names, units and file names stay Latin.
 TEST_F(MainWindowTest, TheMainWindowTheInspectorAndTheProcessTableSpeakRussian) {
   const fs::path A = ExamplePendulum("pendulum");
   TSimulationForm F({});
@@ -948,9 +949,12 @@ TEST_F(MainWindowTest, TheMainWindowTheInspectorAndTheProcessTableSpeakRussian) 
   Pump();
   // Names: the model's, keys, file formats and integration methods.
   const std::set<std::string> Names = {"pendulum", "phi",   "bob", "Base0", "Esc", "Ctrl",
-                                       "Alt",      "Shift", "F9",  "Gear",  "XVA", "xv"};
+                                       "Alt",      "Shift", "F9",  "Gear",  "XVA", "xv", "Excel"};
+  TIntOptions Options(&F);
+  Options.ShowOptions();
   for (const QWidget* W : {static_cast<QWidget*>(&F), static_cast<QWidget*>(IntegrationForm),
-                           static_cast<QWidget*>(ProcessInfoTable)}) {
+                           static_cast<QWidget*>(ProcessInfoTable),
+                           static_cast<QWidget*>(&Options)}) {
     const auto English = CaptionLanguage::EnglishCaptions(W, Names);
     EXPECT_TRUE(English.empty()) << W->metaObject()->className() << ":\n"
                                  << ::testing::PrintToString(English);
