@@ -95,6 +95,8 @@ std::string TLangTable::Get(int32_t Id) const {
 
 std::string LoadString(int32_t Id) { return StringTable.Get(Id); }
 
+std::string TableLanguage() { return StringTable.Get(TextTableLanguage); }
+
 std::string CommentLine(std::string Text) {
   for (char& C : Text)
     if (C == '\r' || C == '\n') C = ' ';

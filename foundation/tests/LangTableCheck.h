@@ -30,9 +30,11 @@ inline std::vector<std::string> FormatArguments(const std::string& Text) {
 inline const std::set<std::string>& AllowedLatinWords() {
   static const std::set<std::string> Words = {
       // Programs, the system and its folders.
-      "Tarnex", "Software", "VxSimul", "VxInput", "VX", "vxcserver", "bin", "Studio",
+      "Tarnex", "Software", "VxSimul", "VxInput", "VX", "vxcserver", "bin", "Studio", "Qt",
       // Methods, formats, keys and buttons.
       "BDF", "ABM", "GIF", "OK", "Delete",
+      // The table's language code (text 91101).
+      "ru",
       // Words of the model description and names the model keeps.
       "with", "end", "NewModel", "SteadyParam", "GO1", "Path",
       // Symbols of quantities.

@@ -1204,3 +1204,6 @@ $ Tarnex language table: number=text, one per line.
 90951=The calculation server ended abnormally before the end of the job; the unfinished experiments remain pending
 90952=The project folder "%s" is not a full path: give the path from the root (/)
 90953=The program %s ended with code %s and left no messages
+$ The language of the table (the language code of Qt's translation files)
+91101=en
+91102=Qt's own texts in the language %s are not loaded: the folder %s holds no translation for it, they stay English
