@@ -12,6 +12,13 @@
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
 #include "sim/variables/RailwayQuantities.h"
+#include "elementbase/ReadUtil.h"
+
+namespace {
+
+constexpr int32_t TextFinishConditionsUnusable = 91103;
+
+}  // namespace
 
 TFinishConditions* ActiveFinishConditions = nullptr;
 
@@ -249,7 +256,7 @@ void InstallFinishConditions() {
     static TFinishConditions BatchSet;
     ActiveFinishConditions = nullptr;
     if (!BatchSet.LoadFromFile(File)) {
-      AddLogLine("The finish conditions cannot be used: " + File.string());
+      AddLogLine(FormatText(LoadString(TextFinishConditionsUnusable), {File.string()}));
       return false;
     }
     ActiveFinishConditions = &BatchSet;

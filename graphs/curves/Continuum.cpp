@@ -10,6 +10,14 @@
 #include "foundation/NumUtils.h"
 #include "graphs/curves/CurveSupport.h"
 #include "graphs/curves/PlaneGeometry.h"
+#include "foundation/LangTable.h"
+#include "elementbase/ReadUtil.h"
+
+namespace {
+
+constexpr int32_t TextNoCurveEditor = 91104;
+
+}  // namespace
 
 namespace {
 
@@ -646,7 +654,7 @@ void SetEditInWindowHook(TEditInWindowHook Hook) { EditHook() = std::move(Hook);
 bool TContinuum::EditInWindow(const TPlotWindowClass& WindowClass,
                               const TPlotWindowPrepare& OnPrepare, QObject* Form) {
   if (!EditHook()) {
-    AddLogLine("No curve editor is installed: the curve is not edited");
+    AddLogLine(LoadString(TextNoCurveEditor));
     return false;
   }
   return EditHook()(*this, WindowClass, OnPrepare, Form);

@@ -1207,3 +1207,13 @@ $ Tarnex language table: number=text, one per line.
 $ The language of the table (the language code of Qt's translation files)
 91101=en
 91102=Qt's own texts in the language %s are not loaded: the folder %s holds no translation for it, they stay English
+91103=The finish conditions cannot be used: %s
+91104=No curve editor is installed: the curve is not edited
+91105=The view of the plot window has an empty range: nothing is drawn
+91106=Eigenfrequencies: %s
+91107=Stability not determined: the state matrix could not be built
+91108=The equilibrium search does not handle trees with quaternion joints
+91109=The hierarchy editor is not available in this version
+91110=The file %s cannot be read
+91111=Functional %s (%s): %s
+91112=Functional %s (%s) changed the floating-point settings; they are restored

@@ -10,6 +10,13 @@
 #include "multivariant/ExternalTemplate.h"
 #include "platform/Text.h"
 #include "sim/variables/VariableList.h"
+#include "elementbase/ReadUtil.h"
+
+namespace {
+
+constexpr int32_t TextNoHierarchyEditor = 91109;
+
+}  // namespace
 
 namespace {
 
@@ -251,7 +258,7 @@ void TnewAHPHierarchy::ShowStructure(void* Control) {
   if (EditorHooks().Show)
     EditorHooks().Show(*this, Control);
   else
-    AddLogLine("The hierarchy editor is not available in this version");
+    AddLogLine(LoadString(TextNoHierarchyEditor));
 }
 
 void TnewAHPHierarchy::ReleaseStructure() {

@@ -21,6 +21,13 @@
 #include "sim/solvers/XvFile.h"
 #include "sim/variables/VariableList.h"
 #include "sim/varmodel/VariableLists.h"
+#include "elementbase/ReadUtil.h"
+
+namespace {
+
+constexpr int32_t TextCannotCopy = 90564;
+
+}  // namespace
 
 namespace fs = std::filesystem;
 
@@ -103,7 +110,7 @@ bool RecordResultsTo(const fs::path& ListFile, const fs::path& File) {
   std::error_code Ec;
   fs::copy_file(ListFile, File, fs::copy_options::overwrite_existing, Ec);
   if (Ec) {
-    AddLogLine("The file cannot be copied: " + ListFile.string() + ": " + Ec.message());
+    AddLogLine(FormatText(LoadString(TextCannotCopy), {ListFile.string()}) + ": " + Ec.message());
     return false;
   }
   return LoadBatchVariableList(File);

@@ -37,6 +37,13 @@
 #include "sim/variables/ui/ExprGrid.h"
 #include "sim/varmodel/VariableLists.h"
 #include "sim/varmodel/VariableServices.h"
+#include "elementbase/ReadUtil.h"
+
+namespace {
+
+constexpr int32_t TextCannotWrite = 90500;
+
+}  // namespace
 
 bool LinearAnalysisOpen = false;
 bool ClearCurvesAtRunStart = true;
@@ -718,7 +725,7 @@ void TIntTrajectoryWindow::miSaveToTextFileClick(const QString& File) {
   }
   QFile F(Name);
   if (!F.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    ShowMessageBox("The file " + Name.toStdString() + " cannot be written", mtError,
+    ShowMessageBox(FormatText(LoadString(TextCannotWrite), {Name.toStdString()}), mtError,
                    TMsgDlgButtons{mbOK});
     return;
   }

@@ -19,6 +19,14 @@
 #include "graphs/plot/ui/GraphParamForms.h"
 #include "graphs/plot/ui/VarsListForm.h"
 #include "platform/Messages.h"
+#include "foundation/LangTable.h"
+#include "elementbase/ReadUtil.h"
+
+namespace {
+
+constexpr int32_t TextEmptyPlotView = 91105;
+
+}  // namespace
 
 namespace {
 
@@ -365,8 +373,7 @@ bool TGraphWindow::PaintGraph() {
     if (!FBadSpanReported) {
       FBadSpanReported = true;
       QTimer::singleShot(0, this, [] {
-        LoggedMessageDlg("The view of the plot window has an empty range: nothing is drawn",
-                         mtWarning, TMsgDlgButtons{mbOK});
+        LoggedMessageDlg(LoadString(TextEmptyPlotView), mtWarning, TMsgDlgButtons{mbOK});
       });
     }
     return false;
