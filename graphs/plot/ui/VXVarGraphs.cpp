@@ -410,7 +410,7 @@ void TVXVarGraphs::PlaceRangeMarkers() {
     PRightRange->move(PX - 7, PRightRange->y());
     PRightRange->setVisible(PX >= 0 && PX <= PaintBox->width());
   } else {
-    PLeftRange->move(LeftMargin - 3, PLeftRange->y());
+    PLeftRange->move(DrawnLeftMargin() - 3, PLeftRange->y());
     PRightRange->move(PaintBox->width() - DrawnRightMargin() - 7, PRightRange->y());
     PLeftRange->setVisible(true);
     PRightRange->setVisible(true);
