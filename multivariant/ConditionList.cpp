@@ -4,11 +4,11 @@
 #include <system_error>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "multivariant/ComplexConditionItems.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
-#include "elementbase/ReadUtil.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <system_error>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "multivariant/Family.h"
-#include "elementbase/ReadUtil.h"
 
 namespace {
 

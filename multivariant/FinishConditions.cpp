@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "model/PathCoordinate.h"
 #include "multivariant/ConditionList.h"
@@ -12,7 +13,6 @@
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
 #include "sim/variables/RailwayQuantities.h"
-#include "elementbase/ReadUtil.h"
 
 namespace {
 

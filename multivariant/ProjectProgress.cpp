@@ -7,12 +7,12 @@
 #include <system_error>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "multivariant/ComplexConditionItems.h"
 #include "multivariant/MultiVariantProject.h"
 #include "platform/QtText.h"
 #include "platform/Text.h"
-#include "elementbase/ReadUtil.h"
 
 namespace {
 

@@ -97,7 +97,8 @@ double GuardedCall(int32_t i, const std::vector<double>& X, const std::vector<do
   try {
     L.Procs(i)(X.data(), Y.data(), int32_t(X.size()), &Result, S);
   } catch (...) {
-    AddLogLine(FormatText(LoadString(TextFunctionalFailed), {L.Names(i), L.DllNames(i), ExceptionText()}));
+    AddLogLine(
+        FormatText(LoadString(TextFunctionalFailed), {L.Names(i), L.DllNames(i), ExceptionText()}));
     Result = 0.0;
     *S = 0;
   }

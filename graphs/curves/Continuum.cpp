@@ -6,12 +6,12 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "elementbase/ReadUtil.h"
 #include "foundation/DynMatrix.h"
+#include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "graphs/curves/CurveSupport.h"
 #include "graphs/curves/PlaneGeometry.h"
-#include "foundation/LangTable.h"
-#include "elementbase/ReadUtil.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include "analysis/statistics/Functionals.h"
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "multivariant/ExternalTemplate.h"
 #include "platform/Text.h"
 #include "sim/variables/VariableList.h"
-#include "elementbase/ReadUtil.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
@@ -21,7 +22,6 @@
 #include "sim/solvers/XvFile.h"
 #include "sim/variables/VariableList.h"
 #include "sim/varmodel/VariableLists.h"
-#include "elementbase/ReadUtil.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
 #include "platform/Messages.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimSubsystem.h"
@@ -19,8 +21,6 @@
 #include "sim/solvers/MassMatrixSolvers.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/StateFiles.h"
-#include "foundation/LangTable.h"
-#include "elementbase/ReadUtil.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/Eigenproblem.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
@@ -22,7 +23,6 @@
 #include "sim/binding/TreeSolve.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/IntegrationSettings.h"
-#include "elementbase/ReadUtil.h"
 
 namespace {
 

@@ -33,7 +33,8 @@ TIntOptions::TIntOptions(QWidget* Parent) : QDialog(Parent), Options(SimulatorPr
   // General page.
   auto* general = new QWidget;
   auto* gl = new QVBoxLayout(general);
-  chkAutoOpenLastObject = new QCheckBox(QString::fromUtf8("Открывать последнюю модель при запуске"));
+  chkAutoOpenLastObject =
+      new QCheckBox(QString::fromUtf8("Открывать последнюю модель при запуске"));
   chkZDown = new QCheckBox(QString::fromUtf8("Ось Z направлена вниз"));
   auto* saveBox = new QGroupBox(QString::fromUtf8("Сохранять при выходе из модели"));
   auto* sl = new QVBoxLayout(saveBox);
@@ -42,8 +43,10 @@ TIntOptions::TIntOptions(QWidget* Parent) : QDialog(Parent), Options(SimulatorPr
   chkIdentifiers = new QCheckBox(QString::fromUtf8("Идентификаторы (last.par)"));
   chkRWCfg = new QCheckBox(QString::fromUtf8("Конфигурацию ж/д экипажа (last.rwc)"));
   for (QCheckBox* c : {chkDesktop, chkInitial, chkIdentifiers, chkRWCfg}) sl->addWidget(c);
-  chkDropDownGraph = new QCheckBox(QString::fromUtf8("Всплывающая панель инструментов новых графиков"));
-  chkAutoDeleteVariables = new QCheckBox(QString::fromUtf8("Удалять переменные, не подходящие к модели"));
+  chkDropDownGraph =
+      new QCheckBox(QString::fromUtf8("Всплывающая панель инструментов новых графиков"));
+  chkAutoDeleteVariables =
+      new QCheckBox(QString::fromUtf8("Удалять переменные, не подходящие к модели"));
   ceCommentPrefix = new QLineEdit;
   QAction* clear = ceCommentPrefix->addAction(style()->standardIcon(QStyle::SP_LineEditClearButton),
                                               QLineEdit::TrailingPosition);
