@@ -1,5 +1,6 @@
 #include "analysis/statistics/ui/StatisticsForm.h"
 #include "platform/QtText.h"
+#include "platform/ui/HeaderFit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -252,6 +253,7 @@ TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
   StatisticsList->setHeaderLabels({LStatisticsForm(56), LStatisticsForm(76), LStatisticsForm(79),
                                    LStatisticsForm(80), LStatisticsForm(49), LStatisticsForm(50),
                                    "F(0)"});
+  FitSectionsToTitles(StatisticsList->header());
   StatisticsPages->addTab(StatisticsList, Q(SheetNames[6]));
   // The ratio and difference of densities: tabs that are never shown.
   StatisticsPages->addTab(new QWidget, Q(SheetNames[7]));

@@ -15,12 +15,12 @@
 #include <cmath>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "graphs/plot/ui/GraphParamForms.h"
 #include "graphs/plot/ui/VarsListForm.h"
 #include "platform/Messages.h"
-#include "foundation/LangTable.h"
-#include "elementbase/ReadUtil.h"
 
 namespace {
 
@@ -118,10 +118,10 @@ TGraphWindow::TGraphWindow(QWidget* Parent) : QWidget(Parent) {
   HMoveSpeedButton = AddHoldButton("⇆", U("Left / right"), THoldAction::MoveX);
   VMoveSpeedButton = AddHoldButton("⇅", U("Up / down"), THoldAction::MoveY);
   HVScaleSpeedButton = AddHoldButton("⤢", U("X and Y scaling"), THoldAction::ScaleXY);
-  CopySpeedButton = AddToolButton("Copy", U("Copy"));
+  CopySpeedButton = AddToolButton("Копир.", U("Copy"));
   Mode2SpeedButton = AddToolButton("[ ]", U("Frame mode"));
   Mode2SpeedButton->setCheckable(true);
-  ShowAllSpeedButton = AddToolButton("All", U("Default view"));
+  ShowAllSpeedButton = AddToolButton("Всё", U("Default view"));
   TL->addStretch();
   PanelTools->hide();
   MainLayout->addWidget(PanelTools);

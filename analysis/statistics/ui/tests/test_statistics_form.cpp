@@ -36,6 +36,7 @@
 #include <QWidget>
 #include <cmath>
 #include <random>
+#include "foundation/ui/tests/ScreenShots.h"
 
 #include "analysis/statistics/ui/OptionsDialog.h"
 #include "analysis/statistics/ui/StatisticsForm.h"
@@ -91,8 +92,8 @@ class StatisticsForm : public TRegistryTestFixture {
   std::unique_ptr<TVXStatisticsForm> WithSignals() {
     auto F = std::make_unique<TVXStatisticsForm>();
     F->setAttribute(Qt::WA_DeleteOnClose, false);
-    auto A = MakeVar("sine", "2 Hz", Sine());
-    auto B = MakeVar("noise", "seeded", Noise());
+    auto A = MakeVar("sine", "синус 2 Hz", Sine());
+    auto B = MakeVar("noise", "нормальный шум", Noise());
     auto C = MakeVar("one", "", {1.0f});
     TVXCustomDragObject D;
     D.Items = {A.get(), C.get(), B.get()};
@@ -229,7 +230,7 @@ TEST_F(StatisticsForm, DroppedSignalsFillEveryPage) {
   // The one-sample variable is ignored.
   ASSERT_EQ(F->Signals.size(), 2u);
   EXPECT_EQ(F->Variables->topLevelItemCount(), 2);
-  EXPECT_EQ(F->Variables->topLevelItem(0)->text(0).toStdString(), "sine - 2 Hz");
+  EXPECT_EQ(F->Variables->topLevelItem(0)->text(0).toStdString(), "sine - синус 2 Hz");
   EXPECT_EQ(F->Signals[1]->Color, uint32_t(StandardColors[1]));
 
   // The table: count, mean, standard deviation, extremes in the window's
@@ -427,9 +428,7 @@ TEST_F(StatisticsForm, WindowsRenderForTheScreenshots) {
   for (int P = 0; P <= spTable; ++P) {
     F->StatisticsPages->setCurrentIndex(P);
     QApplication::processEvents();
-    const QImage Img = F->grab().toImage();
-    EXPECT_TRUE(Img.save(
-        QString::fromStdString((Out / ("statistics_page" + std::to_string(P) + ".png")).string())));
+    SaveScreen(*F, "statistics_page" + std::to_string(P) + ".png");
   }
   TOptionsDialog D(F.get());
   D.LoadFrom(F->Settings);
@@ -437,8 +436,7 @@ TEST_F(StatisticsForm, WindowsRenderForTheScreenshots) {
     D.Pages->setCurrentIndex(P);
     D.show();
     QApplication::processEvents();
-    EXPECT_TRUE(D.grab().save(QString::fromStdString(
-        (Out / ("statistics_settings" + std::to_string(P) + ".png")).string())));
+    SaveScreen(D, "statistics_settings" + std::to_string(P) + ".png");
   }
   // With the shipped language table neither the window nor its settings
   // show an English caption: only the signals' names stay Latin.
@@ -509,9 +507,9 @@ TEST_F(StatisticsForm, ColoursTabsAndMenuStates) {
   for (float x : *A[0].X) EXPECT_TRUE(x >= 1.5f && x <= 2.5f);
   // Comment names: name and comment joined.
   G->xlsComment = true;
-  EXPECT_EQ(G->ExportCharts(Title)[0].Name, "sine - 2 Hz");
+  EXPECT_EQ(G->ExportCharts(Title)[0].Name, "sine - синус 2 Hz");
   G->xlsName = false;
-  EXPECT_EQ(G->ExportCharts(Title)[0].Name, "2 Hz");
+  EXPECT_EQ(G->ExportCharts(Title)[0].Name, "синус 2 Hz");
 }
 
 // A drop event carrying a drag object adds its variable; the text of the

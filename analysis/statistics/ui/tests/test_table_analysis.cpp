@@ -20,6 +20,7 @@
 #include <QTreeWidgetItemIterator>
 #include <fstream>
 #include <regex>
+#include "foundation/ui/tests/ScreenShots.h"
 
 #include "analysis/statistics/Functionals.h"
 #include "analysis/statistics/ui/GridExport.h"
@@ -266,7 +267,6 @@ TEST_F(TableAnalysis, WindowsRenderForTheScreenshots) {
   for (int P = 0; P < 2; ++P) {
     F.Pages->setCurrentIndex(P);
     QApplication::processEvents();
-    EXPECT_TRUE(F.grab().save(QString::fromStdString(
-        (Out / ("variable_processor" + std::to_string(P) + ".png")).string())));
+    SaveScreen(F, "variable_processor" + std::to_string(P) + ".png");
   }
 }

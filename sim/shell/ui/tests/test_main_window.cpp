@@ -5,6 +5,8 @@
 // of the inspector and the calculation server on the generated pendulum.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -919,14 +921,12 @@ TEST_F(MainWindowTest, MainWindowWithModelAndProcessTableForTheScreenshots) {
   EXPECT_GT(Main.width(), 500);
   if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
     fs::create_directories(Out);
-    EXPECT_TRUE(Main.save(QString::fromStdString((fs::path(Out) / "vxsimul_run.png").string())));
-    EXPECT_TRUE(
-        Inspector.save(QString::fromStdString((fs::path(Out) / "vxsimul_inspector.png").string())));
+    SaveScreen(Main, "vxsimul_run.png", &F);
+    SaveScreen(Inspector, "vxsimul_inspector.png", IntegrationForm);
     // The identifier page with the pendulum's identifiers in its grid.
     IntegrationForm->pcIntegrator->setCurrentWidget(IntegrationForm->tsIdentifiers);
     Pump();
-    EXPECT_TRUE(IntegrationForm->grab().toImage().save(
-        QString::fromStdString((fs::path(Out) / "vxsimul_inspector_identifiers.png").string())));
+    SaveScreen(*IntegrationForm, "vxsimul_inspector_identifiers.png");
   }
 }
 
@@ -948,13 +948,13 @@ TEST_F(MainWindowTest, TheMainWindowTheInspectorAndTheProcessTableSpeakRussian) 
   ASSERT_NE(IntegrationForm, nullptr);
   Pump();
   // Names: the model's, keys, file formats and integration methods.
-  const std::set<std::string> Names = {"pendulum", "phi",   "bob", "Base0", "Esc", "Ctrl",
-                                       "Alt",      "Shift", "F9",  "Gear",  "XVA", "xv", "Excel"};
+  const std::set<std::string> Names = {"pendulum", "phi", "bob",  "Base0", "Esc", "Ctrl", "Alt",
+                                       "Shift",    "F9",  "Gear", "XVA",   "xv",  "Excel"};
   TIntOptions Options(&F);
   Options.ShowOptions();
-  for (const QWidget* W : {static_cast<QWidget*>(&F), static_cast<QWidget*>(IntegrationForm),
-                           static_cast<QWidget*>(ProcessInfoTable),
-                           static_cast<QWidget*>(&Options)}) {
+  for (const QWidget* W :
+       {static_cast<QWidget*>(&F), static_cast<QWidget*>(IntegrationForm),
+        static_cast<QWidget*>(ProcessInfoTable), static_cast<QWidget*>(&Options)}) {
     const auto English = CaptionLanguage::EnglishCaptions(W, Names);
     EXPECT_TRUE(English.empty()) << W->metaObject()->className() << ":\n"
                                  << ::testing::PrintToString(English);
