@@ -177,7 +177,9 @@ TEST_F(CustomGraphs, LastXLabelCentredOnTheRightEdge) {
       if (Inside) {
         // The edge's value stands whole left of the line, its ink its own
         // (in a large font it may give way to its neighbour instead).
-        if (C.Font <= 14) EXPECT_EQ(Last->Text, C.Edge);
+        if (C.Font <= 14) {
+          EXPECT_EQ(Last->Text, C.Edge);
+        }
         int32_t Ink = 0;
         for (int y = Last->Rect.top(); y <= Last->Rect.bottom(); ++y)
           for (int x = Last->Rect.left(); x <= Last->Rect.right(); ++x)
