@@ -539,8 +539,8 @@ TEST_F(VarGraphsWindow, WindowsRenderForTheScreenshots) {
     A.push_back(0.5f * std::cos(3.1f * T.back()));
     B.push_back(-1.55f * std::sin(3.1f * T.back()));
   }
-  W.AddArrays(T, A, "phi - angle of the hinge", RGBColor(255, 0, 0), false, false, 0);
-  W.AddArrays(T, B, "omega - angular velocity", 0, true, true, 4);
+  W.AddArrays(T, A, "phi - угол шарнира", RGBColor(255, 0, 0), false, false, 0);
+  W.AddArrays(T, B, "omega - угловая скорость", 0, true, true, 4);
   W.SetTitle("pendulum");
   W.XAxisTitle = "t";
   W.show();

@@ -846,7 +846,7 @@ TEST_F(TModelWindowTest, IdentifiersOfSubModelsArePickedIntoTheModel) {
     ASSERT_EQ(Subs.Lines.size(), 2u);
     EXPECT_EQ(Subs.Lines[0].Text, "left_wheel$");
     const TPickerLine& R = Subs.Lines[0].Sub->Lines[0];
-    EXPECT_EQ(R.Text, "r=0.3 (wheel radius)#");
+    EXPECT_EQ(R.Text, "r=0.3 (радиус колеса)#");
     Choose(R.Object);
     Choose(R.Object);  // the same name again is refused
   };
@@ -860,7 +860,7 @@ TEST_F(TModelWindowTest, IdentifiersOfSubModelsArePickedIntoTheModel) {
   TIdentifier* R = M->Identifiers->FindByName("r");
   ASSERT_NE(R, nullptr);
   EXPECT_EQ(R->GetValue(), 0.3);
-  EXPECT_EQ(R->Comment, "wheel radius");
+  EXPECT_EQ(R->Comment, "радиус колеса");
   EXPECT_TRUE(M->IsChanged);
   const auto T = MessageTexts();
   ASSERT_EQ(T.size(), 1u);

@@ -1321,7 +1321,7 @@ TEST_F(MainWindowTest, TheInspectorIdentifierPageEditsTheModelsIdentifiers) {
   EXPECT_EQ(I->CellText(1, 1), "1");
   EXPECT_EQ(I->CellText(2, 0), "m");
   EXPECT_EQ(I->CellText(2, 1), "2");
-  EXPECT_EQ(I->CellText(2, 3), "mass of the bob");
+  EXPECT_EQ(I->CellText(2, 3), "масса груза");
   EXPECT_FALSE(IntegrationForm->btnParMacros->isEnabled());  // the model has no macros
   EXPECT_TRUE(IntegrationForm->ceSubsystem->isHidden());     // nor subsystems
 
