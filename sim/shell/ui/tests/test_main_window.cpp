@@ -930,6 +930,17 @@ TEST_F(MainWindowTest, MainWindowWithModelAndProcessTableForTheScreenshots) {
   }
 }
 
+// The expression calculator of the main window's command, for the pictures
+// of scripts/screens.sh.
+TEST_F(MainWindowTest, CalculatorWindowsRenderForTheScreenshots) {
+  TSimulationForm F({});
+  F.show();
+  auto* Calc = static_cast<TIdentifierForm*>(F.CalculatorCommand());
+  ASSERT_NE(Calc, nullptr);
+  SaveScreen(*Calc, "vxsimul_calculator.png");
+  delete Calc;
+}
+
 // With the shipped language table the main window, its menus, the inspector,
 // the process table after a run and the options dialog (every page) show no
 // English caption: only names, units and file names stay Latin.

@@ -136,6 +136,17 @@ TEST_F(SessionWindowsTest, WindowsComeBackWithTheirKeysAndAreWrittenAgainByteFor
   G->SetAbscissaIndex(2);
   auto* Service = dynamic_cast<TVXVarGraphs*>(F.NewGraphWindow());
   Service->ServiceWindow = true;
+  Service->SetTitle("Первый шарнир");
+  Service->AutoScaleY = false;
+  Service->YAxis.SetMin(-0.008);
+  Service->YAxis.SetMax(0.008);
+  {
+    TCustomGraphVar* V = Curve(F, 0x008000);
+    V->Info()->IElem = 1;
+    V->Info()->Name = "q1";
+    V->Info()->Comment = "угол первого шарнира";
+    Service->AddVariable(V, false);
+  }
 
   auto* T = dynamic_cast<TIntTrajectoryWindow*>(F.NewAnimationWindow(false));
   ASSERT_NE(T, nullptr);
@@ -339,6 +350,17 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
   auto* Service = dynamic_cast<TVXVarGraphs*>(F.NewGraphWindow());
   ASSERT_NE(Service, nullptr);
   Service->ServiceWindow = true;
+  Service->SetTitle("Первый шарнир");
+  Service->AutoScaleY = false;
+  Service->YAxis.SetMin(-0.008);
+  Service->YAxis.SetMax(0.008);
+  {
+    TCustomGraphVar* V = Curve(F, 0x008000);
+    V->Info()->IElem = 1;
+    V->Info()->Name = "q1";
+    V->Info()->Comment = "угол первого шарнира";
+    Service->AddVariable(V, false);
+  }
   auto* T = dynamic_cast<TIntTrajectoryWindow*>(F.NewAnimationWindow(false));
   ASSERT_NE(T, nullptr);
   QApplication::processEvents();
