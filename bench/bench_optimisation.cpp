@@ -101,12 +101,12 @@ void BM_OptimisationEvaluate(benchmark::State& State, bool Bare) {
     TnewAHPHierarchy& H = P.Hierarchy;
     H.Root()->SetName("Goal");
     auto* C = new TnewHierarchicalNode(&H, H.AddLevel());
-    C->SetName("Frequency");
+    C->SetName("Частота");
     H.Root()->Link(C);
     C->CriterionVariables.SetVariable("Default", *P.Variables.GetVariable(0));
     H.SyncExpertOpinions();
     H.Experts(0)->FindBranchWeights("Goal")->Entries[0].Weight = 1;
-    TnewCustomScale* S = H.Experts(0)->FindScaleList("Frequency")->AddNamedScale("FreqError2Hz");
+    TnewCustomScale* S = H.Experts(0)->FindScaleList("Частота")->AddNamedScale("FreqError2Hz");
     S->SetEstimationMode(0);
     S->SetChangeSign(true);
     if (Bare) {

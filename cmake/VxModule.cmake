@@ -107,8 +107,50 @@ endfunction()
 # own, each its own CTest test.
 set(VX_TEST_SHARD_FILES 3 CACHE STRING "Test sources per CTest shard; 0: a CTest test per test")
 
+# The pictured windows (scripts/screens.list): each line a run of a test
+# program with a filter. vx_read_screens_list keeps each program's filters,
+# so that its shards leave those tests to the screens tests, and
+# vx_add_screens_tests adds one test per line (screens.<n>.<program>) that
+# takes its pictures and checks their texts.
+function(vx_read_screens_list)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/scripts/screens.list lines REGEX "^[a-z]")
+  set_property(GLOBAL PROPERTY VX_SCREENS_LINES "${lines}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/scripts/screens.list)
+  foreach(line ${lines})
+    string(REGEX MATCH "^([^ ]+) +([^ ]+) +(.+)$" m "${line}")
+    set_property(GLOBAL APPEND_STRING PROPERTY VX_SCREENS_FILTER_${CMAKE_MATCH_1} ":${CMAKE_MATCH_3}")
+  endforeach()
+endfunction()
+
+function(vx_add_screens_tests)
+  get_property(lines GLOBAL PROPERTY VX_SCREENS_LINES)
+  set(dir ${CMAKE_BINARY_DIR}/screens-check)
+  file(MAKE_DIRECTORY ${dir})
+  set(n 0)
+  foreach(line ${lines})
+    math(EXPR n "${n} + 1")
+    string(REGEX MATCH "^([^ ]+) +([^ ]+) +(.+)$" m "${line}")
+    set(program ${CMAKE_MATCH_1})
+    set(envs "VX_INSTALL_ROOT=${CMAKE_BINARY_DIR};VX_SCREENS_DIR=${dir}")
+    if(NOT CMAKE_MATCH_2 STREQUAL "gl")
+      list(APPEND envs "QT_QPA_PLATFORM=offscreen")
+    endif()
+    add_test(NAME screens.${n}.${program}
+      COMMAND ${program} --gtest_filter=${CMAKE_MATCH_3}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(screens.${n}.${program} PROPERTIES ENVIRONMENT "${envs}" TIMEOUT 1200)
+  endforeach()
+endfunction()
+
 # vx_add_gtest(<test program> <name prefix> <environment> <number of test sources>)
 function(vx_add_gtest t prefix envs nsrc)
+  get_property(pictured GLOBAL PROPERTY VX_SCREENS_FILTER_${t})
+  if(pictured)
+    # The pictures' tests run as the screens tests.
+    string(SUBSTRING "${pictured}" 1 -1 pictured)
+    list(APPEND envs "GTEST_FILTER=-${pictured}")
+  endif()
   if(VX_TEST_SHARD_FILES GREATER 0)
     math(EXPR n "(${nsrc} + ${VX_TEST_SHARD_FILES} - 1) / ${VX_TEST_SHARD_FILES}")
     math(EXPR last "${n} - 1")

@@ -81,14 +81,11 @@ std::string TLangTable::Get(int32_t Id) const {
   if (pos >= FBlocks[k].size()) return {};
   std::string s = FBlocks[k][pos];
   if (s.empty()) return s;
-  // Quotes around the whole text are the table's, to keep blanks at its
-  // ends; a quote at one end only belongs to the text ("%s" is not ...), and
-  // so do quotes at both ends around a name each ("%s" ... "_").
-  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') {
-    const std::string inner = s.substr(1, s.size() - 2);
-    if (inner.find('"') == std::string::npos || inner.front() == '"' || inner.back() == '"')
-      s = inner;
-  }
+  // One opening and one closing quote are the table's, each on its own: a
+  // text that begins or ends with a quote of its own is written inside a
+  // further pair (""%s" is not ...").
+  if (s.front() == '"') s.erase(0, 1);
+  if (!s.empty() && s.back() == '"') s.pop_back();
   for (size_t p = s.find("\\n"); p != std::string::npos; p = s.find("\\n", p + 2)) {
     s[p] = '\r';
     s[p + 1] = '\n';
@@ -97,6 +94,8 @@ std::string TLangTable::Get(int32_t Id) const {
 }
 
 std::string LoadString(int32_t Id) { return StringTable.Get(Id); }
+
+std::string TableLanguage() { return StringTable.Get(TextTableLanguage); }
 
 std::string CommentLine(std::string Text) {
   for (char& C : Text)

@@ -40,6 +40,12 @@ class TLangTable {
 // The program's table.
 std::string LoadString(int32_t Id);
 
+// The text of the table that names its language ("ru", "en"), as Qt's
+// translation files name it; the programs load Qt's own texts in it.
+constexpr int32_t TextTableLanguage = 91101;
+// The language of the program's table; empty for a table without that text.
+std::string TableLanguage();
+
 // Text as one comment line of a keyword file (model description, run
 // configuration): its line breaks become blanks, and a "$" begins it when the
 // text does not, so that the reader skips the line whatever the language

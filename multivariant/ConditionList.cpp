@@ -4,10 +4,18 @@
 #include <system_error>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "multivariant/ComplexConditionItems.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+
+namespace {
+
+constexpr int32_t TextConditionsUnwritable = 90500;
+constexpr int32_t TextConditionsUnreadable = 91110;
+
+}  // namespace
 
 namespace {
 
@@ -26,7 +34,7 @@ bool StoreLinesCrLf(const TStrings& Lines, const std::filesystem::path& FileName
   for (const std::string& L : Lines) Text += L + "\r\n";
   std::string Why;
   if (AtomicWriteFile(FileName, Text, &Why)) return true;
-  AddLogLine("The file cannot be written: " + FileName.string() + ": " + Why);
+  AddLogLine(FormatText(LoadString(TextConditionsUnwritable), {FileName.string()}) + ": " + Why);
   return false;
 }
 
@@ -184,7 +192,7 @@ bool TConditionList::LoadFromFile(const std::filesystem::path& FileName) {
   TStrings Lines;
   std::error_code Ec;
   if (!std::filesystem::is_regular_file(FileName, Ec) || !LoadTextFile(FileName, &Lines)) {
-    AddLogLine("The file cannot be read: " + FileName.string());
+    AddLogLine(FormatText(LoadString(TextConditionsUnreadable), {FileName.string()}));
     return false;
   }
   TReadUtilRec R;

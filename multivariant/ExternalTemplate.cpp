@@ -3,8 +3,15 @@
 #include <system_error>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "multivariant/Family.h"
+
+namespace {
+
+constexpr int32_t TextTemplateUnreadable = 91110;
+
+}  // namespace
 
 namespace {
 
@@ -203,7 +210,7 @@ bool TExternalConditionsTemplate::LoadFromFile(const std::filesystem::path& File
   TStrings Lines;
   std::error_code Ec;
   if (!std::filesystem::is_regular_file(FileName, Ec) || !LoadTextFile(FileName, &Lines)) {
-    AddLogLine("The file cannot be read: " + FileName.string());
+    AddLogLine(FormatText(LoadString(TextTemplateUnreadable), {FileName.string()}));
     RebuildTree();
     return false;
   }

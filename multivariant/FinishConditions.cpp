@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "model/PathCoordinate.h"
 #include "multivariant/ConditionList.h"
@@ -14,6 +15,12 @@
 #include "sim/solvers/RunState.h"
 #include "sim/variables/RailwayQuantities.h"
 #include "sim/varmodel/VariableCheck.h"
+
+namespace {
+
+constexpr int32_t TextFinishConditionsUnusable = 91103;
+
+}  // namespace
 
 TFinishConditions* ActiveFinishConditions = nullptr;
 
@@ -261,7 +268,7 @@ void InstallFinishConditions() {
     static TFinishConditions BatchSet;
     ActiveFinishConditions = nullptr;
     if (!BatchSet.LoadFromFile(File)) {
-      AddLogLine("The finish conditions cannot be used: " + File.string());
+      AddLogLine(FormatText(LoadString(TextFinishConditionsUnusable), {File.string()}));
       return false;
     }
     // Refused before the run: a condition on a variable the model lacks

@@ -8,11 +8,18 @@
 #include <system_error>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "multivariant/ComplexConditionItems.h"
 #include "multivariant/MultiVariantProject.h"
 #include "platform/QtText.h"
 #include "platform/Text.h"
+
+namespace {
+
+constexpr int32_t TextProgressUnwritable = 90500;
+
+}  // namespace
 
 namespace fs = std::filesystem;
 
@@ -171,14 +178,14 @@ bool TMultiVariantCalculation::SaveProgress() {
     const QByteArray B = Progress.toByteArray(1);
     Out.write(B.constData(), B.size());
     if (!Out.good()) {
-      AddLogLine("The file cannot be written: " + File.string());
+      AddLogLine(FormatText(LoadString(TextProgressUnwritable), {File.string()}));
       return false;
     }
   }
   std::error_code Ec;
   fs::rename(Tmp, File, Ec);
   if (Ec) {
-    AddLogLine("The file cannot be written: " + File.string());
+    AddLogLine(FormatText(LoadString(TextProgressUnwritable), {File.string()}));
     fs::remove(Tmp, Ec);
     return false;
   }

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential g++ cmake ninja-build ccache pkg-config lld
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libqt6opengl6-dev qt6-charts-dev libgl1-mesa-dev libglu1-mesa-dev
+  qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-translations-l10n libgl1-mesa-dev libglu1-mesa-dev
   xvfb xauth libsqlite3-dev fp-compiler binutils
   clang libclang-rt-14-dev clang-format
   liblapack-dev

@@ -15,6 +15,13 @@
 
 namespace {
 
+constexpr int32_t TextFunctionalFailed = 91111;
+constexpr int32_t TextFunctionalFpControl = 91112;
+
+}  // namespace
+
+namespace {
+
 char UpperAZ(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 bool SameNameAZ(const std::string& a, const std::string& b) {
@@ -90,7 +97,8 @@ double GuardedCall(int32_t i, const std::vector<double>& X, const std::vector<do
   try {
     L.Procs(i)(X.data(), Y.data(), int32_t(X.size()), &Result, S);
   } catch (...) {
-    AddLogLine("Functional " + L.Names(i) + " (" + L.DllNames(i) + "): " + ExceptionText());
+    AddLogLine(
+        FormatText(LoadString(TextFunctionalFailed), {L.Names(i), L.DllNames(i), ExceptionText()}));
     Result = 0.0;
     *S = 0;
   }
@@ -98,8 +106,7 @@ double GuardedCall(int32_t i, const std::vector<double>& X, const std::vector<do
   if ((After.Mxcsr & ~uint32_t(0x3F)) != (Saved.Mxcsr & ~uint32_t(0x3F)) ||
       After.X87 != Saved.X87) {
     RestoreFpControl(Saved);
-    AddLogLine("Functional " + L.Names(i) + " (" + L.DllNames(i) +
-               ") changed the floating-point settings; they are restored");
+    AddLogLine(FormatText(LoadString(TextFunctionalFpControl), {L.Names(i), L.DllNames(i)}));
   }
   return Result;
 }

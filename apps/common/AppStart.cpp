@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "foundation/Rotations.h"
@@ -14,6 +15,13 @@
 #include "platform/Messages.h"
 #include "platform/VectorState.h"
 #include "platform/ui/PlatformUiStart.h"
+#include "platform/ui/QtTranslation.h"
+
+namespace {
+
+constexpr int32_t TextNoQtTranslation = 91102;
+
+}  // namespace
 
 TProgramStart StartProgram(int& argc, char** argv, const char* Name, int32_t Kind) {
   TProgramStart Start;
@@ -43,6 +51,12 @@ TProgramStart StartProgram(int& argc, char** argv, const char* Name, int32_t Kin
   // The language table comes before any window; a missing table ends the
   // program here.
   LoadStringTable();
+  // Qt's own texts (standard buttons, file dialogs) follow the table: the
+  // table names its language. A language whose translation Qt lacks leaves
+  // them English, and the log says so.
+  const std::string Language = TableLanguage();
+  if (!Language.empty() && Language != "en" && !InstallQtTranslation(Language))
+    AddLogLine(FormatText(LoadString(TextNoQtTranslation), {Language, QtTranslationFolder()}));
   // The application object has taken the user's locale; numbers stay with ".".
   if (!EnsureDecimalSettings()) {
     Start.App.reset();

@@ -18,8 +18,8 @@ inline std::unique_ptr<TVXSimpleObject> MakeChainModel(int N, const std::string&
   M->SetName(Name);
   M->Gravity = {"", "", "-1"};
   M->AutoGravity = false;
-  M->Identifiers->AddIdentifier("l", true, 0.5, true, "link length");
-  M->Identifiers->AddIdentifier("m", true, 1, true, "link mass");
+  M->Identifiers->AddIdentifier("l", true, 0.5, true, "длина звена");
+  M->Identifiers->AddIdentifier("m", true, 1, true, "масса звена");
   TBody* Parent = nullptr;
   for (int i = 1; i <= N; ++i) {
     auto* B = new TBody(M.get());

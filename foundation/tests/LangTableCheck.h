@@ -31,13 +31,133 @@ inline const std::set<std::string>& AllowedLatinWords() {
   static const std::set<std::string> Words = {
       // Programs, the system and its folders.
       "Tarnex", "Software", "VxSimul", "VxInput", "VX", "vxcserver", "bin", "Studio", "OpenGL",
-      "PATH",
+      "PATH", "Qt",
       // Methods, formats, keys and buttons.
       "BDF", "ABM", "GIF", "OK", "Delete",
+      // The table's language code (text 91101).
+      "ru",
       // Words of the model description and names the model keeps.
       "with", "end", "NewModel", "SteadyParam", "GO1", "Path",
       // Symbols of quantities.
       "Re", "Im", "Kd", "Ffr", "dPsi", "Hz"};
+  return Words;
+}
+
+// Latin words the windows may show beside the table's allowed ones: the
+// names of the examples and fixtures that the pictures show (models, bodies,
+// joints, variables, identifiers), units, and the texts the system spells
+// in English as they stand. The one list of the pictures' rule
+// (foundation/ui/tests/ScreenShots.h).
+inline const std::set<std::string>& AllowedScreenWords() {
+  static const std::set<std::string> Words = [] {
+    std::set<std::string> W = AllowedLatinWords();
+    for (const char* Name : {
+             // Texts spelled in English as they stand.
+             "NONE",
+             "Untitled",
+             "Line",
+             "Col",
+             "Ex",
+             "Ey",
+             "XVA",
+             "Curve",
+             "Ok",
+             "Cancel",
+             // Programs, languages, formats, methods and laws by their names.
+             "Excel",
+             "Pascal",
+             "Gear",
+             "NSM",
+             "RSM",
+             "FastSim",
+             "FastSimA",
+             "xv",
+             // Symbols of quantities and parameters.
+             "Ix",
+             "Iy",
+             "Iz",
+             "Ixy",
+             "Ixz",
+             "Iyz",
+             "Pmax",
+             "Pmin",
+             "max",
+             "min",
+             "dX",
+             "ex",
+             "ey",
+             "ez",
+             "Fx",
+             "Fy",
+             "Fz",
+             "Mx",
+             "My",
+             "Mz",
+             "np1",
+             "np2",
+             "cDiss",
+             "cStiff",
+             // Functions, constants and words of expressions.
+             "abs",
+             "sin",
+             "cos",
+             "exp",
+             "ln",
+             "sqr",
+             "sqrt",
+             "pi",
+             "sign",
+             "delta",
+             "heavi",
+             "const",
+             "if",
+             // Names of the examples and of the pictures' fixtures: models, bodies,
+             // joints, forces, contacts, variables, identifiers and folders.
+             "pendulum",
+             "pend",
+             "bob",
+             "hinge",
+             "phi",
+             "omega",
+             "Base0",
+             "DP",
+             "all_families",
+             "arm",
+             "axle",
+             "block",
+             "bushing",
+             "coil",
+             "floor",
+             "ground",
+             "pivot",
+             "push",
+             "slide",
+             "soft",
+             "support",
+             "track",
+             "wheelset",
+             "springs",
+             "ball",
+             "balls",
+             "bumps",
+             "free",
+             "ring",
+             "rolling",
+             "wheel",
+             "left_wheel",
+             "right_wheel",
+             "SubS1",
+             "RVz",
+             "TCx",
+             "sf2",
+             "proj",
+             "opt",
+             "prelim",
+             "User",
+         })
+      W.insert(Name);
+    return W;
+  }();
   return Words;
 }
 

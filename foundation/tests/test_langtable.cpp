@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -44,32 +45,63 @@ TEST(LangTable, LooksUpTheFixtureTable) {
       {7, ""},
       // Blanks after "=" and at the end stay part of the text.
       {12, "  two blanks "},
-      // A text that begins with blanks keeps its quotes.
-      {13, "  \"after blanks\""},
+      // A text that begins with blanks keeps its opening quote; the closing
+      // one is removed on its own.
+      {13, "  \"after blanks"},
       // "\n" becomes CR LF, the length unchanged.
       {14, "A\r\nB"},
       {23, "\r\n\r\n-\\\r\n"},
       // Quotes.
-      // Quotes around the whole text go; a quote at one end only is part of
-      // the text, as in a message that begins or ends with a quoted name.
+      // One opening and one closing quote go, each on its own: a text with
+      // only one of them loses it, a lone quote leaves the empty text.
       {15, "quoted"},
-      {16, "\"open"},
-      {17, "close\""},
+      {16, "open"},
+      {17, "close"},
       {18, ""},
-      {19, "\""},
+      {19, ""},
       // Further "=" belong to the text; the later of two lines wins.
       {20, "a=b=c"},
       {21, "second"},
       {22, "Größe тест"},
       {24, "$ not a comment"},
-      {25, "\"%s\" is not a model folder: a name of letters, digits and \"_\""},
-      {26, "Invalid number \"%s\""},
+      // A text that begins or ends with a quote of its own is written inside
+      // a further pair.
+      {25, "%s\" is not a model folder: a name of letters, digits and \"_"},
+      {26, "Invalid number \"%s"},
       {27, "\"%s\" wrapped"},
+      {28, "\"%s\" is not a model folder: a name of letters, digits and \"_\""},
+      {29, "Invalid number \"%s\""},
   };
   for (const auto& c : cases) EXPECT_EQ(LoadString(c.Id), c.Expected) << "Id " << c.Id;
   EXPECT_EQ(LoadString(14).size(), 4u);
   FreeStringTable();
   EXPECT_EQ(LoadString(5), "");
+}
+
+// Every text of the shipped tables, in both languages, reads with its own
+// quotes in pairs: a text that begins or ends with a quoted name is written
+// inside the table's further pair, which the lookup removes.
+TEST(LangTable, TheShippedTablesReadWithTheirQuotesInPairs) {
+  const std::filesystem::path Lang = std::filesystem::path(VX_SOURCE_ROOT) / "lang";
+  int32_t Quoted = 0;
+  for (const auto& File : {Lang / "vx.rsc", Lang / "en" / "vx.rsc", Lang / "GraphRes.rsc",
+                           Lang / "en" / "GraphRes.rsc"}) {
+    SCOPED_TRACE(File.string());
+    TLangTable T;
+    ASSERT_TRUE(T.LoadFromFile(File));
+    for (int32_t Id = 1; Id <= TLangTable::MaxId; ++Id) {
+      const std::string S = T.Get(Id);
+      const auto N = std::count(S.begin(), S.end(), '"');
+      EXPECT_EQ(N % 2, 0) << Id << ": " << S;
+      Quoted += N > 0;
+    }
+  }
+  EXPECT_GT(Quoted, 5);
+  TLangTable English;
+  ASSERT_TRUE(English.LoadFromFile(Lang / "en" / "vx.rsc"));
+  EXPECT_EQ(English.Get(214), "\"%s\" is neither a number nor a valid name");
+  EXPECT_EQ(English.Get(215), "Invalid number \"%s\"");
+  EXPECT_EQ(English.Get(721).substr(0, 22), "\"%s\" is not a model fo");
 }
 
 TEST(LangTable, ATableOfTwoLinesHoldsOnlyThem) {

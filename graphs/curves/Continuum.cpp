@@ -6,10 +6,18 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "elementbase/ReadUtil.h"
 #include "foundation/DynMatrix.h"
+#include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "graphs/curves/CurveSupport.h"
 #include "graphs/curves/PlaneGeometry.h"
+
+namespace {
+
+constexpr int32_t TextNoCurveEditor = 91104;
+
+}  // namespace
 
 namespace {
 
@@ -646,7 +654,7 @@ void SetEditInWindowHook(TEditInWindowHook Hook) { EditHook() = std::move(Hook);
 bool TContinuum::EditInWindow(const TPlotWindowClass& WindowClass,
                               const TPlotWindowPrepare& OnPrepare, QObject* Form) {
   if (!EditHook()) {
-    AddLogLine("No curve editor is installed: the curve is not edited");
+    AddLogLine(LoadString(TextNoCurveEditor));
     return false;
   }
   return EditHook()(*this, WindowClass, OnPrepare, Form);

@@ -128,8 +128,8 @@ TModelPtr NewModel(const std::string& Name) {
 
 TModelPtr Pendulum() {
   auto M = NewModel("pendulum");
-  Ident(M.get(), "l", 1, "length of the rod");
-  Ident(M.get(), "m", 2, "mass of the bob");
+  Ident(M.get(), "l", 1, "длина стержня");
+  Ident(M.get(), "m", 2, "масса груза");
   // A red bob on a dark rod that reaches up to the hinge.
   Pictures(M.get(),
            {"OBJECT;", "  name=\"bob\";", " ELLIPSOID;", "  material=2237106,16777215,0,0,10,1;",
@@ -161,8 +161,8 @@ TModelPtr DoublePendulum() {
 
 TModelPtr SliderCrank() {
   auto M = NewModel("slider_crank");
-  Ident(M.get(), "r", 0.1, "crank radius");
-  Ident(M.get(), "l", 0.4, "rod length");
+  Ident(M.get(), "r", 0.1, "радиус кривошипа");
+  Ident(M.get(), "l", 0.4, "длина шатуна");
   Pictures(M.get(), {"OBJECT;", "  name=\"crank\";", " BAR;", "  box=0.1,0.02,0.02;", "OBJECT;",
                      "  name=\"rod\";", " BAR;", "  box=0.4,0.02,0.02;", "OBJECT;",
                      "  name=\"slider\";", " BAR;", "  box=0.08,0.05,0.05;"});
@@ -182,10 +182,10 @@ TModelPtr SliderCrank() {
 TModelPtr FourBar() {
   auto M = NewModel("fourbar");
   M->Gravity = {"", "-1.0", ""};
-  Ident(M.get(), "a", 0.2, "crank");
-  Ident(M.get(), "b", 0.5, "coupler");
-  Ident(M.get(), "c", 0.4, "rocker");
-  Ident(M.get(), "d", 0.45, "ground link");
+  Ident(M.get(), "a", 0.2, "кривошип");
+  Ident(M.get(), "b", 0.5, "шатун");
+  Ident(M.get(), "c", 0.4, "коромысло");
+  Ident(M.get(), "d", 0.45, "стойка");
   TBody* A = RigidBody(M.get(), "crank", "1", "0.001", "0.01", "0.01", -1);
   TBody* B = RigidBody(M.get(), "coupler", "1", "0.001", "0.02", "0.02", -1);
   TBody* C = RigidBody(M.get(), "rocker", "1", "0.001", "0.015", "0.015", -1);
@@ -215,7 +215,7 @@ TModelPtr WithSubsystem() {
   auto M = NewModel("with_subsystem");
   Ident(M.get(), "track", 1.5);
   TBody* Frame = RigidBody(M.get(), "frame", "100", "10", "20", "25", -1);
-  Ident(M.get(), "c", 50000, "suspension stiffness");
+  Ident(M.get(), "c", 50000, "жесткость подвески");
   Spring(M.get(), "suspension", nullptr, Frame, {"", "", ""}, {"", "", "-0.2"}, "c");
   Joint(M.get(), "float", JointType::SixDof, nullptr, Frame, {"", "", ""}, {"", "", ""});
   for (int k = 0; k < 2; ++k) {
@@ -230,7 +230,7 @@ TModelPtr WithSubsystem() {
     S->PlaceAxis = {1, 0, 0};
     S->PlaceAngle = {90, 0, 0};
     S->Gravity = {"", "", "-1.0"};
-    S->Identifiers->AddIdentifier("r", true, 0.3, true, "wheel radius");
+    S->Identifiers->AddIdentifier("r", true, 0.3, true, "радиус колеса");
     Pictures(S, {"OBJECT;", "  name=\"wheel\";", " CYLINDER;", "  h=0.1; r1=r; r2=r;"});
     RigidBody(S, "wheel", "10", "0.5", "0.45", "0.45", 0);
     S->UpdateLists(false);
@@ -247,7 +247,7 @@ TModelPtr AllFamilies() {
   auto M = NewModel("all_families");
   M->EqType = 1;
   M->SceneIndex = 0;
-  Ident(M.get(), "k", 1000, "stiffness");
+  Ident(M.get(), "k", 1000, "жесткость");
   Pictures(M.get(), {"OBJECT;", "  name=\"ground\";", " BAR;", "  box=2,2,0.01;", "OBJECT;",
                      "  name=\"block\";", " BAR;", "  box=0.2,0.2,0.2;"});
   TBody* B = RigidBody(M.get(), "block", "1", "0.0067", "0.0067", "0.0067", 1);
@@ -306,8 +306,8 @@ TModelPtr SynthPendulum() {
   auto M = std::make_unique<TVXSimpleObject>(nullptr);
   M->SetName("synth_pendulum");
   M->Gravity = {"", "", "-1"};
-  Ident(M.get(), "l", 1, "hinge above the body origin");
-  Ident(M.get(), "m", 2, "mass");
+  Ident(M.get(), "l", 1, "шарнир над началом координат тела");
+  Ident(M.get(), "m", 2, "масса");
   TBody* Bob = RigidBody(M.get(), "bob", "m", "0.01", "0.02", "0.03", -1);
   Bob->BodyData->SetCenterText(1, "0.1");
   Bob->BodyData->SetCenterText(3, "0.05");
@@ -321,12 +321,12 @@ TModelPtr RodPendulum() {
   auto M = std::make_unique<TVXSimpleObject>(nullptr);
   M->SetName("rod_pendulum");
   M->Gravity = {"", "", "-1"};
-  Ident(M.get(), "l", 1, "hinge above the body origin");
-  Ident(M.get(), "m", 2, "mass");
-  Ident(M.get(), "p", 0.3, "tip of the pendulum");
-  Ident(M.get(), "L0", 1.2, "mean rod length");
-  Ident(M.get(), "amp", 0.1, "amplitude of the rod length");
-  Ident(M.get(), "om", 2, "angular frequency of the rod length");
+  Ident(M.get(), "l", 1, "шарнир над началом координат тела");
+  Ident(M.get(), "m", 2, "масса");
+  Ident(M.get(), "p", 0.3, "конец маятника");
+  Ident(M.get(), "L0", 1.2, "средняя длина стержня");
+  Ident(M.get(), "amp", 0.1, "амплитуда длины стержня");
+  Ident(M.get(), "om", 2, "круговая частота длины стержня");
   TBody* Bob = RigidBody(M.get(), "bob", "m", "0.01", "0.02", "0.03", -1);
   Joint(M.get(), "hinge", JointType::Rotat, nullptr, Bob, {"", "", ""}, {"", "", "l"},
         TVector3{0, 1, 0}, 0.5);
@@ -361,8 +361,8 @@ TModelPtr SynthSpringMass() {
   M->SetName("synth_spring_mass");
   M->Gravity = {"0.6", "", "-0.8"};
   M->AutoGravity = false;
-  Ident(M.get(), "k", 200, "stiffness");
-  Ident(M.get(), "c", 3, "damping");
+  Ident(M.get(), "k", 200, "жесткость");
+  Ident(M.get(), "c", 3, "демпфирование");
   TBody* B = RigidBody(M.get(), "block", "1.5", "0.01", "0.01", "0.01", -1);
   Joint(M.get(), "slide", JointType::Transl, nullptr, B, {"", "", ""}, {"", "", ""},
         TVector3{1, 0, 0}, 0.2);
@@ -384,8 +384,8 @@ TModelPtr ForcesChain() {
   M->SetName("forces_chain");
   M->Gravity = {"", "", "-1"};
   M->AutoGravity = false;
-  Ident(M.get(), "k", 40, "spring stiffness");
-  Ident(M.get(), "c", 3, "damping");
+  Ident(M.get(), "k", 40, "жесткость пружины");
+  Ident(M.get(), "c", 3, "демпфирование");
   TBody* Arm = RigidBody(M.get(), "arm", "2", "0.1", "0.12", "0.05", -1);
   Arm->BodyData->SetCenterText(1, "0.1");
   Arm->BodyData->SetCenterText(3, "-0.2");

@@ -14,6 +14,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "foundation/tests/ShippedText.h"
 #include "model/PathCoordinate.h"
 #include "model/tests/ModelFileTestUtil.h"
 #include "multivariant/FinishConditions.h"
@@ -459,12 +460,16 @@ TEST_F(FinishRunTest, BatchRunEndsWhereTheFileSays) {
     }
   }
 
-  // An empty file and a damaged one are refused: exit 1, nothing run.
+  // An empty file and a damaged one are refused: exit 1, nothing run, and
+  // the log says why in the table's language (text 91103).
   for (const std::string& Text : {std::string(), std::string("with finishcondition; value=x;")}) {
     std::ofstream(Model / "bad.fin", std::ios::binary) << Text;
     std::vector<float> T;
     EXPECT_NE(Run("bad.fin", T), 0) << Text << "\n" << LastLog;
     EXPECT_TRUE(T.empty()) << Text;
+    EXPECT_NE(LastLog.find(FormatText(ShippedText(91103), {(Model / "bad.fin").string()})),
+              std::string::npos)
+        << LastLog;
   }
 }
 

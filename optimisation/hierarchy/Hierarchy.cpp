@@ -8,11 +8,18 @@
 
 #include "analysis/statistics/Functionals.h"
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "multivariant/ExternalTemplate.h"
 #include "platform/Text.h"
 #include "sim/variables/VariableList.h"
+
+namespace {
+
+constexpr int32_t TextNoHierarchyEditor = 91109;
+
+}  // namespace
 
 namespace {
 
@@ -258,7 +265,7 @@ void TnewAHPHierarchy::ShowStructure(void* Control) {
   if (EditorHooks().Show)
     EditorHooks().Show(*this, Control);
   else
-    AddLogLine("The hierarchy editor is not available in this version");
+    AddLogLine(LoadString(TextNoHierarchyEditor));
 }
 
 void TnewAHPHierarchy::ReleaseStructure() {

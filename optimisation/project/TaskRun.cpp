@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
@@ -21,6 +22,12 @@
 #include "sim/solvers/XvFile.h"
 #include "sim/variables/VariableList.h"
 #include "sim/varmodel/VariableLists.h"
+
+namespace {
+
+constexpr int32_t TextCannotCopy = 90564;
+
+}  // namespace
 
 namespace fs = std::filesystem;
 
@@ -103,7 +110,7 @@ bool RecordResultsTo(const fs::path& ListFile, const fs::path& File) {
   std::error_code Ec;
   fs::copy_file(ListFile, File, fs::copy_options::overwrite_existing, Ec);
   if (Ec) {
-    AddLogLine("The file cannot be copied: " + ListFile.string() + ": " + Ec.message());
+    AddLogLine(FormatText(LoadString(TextCannotCopy), {ListFile.string()}) + ": " + Ec.message());
     return false;
   }
   return LoadBatchVariableList(File);

@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
 #include "platform/Messages.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimSubsystem.h"
@@ -19,6 +21,12 @@
 #include "sim/solvers/MassMatrixSolvers.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/StateFiles.h"
+
+namespace {
+
+constexpr int32_t TextNoQuaternionEquilibrium = 91108;
+
+}  // namespace
 
 double EqRelaxation = 1.0;
 bool EqBreakBySingularJacobian = true;
@@ -383,8 +391,7 @@ bool CalcEquilibrium(int32_t Tree, bool RedrawEachIteration, bool WithMass, bool
   // which this search does not carry: refused rather than searched wrongly.
   for (int32_t s : S.Members)
     if (Sub(s).TreeQuaternionCount > 0) {
-      LoggedMessageDlg("The equilibrium search does not handle trees with quaternion joints",
-                       mtError, {mbOK});
+      LoggedMessageDlg(LoadString(TextNoQuaternionEquilibrium), mtError, {mbOK});
       return Finish(false);
     }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/Eigenproblem.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
@@ -22,6 +23,13 @@
 #include "sim/binding/TreeSolve.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/IntegrationSettings.h"
+
+namespace {
+
+constexpr int32_t TextEigenfrequencies = 91106;
+constexpr int32_t TextNoStateMatrix = 91107;
+
+}  // namespace
 
 namespace {
 
@@ -122,7 +130,7 @@ bool CalcLinearizedMatrices(int32_t Tree, std::vector<double>& Freq, Dense* Mode
   std::vector<double*> ARows = RowsOf(A), VRows = RowsOf(Vectors);
   std::string Error;
   if (!SymmetricEigen(int32_t(n), Values.data(), ARows.data(), WantModes, VRows.data(), &Error)) {
-    LoggedMessageDlg("Eigenfrequencies: " + Error, mtError, {mbOK});
+    LoggedMessageDlg(FormatText(LoadString(TextEigenfrequencies), {Error}), mtError, {mbOK});
     return false;
   }
   if (WantModes && Modes) {
@@ -208,8 +216,7 @@ extern "C" int32_t IsLinearlyStable(double* MaxRe) {
   MatrCalcMatrix A = nullptr;
   try {
     if (!BuildStateMatrix(1, A)) {
-      LoggedMessageDlg("Stability not determined: the state matrix could not be built", mtError,
-                       {mbOK});
+      LoggedMessageDlg(LoadString(TextNoStateMatrix), mtError, {mbOK});
     } else {
       const int32_t n = MatrixRowCount(A);
       std::vector<double> Re(static_cast<size_t>(n)), Im(static_cast<size_t>(n));

@@ -1,5 +1,6 @@
 #include "analysis/statistics/ui/StatisticsForm.h"
 #include "platform/QtText.h"
+#include "platform/ui/HeaderFit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -147,6 +148,39 @@ void TStatBars::PlaceMarks(QChart* Chart, bool Show) {
   }
 }
 
+void PlaceBarMarks(QChart* Chart, const std::vector<TStatBars*>& Bars, bool Show) {
+  struct TMark {
+    QGraphicsSimpleTextItem* Item;
+    double Height;
+  };
+  std::vector<TMark> Shown;
+  for (TStatBars* B : Bars) {
+    B->PlaceMarks(Chart, Show);
+    for (size_t j = 0; j < B->MarkItems.size(); ++j)
+      if (B->MarkItems[j]->isVisible()) Shown.push_back({B->MarkItems[j], B->Heights[j]});
+  }
+  std::stable_sort(Shown.begin(), Shown.end(),
+                   [](const TMark& A, const TMark& B) { return A.Height > B.Height; });
+  // A little space between two values, so that they read as two.
+  const QRectF Area = Chart->plotArea().adjusted(-2, -24, 2, 0);
+  std::vector<QRectF> Kept;
+  for (const TMark& M : Shown) {
+    // A mark over a bar at the plot's side is moved inside it.
+    QRectF R = M.Item->mapRectToParent(M.Item->boundingRect());
+    const qreal Dx =
+        std::max(Area.left() - R.left(), 0.0) + std::min(Area.right() - R.right(), 0.0);
+    if (Dx != 0) {
+      M.Item->moveBy(Dx, 0);
+      R.translate(Dx, 0);
+    }
+    bool Clear = Area.contains(R);
+    R.adjust(-2, 0, 2, 0);
+    for (const QRectF& K : Kept) Clear = Clear && !K.intersects(R);
+    M.Item->setVisible(Clear);
+    if (Clear) Kept.push_back(R);
+  }
+}
+
 TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
   setAttribute(Qt::WA_DeleteOnClose);
   setAcceptDrops(true);
@@ -223,11 +257,7 @@ TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
     View->setRenderHint(QPainter::Antialiasing);
     View->setAcceptDrops(false);
     QChart* C = Chart;
-    connect(Chart, &QChart::plotAreaChanged, this, [this, C] {
-      for (auto& S : Signals)
-        for (TStatBars* B : {S->GistogramSeries, S->IntegralSeries})
-          if (B && B->chart() == C) B->PlaceMarks(C, Settings.isLabel);
-    });
+    connect(Chart, &QChart::plotAreaChanged, this, [this, C] { PlaceChartMarks(C); });
   };
   MakeChart(GistogramChart, GistogramView, 38, 40, 58);
   MakeChart(IntegralChart, IntegralView, 39, 41, 59);
@@ -252,6 +282,7 @@ TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
   StatisticsList->setHeaderLabels({LStatisticsForm(56), LStatisticsForm(76), LStatisticsForm(79),
                                    LStatisticsForm(80), LStatisticsForm(49), LStatisticsForm(50),
                                    "F(0)"});
+  FitSectionsToTitles(StatisticsList->header());
   StatisticsPages->addTab(StatisticsList, Q(SheetNames[6]));
   // The ratio and difference of densities: tabs that are never shown.
   StatisticsPages->addTab(new QWidget, Q(SheetNames[7]));
@@ -631,7 +662,15 @@ void TStatisticsForm::FitBarChart(QChart* Chart) {
   auto* AY = static_cast<QValueAxis*>(Chart->axes(Qt::Vertical).value(0));
   if (AX) AX->setRange(Left, Right > Left ? Right : Left + 1);
   if (AY) AY->setRange(0, Top > 0 ? Top * 1.15 : 1.0);
-  for (TStatBars* B : Bars) B->PlaceMarks(Chart, Settings.isLabel);
+  PlaceBarMarks(Chart, Bars, Settings.isLabel);
+}
+
+void TStatisticsForm::PlaceChartMarks(QChart* Chart) {
+  std::vector<TStatBars*> Bars;
+  for (auto& S : Signals)
+    for (TStatBars* B : {S->GistogramSeries, S->IntegralSeries})
+      if (B && B->chart() == Chart) Bars.push_back(B);
+  PlaceBarMarks(Chart, Bars, Settings.isLabel);
 }
 
 void TStatisticsForm::DrawCurve(TStatSignal& S, int32_t Page, const std::vector<double>& X,
@@ -725,10 +764,9 @@ void TStatisticsForm::SetSignalVisible(int32_t Index, bool Visible) {
   if (S.Visible == Visible) return;
   S.SetVisible(Visible);
   for (TStatBars* B : {S.GistogramSeries, S.IntegralSeries})
-    if (B) {
-      B->setVisible(Visible);
-      B->PlaceMarks(B->chart(), Settings.isLabel);
-    }
+    if (B) B->setVisible(Visible);
+  PlaceChartMarks(GistogramChart);
+  PlaceChartMarks(IntegralChart);
   for (size_t p = 0; p < 4; ++p)
     if (S.Curves[p]) S.Curves[p]->SetVisible(Visible);
 }

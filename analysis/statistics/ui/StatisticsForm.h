@@ -63,6 +63,12 @@ class TStatBars : public QAreaSeries {
   void PlaceMarks(QChart* Chart, bool Show);
 };
 
+// Places the marks of every bar series on Chart (PlaceMarks) and keeps only
+// those that stand clear of each other and inside the plot area: the marks
+// of higher bars first, so that a crowded chart keeps the values of its
+// peaks and never shows two values on top of each other.
+void PlaceBarMarks(QChart* Chart, const std::vector<TStatBars*>& Bars, bool Show);
+
 // A signal of the window with what it draws: its two bar series and its
 // curve on each of the four graph pages.
 class TStatSignal : public TStatisticsMath {
@@ -205,6 +211,8 @@ class TStatisticsForm : public QWidget {
   void DrawBars(TStatSignal& S, bool Integral);
   // Both axes of a bar chart over all its signals' bars; the marks placed.
   void FitBarChart(QChart* Chart);
+  // The marks of all bars on Chart (PlaceBarMarks).
+  void PlaceChartMarks(QChart* Chart);
   void RemoveBars(TStatSignal& S);
   QVBoxLayout* FMainLayout = nullptr;
   void SelectionChanged();

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "elementbase/ReadUtil.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "graphics3d/animation/ui/VectorForms.h"
@@ -37,6 +38,12 @@
 #include "sim/variables/ui/ExprGrid.h"
 #include "sim/varmodel/VariableLists.h"
 #include "sim/varmodel/VariableServices.h"
+
+namespace {
+
+constexpr int32_t TextCannotWrite = 90500;
+
+}  // namespace
 
 bool LinearAnalysisOpen = false;
 bool ClearCurvesAtRunStart = true;
@@ -179,7 +186,7 @@ TIntTrajectoryWindow::TIntTrajectoryWindow(QWidget* Parent) : TIntAnimationWindo
 
   // The status bar's panels.
   for (size_t i = 0; i < 2; ++i) {
-    StatusPanels[i] = new QLabel(StatusBar);
+    StatusPanels[i] = new TElidedLabel(StatusBar);
     StatusPanels[i]->setMinimumWidth(i == 0 ? 250 : 50);
     StatusBar->addWidget(StatusPanels[i], 1);
   }
@@ -721,7 +728,7 @@ void TIntTrajectoryWindow::miSaveToTextFileClick(const QString& File) {
   }
   QFile F(Name);
   if (!F.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    ShowMessageBox("The file " + Name.toStdString() + " cannot be written", mtError,
+    ShowMessageBox(FormatText(LoadString(TextCannotWrite), {Name.toStdString()}), mtError,
                    TMsgDlgButtons{mbOK});
     return;
   }
@@ -821,7 +828,7 @@ void TIntTrajectoryWindow::HoverAt(Qt::MouseButtons Buttons, Qt::KeyboardModifie
         S = M->FullName(E, true);
         if (S.empty()) S = E->Name;
       }
-      StatusPanels[1]->setText(QString::fromStdString(S));
+      StatusPanels[1]->SetFullText(QString::fromStdString(S));
       LastHovered = E;
     }
     std::string S0;
@@ -865,7 +872,7 @@ void TIntTrajectoryWindow::HoverAt(Qt::MouseButtons Buttons, Qt::KeyboardModifie
       else if (M->BFrcs.IndexOf(E) >= 0)
         Cursor = 1004;
     }
-    StatusPanels[0]->setText(QString::fromStdString(S0));
+    StatusPanels[0]->SetFullText(QString::fromStdString(S0));
     if (ZoomPointMode || (Alt && Shift)) Cursor = 1012;
   } else {
     if (ZoomPointMode || (Alt && Shift))

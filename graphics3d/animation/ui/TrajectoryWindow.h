@@ -9,6 +9,7 @@
 
 #include "graphics3d/animation/ui/AnimationVector.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
+#include "platform/ui/ElidedLabel.h"
 
 #include <QListWidget>
 #include <QSplitter>
@@ -49,7 +50,8 @@ class TIntTrajectoryWindow : public TIntAnimationWindow {
   QListWidget* lvVectors = nullptr;
   QSplitter* Splitter = nullptr;
   // The status bar's two panels (widths 250 and 50).
-  std::array<QLabel*, 2> StatusPanels{};
+  // The status fields: the point under the pointer, the item under it.
+  std::array<TElidedLabel*, 2> StatusPanels{};
   // The scene menu's items.
   QMenu* N12 = nullptr;
   QAction *miLeft = nullptr, *miRight = nullptr, *miTop = nullptr, *miBottom = nullptr,

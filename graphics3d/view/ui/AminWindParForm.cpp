@@ -37,11 +37,11 @@ TAminWindParForm::TAminWindParForm(TAnimationWindow* AWindow) : QDialog(AWindow)
   rl->addWidget(rbOrthogonal);
   rl->addWidget(rbPerspective);
   auto* form = new QFormLayout(this);
-  form->addRow("FOV", SliderPerspect);
+  form->addRow(QString::fromUtf8("Угол обзора"), SliderPerspect);
   form->addRow("X", seXLength);
   form->addRow("Y", seYLength);
   form->addRow("Z", seZLength);
-  form->addRow("Grid", seGridStep);
+  form->addRow(QString::fromUtf8("Шаг сетки"), seGridStep);
   form->addRow(rgProjectionType);
   for (QDoubleSpinBox* s : {seXLength, seYLength, seZLength, seGridStep}) {
     connect(s, &QDoubleSpinBox::valueChanged, this, [this] { SpinEditChanged(); });

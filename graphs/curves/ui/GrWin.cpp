@@ -15,10 +15,18 @@
 #include <cmath>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "graphs/plot/ui/GraphParamForms.h"
 #include "graphs/plot/ui/VarsListForm.h"
 #include "platform/Messages.h"
+
+namespace {
+
+constexpr int32_t TextEmptyPlotView = 91105;
+
+}  // namespace
 
 namespace {
 
@@ -110,10 +118,10 @@ TGraphWindow::TGraphWindow(QWidget* Parent) : QWidget(Parent) {
   HMoveSpeedButton = AddHoldButton("⇆", U("Left / right"), THoldAction::MoveX);
   VMoveSpeedButton = AddHoldButton("⇅", U("Up / down"), THoldAction::MoveY);
   HVScaleSpeedButton = AddHoldButton("⤢", U("X and Y scaling"), THoldAction::ScaleXY);
-  CopySpeedButton = AddToolButton("Copy", U("Copy"));
+  CopySpeedButton = AddToolButton("Копир.", U("Copy"));
   Mode2SpeedButton = AddToolButton("[ ]", U("Frame mode"));
   Mode2SpeedButton->setCheckable(true);
-  ShowAllSpeedButton = AddToolButton("All", U("Default view"));
+  ShowAllSpeedButton = AddToolButton("Всё", U("Default view"));
   TL->addStretch();
   PanelTools->hide();
   MainLayout->addWidget(PanelTools);
@@ -365,8 +373,7 @@ bool TGraphWindow::PaintGraph() {
     if (!FBadSpanReported) {
       FBadSpanReported = true;
       QTimer::singleShot(0, this, [] {
-        LoggedMessageDlg("The view of the plot window has an empty range: nothing is drawn",
-                         mtWarning, TMsgDlgButtons{mbOK});
+        LoggedMessageDlg(LoadString(TextEmptyPlotView), mtWarning, TMsgDlgButtons{mbOK});
       });
     }
     return false;

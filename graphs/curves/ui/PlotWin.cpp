@@ -192,9 +192,9 @@ TPlotWindow::TPlotWindow(QWidget* Parent) : TGraphWindow(Parent) {
   Mode2SpeedButton->setToolTip(U("Точное масштабирование при помощи мыши"));
   ShowAllSpeedButton->setToolTip(U("Оптимизировать видимую область по введенным данных"));
   (void)At;
-  btnDelete = AddButton("Del", "Удалить выделенные объекты");
-  btnParRead = AddButton("Open", "Прочитать из файла");
-  btnParSave = AddButton("Save", "Записать в файл");
+  btnDelete = AddButton("Удал.", "Удалить выделенные объекты");
+  btnParRead = AddButton("Откр.", "Прочитать из файла");
+  btnParSave = AddButton("Зап.", "Записать в файл");
   sbEqualScales = AddButton("=", "Выровнять масштабы по осям X и Y");
   sbEqualScales->setCheckable(true);
   sbFunctionOnly = AddButton("F", "Редактирование графика функции");

@@ -59,12 +59,12 @@ void TVXCurvesGraphs::DrawContents(QPainter& Canvas) {
 }
 
 bool TVXCurvesGraphs::ClipSegment(int32_t& X1, int32_t& X2, int32_t& Y1, int32_t& Y2) const {
-  return ClipSegmentToRect(LeftMargin, TopMargin, LeftMargin + DrawnPlotWidth(),
+  return ClipSegmentToRect(DrawnLeftMargin(), TopMargin, DrawnLeftMargin() + DrawnPlotWidth(),
                            TopMargin + DrawnPlotHeight(), X1, X2, Y1, Y2);
 }
 
 bool TVXCurvesGraphs::InPlot(int32_t X, int32_t Y) const {
-  return X >= LeftMargin && X <= LeftMargin + DrawnPlotWidth() && Y >= TopMargin &&
+  return X >= DrawnLeftMargin() && X <= DrawnLeftMargin() + DrawnPlotWidth() && Y >= TopMargin &&
          Y <= TopMargin + DrawnPlotHeight();
 }
 
@@ -139,7 +139,7 @@ void TVXCurvesGraphs::DrawCurves(QPainter& Canvas, bool Direct) {
         double ox = std::clamp(kx * (x - XMin), -10000.0, 10000.0);
         double oy = std::clamp(ky * (YMax - y), -10000.0, 10000.0);
         if (std::isnan(ox) || std::isnan(oy)) continue;  // a NaN value draws nothing
-        QPoint P(LeftMargin + static_cast<int32_t>(RoundHalfEven(ox)),
+        QPoint P(DrawnLeftMargin() + static_cast<int32_t>(RoundHalfEven(ox)),
                  TopMargin + static_cast<int32_t>(RoundHalfEven(oy)));
         if (MarkersAlone) {
           if (InPlot(P.x(), P.y()))

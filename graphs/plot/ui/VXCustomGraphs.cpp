@@ -147,7 +147,7 @@ QString TVXCustomGraphs::StatusText(int32_t Panel) const {
 }
 
 QRect TVXCustomGraphs::GetPlotRect() const {
-  return QRect(QPoint(LeftMargin, TopMargin),
+  return QRect(QPoint(DrawnLeftMargin(), TopMargin),
                QPoint(PaintWidth - DrawnRightMargin(), PaintHeight - BottomMargin));
 }
 
@@ -265,8 +265,9 @@ void TVXCustomGraphs::DrawGraph(QPainter* Canvas, int32_t Height, int32_t Width,
       P->save();
       P->fillRect(0, 0, Width, Height, BackColor);
       P->setFont(GraphFont());
+      MakeRoomForYLabels(QFontMetrics(P->font()));
       MakeRoomForLastXLabel(QFontMetrics(P->font()));
-      QRect Frame(QPoint(LeftMargin, TopMargin),
+      QRect Frame(QPoint(DrawnLeftMargin(), TopMargin),
                   QPoint(Width - DrawnRightMargin(), Height - BottomMargin));
       P->setBrush(Qt::NoBrush);
       P->setPen(QPen(ForeColor, FrameWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
@@ -304,7 +305,8 @@ void TVXCustomGraphs::PaintBoxPaint(QPainter& P) {
   if (!CrossHairHidden) {
     P.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     P.setPen(QPen(Qt::white, 1));
-    P.drawLine(LeftMargin + 1, CrossHair.y(), PaintWidth - DrawnRightMargin() - 2, CrossHair.y());
+    P.drawLine(DrawnLeftMargin() + 1, CrossHair.y(), PaintWidth - DrawnRightMargin() - 2,
+               CrossHair.y());
     P.drawLine(CrossHair.x(), TopMargin + 1, CrossHair.x(), PaintHeight - BottomMargin - 2);
   }
   if (MouseMode == 3 && Selecting && !FirstRubberBand) {
@@ -333,9 +335,9 @@ void TVXCustomGraphs::DrawGridAndTicks(QPainter& P) {
   const double XSpan = XMax - XMin, YSpan = YMax - YMin;
   if (!(XSpan > 0) || !(YSpan > 0) || !std::isfinite(XSpan) || !std::isfinite(YSpan)) return;
   const double kx = PW / XSpan, ky = PH / YSpan;
-  const double X0 = LeftMargin - XMin * kx, Y0 = TopMargin + YMax * ky + 0.5;
+  const double X0 = DrawnLeftMargin() - XMin * kx, Y0 = TopMargin + YMax * ky + 0.5;
   const int32_t AxisY = YMin * YMax > 0 ? TopMargin + PH : RoundInt(std::clamp(Y0, -1e6, 1e6));
-  const int32_t AxisX = XMin * XMax > 0 ? LeftMargin : RoundInt(std::clamp(X0, -1e6, 1e6));
+  const int32_t AxisX = XMin * XMax > 0 ? DrawnLeftMargin() : RoundInt(std::clamp(X0, -1e6, 1e6));
   if (XAxis.Logarithmic) XMinorDivisions = 10;
   if (YAxis.Logarithmic) YMinorDivisions = 10;
   const QPen AxesPen(ForeColor, AxesWidth, Qt::SolidLine, Qt::FlatCap);
@@ -348,10 +350,10 @@ void TVXCustomGraphs::DrawGridAndTicks(QPainter& P) {
       P.drawLine(x1, y1, x2 > x1 ? x2 - 1 : x2 + 1, y2);
   };
   P.setPen(AxesPen);
-  Line(LeftMargin, AxisY, LeftMargin + PW, AxisY);
+  Line(DrawnLeftMargin(), AxisY, DrawnLeftMargin() + PW, AxisY);
   Line(AxisX, TopMargin, AxisX, TopMargin + PH);
   auto PX = [&](double x) {
-    return LeftMargin + RoundInt(std::clamp(PW * (x - XMin) / XSpan, -1e6, 1e6));
+    return DrawnLeftMargin() + RoundInt(std::clamp(PW * (x - XMin) / XSpan, -1e6, 1e6));
   };
   auto PY = [&](double y) {
     return TopMargin + RoundInt(std::clamp(PH * (YMax - y) / YSpan, -1e6, 1e6));
@@ -367,12 +369,13 @@ void TVXCustomGraphs::DrawGridAndTicks(QPainter& P) {
         for (int A = 1; A <= XMinorDivisions - 1; ++A) {
           double x = XAxis.Logarithmic ? H - 1 + std::log10(10.0 - A) : H + A * Sub;
           int px = PX(x);
-          if (px >= LeftMargin && px <= LeftMargin + PW && TicksVisible && AxisY >= TopMargin + 22)
+          if (px >= DrawnLeftMargin() && px <= DrawnLeftMargin() + PW && TicksVisible &&
+              AxisY >= TopMargin + 22)
             Line(px, AxisY, px, AxisY - 2);
         }
         int px = PX(H);
-        if (std::fabs(H / Step) > 0.5 && px >= LeftMargin && px <= LeftMargin + PW) {
-          if (GridVisible && px != LeftMargin && px != LeftMargin + PW) {
+        if (std::fabs(H / Step) > 0.5 && px >= DrawnLeftMargin() && px <= DrawnLeftMargin() + PW) {
+          if (GridVisible && px != DrawnLeftMargin() && px != DrawnLeftMargin() + PW) {
             P.setPen(GridPen);
             Line(px, TopMargin + 1, px, TopMargin + PH);
           }
@@ -400,7 +403,7 @@ void TVXCustomGraphs::DrawGridAndTicks(QPainter& P) {
         if (std::fabs(H / Step) > 0.5 && py >= TopMargin && py <= TopMargin + PH) {
           if (GridVisible && py != TopMargin && py != TopMargin + PH && py >= TopMargin + 17) {
             P.setPen(GridPen);
-            Line(LeftMargin, py, LeftMargin + PW, py);
+            Line(DrawnLeftMargin(), py, DrawnLeftMargin() + PW, py);
           }
           P.setPen(AxesPen);
           if (TicksVisible && py >= TopMargin + 18) Line(AxisX, py, AxisX + 5, py);
@@ -433,15 +436,56 @@ std::vector<TVXCustomGraphs::TXLabel> TVXCustomGraphs::XLabels(int32_t& Decade) 
   const double Mult = AutoScaleX ? 1.0 : std::pow(10.0, Decade - ScaleExpX);
   if (!(Step > 0) || XSpan / Step >= 10000) return Labels;
   for (double H = RoundHalfEven(XMin / Step) * Step - Step; H - Step <= XMax; H += Step) {
-    const int32_t px = LeftMargin + RoundInt(std::clamp(PW * (H - XMin) / XSpan, -1e6, 1e6));
-    if (std::fabs(H / Step) > 0.5 && px >= LeftMargin && px <= LeftMargin + PW)
+    const int32_t px = DrawnLeftMargin() + RoundInt(std::clamp(PW * (H - XMin) / XSpan, -1e6, 1e6));
+    if (std::fabs(H / Step) > 0.5 && px >= DrawnLeftMargin() && px <= DrawnLeftMargin() + PW)
       Labels.push_back({px, FormatGraphNumber(H * std::pow(10.0, -Decade) * Mult)});
   }
   return Labels;
 }
 
+std::vector<TVXCustomGraphs::TYLabel> TVXCustomGraphs::YLabels(int32_t& Decade) const {
+  std::vector<TYLabel> Labels;
+  Decade = 0;
+  const int32_t PH = DrawnPlotHeight();
+  const double YMin = YAxis.Min, YMax = YAxis.Max, YSpan = YMax - YMin;
+  if (PH <= 60 || !(YSpan > 0) || !std::isfinite(YSpan)) return Labels;
+  double Range = YSpan, Step;
+  int32_t Shift, Code;
+  YAxis.ComputeStep(AutoStepY, PH, StepY, Range, Step, Decade, Shift, Code);
+  const double Mult = AutoScaleY ? 1.0 : std::pow(10.0, Decade - ScaleExpY);
+  if (!(Step > 0) || YSpan / Step >= 10000) return Labels;
+  for (double H = RoundHalfEven(YMax / Step) * Step + Step; H + Step >= YMin; H -= Step) {
+    const int32_t py = TopMargin + RoundInt(std::clamp(PH * (YMax - H) / YSpan, -1e6, 1e6));
+    if (std::fabs(H / Step) > 0.5 && py >= TopMargin && py <= TopMargin + PH)
+      Labels.push_back({py, FormatGraphNumber(H * std::pow(10.0, -Decade) * Mult)});
+  }
+  return Labels;
+}
+
+void TVXCustomGraphs::MakeRoomForYLabels(const QFontMetrics& M) {
+  LabelRoomLeft = 0;
+  int32_t Decade = 0, Widest = 0;
+  for (const TYLabel& L : YLabels(Decade))
+    Widest = std::max(Widest, M.horizontalAdvance(QString::fromStdString(L.Text)));
+  // A label stands 4 pixels left of the axis, which lies at the plot's left
+  // edge or right of it; one pixel more keeps its first column inside.
+  const int32_t Over = Widest + 5 - LeftMargin;
+  // Never more than a quarter of the drawing.
+  if (Over > 0) LabelRoomLeft = std::min(Over, std::max(0, DrawnWidth / 4 - LeftMargin));
+}
+
+int32_t TVXCustomGraphs::XAxisRow() const {
+  const int32_t PH = DrawnPlotHeight();
+  const double YMin = YAxis.Min, YMax = YAxis.Max, YSpan = YMax - YMin;
+  if (YMin * YMax > 0 || YAxis.Logarithmic || !(YSpan > 0)) return TopMargin + PH;
+  return RoundInt(std::clamp(TopMargin + YMax * (PH / YSpan) + 0.5, -1e6, 1e6));
+}
+
 void TVXCustomGraphs::MakeRoomForLastXLabel(const QFontMetrics& M) {
   LabelRoomRight = 0;
+  // Labels that hang inside the plot (the X axis crosses it) keep inside
+  // the frame instead.
+  if (XAxisRow() + 3 < TopMargin + DrawnPlotHeight()) return;
   // A narrower plot may step differently: a few rounds settle it.
   for (int Round = 0; Round < 4; ++Round) {
     int32_t Decade = 0;
@@ -468,21 +512,27 @@ void TVXCustomGraphs::DrawLabels(QPainter& P) {
   auto W = [&M](const std::string& S) { return M.horizontalAdvance(QString::fromStdString(S)); };
   const int32_t TH = M.height();
   const double kx = PW / XSpan, ky = PH / YSpan;
-  const double X0 = LeftMargin - XMin * kx, Y0 = TopMargin + YMax * ky + 0.5;
+  const double X0 = DrawnLeftMargin() - XMin * kx, Y0 = TopMargin + YMax * ky + 0.5;
   const int32_t AxisY =
       (YMin * YMax > 0 || YAxis.Logarithmic) ? TopMargin + PH : RoundInt(std::clamp(Y0, -1e6, 1e6));
-  const int32_t AxisX =
-      (XMin * XMax > 0 || XAxis.Logarithmic) ? LeftMargin : RoundInt(std::clamp(X0, -1e6, 1e6));
-  auto PY = [&](double y) {
-    return TopMargin + RoundInt(std::clamp(PH * (YMax - y) / YSpan, -1e6, 1e6));
-  };
+  const int32_t AxisX = (XMin * XMax > 0 || XAxis.Logarithmic)
+                            ? DrawnLeftMargin()
+                            : RoundInt(std::clamp(X0, -1e6, 1e6));
   if (PW > 60) {
     int32_t Decade = 0;
     int32_t LastRight = -10000;
+    // Labels that hang inside the plot (the X axis crosses it) keep clear
+    // of the frame's side lines, which are drawn over them.
+    const bool Inside = AxisY + 3 < TopMargin + PH;
+    const int32_t Clear = FrameWidth / 2 + 2;
     for (const TXLabel& L : XLabels(Decade)) {
       // Centred on its column (the right margin leaves room for the last
       // one), never past the right edge of the drawing.
-      const int32_t Left = std::min(L.X - W(L.Text) / 2, DrawnWidth - W(L.Text) - 1);
+      int32_t Left = std::min(L.X - W(L.Text) / 2, DrawnWidth - W(L.Text) - 1);
+      if (Inside) {
+        Left = std::min(Left, DrawnLeftMargin() + PW - Clear - W(L.Text) - 1);
+        Left = std::max(Left, DrawnLeftMargin() + Clear + 1);
+      }
       if (Left - 5 > LastRight) {
         DrawText(P, Left, AxisY + 3, L.Text, true);
         LastRight = Left + W(L.Text);
@@ -493,29 +543,19 @@ void TVXCustomGraphs::DrawLabels(QPainter& P) {
       std::string Es = std::to_string(E);
       std::string Tail = XAxisTitle.empty() ? "" : ", " + XAxisTitle;
       int32_t Wd = W("*10") + W(Es) + W(Tail);
-      int32_t Left = LeftMargin + PW - Wd - 5;
+      int32_t Left = DrawnLeftMargin() + PW - Wd - 5;
       DrawText(P, Left, AxisY - TH - 3, "*10", true);
       DrawText(P, Left + W("*10"), AxisY - TH - 3 - TH / 2, Es, true);
       if (!XAxisTitle.empty()) DrawText(P, Left + W("*10") + W(Es), AxisY - 18, Tail, true);
     } else if (!XAxisTitle.empty()) {
-      DrawText(P, LeftMargin + PW - W(XAxisTitle) - 5, AxisY - 18, XAxisTitle, true);
+      DrawText(P, DrawnLeftMargin() + PW - W(XAxisTitle) - 5, AxisY - 18, XAxisTitle, true);
     }
     StatusPanels[2]->setText(E != 0 ? QStringLiteral("Ex=%1").arg(E) : QString());
   }
   if (PH > 60) {
-    double Range = YSpan, Step;
-    int32_t Decade, Shift, Code;
-    YAxis.ComputeStep(AutoStepY, PH, StepY, Range, Step, Decade, Shift, Code);
-    const double Mult = AutoScaleY ? 1.0 : std::pow(10.0, Decade - ScaleExpY);
-    if (Step > 0 && YSpan / Step < 10000) {
-      for (double H = RoundHalfEven(YMax / Step) * Step + Step; H + Step >= YMin; H -= Step) {
-        int py = PY(H);
-        if (std::fabs(H / Step) > 0.5 && py >= TopMargin && py <= TopMargin + PH) {
-          std::string T = FormatGraphNumber(H * std::pow(10.0, -Decade) * Mult);
-          DrawText(P, AxisX - W(T) - 4, py - TH / 2, T, true);
-        }
-      }
-    }
+    int32_t Decade = 0;
+    for (const TYLabel& L : YLabels(Decade))
+      DrawText(P, AxisX - W(L.Text) - 4, L.Y - TH / 2, L.Text, true);
     const int32_t E = AutoScaleY ? Decade : ScaleExpY;
     if (E != 0 && ShowScaleFactors) {
       std::string Es = std::to_string(E);
@@ -532,13 +572,13 @@ void TVXCustomGraphs::DrawLabels(QPainter& P) {
   const bool ZeroY = YMin * YMax <= 0, ZeroX = XMin * XMax <= 0;
   if (XAxis.Logarithmic || YAxis.Logarithmic) {
     if (XAxis.Logarithmic) {
-      if (ZeroY) DrawText(P, LeftMargin - W0 - 3, static_cast<int32_t>(Y0) - 5, "0", false);
+      if (ZeroY) DrawText(P, DrawnLeftMargin() - W0 - 3, static_cast<int32_t>(Y0) - 5, "0", false);
       if (ZeroX) DrawText(P, static_cast<int32_t>(X0) - W0 - 3, TopMargin + PH + 3, "0", false);
     }
   } else if (ZeroX && ZeroY) {
     DrawText(P, RoundInt(X0) - W0 - 3, RoundInt(Y0) + 3, "0", true);
   } else if (ZeroY) {
-    DrawText(P, LeftMargin - W0 - 3, RoundInt(Y0) + 3, "0", true);
+    DrawText(P, DrawnLeftMargin() - W0 - 3, RoundInt(Y0) + 3, "0", true);
   } else if (ZeroX) {
     DrawText(P, RoundInt(X0) - W0 - 3, TopMargin + PH + 3, "0", true);
   }
@@ -558,7 +598,7 @@ void TVXCustomGraphs::PixelToGraph(int32_t PX, int32_t PY, double& X, double& Y)
     double Q = std::pow(10.0, RoundHalfEven(std::log10(Unit) - 1));
     return RoundHalfEven(Val / Q) * Q;
   };
-  X = RoundTo(XAxis.Min + u * (PX - LeftMargin), u);
+  X = RoundTo(XAxis.Min + u * (PX - DrawnLeftMargin()), u);
   Y = RoundTo(YAxis.Max - v * (PY - TopMargin), v);
   if (!std::isfinite(X) || !std::isfinite(Y)) X = Y = 0;
 }
@@ -568,7 +608,7 @@ void TVXCustomGraphs::GraphToPixel(int32_t& PX, int32_t& PY, double X, double Y)
   double DY = PlotHeight() / (YAxis.Max - YAxis.Min) * (YAxis.Max - Y);
   if (std::isnan(DX)) DX = 0;
   if (std::isnan(DY)) DY = 0;
-  PX = LeftMargin + RoundInt(std::clamp(DX, -2000.0, 2000.0));
+  PX = DrawnLeftMargin() + RoundInt(std::clamp(DX, -2000.0, 2000.0));
   PY = TopMargin + RoundInt(std::clamp(DY, -2000.0, 2000.0));
 }
 

@@ -159,15 +159,20 @@ class TVXCustomGraphs : public QWidget, public TGraphAxesOwner {
 
   // Rectangles and sizes.
   // PaintWidth and PaintHeight (of the axes owner) hold the paint box's size.
-  int32_t PlotWidth() const { return PaintWidth - LeftMargin - DrawnRightMargin(); }
+  int32_t PlotWidth() const { return PaintWidth - DrawnLeftMargin() - DrawnRightMargin(); }
   int32_t PlotHeight() const { return PaintHeight - TopMargin - BottomMargin; }
   QRect GetPlotRect() const;
-  int32_t DrawnPlotWidth() const { return DrawnWidth - LeftMargin - DrawnRightMargin(); }
+  int32_t DrawnPlotWidth() const { return DrawnWidth - DrawnLeftMargin() - DrawnRightMargin(); }
   // Pixels that the last drawing added to the right margin, so that the X
   // label at the plot's right edge, centred on its tick, fits in the
   // drawing; and the right margin so widened.
   int32_t LabelRoomRight = 0;
   int32_t DrawnRightMargin() const { return RightMargin + LabelRoomRight; }
+  // Pixels that the last drawing added to the left margin, so that the
+  // widest Y label, minus sign included, fits left of the plot; and the left
+  // margin so widened (the plot, the pixel mapping and the mouse use it).
+  int32_t LabelRoomLeft = 0;
+  int32_t DrawnLeftMargin() const { return LeftMargin + LabelRoomLeft; }
   int32_t DrawnPlotHeight() const { return DrawnHeight - TopMargin - BottomMargin; }
 
   void PixelToGraph(int32_t PX, int32_t PY, double& X, double& Y) const;
@@ -230,6 +235,17 @@ class TVXCustomGraphs : public QWidget, public TGraphAxesOwner {
   std::vector<TXLabel> XLabels(int32_t& Decade) const;
   // Widens LabelRoomRight until the last X label fits in the drawing.
   void MakeRoomForLastXLabel(const QFontMetrics& M);
+  // The texts of the Y labels of the drawn plot, top to bottom, with the
+  // pixel row of each.
+  struct TYLabel {
+    int32_t Y;
+    std::string Text;
+  };
+  std::vector<TYLabel> YLabels(int32_t& Decade) const;
+  // Widens LabelRoomLeft so that the widest Y label fits left of the plot.
+  void MakeRoomForYLabels(const QFontMetrics& M);
+  // The row of the X axis line, on which the X labels hang.
+  int32_t XAxisRow() const;
   void DrawText(QPainter& P, int32_t Left, int32_t Top, const std::string& Text, bool Filled);
   void ZoomAxis(TGraphAxis& A, double C, double F, bool In);
 };

@@ -410,12 +410,21 @@ void TVXVarGraphs::PlaceRangeMarkers() {
     PRightRange->move(PX - 7, PRightRange->y());
     PRightRange->setVisible(PX >= 0 && PX <= PaintBox->width());
   } else {
-    PLeftRange->move(LeftMargin - 3, PLeftRange->y());
+    PLeftRange->move(DrawnLeftMargin() - 3, PLeftRange->y());
     PRightRange->move(PaintBox->width() - DrawnRightMargin() - 7, PRightRange->y());
     PLeftRange->setVisible(true);
     PRightRange->setVisible(true);
   }
-  StatusPanels[4]->setText(QString::fromStdString(IntervalText()));
+  ShowIntervalText();
+}
+
+void TVXVarGraphs::ShowIntervalText() {
+  QLabel* Panel = StatusPanels[4];
+  Panel->setText(QString::fromStdString(IntervalText()));
+  // The panel keeps room for its whole text; the window's other parts give
+  // way to it.
+  Panel->setMinimumWidth(
+      std::max(50, Panel->fontMetrics().horizontalAdvance(Panel->text()) + 2 * Panel->margin()));
 }
 
 std::string TVXVarGraphs::IntervalText() const {
@@ -434,7 +443,7 @@ void TVXVarGraphs::UpdateIntervalFromMarker(int32_t Which) {
     SetIntervalLeft(static_cast<float>(X));
   else
     SetIntervalRight(static_cast<float>(X));
-  StatusPanels[4]->setText(QString::fromStdString(IntervalText()));
+  ShowIntervalText();
 }
 
 void TVXVarGraphs::MoveMarker(QLabel* Marker, int32_t X) {

@@ -129,6 +129,8 @@ class TVXVarGraphs : public TVXCurvesGraphs, public TGraphVarOwner {
   void PlaceRangeMarkers();
   void UpdateIntervalFromMarker(int32_t Which);
   std::string IntervalText() const;
+  // Shows IntervalText in status panel 4, which keeps room for all of it.
+  void ShowIntervalText();
 
   int32_t GraphVarWidth(bool Selected) const override {
     return Selected ? SelectedWidth : GraphWidth;

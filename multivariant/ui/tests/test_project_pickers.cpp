@@ -4,6 +4,8 @@
 // identifiers.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -165,8 +167,7 @@ TEST_F(PickerTest, AnIdentifierIsPickedFromThePopUpList) {
         auto* P = dynamic_cast<TElemListFrm*>(W);
         if (!P || !P->isVisible()) continue;
         if (const char* Out = std::getenv("VX_SCREENS_DIR"); Out && Prefix == "m=")
-          P->grab().save(
-              QString::fromStdString((fs::path(Out) / "mv_identifier_picker.png").string()));
+          SaveScreen(*P, "mv_identifier_picker.png");
         QTreeWidget* T = P->TreeView1;
         const auto Found = T->findItems(Prefix, Qt::MatchStartsWith | Qt::MatchRecursive);
         if (Prefix.isEmpty() || Found.isEmpty())

@@ -5,7 +5,9 @@
 // file as the headless path writes, the check that disables the run, and
 // the project forgotten once the window has closed.
 #include <gtest/gtest.h>
+
 #include <signal.h>
+#include "foundation/ui/tests/ScreenShots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1295,7 +1297,7 @@ TEST_F(ProjectWindowTest, WindowsRenderForTheScreenshots) {
   W->show();
   auto Save = [&](QWidget* Wg, const std::string& Name) {
     QApplication::processEvents();
-    EXPECT_TRUE(Wg->grab().save(QString::fromStdString(std::string(Out) + "/mv_" + Name + ".png")));
+    SaveScreen(*Wg, "mv_" + Name + ".png");
   };
   const char* Pages[] = {"general", "template", "families", "run", "results"};
   for (int i = 0; i < 5; ++i) {

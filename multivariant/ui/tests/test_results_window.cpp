@@ -3,6 +3,8 @@
 // maximum of the recorded hinge angle per ticked experiment.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -235,7 +237,7 @@ TEST_F(ResultsWindowTest, FamilyPagesAndTableOfThePendulumRun) {
   EXPECT_FALSE(W.DeleteSelectedResults(0));
 
   // The pictures of scripts/screens.sh: the family page and the table.
-  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
+  if (std::getenv("VX_SCREENS_DIR")) {
     W.cbInterval->setChecked(false);
     W.lbVariants->item(0)->setCheckState(Qt::Checked);
     W.lbVariables->setCurrentRow(0);
@@ -247,8 +249,7 @@ TEST_F(ResultsWindowTest, FamilyPagesAndTableOfThePendulumRun) {
     for (int i = 0; i < 2; ++i) {
       W.PageControl->setCurrentIndex(i);
       QApplication::processEvents();
-      EXPECT_TRUE(W.grab().save(
-          QString::fromStdString(std::string(Out) + "/mv_results_" + Pages[i] + ".png")));
+      SaveScreen(W, std::string("mv_results_") + Pages[i] + ".png");
     }
   }
 }
@@ -757,13 +758,13 @@ TEST_F(ResultsWindowTest, ResultTreeFollowsTheHierarchyOrder) {
   W.SelectExperimentsBelow(0, Root, false);
   EXPECT_TRUE(Selected().empty());
   // The picture of scripts/screens.sh: the family page split by mass.
-  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
+  if (std::getenv("VX_SCREENS_DIR")) {
     T->setCurrentItem(Root->child(1));
     W.SelectExperimentsBelow(0, Root->child(1), false);
     W.resize(900, 480);
     W.show();
     QApplication::processEvents();
-    EXPECT_TRUE(W.grab().save(QString::fromStdString(std::string(Out) + "/mv_results_tree.png")));
+    SaveScreen(W, "mv_results_tree.png");
   }
   // Deleting results builds the pages anew in the order chosen.
   W.FamilyPages[0]->setCurrentItem(W.FamilyPages[0]->topLevelItem(0));

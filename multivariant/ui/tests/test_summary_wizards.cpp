@@ -4,6 +4,8 @@
 // and mass exported to a text file, the clipboard and a spreadsheet.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -199,14 +201,12 @@ TEST_F(SummaryWizardsTest, PeriodGraphAgainstTheRodLengthPerMass) {
   G.cbInterval->setChecked(false);
   EXPECT_EQ(G.Columns.size(), 2u);
 
-  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
+  if (std::getenv("VX_SCREENS_DIR")) {
     ASSERT_TRUE(G.RefreshColumns());
     for (int Kind = 0; Kind < 2; ++Kind) {
       G.SetViewKind(Kind);
       QApplication::processEvents();
-      EXPECT_TRUE(W.grab().save(
-          QString::fromStdString(std::string(Out) + (Kind == 0 ? "/mv_results_graph.png"
-                                                               : "/mv_results_graph_grid.png"))));
+      SaveScreen(W, Kind == 0 ? "mv_results_graph.png" : "mv_results_graph_grid.png");
     }
   }
 
@@ -349,13 +349,12 @@ TEST_F(SummaryWizardsTest, SurfaceOverLengthAndMassExported) {
   EXPECT_EQ(X.parent_path(), Root);
   EXPECT_GT(fs::file_size(X), 0u);
 
-  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
+  if (std::getenv("VX_SCREENS_DIR")) {
     W.resize(900, 480);
     W.show();
     W.PageControl->setCurrentWidget(&S);
     QApplication::processEvents();
-    EXPECT_TRUE(
-        W.grab().save(QString::fromStdString(std::string(Out) + "/mv_results_surface.png")));
+    SaveScreen(W, "mv_results_surface.png");
   }
 }
 

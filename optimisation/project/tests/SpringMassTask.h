@@ -134,16 +134,16 @@ class SpringMassTask : public RunBindingTest {
   // variable, through Functional in mode 0 (the sign changed when Negate).
   static void OneCriterion(TnewAHPHierarchy& H, TVariableList& List, const std::string& Functional,
                            bool Negate) {
-    ASSERT_TRUE(H.Root()->SetName("Goal"));
+    ASSERT_TRUE(H.Root()->SetName("Цель"));
     auto* C = new TnewHierarchicalNode(&H, H.AddLevel());
-    ASSERT_TRUE(C->SetName("Frequency"));
+    ASSERT_TRUE(C->SetName("Частота"));
     H.Root()->Link(C);
     ASSERT_GE(List.Count(), 1);
     C->CriterionVariables.SetVariable("Default", *List.GetVariable(0));
     H.SyncExpertOpinions();
     TnewExpertOpinion& E = *H.Experts(0);
-    E.FindBranchWeights("Goal")->Entries[0].Weight = 1;
-    TnewCustomScale* S = E.FindScaleList("Frequency")->AddNamedScale(Functional);
+    E.FindBranchWeights("Цель")->Entries[0].Weight = 1;
+    TnewCustomScale* S = E.FindScaleList("Частота")->AddNamedScale(Functional);
     S->SetEstimationMode(0);
     S->SetChangeSign(Negate);
   }

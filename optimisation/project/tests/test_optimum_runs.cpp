@@ -126,7 +126,7 @@ TEST_F(OptimumRuns, BadProjectsAreRefusedWithTheReason) {
        LoadString(20436)},
       {"incomplete hierarchy",
        [](TOptimumCalculation& P) {
-         P.Hierarchy.Experts(0)->FindScaleList("Frequency")->DeleteScale(0);
+         P.Hierarchy.Experts(0)->FindScaleList("Частота")->DeleteScale(0);
        },
        ""},
       {"complex method, a parameter without an upper bound",
@@ -137,14 +137,14 @@ TEST_F(OptimumRuns, BadProjectsAreRefusedWithTheReason) {
        FormatText(LoadString(20471), {RootModelName() + ".k"})},
       {"functional not loaded",
        [](TOptimumCalculation& P) {
-         P.Hierarchy.Experts(0)->FindScaleList("Frequency")->Items(0)->SetFunctionalName("Gone");
+         P.Hierarchy.Experts(0)->FindScaleList("Частота")->Items(0)->SetFunctionalName("Gone");
        },
-       FormatText(LoadString(20472), {"Frequency", "Gone"})},
+       FormatText(LoadString(20472), {"Частота", "Gone"})},
       {"scale normalised over the single alternative",
        [](TOptimumCalculation& P) {
-         P.Hierarchy.Experts(0)->FindScaleList("Frequency")->Items(0)->SetEstimationMode(1);
+         P.Hierarchy.Experts(0)->FindScaleList("Частота")->Items(0)->SetEstimationMode(1);
        },
-       FormatText(LoadString(20473), {"Frequency", "FreqError2Hz"})},
+       FormatText(LoadString(20473), {"Частота", "FreqError2Hz"})},
       {"no model library",
        [&](TOptimumCalculation&) {
          MainObject.CloseModel();

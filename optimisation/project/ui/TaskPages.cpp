@@ -28,6 +28,7 @@
 #include "multivariant/ui/ProjectWindowFrame.h"
 #include "optimisation/project/TaskRun.h"
 #include "platform/Messages.h"
+#include "platform/ui/HeaderFit.h"
 #include "railway/ui/RWParForm.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimRun.h"
@@ -297,6 +298,7 @@ TTaskParameterPage AddTaskParameterPage(QWidget* Owner, QTabWidget* Tabs, const 
   P.List = new QTreeWidget(Left);
   P.List->setRootIsDecorated(false);
   P.List->setHeaderLabels(Columns);
+  FitSectionsToTitles(P.List->header());
   P.List->installEventFilter(Owner);
   LL->addWidget(P.List);
   P.Picker = AddParameterPicker(Owner, P.Splitter, P.Box, [Picked](QTreeWidget* T) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "foundation/ui/tests/CaptionLanguage.h"
+#include "foundation/ui/tests/ScreenShots.h"
 #include "model/PathCoordinate.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -36,13 +37,14 @@ fs::path ScreensDir() {
 
 // Saves the widget's picture and checks that it is not blank.
 void Save(QWidget* W, const fs::path& File) {
+  FollowTableLanguage();
   const QImage Img = W->grab().toImage();
   ASSERT_FALSE(Img.isNull());
   int Dark = 0;
   for (int Y = 0; Y < Img.height(); Y += 4)
     for (int X = 0; X < Img.width(); X += 4) Dark += qGray(Img.pixel(X, Y)) < 128;
   EXPECT_GT(Dark, 20) << File;
-  ASSERT_TRUE(Img.save(QString::fromStdString(File.string())));
+  SaveScreen(Img, File.filename().string(), W);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // wheel's set lies, which pictures and arrows are shown, the arrow scale.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -160,10 +162,7 @@ TEST(RWAnWindow, DrawsTheProfilesAndArrows) {
     for (int X = 0; X < Img.width(); ++X)
       Red += qRed(Img.pixel(X, Y)) > 150 && qGreen(Img.pixel(X, Y)) < 80;
   EXPECT_GT(Red, 20);
-  const char* Env = std::getenv("VX_SCREENS_DIR");
-  const fs::path Dir = Env && *Env ? fs::path(Env) : fs::path(VX_BUILD_ROOT) / "railway";
-  fs::create_directories(Dir);
-  W.grab().save(QString::fromStdString((Dir / "wheel_rail_animation.png").string()));
+  SaveScreen(W, "wheel_rail_animation.png");
 }
 
 // Under a GL display: the mouse moved over a force arrow (a pixel of its

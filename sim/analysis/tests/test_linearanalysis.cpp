@@ -476,7 +476,7 @@ TEST_F(LinearAnalysisTest, MasslessCoordinateGivesNoStateMatrix) {
   double MaxRe = 0;
   EXPECT_EQ(IsLinearlyStable(&MaxRe), 0);
   EXPECT_EQ(MaxRe, -1e100);
-  EXPECT_TRUE(LogHas("not determined"));
+  EXPECT_TRUE(LogHas(LoadString(91107)));  // stability not determined
 }
 
 // A tree whose only coordinate is held by a cut joint has no independent

@@ -33,17 +33,20 @@ TIntOptions::TIntOptions(QWidget* Parent) : QDialog(Parent), Options(SimulatorPr
   // General page.
   auto* general = new QWidget;
   auto* gl = new QVBoxLayout(general);
-  chkAutoOpenLastObject = new QCheckBox("Open the last model at start-up");
-  chkZDown = new QCheckBox("The Z axis points down");
-  auto* saveBox = new QGroupBox("Save when a model is left");
+  chkAutoOpenLastObject =
+      new QCheckBox(QString::fromUtf8("Открывать последнюю модель при запуске"));
+  chkZDown = new QCheckBox(QString::fromUtf8("Ось Z направлена вниз"));
+  auto* saveBox = new QGroupBox(QString::fromUtf8("Сохранять при выходе из модели"));
   auto* sl = new QVBoxLayout(saveBox);
-  chkDesktop = new QCheckBox("Run configuration (last.icf)");
-  chkInitial = new QCheckBox("Initial state (last.xv)");
-  chkIdentifiers = new QCheckBox("Identifiers (last.par)");
-  chkRWCfg = new QCheckBox("Railway configuration (last.rwc)");
+  chkDesktop = new QCheckBox(QString::fromUtf8("Конфигурацию расчета (last.icf)"));
+  chkInitial = new QCheckBox(QString::fromUtf8("Начальное состояние (last.xv)"));
+  chkIdentifiers = new QCheckBox(QString::fromUtf8("Идентификаторы (last.par)"));
+  chkRWCfg = new QCheckBox(QString::fromUtf8("Конфигурацию ж/д экипажа (last.rwc)"));
   for (QCheckBox* c : {chkDesktop, chkInitial, chkIdentifiers, chkRWCfg}) sl->addWidget(c);
-  chkDropDownGraph = new QCheckBox("Tool panel of new graph windows drops down");
-  chkAutoDeleteVariables = new QCheckBox("Delete variables that no longer fit the model");
+  chkDropDownGraph =
+      new QCheckBox(QString::fromUtf8("Всплывающая панель инструментов новых графиков"));
+  chkAutoDeleteVariables =
+      new QCheckBox(QString::fromUtf8("Удалять переменные, не подходящие к модели"));
   ceCommentPrefix = new QLineEdit;
   QAction* clear = ceCommentPrefix->addAction(style()->standardIcon(QStyle::SP_LineEditClearButton),
                                               QLineEdit::TrailingPosition);
@@ -62,11 +65,11 @@ TIntOptions::TIntOptions(QWidget* Parent) : QDialog(Parent), Options(SimulatorPr
   gl->addWidget(chkDropDownGraph);
   gl->addWidget(chkAutoDeleteVariables);
   auto* gf = new QFormLayout;
-  gf->addRow("Comment prefix:", ceCommentPrefix);
-  gf->addRow("Folder for temporary files:", deTemporaryFilesPath);
+  gf->addRow(QString::fromUtf8("Префикс комментария:"), ceCommentPrefix);
+  gf->addRow(QString::fromUtf8("Папка временных файлов:"), deTemporaryFilesPath);
   gl->addLayout(gf);
   gl->addStretch();
-  Pages->addTab(general, "General");
+  Pages->addTab(general, QString::fromUtf8("Общие"));
 
   // Number format of exported values.
   auto* numbers = new QWidget;
@@ -80,12 +83,12 @@ TIntOptions::TIntOptions(QWidget* Parent) : QDialog(Parent), Options(SimulatorPr
   seDigits->setRange(0, 18);
   lbSourceNumberExample = new QLabel;
   lbFormattedNumberExample = new QLabel;
-  nf->addRow("Format:", cbFormat);
-  nf->addRow("Precision:", sePrecision);
-  nf->addRow("Digits:", seDigits);
-  nf->addRow("Number:", lbSourceNumberExample);
-  nf->addRow("Exported as:", lbFormattedNumberExample);
-  Pages->addTab(numbers, "Numbers");
+  nf->addRow(QString::fromUtf8("Формат:"), cbFormat);
+  nf->addRow(QString::fromUtf8("Значащих цифр:"), sePrecision);
+  nf->addRow(QString::fromUtf8("Цифр:"), seDigits);
+  nf->addRow(QString::fromUtf8("Число:"), lbSourceNumberExample);
+  nf->addRow(QString::fromUtf8("При экспорте:"), lbFormattedNumberExample);
+  Pages->addTab(numbers, QString::fromUtf8("Формат чисел"));
   connect(cbFormat, &QComboBox::currentIndexChanged, this, [this] { ShowExample(); });
   connect(sePrecision, &QSpinBox::valueChanged, this, [this] { ShowExample(); });
   connect(seDigits, &QSpinBox::valueChanged, this, [this] { ShowExample(); });
@@ -93,22 +96,22 @@ TIntOptions::TIntOptions(QWidget* Parent) : QDialog(Parent), Options(SimulatorPr
   // Excel export.
   auto* excel = new QWidget;
   auto* el = new QVBoxLayout(excel);
-  chkTitle = new QCheckBox("Chart title");
-  chkLegend = new QCheckBox("Legend");
-  chkIncludeName = new QCheckBox("Variable name in the series name");
-  chkIncludeComment = new QCheckBox("Variable comment in the series name");
-  chkDeleteSeries = new QCheckBox("Delete the series of the template");
+  chkTitle = new QCheckBox(QString::fromUtf8("Заголовок диаграммы"));
+  chkLegend = new QCheckBox(QString::fromUtf8("Легенда"));
+  chkIncludeName = new QCheckBox(QString::fromUtf8("Имя переменной в названии ряда"));
+  chkIncludeComment = new QCheckBox(QString::fromUtf8("Комментарий переменной в названии ряда"));
+  chkDeleteSeries = new QCheckBox(QString::fromUtf8("Удалять ряды шаблона"));
   for (QCheckBox* c : {chkTitle, chkLegend, chkIncludeName, chkIncludeComment, chkDeleteSeries})
     el->addWidget(c);
   auto* tl = new QHBoxLayout;
   eTemplateFile = new QLineEdit;
   bShowFileDialog = new QPushButton("...");
-  tl->addWidget(new QLabel("Template:"));
+  tl->addWidget(new QLabel(QString::fromUtf8("Шаблон:")));
   tl->addWidget(eTemplateFile, 1);
   tl->addWidget(bShowFileDialog);
   el->addLayout(tl);
   el->addStretch();
-  Pages->addTab(excel, "Excel");
+  Pages->addTab(excel, QString::fromUtf8("Экспорт в Excel"));
   connect(chkLegend, &QCheckBox::toggled, this, [this] { chkLegendClick(); });
   connect(bShowFileDialog, &QPushButton::clicked, this, [this] { bShowFileDialogClick(); });
 

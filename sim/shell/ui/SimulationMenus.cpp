@@ -331,7 +331,10 @@ void TSimulationForm::BuildMenus() {
   cbWindowList = new QComboBox(ToolBarWindowList);
   cbWindowList->setObjectName("cbWindowList");
   cbWindowList->setToolTip(U("Список окон"));
+  // As wide as its longest window caption ("Анимационное окно - <model>"),
+  // at least 24 characters.
   cbWindowList->setMinimumContentsLength(24);
+  cbWindowList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   ToolBarWindowList->addWidget(cbWindowList);
   AddButton(ToolBarExperiments, "tbtnMvcCreate", nullptr, Item("miMvcCreate"));
   AddButton(ToolBarExperiments, "tbtnMvcOpen", nullptr, Item("miMvcOpen"));

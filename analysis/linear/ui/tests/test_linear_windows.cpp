@@ -8,6 +8,8 @@
 // loop and equivalent linear element.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -620,8 +622,7 @@ TEST_F(LinearWindowsTest, EquilibriumStudyOverTheStiffness) {
     W.show();
     W.FullView();
     QApplication::processEvents();
-    EXPECT_TRUE(W.grab().save(
-        QString::fromStdString((fs::path(Env) / "linear_equilibrium_study.png").string())));
+    SaveScreen(W, "linear_equilibrium_study.png");
   }
   ASSERT_EQ(Qs.size(), 10u);
   for (size_t i = 0; i < 10; ++i) {
@@ -1067,7 +1068,7 @@ TEST_F(LinearWindowsTest, ModeAnimationFrameInAnAnimationWindow) {
   const char* Env = std::getenv("VX_SCREENS_DIR");
   const fs::path Out = Env && *Env ? Env : fs::path(VX_BUILD_ROOT) / "screens";
   fs::create_directories(Out);
-  EXPECT_TRUE(Frame.save(QString::fromStdString((Out / "linear_mode_frame.png").string())));
+  SaveScreen(Frame, "linear_mode_frame.png");
   W.reset();
 }
 
@@ -1080,7 +1081,7 @@ void SavePage(TLinForm& F, QWidget* Page, const std::string& Name) {
   F.PageControl->setCurrentWidget(Page);
   F.show();
   QApplication::processEvents();
-  EXPECT_TRUE(F.grab().save(QString::fromStdString((fs::path(Env) / Name).string()))) << Name;
+  SaveScreen(F, Name);
 }
 
 // The coned wheelset (a railway vehicle): the "Колесо/Рельс" page holds
@@ -1306,7 +1307,7 @@ TEST_F(LinearWindowsTest, WindowsRenderForTheScreenshots) {
   auto Save = [&](QWidget* W, const std::string& Name) {
     W->show();
     QApplication::processEvents();
-    EXPECT_TRUE(W->grab().save(QString::fromStdString((Out / Name).string()))) << Name;
+    SaveScreen(*W, Name);
   };
   Open("double");
   {

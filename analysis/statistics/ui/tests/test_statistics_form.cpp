@@ -36,6 +36,7 @@
 #include <QWidget>
 #include <cmath>
 #include <random>
+#include "foundation/ui/tests/ScreenShots.h"
 
 #include "analysis/statistics/ui/OptionsDialog.h"
 #include "analysis/statistics/ui/StatisticsForm.h"
@@ -114,8 +115,8 @@ class StatisticsForm : public TRegistryTestFixture {
   std::unique_ptr<TVXStatisticsForm> WithSignals() {
     auto F = std::make_unique<TVXStatisticsForm>();
     F->setAttribute(Qt::WA_DeleteOnClose, false);
-    auto A = MakeVar("sine", "2 Hz", Sine());
-    auto B = MakeVar("noise", "seeded", Noise());
+    auto A = MakeVar("sine", "синус 2 Hz", Sine());
+    auto B = MakeVar("noise", "нормальный шум", Noise());
     auto C = MakeVar("one", "", {1.0f});
     auto L = ListOf({A.get(), C.get(), B.get()});
     EXPECT_TRUE(DropFrom(*L, *F));
@@ -185,13 +186,18 @@ TEST_F(StatisticsForm, EachSignalIsDrawnOverItsOwnBins) {
         EXPECT_NEAR(B->at(j), Integral ? Share : Share / B->Width, 1e-5 / B->Width) << j;
         EXPECT_EQ(B->Marks[size_t(j)].toStdString(), FormatFloat(double(float(Share)), 2, 3, 3))
             << j;
-        // The mark stands over the middle of its bar.
+        // A shown mark stands over the middle of its bar, or over the bar
+        // at least where the plot's side moved it inward.
         const QGraphicsSimpleTextItem* M = B->MarkItems[size_t(j)];
-        EXPECT_TRUE(M->isVisible());
-        const QPointF Mid = M->pos() + M->boundingRect().center();
-        EXPECT_NEAR(Chart->mapToValue(Mid, const_cast<TStatBars*>(B)).x(), L + B->Width / 2,
-                    B->Width / 2)
-            << j;
+        if (!M->isVisible()) continue;
+        const QRectF MR = M->mapRectToParent(M->boundingRect());
+        auto X = [&](double Px) {
+          return Chart->mapToValue(QPointF(Px, MR.center().y()), const_cast<TStatBars*>(B)).x();
+        };
+        if (MR.left() > Chart->plotArea().left() + 1 && MR.right() < Chart->plotArea().right() - 1)
+          EXPECT_NEAR(X(MR.center().x()), L + B->Width / 2, B->Width / 2) << j;
+        else
+          EXPECT_TRUE(X(MR.left()) < R && X(MR.right()) > L) << j;
       }
     }
     // The bottom axis spans both signals.
@@ -200,6 +206,60 @@ TEST_F(StatisticsForm, EachSignalIsDrawnOverItsOwnBins) {
     EXPECT_GE(AX->max(), 14 - 1e-5);
   }
   EXPECT_EQ(F.Signals[1]->IntegralSeries->Marks.back(), "1.000");
+}
+
+// The marks of bars never stand on each other, also where the bars of two
+// signals overlap or narrow bars leave no room for their values: the marks
+// of the higher bars are shown, the others left out. Widened, the same
+// chart shows more of them.
+TEST_F(StatisticsForm, BarMarksNeverOverlap) {
+  TVXStatisticsForm F;
+  F.setAttribute(Qt::WA_DeleteOnClose, false);
+  F.Settings.isLabel = true;
+  F.AddVariable(*MakeVar("sine", "", Sine()));
+  F.AddVariable(*MakeVar("noise", "", Noise()));
+  auto Marks = [&](QChart* Chart, int& Shown, int& All) {
+    std::vector<QRectF> Rects;
+    Shown = All = 0;
+    for (const auto& S : F.Signals)
+      for (const TStatBars* B : {S->GistogramSeries, S->IntegralSeries})
+        if (B && B->chart() == Chart)
+          for (const QGraphicsSimpleTextItem* M : B->MarkItems) {
+            ++All;
+            if (!M->isVisible()) continue;
+            ++Shown;
+            const QRectF R = M->mapRectToParent(M->boundingRect());
+            for (const QRectF& O : Rects) EXPECT_FALSE(O.intersects(R)) << M->text().toStdString();
+            EXPECT_TRUE(Chart->plotArea().adjusted(-2, -30, 2, 0).contains(R));
+            Rects.push_back(R);
+          }
+  };
+  int Narrow[2] = {0, 0}, Wide[2] = {0, 0}, All = 0;
+  F.resize(500, 400);
+  F.show();
+  QApplication::processEvents();
+  for (int Page : {0, 1}) {
+    SCOPED_TRACE(Page);
+    QChart* Chart = Page == 0 ? F.GistogramChart : F.IntegralChart;
+    F.StatisticsPages->setCurrentIndex(Page);
+    QApplication::processEvents();
+    Marks(Chart, Narrow[Page], All);
+    EXPECT_GT(Narrow[Page], 2);
+    EXPECT_LT(Narrow[Page], All);  // crowded: some values left out
+  }
+  F.resize(1600, 900);
+  QApplication::processEvents();
+  for (int Page : {0, 1}) {
+    SCOPED_TRACE(Page);
+    F.StatisticsPages->setCurrentIndex(Page);
+    QApplication::processEvents();
+    Marks(Page == 0 ? F.GistogramChart : F.IntegralChart, Wide[Page], All);
+    EXPECT_GT(Wide[Page], Narrow[Page]);
+  }
+  // The highest bar keeps its value.
+  const TStatBars* Sine = F.Signals[0]->GistogramSeries;
+  const auto Top = std::max_element(Sine->Heights.begin(), Sine->Heights.end());
+  EXPECT_TRUE(Sine->MarkItems[size_t(Top - Sine->Heights.begin())]->isVisible());
 }
 
 // The tool panel: unpinned it lies hidden over the window's top, slides in
@@ -248,7 +308,7 @@ TEST_F(StatisticsForm, DroppedSignalsFillEveryPage) {
   // The one-sample variable is ignored.
   ASSERT_EQ(F->Signals.size(), 2u);
   EXPECT_EQ(F->Variables->topLevelItemCount(), 2);
-  EXPECT_EQ(F->Variables->topLevelItem(0)->text(0).toStdString(), "sine - 2 Hz");
+  EXPECT_EQ(F->Variables->topLevelItem(0)->text(0).toStdString(), "sine - синус 2 Hz");
   EXPECT_EQ(F->Signals[1]->Color, uint32_t(StandardColors[1]));
 
   // The table: count, mean, standard deviation, extremes in the window's
@@ -446,9 +506,7 @@ TEST_F(StatisticsForm, WindowsRenderForTheScreenshots) {
   for (int P = 0; P <= spTable; ++P) {
     F->StatisticsPages->setCurrentIndex(P);
     QApplication::processEvents();
-    const QImage Img = F->grab().toImage();
-    EXPECT_TRUE(Img.save(
-        QString::fromStdString((Out / ("statistics_page" + std::to_string(P) + ".png")).string())));
+    SaveScreen(*F, "statistics_page" + std::to_string(P) + ".png");
   }
   TOptionsDialog D(F.get());
   D.LoadFrom(F->Settings);
@@ -456,8 +514,7 @@ TEST_F(StatisticsForm, WindowsRenderForTheScreenshots) {
     D.Pages->setCurrentIndex(P);
     D.show();
     QApplication::processEvents();
-    EXPECT_TRUE(D.grab().save(QString::fromStdString(
-        (Out / ("statistics_settings" + std::to_string(P) + ".png")).string())));
+    SaveScreen(D, "statistics_settings" + std::to_string(P) + ".png");
   }
   // With the shipped language table neither the window nor its settings
   // show an English caption: only the signals' names stay Latin.
@@ -528,9 +585,9 @@ TEST_F(StatisticsForm, ColoursTabsAndMenuStates) {
   for (float x : *A[0].X) EXPECT_TRUE(x >= 1.5f && x <= 2.5f);
   // Comment names: name and comment joined.
   G->xlsComment = true;
-  EXPECT_EQ(G->ExportCharts(Title)[0].Name, "sine - 2 Hz");
+  EXPECT_EQ(G->ExportCharts(Title)[0].Name, "sine - синус 2 Hz");
   G->xlsName = false;
-  EXPECT_EQ(G->ExportCharts(Title)[0].Name, "2 Hz");
+  EXPECT_EQ(G->ExportCharts(Title)[0].Name, "синус 2 Hz");
 }
 
 // A drag from a list of variables adds its variable; one that starts in

@@ -22,6 +22,7 @@
 #include <QTreeWidgetItemIterator>
 #include <fstream>
 #include <regex>
+#include "foundation/ui/tests/ScreenShots.h"
 
 #include "analysis/statistics/Functionals.h"
 #include "analysis/statistics/ui/GridExport.h"
@@ -265,7 +266,7 @@ TEST_F(TableAnalysis, WindowsRenderForTheScreenshots) {
     if (FunctionalList().IndexOf(N) < 0) FunctionalList().Add(N, P, "test");
   TFormTableAnalysis F;
   F.setAttribute(Qt::WA_DeleteOnClose, false);
-  auto A = Var("a", "first", {0, 1, 2}, {1, 2, 3});
+  auto A = Var("a", "первая", {0, 1, 2}, {1, 2, 3});
   auto B = Var("b", "", {0, 0.5f}, {-4, 0.5f});
   for (auto* V : {A.get(), B.get()}) F.AddVariableRow(*V);
   F.AddFunctionalColumn("SumSq");
@@ -275,7 +276,21 @@ TEST_F(TableAnalysis, WindowsRenderForTheScreenshots) {
   for (int P = 0; P < 2; ++P) {
     F.Pages->setCurrentIndex(P);
     QApplication::processEvents();
-    EXPECT_TRUE(F.grab().save(QString::fromStdString(
-        (Out / ("variable_processor" + std::to_string(P) + ".png")).string())));
+    if (P == 1) {
+      // The conversion page with the product of the two variables.
+      TExprForm& E = *F.ExprForm;
+      E.ExprGrid->setCurrentCell(1, 0);
+      E.Palette->ButtonOfCode(ocProduct)->click();
+      QApplication::processEvents();
+      for (const auto& [Col, V] : {std::pair{1, A.get()}, std::pair{3, B.get()}}) {
+        TVXCustomDragObject D;
+        D.Items = {V};
+        std::unique_ptr<QMimeData> M(TExprForm::MimeOf(D));
+        const QPoint At = E.ExprGrid->visualRect(E.ExprGrid->model()->index(1, Col)).center();
+        E.ExprGridDragDrop(M.get(), At.x(), At.y());
+      }
+      QApplication::processEvents();
+    }
+    SaveScreen(F, "variable_processor" + std::to_string(P) + ".png");
   }
 }

@@ -3,6 +3,8 @@
 // bounded undo list, keys, the block, find and replace, and recent files.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QChar>
@@ -202,9 +204,8 @@ TEST_F(TEditTest, EditorWindowsRenderForTheScreenshots) {
   const QImage Picture = Editor->grab().toImage();
   EXPECT_GT(Picture.width(), 400);
   EXPECT_FALSE(BoldWords(0).empty() && BoldWords(1).empty());
-  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
-    fs::create_directories(Out);
-    Picture.save(QString::fromStdString((fs::path(Out) / "editor_input_dat.png").string()));
+  if (std::getenv("VX_SCREENS_DIR")) {
+    SaveScreen(Picture, "editor_input_dat.png", Editor);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
@@ -26,21 +27,16 @@
 #include "apps/common/ui/ListForm.h"
 #include "apps/common/ui/OpenFrm.h"
 #include "apps/common/ui/WindowListForm.h"
+#include "foundation/LangTable.h"
+#include "foundation/ui/tests/ScreenShots.h"
 #include "platform/ui/tests/UiTestApp.h"
 
 namespace {
 
-void Save(QWidget& W, const char* Name) {
-  QApplication::processEvents();
-  const QPixmap pm = W.grab();
-  ASSERT_FALSE(pm.isNull());
-  if (const char* dir = std::getenv("VX_SCREENS_DIR")) {
-    EXPECT_TRUE(pm.save(QString::fromStdString((std::filesystem::path(dir) / Name).string())));
-  }
-}
-
 TEST(SharedForms, WindowsRenderForTheScreenshots) {
   EnsureWidgetApp();
+  // The table beside the programs, as they load it.
+  LoadStringTableFrom(std::filesystem::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc");
   // The open dialog as VxInput uses it: model folders by their input.dat.
   TOpenForm open;
   open.FileMask = "input.dat";
@@ -55,14 +51,14 @@ TEST(SharedForms, WindowsRenderForTheScreenshots) {
   ASSERT_EQ(found.size(), 1);
   open.tvObjects->setCurrentItem(found[0]);
   EXPECT_EQ(open.ceProjectPath->text(), examples + "/pendulum/");
-  Save(open, "common_open_form.png");
+  SaveScreen(open, "common_open_form.png");
 
   // The window list with three child windows.
   QWidget main;
   main.resize(600, 400);
   std::vector<std::unique_ptr<QWidget>> windows;
   TWindowList list;
-  for (const char* t : {"Graph 1 - phi(t)", "Animation - pendulum", "Process table"}) {
+  for (const char* t : {"График - phi(t)", "Анимационное окно - pendulum", "Параметры процесса"}) {
     windows.push_back(std::make_unique<QWidget>());
     windows.back()->setWindowTitle(t);
     list << windows.back().get();
@@ -71,7 +67,7 @@ TEST(SharedForms, WindowsRenderForTheScreenshots) {
   wl->UpdateList(&list);
   wl->show();
   wl->ListView->setCurrentItem(wl->ListView->topLevelItem(1));
-  Save(*wl, "common_window_list.png");
+  SaveScreen(*wl, "common_window_list.png");
   delete wl;
 
   // The element picker with a branch open, and the list selection form.
@@ -79,18 +75,21 @@ TEST(SharedForms, WindowsRenderForTheScreenshots) {
   for (const char* b : {"Base#", "Crank#", "Rod#", "Slider#"}) bodies->Add(b, bodies);
   auto* elems = new TStringList;
   elems->Add("slider_crank");
-  elems->AddBranch("Bodies", bodies);
-  elems->Add("Gravity#", elems);
-  TElemListFrm picker;
-  picker.SetList(elems);
-  picker.TreeView1->expandAll();
-  picker.show();
-  Save(picker, "common_elem_picker.png");
+  elems->AddBranch("Тела", bodies);
+  elems->Add("Гравитация#", elems);
+  // The picker closes itself (and goes) when another window takes the
+  // focus, as after a pick.
+  QPointer<TElemListFrm> picker = new TElemListFrm;
+  picker->SetList(elems);
+  picker->TreeView1->expandAll();
+  picker->show();
+  SaveScreen(*picker, "common_elem_picker.png");
+  delete picker.data();
   TListForm lf;
   lf.SetItems(new TStringList{{{"Base", nullptr}, {"Crank", nullptr}, {"Rod", nullptr}}});
   lf.SetChecked(1, true);
   lf.show();
-  Save(lf, "common_list_form.png");
+  SaveScreen(lf, "common_list_form.png");
   delete lf.Items;
   FreeElemList(elems);
 }

@@ -29,3 +29,5 @@ abc=not a number
 25="%s" is not a model folder: a name of letters, digits and "_"
 26=Invalid number "%s"
 27=""%s" wrapped"
+28=""%s" is not a model folder: a name of letters, digits and "_""
+29="Invalid number "%s""

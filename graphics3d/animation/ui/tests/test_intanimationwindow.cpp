@@ -5,6 +5,8 @@
 // by VxSimul driving the windows frame by frame through the run observers.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPointF>
@@ -102,8 +104,7 @@ TEST_F(IntAnimationTest, BobDrawnAtTheStateAndFollowedWhenObserved) {
     SetState(0.5, 0);
     W->ShowAxes = true;
     W->GridPlane = 3;
-    W->Grab().save(
-        QString::fromStdString(std::string(std::getenv("VX_SCREENS_DIR")) + "/anim_pendulum.png"));
+    SaveScreen(W->Grab(), "anim_pendulum.png");
     W->ShowAxes = false;
     W->GridPlane = 0;
   }

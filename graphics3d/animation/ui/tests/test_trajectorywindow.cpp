@@ -6,6 +6,8 @@
 // menu of a picked body.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -154,8 +156,9 @@ TEST_F(TrajectoryWindowTest, VelocityArrowAgainstTheClosedForm) {
     const QPoint Mid(int(c.x() - 60 * Len * std::cos(q)), int(c.y() - 60 * Len * std::sin(q)));
     W->HoverAt(Qt::NoButton, Qt::NoModifier, Mid.x(), Mid.y());
     EXPECT_EQ(W->PaintBoxCursor, 1001);
-    EXPECT_EQ(W->StatusPanels[1]->text().toStdString(), LoadString(144) + ": " + V->GetCaption());
-    const std::string T = W->StatusPanels[0]->text().toStdString();
+    EXPECT_EQ(W->StatusPanels[1]->FullText().toStdString(),
+              LoadString(144) + ": " + V->GetCaption());
+    const std::string T = W->StatusPanels[0]->FullText().toStdString();
     double x = 0, y = 0, z = 0, m = 0;
     ASSERT_EQ(std::sscanf(T.c_str(), "(%lf : %lf : %lf); m=%lf", &x, &y, &z, &m), 4) << T;
     EXPECT_NEAR(x, -L * qd * std::cos(q), 0.01);
@@ -189,7 +192,7 @@ TEST_F(TrajectoryWindowTest, VelocityArrowAgainstTheClosedForm) {
   RunState.Running = false;
   EXPECT_TRUE(RedPixels(W->Grab()).empty());
 
-  if (const char* Dir = std::getenv("VX_SCREENS_DIR")) {
+  if (std::getenv("VX_SCREENS_DIR")) {
     // Mid-swing: the bob's trajectory of the last half swing in blue and
     // its velocity in red, the list beside the scene.
     W->PickedElement = Bob();
@@ -209,7 +212,7 @@ TEST_F(TrajectoryWindowTest, VelocityArrowAgainstTheClosedForm) {
     }
     RunState.Pause = true;
     W->HoverAt(Qt::NoButton, Qt::NoModifier, 238, 291);
-    W->Grab().save(QString::fromStdString(std::string(Dir) + "/anim_trajectory.png"));
+    SaveScreen(W->Grab(), "anim_trajectory.png");
     W->PaintBox->setMinimumSize(0, 0);
     W->PaintBox->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     W->resize(640, 480);
@@ -217,7 +220,7 @@ TEST_F(TrajectoryWindowTest, VelocityArrowAgainstTheClosedForm) {
     QApplication::processEvents();
     W->FormResize();
     W->Grab();
-    W->grab().save(QString::fromStdString(std::string(Dir) + "/anim_trajectory_window.png"));
+    SaveScreen(*W, "anim_trajectory_window.png");
     RunState.Pause = RunState.Running = false;
   }
 }
@@ -273,7 +276,7 @@ TEST_F(TrajectoryWindowTest, TrajectoryFollowsTheRecording) {
   W->HoverAt(Qt::NoButton, Qt::NoModifier, int(std::lround(200 + 100 * Mid.x)),
              int(std::lround(200 - 100 * Mid.z)));
   EXPECT_EQ(W->PaintBoxCursor, 1002);
-  EXPECT_EQ(W->StatusPanels[1]->text().toStdString(), LoadString(113) + ": " + T->GetCaption());
+  EXPECT_EQ(W->StatusPanels[1]->FullText().toStdString(), LoadString(113) + ": " + T->GetCaption());
   RunState.Running = RunState.Pause = false;
 
   // As text: the head, then x y z of each point as 4-byte floats.
@@ -479,7 +482,7 @@ TEST_F(TrajectoryWindowTest, HoverTellsThePointUnderTheMouse) {
     W->Grab();
     const QPointF c = Follow ? QPointF(200, 200) : Hand(q);
     W->HoverAt(Qt::NoButton, Qt::NoModifier, int(c.x()), int(c.y()));
-    const QString T = W->StatusPanels[0]->text();
+    const QString T = W->StatusPanels[0]->FullText();
     EXPECT_TRUE(T.startsWith(QString::fromStdString(LoadString(203)))) << T.toStdString();
     TVector3 r;
     double m = 0;
@@ -491,18 +494,19 @@ TEST_F(TrajectoryWindowTest, HoverTellsThePointUnderTheMouse) {
     EXPECT_NEAR(m, VecLength(r), 0.01);
     EXPECT_EQ(W->PaintBoxCursor, 1000);
   }
-  EXPECT_EQ(W->StatusPanels[1]->text().toStdString(), MainObject.Model()->FullName(Bob(), true));
+  EXPECT_EQ(W->StatusPanels[1]->FullText().toStdString(),
+            MainObject.Model()->FullName(Bob(), true));
   // Off the bob: the mode cursor of the modifiers.
   W->ObservedBody = 0;
   W->Grab();
   W->HoverAt(Qt::NoButton, Qt::ControlModifier, 10, 10);
   EXPECT_EQ(W->PaintBoxCursor, 1009);
   // A running run: nothing picked, the texts stay.
-  const QString Before = W->StatusPanels[0]->text();
+  const QString Before = W->StatusPanels[0]->FullText();
   RunState.t = 0.3;
   W->HoverAt(Qt::NoButton, Qt::NoModifier, int(Hand(q).x()), int(Hand(q).y()));
   EXPECT_EQ(W->PaintBoxCursor, 1010);
-  EXPECT_EQ(W->StatusPanels[0]->text(), Before);
+  EXPECT_EQ(W->StatusPanels[0]->FullText(), Before);
 }
 
 // The menu of a picked body: all linear quantities in the order trajectory,
@@ -721,9 +725,9 @@ TEST_F(TrajectoryWindowTest, UserWindowDrawsItsObjects) {
   }
   EXPECT_NEAR(Top, 50, 2);
   EXPECT_NEAR(Bottom, 150, 2);
-  if (const char* Dir = std::getenv("VX_SCREENS_DIR")) {
+  if (std::getenv("VX_SCREENS_DIR")) {
     W.ShowGrid = true;
-    W.Grab().save(QString::fromStdString(std::string(Dir) + "/anim_user_window.png"));
+    SaveScreen(W.Grab(), "anim_user_window.png");
     W.ShowGrid = false;
   }
   // The holder's object is read at every frame: an empty holder draws

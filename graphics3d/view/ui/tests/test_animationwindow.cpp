@@ -1,6 +1,7 @@
 // The animation window's camera controls, view state and settings.
 #include "SceneFixture.h"
 
+#include "foundation/ui/tests/CaptionLanguage.h"
 #include "graphics3d/view/ui/AminWindParForm.h"
 #include "platform/Registry.h"
 
@@ -182,6 +183,9 @@ TEST_F(AnimationWindowTest, ParametersDialogReadsAndSetsTheWindow) {
   W->View->SetFieldOfView(33.6);
   TAminWindParForm F(W.get());
   EXPECT_EQ(F.windowTitle(), QString::fromUtf8("Параметры анимационного окна"));
+  // Its captions are Russian but for the axes' letters.
+  const auto English = CaptionLanguage::EnglishCaptions(&F);
+  EXPECT_TRUE(English.empty()) << ::testing::PrintToString(English);
   EXPECT_EQ(F.SliderPerspect->value(), 34) << "the nearest integer";
   EXPECT_DOUBLE_EQ(F.seXLength->value(), 1.5);
   EXPECT_DOUBLE_EQ(F.seGridStep->value(), 0.2);

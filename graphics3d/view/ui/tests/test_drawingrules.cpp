@@ -2,6 +2,7 @@
 // wire and highlight styles, pass-through names, axes, stretched objects,
 // a failing make-current, and the screenshots of a model's pictures.
 #include "SceneFixture.h"
+#include "foundation/ui/tests/ScreenShots.h"
 
 #include "elementbase/BasicElement.h"
 #include "foundation/LangTable.h"
@@ -124,7 +125,7 @@ TEST_F(DrawingRules, WireWidthAndHighlight) {
   EXPECT_GT(qRed(c), 240);
   EXPECT_GT(qGreen(c), 240);
   EXPECT_LT(qBlue(c), 20);
-  img.save(VX_BUILD_ROOT "/screens/wire_highlighted.png");
+  SaveScreen(img, "wire_highlighted.png");
 }
 
 // In feedback mode every element is announced by exactly one pass-through
@@ -294,12 +295,10 @@ TEST_F(DrawingRules, ScreenshotsOfTheExampleModel) {
   W->SetAxisLength(3, 1);
   W->GridStep = 0.2;
   W->CameraView(7);
-  const std::string dir = VX_BUILD_ROOT "/screens/";
-  std::filesystem::create_directories(dir);
   auto shot = [&](const std::string& Name) {
     const QImage img = W->Grab();
     EXPECT_GT(NonBackground(img, Back).Count, 300) << Name;
-    img.save(QString::fromStdString(dir + Name + ".png"));
+    SaveScreen(img, Name + ".png");
   };
   for (uint8_t mode : {prPerspective, prOrthographic}) {
     W->View->SetProjection(mode);
@@ -327,10 +326,10 @@ TEST_F(DrawingRules, ScreenshotsOfTheExampleModel) {
   W->Grab();
   const QImage win = W->grab().toImage();
   EXPECT_GT(win.height(), 400);
-  win.save(QString::fromStdString(dir + "animation_window.png"));
+  SaveScreen(win, "animation_window.png", W.get());
   TAminWindParForm F(W.get());
   F.adjustSize();
-  F.grab().save(QString::fromStdString(dir + "animation_window_parameters.png"));
+  SaveScreen(F, "animation_window_parameters.png");
 }
 
 TEST(MarkerIcons, PixelsBottomUpHalvedWithKeyAlpha) {
@@ -357,7 +356,7 @@ TEST_F(DrawingRules, MarkerIconDrawnAtThePointInFront) {
     W->DrawPoint(TVector3{0, 0, 0}, &name, 1);
   };  // a filled square, pixel (200, 200)
   const QImage img = W->Grab();
-  img.save(VX_BUILD_ROOT "/screens/marker_icon.png");
+  SaveScreen(img, "marker_icon.png");
   // The square covers icon columns 3..13 and rows 3..13 from the top: on
   // screen x 203..213, y 186..196 (the icon's bottom row is at y 199).
   int green = 0;

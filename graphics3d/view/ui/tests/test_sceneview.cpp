@@ -1,6 +1,7 @@
 // The scene view under GL: placement of drawn objects on screen against hand
 // predictions, back-projection against gluProject, and picking.
 #include "SceneFixture.h"
+#include "foundation/ui/tests/ScreenShots.h"
 
 #include "model/Body.h"
 #include "platform/Messages.h"
@@ -65,8 +66,7 @@ TEST_F(SceneView, OrthographicFrontViewPlacesTheSquare) {
   EXPECT_NEAR(b.Top, 175, 1);
   EXPECT_NEAR(b.Bottom, 224, 1);
   EXPECT_NEAR(b.Count, 50 * 50, 2 * 50 + 2 * 50);
-  std::filesystem::create_directories(VX_BUILD_ROOT "/screens");
-  img.save(VX_BUILD_ROOT "/screens/bar_orthographic_front.png");
+  SaveScreen(img, "bar_orthographic_front.png");
 }
 
 // Perspective, field of view 30, distance 10: the front face at eye distance
@@ -81,7 +81,7 @@ TEST_F(SceneView, PerspectiveSizeFollowsThePinhole) {
   EXPECT_NEAR(b.Bottom - b.Top + 1, size, 1.5);
   EXPECT_NEAR((b.Left + b.Right + 1) / 2.0, 200, 1);
   EXPECT_NEAR((b.Top + b.Bottom + 1) / 2.0, 200, 1);
-  img.save(VX_BUILD_ROOT "/screens/bar_perspective_front.png");
+  SaveScreen(img, "bar_perspective_front.png");
 }
 
 // A model point through GL's own matrices (gluProject) and back through the

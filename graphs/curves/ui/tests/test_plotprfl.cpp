@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -174,7 +176,7 @@ TEST_F(ProfileTest, WindowsRenderForTheScreenshots) {
   QApplication::processEvents();
   E.FormPaint();
   EXPECT_TRUE(E.SelBoxShown);
-  ASSERT_TRUE(E.grab().save(QString::fromStdString((Dir / "curves_editor.png").string())));
+  SaveScreen(E, "curves_editor.png");
   SetFileDialogHook([](const TFileDialogRequest&, std::string& Chosen) {
     Chosen = (Prf / "standard.wpf").string();
     return true;
@@ -186,7 +188,7 @@ TEST_F(ProfileTest, WindowsRenderForTheScreenshots) {
   P->DeselectAll();
   P->SetView(-80, 80, -40, 20);
   QApplication::processEvents();
-  ASSERT_TRUE(P->grab().save(QString::fromStdString((Dir / "curves_profile.png").string())));
+  SaveScreen(*P, "curves_profile.png");
   P->SetModified(false);
   E.SetModified(false);
 }

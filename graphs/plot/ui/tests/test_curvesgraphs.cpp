@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include "platform/ui/tests/UiTestApp.h"
 
 #include <QApplication>
@@ -279,7 +281,7 @@ TEST_F(CurvesGraphs, WindowsRenderForTheScreenshots) {
   }
   auto Save = [&](const char* Name) {
     QImage Img = G.RenderImage();
-    ASSERT_TRUE(Img.save(QString::fromStdString((Dir / Name).string())));
+    SaveScreen(Img, Name);
     int Coloured = 0;
     for (int x = 40; x < 780; x += 3)
       for (int y = 20; y < 480; y += 3)

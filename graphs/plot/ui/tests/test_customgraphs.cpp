@@ -121,43 +121,133 @@ TEST_F(CustomGraphs, LastXLabelStaysInsideTheDrawing) {
   }
 }
 
-// The label of the last tick, at the plot's right edge, stands centred on
-// that tick also in a large font: the right margin leaves room for its
-// right half, whose pixels lie inside the window.
+// The label of the last tick, at the plot's right edge: where the X labels
+// stand under the plot (a Y range above or below 0), it stands centred on
+// that tick also in a large font, the right margin leaving room for its
+// right half, whose pixels lie inside the window; where they hang on the X
+// axis inside the plot (a Y range across 0), it stays whole left of the
+// frame's right line, which is drawn over the labels.
 TEST_F(CustomGraphs, LastXLabelCentredOnTheRightEdge) {
   struct TCase {
     double X1;
     int32_t Font;
+    const char* Edge;  // the label of the tick at the plot's right edge
+  };
+  struct TYRange {
+    const char* Name;
+    double Y0, Y1;
+  };
+  for (const TYRange Y : {TYRange{"above 0", 1, 2}, TYRange{"across 0", -1, 1},
+                          TYRange{"below 0", -2, -1}, TYRange{"across 0, low", -0.008, 0.008}})
+    for (const TCase C :
+         {TCase{5, 7, "0.5"}, TCase{5, 18, "0.5"}, TCase{2, 16, "2"}, TCase{0.4, 14, "0.4"},
+          TCase{1e3, 20, "1"}, TCase{2e-3, 18, "2"}, TCase{1, 7, "1"}}) {
+      SCOPED_TRACE(testing::Message() << C.X1 << " at " << C.Font << ", Y " << Y.Name);
+      const bool Inside = Y.Y0 < 0 && Y.Y1 > 0;
+      // A label one stroke wide hides under the line it is centred on.
+      if (!Inside && C.Edge == std::string("1") && C.Font < 10) continue;
+      TVXCustomGraphs G;
+      G.resize(460, 300);
+      G.SetFontSize(C.Font);
+      G.show();
+      QApplication::processEvents();
+      G.XAxis.SetRange(false, 0, C.X1);
+      G.YAxis.SetRange(false, Y.Y0, Y.Y1);
+      G.PanelDrawResize();
+      const QImage I = G.grab().toImage();
+      ASSERT_EQ(G.PaintBox->mapTo(&G, QPoint(0, 0)), QPoint(0, 0));
+      const int32_t Bottom = G.TopMargin + G.DrawnPlotHeight();
+      // Under the plot, or hanging on the X axis inside it.
+      const int32_t Row =
+          Inside
+              ? G.TopMargin + int32_t(std::lround(G.DrawnPlotHeight() * Y.Y1 / (Y.Y1 - Y.Y0))) + 3
+              : Bottom + 3;
+      const int32_t Edge = G.DrawnLeftMargin() + G.DrawnPlotWidth();
+      const TDrawnText* Last = nullptr;
+      for (const TDrawnText& D : G.DrawnTexts) {
+        if (std::abs(D.Rect.top() - Row) > 1 || D.Text == "0") continue;
+        if (!Last || D.Rect.left() > Last->Rect.left()) Last = &D;
+        // Inside the plot no label reaches either side line of the frame.
+        if (Inside) {
+          EXPECT_LT(D.Rect.right(), Edge - G.FrameWidth / 2) << D.Text;
+          EXPECT_GT(D.Rect.left(), G.DrawnLeftMargin() + G.FrameWidth / 2) << D.Text;
+        }
+      }
+      ASSERT_NE(Last, nullptr);
+      if (Inside) {
+        // The edge's value stands whole left of the line, its ink its own
+        // (in a large font it may give way to its neighbour instead).
+        if (C.Font <= 14) {
+          EXPECT_EQ(Last->Text, C.Edge);
+        }
+        int32_t Ink = 0;
+        for (int y = Last->Rect.top(); y <= Last->Rect.bottom(); ++y)
+          for (int x = Last->Rect.left(); x <= Last->Rect.right(); ++x)
+            Ink += I.pixelColor(x, y) != G.BackColor;
+        EXPECT_GT(Ink, 3) << Last->Text;
+        continue;
+      }
+      EXPECT_EQ(Last->Text, C.Edge);
+      EXPECT_NEAR(Last->Rect.left() + Last->Rect.width() / 2.0, Edge, 1) << Last->Text;
+      // The ink right of the edge: the label's right half, inside the window.
+      int32_t Right = -1;
+      for (int y = Row; y < Row + Last->Rect.height() && y < G.PaintBox->height(); ++y)
+        for (int x = Edge + 2; x < I.width(); ++x)
+          if (I.pixelColor(x, y) != G.BackColor) Right = std::max(Right, x);
+      EXPECT_GE(Right, Edge + 2) << Last->Text;
+      EXPECT_LE(Right, Last->Rect.right() + 1) << Last->Text;
+      EXPECT_LT(Right, G.PaintBox->width() - 1) << Last->Text;
+    }
+}
+
+// Every Y label, negative ones with their minus sign, lies whole inside the
+// drawing: the left margin widens to the widest label (never beyond a
+// quarter of the drawing), the user's margin stays as set, and the plot,
+// its frame and the pixel mapping move with the widened margin.
+TEST_F(CustomGraphs, YLabelsKeepTheirMinusSign) {
+  struct TCase {
+    double Y0, Y1;
+    int32_t Font;
+    bool AutoScale;        // off: the labels carry the values themselves
+    const char* Negative;  // a label wider than the set margin, drawn whole
   };
   for (const TCase C :
-       {TCase{5, 7}, TCase{5, 18}, TCase{2, 16}, TCase{0.4, 14}, TCase{1e3, 20}, TCase{2e-3, 18}}) {
-    SCOPED_TRACE(testing::Message() << C.X1 << " at " << C.Font);
-    TVXCustomGraphs G;
-    G.resize(400, 300);
-    G.SetFontSize(C.Font);
-    G.show();
-    QApplication::processEvents();
-    G.XAxis.SetRange(false, 0, C.X1);
-    G.YAxis.SetRange(false, 1, 2);
-    G.PanelDrawResize();
-    const QImage I = G.grab().toImage();
-    ASSERT_EQ(G.PaintBox->mapTo(&G, QPoint(0, 0)), QPoint(0, 0));
-    // Y 1..2 has no zero: the X labels stand under the plot's bottom edge.
-    const int32_t Row = G.TopMargin + G.DrawnPlotHeight() + 3;
-    const TDrawnText* Last = nullptr;
-    for (const TDrawnText& D : G.DrawnTexts)
-      if (D.Rect.top() == Row && (!Last || D.Rect.left() > Last->Rect.left())) Last = &D;
-    ASSERT_NE(Last, nullptr);
-    const int32_t Edge = G.LeftMargin + G.DrawnPlotWidth();
-    EXPECT_NEAR(Last->Rect.left() + Last->Rect.width() / 2.0, Edge, 1) << Last->Text;
-    // The ink right of the edge: the label's right half, inside the window.
-    int32_t Right = -1;
-    for (int y = Row; y < Row + Last->Rect.height() && y < G.PaintBox->height(); ++y)
-      for (int x = Edge + 2; x < I.width(); ++x)
-        if (I.pixelColor(x, y) != G.BackColor) Right = std::max(Right, x);
-    EXPECT_GE(Right, Edge + 2) << Last->Text;
-    EXPECT_LE(Right, Last->Rect.right() + 1) << Last->Text;
-    EXPECT_LT(Right, G.PaintBox->width() - 1) << Last->Text;
+       {TCase{-0.008, 0.008, 7, false, "-0.008"}, TCase{-0.008, 0.008, 12, false, "-0.004"},
+        TCase{-1234, -1000, 9, false, "-1200"}, TCase{-2.5e-5, 1e-5, 7, false, "-0.00002"},
+        TCase{1, 2, 7, true, nullptr}, TCase{-2, 2, 7, true, nullptr}}) {
+    SCOPED_TRACE(testing::Message() << C.Y0 << ".." << C.Y1 << " at " << C.Font);
+    TGraphFixture F(400, 300, 0.5, 1, C.Y0, C.Y1);
+    F.G.SetFontSize(C.Font);
+    F.G.AutoScaleY = C.AutoScale;
+    const QImage Img = F.G.RenderImage();
+    EXPECT_EQ(F.G.LeftMargin, 30);
+    int32_t YLabels = 0;
+    std::string Texts;
+    for (const TDrawnText& D : F.G.DrawnTexts) {
+      if (D.Rect.right() >= F.G.DrawnLeftMargin()) continue;  // not left of the plot
+      ++YLabels;
+      Texts += " " + D.Text;
+      EXPECT_GE(D.Rect.left(), 0) << D.Text;
+      // Its ink starts inside the drawing: a minus sign is painted.
+      bool Ink = false;
+      for (int y = D.Rect.top(); y <= D.Rect.bottom() && !Ink; ++y)
+        for (int x = std::max(0, D.Rect.left()); x < D.Rect.left() + 3 && !Ink; ++x)
+          Ink = Img.pixelColor(x, y) != F.G.BackColor;
+      EXPECT_TRUE(Ink) << D.Text;
+    }
+    EXPECT_GE(YLabels, 3) << Texts;
+    if (C.Negative) {
+      EXPECT_TRUE(F.HasText(C.Negative)) << Texts;
+      EXPECT_GT(F.G.DrawnLeftMargin(), F.G.LeftMargin) << Texts;
+    } else {
+      EXPECT_EQ(F.G.DrawnLeftMargin(), F.G.LeftMargin) << Texts;
+    }
+    EXPECT_LE(F.G.LabelRoomLeft, 400 / 4 - 30);
+    // The plot and the mapping start at the widened margin.
+    int32_t PX, PY;
+    F.G.GraphToPixel(PX, PY, 0.5, C.Y1);
+    EXPECT_EQ(PX, F.G.DrawnLeftMargin());
+    EXPECT_EQ(F.G.DrawnPlotWidth(), 400 - F.G.DrawnLeftMargin() - F.G.DrawnRightMargin());
   }
 }
 

@@ -272,7 +272,7 @@ TEST_F(FilterDialog, WindowsRenderForTheScreenshots) {
   QApplication::processEvents();
   const QImage Img = F.grab().toImage();
   EXPECT_GT(Img.height(), 200);
-  ASSERT_TRUE(Img.save(QString::fromStdString((Out / "export_filter_dialog.png").string())));
+  SaveScreen(Img, "export_filter_dialog.png", &F);
   // The filter page of a filter window's parameter dialog.
   QWidget Owner;
   TFilterGrParamFrm G(&Owner);
@@ -280,8 +280,7 @@ TEST_F(FilterDialog, WindowsRenderForTheScreenshots) {
   G.PageControl->setCurrentWidget(G.tsFreqFilter);
   G.show();
   QApplication::processEvents();
-  ASSERT_TRUE(
-      G.grab().toImage().save(QString::fromStdString((Out / "export_filter_page.png").string())));
+  SaveScreen(G, "export_filter_page.png");
 }
 
 }  // namespace

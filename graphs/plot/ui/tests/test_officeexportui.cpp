@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include "foundation/ui/tests/ScreenShots.h"
 
 #include <QApplication>
 #include <QColor>
@@ -251,7 +253,7 @@ TEST_F(OfficeExportUi, WindowsRenderForTheScreenshots) {
   QApplication::processEvents();
   const QImage Img = Form.grab().toImage();
   EXPECT_GT(Img.width(), 300);
-  ASSERT_TRUE(Img.save(QString::fromStdString((Out / "export_limit_question.png").string())));
+  SaveScreen(Img, "export_limit_question.png", &Form);
   MakeLines();
   ASSERT_FALSE(ChartToWordGraph(Chart, "", Out / "export_chart_picture.png").empty());
 }

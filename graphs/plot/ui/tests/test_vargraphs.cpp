@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include "foundation/ui/tests/CaptionLanguage.h"
 #include "platform/ui/tests/UiTestApp.h"
 
@@ -537,8 +539,8 @@ TEST_F(VarGraphsWindow, WindowsRenderForTheScreenshots) {
     A.push_back(0.5f * std::cos(3.1f * T.back()));
     B.push_back(-1.55f * std::sin(3.1f * T.back()));
   }
-  W.AddArrays(T, A, "phi - angle of the hinge", RGBColor(255, 0, 0), false, false, 0);
-  W.AddArrays(T, B, "omega - angular velocity", 0, true, true, 4);
+  W.AddArrays(T, A, "phi - угол шарнира", RGBColor(255, 0, 0), false, false, 0);
+  W.AddArrays(T, B, "omega - угловая скорость", 0, true, true, 4);
   W.SetTitle("pendulum");
   W.XAxisTitle = "t";
   W.show();
@@ -552,7 +554,7 @@ TEST_F(VarGraphsWindow, WindowsRenderForTheScreenshots) {
   QApplication::processEvents();
   W.PaintBox->repaint();
   const QImage Img = W.grab().toImage();
-  ASSERT_TRUE(Img.save(QString::fromStdString((Dir / "graph_window_vars.png").string())));
+  SaveScreen(Img, "graph_window_vars.png", &W);
   // The list shows both curves beside the plot; the ruler's markers stand
   // at the interval's bounds.
   EXPECT_GT(W.PanelList->width(), 150);
@@ -567,7 +569,7 @@ TEST_F(VarGraphsWindow, WindowsRenderForTheScreenshots) {
   for (int p = 0; p < 3; ++p) {
     F.PageControl->setCurrentIndex(p);
     QApplication::processEvents();
-    ASSERT_TRUE(F.grab().save(QString::fromStdString((Dir / Pages[p]).string())));
+    SaveScreen(F, Pages[p]);
   }
   // With the shipped language tables neither the window nor its dialog
   // shows an English caption: only the curves' names stay Latin.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -534,7 +536,7 @@ TEST_F(VarsList, WindowsRenderForTheScreenshots) {
   std::filesystem::create_directories(Dir);
   TVXFilterGraphs W;
   W.resize(900, 520);
-  W.SetTitle("filtered signal");
+  W.SetTitle("отфильтрованный сигнал");
   TSingleArray T, Y;
   for (int k = 0; k < 512; ++k) {
     T.push_back(k / 512.0f);
@@ -543,7 +545,7 @@ TEST_F(VarsList, WindowsRenderForTheScreenshots) {
   }
   auto* V = new TCustomGraphVar;
   V->Name = "y";
-  V->Comment = "signal";
+  V->Comment = "сигнал";
   V->SetValues(T, Y);
   V->SetColor(RGBColor(0, 0, 255));
   W.AddVariable(V, false);
@@ -559,18 +561,17 @@ TEST_F(VarsList, WindowsRenderForTheScreenshots) {
   W.PaintBox->repaint();
   EXPECT_FALSE(W.IsUpdating());
   ASSERT_EQ(W.VariableCount(), 2);
-  ASSERT_TRUE(W.grab().save(QString::fromStdString((Dir / "graph_filter_window.png").string())));
+  SaveScreen(W, "graph_filter_window.png");
   W.ListForm->pmVarListPopup();
   W.ListForm->pmVarList->popup(W.mapToGlobal(QPoint(20, 20)));
   Wait(50);
-  ASSERT_TRUE(W.ListForm->pmVarList->grab().save(
-      QString::fromStdString((Dir / "graph_vars_list_menu.png").string())));
+  SaveScreen(*W.ListForm->pmVarList, "graph_vars_list_menu.png");
   W.ListForm->pmVarList->hide();
   TVarPropertyForm F(&W);
   F.SetVariable(V);
   F.show();
   Wait(50);
-  ASSERT_TRUE(F.grab().save(QString::fromStdString((Dir / "graph_var_property.png").string())));
+  SaveScreen(F, "graph_var_property.png");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // back through input.dat, the automatic inertia of a box against its closed
 // form, and the added-mass editor's OK and Cancel.
 #include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QWidget>
+#include "foundation/ui/tests/ScreenShots.h"
 
 #include <cmath>
 #include <filesystem>
@@ -637,7 +639,7 @@ TEST_F(BodyFormTest, BodyPageRendersForTheScreenshots) {
   for (const auto& [Tab, Name] : Shots) {
     Page->PageControl1->setCurrentWidget(Tab);
     QApplication::processEvents();
-    ASSERT_TRUE(Page->grab().save(QString::fromStdString((Out / Name).string())));
+    SaveScreen(*Page, Name);
   }
 }
 

@@ -3,6 +3,7 @@
 // plane-point grid with limits, close contact and picked points, type
 // changes with their question, and the type without a form keeping its data.
 #include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QWidget>
+#include "foundation/ui/tests/ScreenShots.h"
 
 #include <cmath>
 #include <filesystem>
@@ -487,16 +489,13 @@ TEST_F(ContactFormTest, ContactPageRendersForTheScreenshots) {
   Form->show();
   D->PageControl1->setCurrentWidget(D->tsGeometry);
   QApplication::processEvents();
-  ASSERT_TRUE(
-      Form->grab().save(QString::fromStdString((Out / "vxinput_contact_points.png").string())));
+  SaveScreen(*Form, "vxinput_contact_points.png");
   D->PageControl1->setCurrentWidget(D->tsParams);
   QApplication::processEvents();
-  ASSERT_TRUE(
-      Form->grab().save(QString::fromStdString((Out / "vxinput_contact_params.png").string())));
+  SaveScreen(*Form, "vxinput_contact_params.png");
   auto* S = Show<TcPlaneSphereForm>("ball");
   ASSERT_NE(S, nullptr);
   S->PageControl1->setCurrentWidget(S->tsGeometry);
   QApplication::processEvents();
-  ASSERT_TRUE(
-      Form->grab().save(QString::fromStdString((Out / "vxinput_contact_sphere.png").string())));
+  SaveScreen(*Form, "vxinput_contact_sphere.png");
 }

@@ -2,6 +2,7 @@
 // turned about z, random placements and the way back, Base0 on both sides,
 // refused numbers and another model.
 #include <gtest/gtest.h>
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBoxLayout>
@@ -19,6 +20,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QWidget>
+#include "foundation/ui/tests/ScreenShots.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -247,6 +249,5 @@ TEST_F(CoordTransfTest, ToolRendersForTheScreenshots) {
   Form->SpeedButtonClick(0);
   Form->show();
   QApplication::processEvents();
-  ASSERT_TRUE(
-      Form->grab().save(QString::fromStdString((Out / "vxinput_coord_transf.png").string())));
+  SaveScreen(*Form, "vxinput_coord_transf.png");
 }

@@ -2,6 +2,8 @@
 // the kind, the calculator and the check against a model.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -240,10 +242,7 @@ TEST_F(TExprEditTest, EditorRendersForTheScreenshots) {
   QApplication::processEvents();
   const QImage Picture = Form->grab().toImage();
   EXPECT_GT(Picture.width(), 400);
-  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
-    fs::create_directories(Out);
-    Picture.save(QString::fromStdString((fs::path(Out) / "vxinput_expression.png").string()));
-  }
+  SaveScreen(Picture, "vxinput_expression.png", Form.get());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // taking of points picked in the view. Each edit is
 // checked through the lines it changes in input.dat.
 #include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -32,6 +33,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include "foundation/ui/tests/ScreenShots.h"
 
 #include <cmath>
 #include <filesystem>
@@ -687,7 +689,7 @@ TEST_F(SpecialForceFormTest, ForcePagesRendersForTheScreenshots) {
     F->resize(420, H);
     F->show();
     QApplication::processEvents();
-    ASSERT_TRUE(F->grab().save(QString::fromStdString((Out / Name).string())));
+    SaveScreen(*F, Name);
     F->hide();
   };
   Shoot(ShowSupport(), "vxinput_force_bipolar.png", 520);

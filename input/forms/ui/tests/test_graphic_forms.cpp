@@ -3,6 +3,7 @@
 // element editor and its detail forms; every edit saved to input.dat and
 // read back.
 #include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
@@ -34,6 +35,7 @@
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 #include <QWidget>
+#include "foundation/ui/tests/ScreenShots.h"
 
 #include <filesystem>
 #include <fstream>
@@ -673,11 +675,13 @@ TEST_F(GraphicFormsTest, GraphicObjectsPageRendersForTheScreenshots) {
   Panel->show();
   Host.resize(440, 760);
   Host.show();
-  QApplication::processEvents();
+  FollowTableLanguage();
   const QImage Params = Host.grab().toImage();
+  ExpectScreenTexts(Host, "vxinput_graphic_objects.png");
   Editor()->pcGE->setCurrentWidget(Editor()->tsColors);
   QApplication::processEvents();
   const QImage Colours = Host.grab().toImage();
+  ExpectScreenTexts(Host, "vxinput_graphic_objects_colours.png");
   EXPECT_FALSE(Params.isNull());
   EXPECT_NE(Params, Colours);
   // A profiled element with a formula profile along a circle.
@@ -689,12 +693,11 @@ TEST_F(GraphicFormsTest, GraphicObjectsPageRendersForTheScreenshots) {
   PF->cbAxisType->setCurrentIndex(1);
   QApplication::processEvents();
   const QImage Profiled = Host.grab().toImage();
+  ExpectScreenTexts(Host, "vxinput_graphic_objects_profiled.png");
   Panel->setParent(Form);
-  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
-    EXPECT_TRUE(Profiled.save(QString::fromUtf8(Out) + "/vxinput_graphic_objects_profiled.png"));
-    EXPECT_TRUE(Params.save(QString::fromUtf8(Out) + "/vxinput_graphic_objects.png"));
-    EXPECT_TRUE(Colours.save(QString::fromUtf8(Out) + "/vxinput_graphic_objects_colours.png"));
-  }
+  SaveScreen(Profiled, "vxinput_graphic_objects_profiled.png");
+  SaveScreen(Params, "vxinput_graphic_objects.png");
+  SaveScreen(Colours, "vxinput_graphic_objects_colours.png");
 }
 
 TEST(GraphicFormsNames, UniqueName) {

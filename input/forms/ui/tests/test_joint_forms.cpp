@@ -3,6 +3,7 @@
 // quaternion forms and the generalized joint's chain, each edit written
 // back through input.dat and every refusal leaving the file as it was.
 #include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -20,6 +21,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QWidget>
+#include "foundation/ui/tests/ScreenShots.h"
 
 #include <cmath>
 #include <filesystem>
@@ -743,8 +745,7 @@ TEST_F(JointFormTest, JointPageRendersForTheScreenshots) {
   D->TimeForm->rgTFunctionTypeClick(TTimeFunction::tfSchedule);
   D->PageControl->setCurrentWidget(D->tsDescription);
   QApplication::processEvents();
-  ASSERT_TRUE(
-      Form->grab().save(QString::fromStdString((Out / "vxinput_joint_driven.png").string())));
+  SaveScreen(*Form, "vxinput_joint_driven.png");
   // A generalized joint: a degree of freedom about z after a shift along x.
   Show<TJoint1DOFForm>("slide");
   ChooseType(JointType::Comm);
@@ -764,6 +765,5 @@ TEST_F(JointFormTest, JointPageRendersForTheScreenshots) {
   Rv->cbVector->setCurrentIndex(3);
   Rv->cbVectorChange();
   QApplication::processEvents();
-  ASSERT_TRUE(
-      Form->grab().save(QString::fromStdString((Out / "vxinput_joint_general.png").string())));
+  SaveScreen(*Form, "vxinput_joint_general.png");
 }

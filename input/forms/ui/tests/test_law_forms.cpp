@@ -3,6 +3,7 @@
 // back into the forms, refusals that leave the file as it was, and the plots
 // of a table function and of a points law against values computed here.
 #include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -31,6 +32,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QWidget>
+#include "foundation/ui/tests/ScreenShots.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -702,7 +704,7 @@ TEST_F(LawFormTest, LawFormsRendersForTheScreenshots) {
     F->resize(360, 300);
     F->show();
     QApplication::processEvents();
-    ASSERT_TRUE(F->grab().save(QString::fromStdString((Out / Name).string())));
+    SaveScreen(*F, Name);
     F->hide();
   };
   TTimeForm* T = ShowSlideFunction();
@@ -711,7 +713,7 @@ TEST_F(LawFormTest, LawFormsRendersForTheScreenshots) {
   std::unique_ptr<TVXVarGraphs> Plot(T->BuildPlotWindow());
   Plot->show();
   QApplication::processEvents();
-  ASSERT_TRUE(Plot->grab().save(QString::fromStdString((Out / "vxinput_time_plot.png").string())));
+  SaveScreen(*Plot, "vxinput_time_plot.png");
   auto* W = dynamic_cast<TWFrc*>(Model->WFrcs.Element(0));
   Shoot(CreateLawForm(ForceLaw::List, new TProbeForm(Owner), nullptr, W->WFrcData.get()),
         "vxinput_law_list.png");

@@ -4,6 +4,7 @@
 // ambiguous external folder), converting an external sub-model, and
 // deleting the last one.
 #include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QWidget>
+#include "foundation/ui/tests/ScreenShots.h"
 
 #include <filesystem>
 #include <fstream>
@@ -573,6 +575,6 @@ TEST_F(SuspensionFormTest, SuspensionPageRendersForTheScreenshots) {
   for (const auto& [Tab, Name] : Shots) {
     Form->PageControl1->setCurrentWidget(Tab);
     QApplication::processEvents();
-    ASSERT_TRUE(Page->grab().save(QString::fromStdString((Out / Name).string())));
+    SaveScreen(*Page, Name);
   }
 }

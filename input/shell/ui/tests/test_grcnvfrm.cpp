@@ -3,6 +3,8 @@
 // the error paths.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
@@ -185,8 +187,8 @@ TEST_F(GrCnvFrmTest, ConverterWindowsRenderForTheScreenshots) {
   EXPECT_TRUE(F->Memo1->toPlainText().contains("******************END******************"));
   const QImage Image = F->grab().toImage();
   EXPECT_FALSE(Image.isNull());
-  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
-    EXPECT_TRUE(Image.save(QString::fromUtf8(Out) + "/vxinput_graph_converter.png"));
+  if (std::getenv("VX_SCREENS_DIR")) {
+    SaveScreen(Image, "vxinput_graph_converter.png", F);
   }
 }
 

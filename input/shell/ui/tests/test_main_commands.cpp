@@ -3,6 +3,8 @@
 // start of the simulation program through a process seam.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -576,8 +578,9 @@ TEST_F(TMainCommandsTest, CommandWindowsRenderForTheScreenshots) {
   InstallRoot = (Dir / "install").string();
   fs::create_directories(Dir / "install" / "help");
   std::ofstream(Dir / "install" / "help" / "lesson1.html")
-      << "<html><body><h2>Lesson 1: a pendulum</h2><p>Open the model, press F8 to "
-         "synthesise its equations, Ctrl+F9 to build it and F9 to run it.</p></body></html>";
+      << "<html><body><h2>Урок 1: маятник</h2><p>Откройте модель, нажмите F8, чтобы вывести "
+         "ее уравнения, Ctrl+F9, чтобы построить ее библиотеку, и F9, чтобы начать "
+         "расчет.</p></body></html>";
   THTMLForm* H = Main->ShowLesson(1);
   InstallRoot = OldRoot;
   ASSERT_NE(H, nullptr);
@@ -585,7 +588,7 @@ TEST_F(TMainCommandsTest, CommandWindowsRenderForTheScreenshots) {
   H->SetLocked(true);
   H->resize(480, 300);
   H->show();
-  QApplication::processEvents();
+  FollowTableLanguage();
   const QImage Synthesis = C.grab().toImage();
   const QImage SaveAs = S.grab().toImage();
   const QImage Lesson = H->grab().toImage();
@@ -594,9 +597,9 @@ TEST_F(TMainCommandsTest, CommandWindowsRenderForTheScreenshots) {
   EXPECT_GT(Lesson.width(), 300);
   if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
     fs::create_directories(Out);
-    Synthesis.save(QString::fromStdString((fs::path(Out) / "vxinput_synthesis.png").string()));
-    SaveAs.save(QString::fromStdString((fs::path(Out) / "vxinput_saveas.png").string()));
-    Lesson.save(QString::fromStdString((fs::path(Out) / "vxinput_lesson_pane.png").string()));
+    SaveScreen(Synthesis, "vxinput_synthesis.png", &C);
+    SaveScreen(SaveAs, "vxinput_saveas.png", &S);
+    SaveScreen(Lesson, "vxinput_lesson_pane.png", H);
   }
 }
 

@@ -2,6 +2,8 @@
 // on copies of the example models.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -528,14 +530,17 @@ TEST_F(TModelWindowTest, WindowsRenderForTheScreenshots) {
   TVXWizardForm* W = Window(M);
   W->showNormal();
   W->resize(1100, 700);
-  QApplication::processEvents();
+  FollowTableLanguage();
   const QImage Params = W->Inspector->grab().toImage();
+  ExpectScreenTexts(*W->Inspector, "vxinput_params.png");
   W->ShowKindPage(3);
-  QApplication::processEvents();
+  SettleLayouts();
   const QImage Bodies = W->grab().toImage();
+  ExpectScreenTexts(*W, "vxinput_main.png");
   W->ShowKindPage(12);
-  QApplication::processEvents();
+  SettleLayouts();
   const QImage Check = W->grab().toImage();
+  ExpectScreenTexts(*W, "vxinput_check.png");
   EXPECT_GT(Bodies.width(), 800);
   EXPECT_TRUE(W->Explorer->isVisible());
   EXPECT_TRUE(W->Inspector->isVisible());
@@ -543,6 +548,7 @@ TEST_F(TModelWindowTest, WindowsRenderForTheScreenshots) {
     fs::create_directories(Out);
     Main->adjustSize();
     const QImage Band = Main->grab().toImage();
+    ExpectScreenTexts(*Main, "vxinput_main.png");
     QImage Framed(std::max(Band.width(), Bodies.width()), Band.height() + Bodies.height() + 4,
                   QImage::Format_RGB32);
     Framed.fill(QColor(60, 80, 120));
@@ -550,9 +556,9 @@ TEST_F(TModelWindowTest, WindowsRenderForTheScreenshots) {
     Pt.drawImage(0, 0, Band);
     Pt.drawImage(0, Band.height() + 4, Bodies);
     Pt.end();
-    Framed.save(QString::fromStdString((fs::path(Out) / "vxinput_main.png").string()));
-    Check.save(QString::fromStdString((fs::path(Out) / "vxinput_check.png").string()));
-    Params.save(QString::fromStdString((fs::path(Out) / "vxinput_params.png").string()));
+    SaveScreen(Framed, "vxinput_main.png");
+    SaveScreen(Check, "vxinput_check.png");
+    SaveScreen(Params, "vxinput_params.png");
   }
 }
 
@@ -866,7 +872,7 @@ TEST_F(TModelWindowTest, IdentifiersOfSubModelsArePickedIntoTheModel) {
     ASSERT_EQ(Subs.Lines.size(), 2u);
     EXPECT_EQ(Subs.Lines[0].Text, "left_wheel$");
     const TPickerLine& R = Subs.Lines[0].Sub->Lines[0];
-    EXPECT_EQ(R.Text, "r=0.3 (wheel radius)#");
+    EXPECT_EQ(R.Text, "r=0.3 (радиус колеса)#");
     Choose(R.Object);
     Choose(R.Object);  // the same name again is refused
   };
@@ -880,7 +886,7 @@ TEST_F(TModelWindowTest, IdentifiersOfSubModelsArePickedIntoTheModel) {
   TIdentifier* R = M->Identifiers->FindByName("r");
   ASSERT_NE(R, nullptr);
   EXPECT_EQ(R->GetValue(), 0.3);
-  EXPECT_EQ(R->Comment, "wheel radius");
+  EXPECT_EQ(R->Comment, "радиус колеса");
   EXPECT_TRUE(M->IsChanged);
   const auto T = MessageTexts();
   ASSERT_EQ(T.size(), 1u);

@@ -3,6 +3,8 @@
 // with a scale docked and the manual estimation dialog.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -61,27 +63,27 @@ class HierarchyScreens : public HierarchyUiTest {
     QApplication::processEvents();
     const QImage Img = W.grab().toImage();
     EXPECT_GT(Img.width(), 100);
-    ASSERT_TRUE(Img.save(QString::fromStdString((Out / Name).string())));
+    SaveScreen(Img, Name, &W);
   }
 };
 
 TEST_F(HierarchyScreens, WindowsRenderForTheScreenshots) {
   TnewAHPHierarchy H;
-  H.GroupNames = {"Default"};
+  H.GroupNames = {"Основная"};
   H.SetGroupCount(1);
   H.SetGroupSize(0, 3);
   TnewHierarchicalNode* Goal = H.Root();
-  TnewHierarchicalNode* Ride = Add(H, 1, "Ride", {Goal});
-  TnewHierarchicalNode* Safety = Add(H, 1, "Safety", {Goal});
-  TnewHierarchicalNode* Sway = Add(H, 2, "Sway", {Ride});
-  TnewHierarchicalNode* Wear = Add(H, 2, "Wear", {Ride, Safety});
-  TnewHierarchicalNode* Derail = Add(H, 2, "Derail", {Safety});
+  TnewHierarchicalNode* Ride = Add(H, 1, "Плавность хода", {Goal});
+  TnewHierarchicalNode* Safety = Add(H, 1, "Безопасность", {Goal});
+  TnewHierarchicalNode* Sway = Add(H, 2, "Раскачивание", {Ride});
+  TnewHierarchicalNode* Wear = Add(H, 2, "Износ", {Ride, Safety});
+  TnewHierarchicalNode* Derail = Add(H, 2, "Сход с рельсов", {Safety});
   Weights(H, Goal->Name(), {0.6, 0.4});
-  Weights(H, "Ride", {0.7, 0.3});
-  Weights(H, "Safety", {0.5, 0.5});
-  Scale(H, "Sway", "Max", 3, 0, 10);
-  Variable(Sway, "Default", "sway");
-  Scale(H, "Wear", "Max", 0, 0, 1, true);
+  Weights(H, "Плавность хода", {0.7, 0.3});
+  Weights(H, "Безопасность", {0.5, 0.5});
+  Scale(H, "Раскачивание", "Max", 3, 0, 10);
+  Variable(Sway, "Основная", "sway");
+  Scale(H, "Износ", "Max", 0, 0, 1, true);
   Derail->SetEvaluativeMode(emManual);
   (void)Wear;
 
@@ -94,7 +96,7 @@ TEST_F(HierarchyScreens, WindowsRenderForTheScreenshots) {
   Editor.btnCheckAHPClick();
   Save(Editor, "hierarchy_editor.png");
 
-  TnewBranchWeights* W = H.Experts(0)->FindBranchWeights("Ride");
+  TnewBranchWeights* W = H.Experts(0)->FindBranchWeights("Плавность хода");
   TNewFormChildrenWeights Weights;
   Weights.Weights = W;
   Weights.Init();
@@ -103,19 +105,19 @@ TEST_F(HierarchyScreens, WindowsRenderForTheScreenshots) {
   Save(Weights, "hierarchy_weights_chart.png");
 
   TNewFormAutoCriterion Criterion;
-  Criterion.ScaleList = H.Experts(0)->FindScaleList("Sway");
+  Criterion.ScaleList = H.Experts(0)->FindScaleList("Раскачивание");
   Criterion.Init();
   Save(Criterion, "hierarchy_scale.png");
 
-  TnewExpertOpinionAboutCriterion* O = H.Experts(0)->AddCriterionOpinion("Derail");
+  TnewExpertOpinionAboutCriterion* O = H.Experts(0)->AddCriterionOpinion("Сход с рельсов");
   TNewFormManualExpertEstimation Manual;
   Manual.SetOpinion(O);
   Save(Manual, "hierarchy_manual.png");
 
   TFormStandardEstimation Standards;
-  Standards.AlternativeCaptions = {"Variant 1", "Variant 2", "Variant 3"};
-  Standards.CriterionName = "Derail";
-  Standards.StandardNames = {"good", "bad"};
+  Standards.AlternativeCaptions = {"Вариант 1", "Вариант 2", "Вариант 3"};
+  Standards.CriterionName = "Сход с рельсов";
+  Standards.StandardNames = {"хорошо", "плохо"};
   Standards.StandardWeights = {0.75f, 0.25f};
   ASSERT_TRUE(Standards.Start());
   Save(Standards, "hierarchy_standards.png");

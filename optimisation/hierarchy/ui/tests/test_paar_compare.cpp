@@ -3,6 +3,8 @@
 // result grid and the end of the wizard.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
@@ -180,14 +182,13 @@ TEST_F(PaarCompare, WindowsRenderForTheScreenshots) {
   fs::path Out = Env && *Env ? Env : fs::path(VX_BUILD_ROOT) / "screens";
   fs::create_directories(Out);
   TFormPaarCompare_v2 F;
-  F.Names = {"Speed", "Comfort", "Wear"};
-  F.SetParentName("Goal");
-  F.SetQuestion("Which criterion matters more for the goal?");
+  F.Names = {"Скорость", "Комфорт", "Износ"};
+  F.SetParentName("Цель");
+  F.SetQuestion("Какой критерий важнее для цели?");
   ASSERT_TRUE(F.Start());
   F.show();
   QApplication::processEvents();
-  ASSERT_TRUE(F.grab().toImage().save(
-      QString::fromStdString((Out / "hierarchy_paircompare_question.png").string())));
+  SaveScreen(F, "hierarchy_paircompare_question.png");
   Answer(F, 0, 3);
   Answer(F, 0, 5);
   Answer(F, 0, 2);
@@ -195,8 +196,7 @@ TEST_F(PaarCompare, WindowsRenderForTheScreenshots) {
   QApplication::processEvents();
   const QImage Img = F.grab().toImage();
   EXPECT_GT(Img.width(), 200);
-  ASSERT_TRUE(
-      Img.save(QString::fromStdString((Out / "hierarchy_paircompare_result.png").string())));
+  SaveScreen(Img, "hierarchy_paircompare_result.png", &F);
 }
 
 }  // namespace

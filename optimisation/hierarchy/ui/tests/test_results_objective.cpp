@@ -3,6 +3,8 @@
 // families, and the editor goes back to the hierarchy with the window.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -58,28 +60,27 @@ TEST_F(ResultsObjective, TheEditorIsDockedIntoTheObjectiveFunctionPage) {
   TMultiVariantCalculation P;
   fs::create_directories(Temp.Path / "proj");
   P.SetProjectFolder(Temp.Path / "proj");
-  for (const char* Name : {"short", "long"}) P.AddFamily()->Name = Name;
+  for (const char* Name : {"короткий", "длинный"}) P.AddFamily()->Name = Name;
   TnewAHPHierarchy* H = ProjectHierarchyOf(P);
   ASSERT_NE(H, nullptr);
-  Add(*H, 1, "Ride", {H->Root()});
-  Add(*H, 1, "Safety", {H->Root()});
+  Add(*H, 1, "Плавность хода", {H->Root()});
+  Add(*H, 1, "Безопасность", {H->Root()});
   H->SyncExpertOpinions();
   auto W = std::make_unique<TFormMvcResults>();
   W->SetProject(&P);
   ASSERT_NE(W->tsObjectiveFunction, nullptr);
   EXPECT_EQ(W->PageControl->indexOf(W->tsObjectiveFunction), 2);
-  EXPECT_EQ(H->GroupNames, (std::vector<std::string>{"short", "long"}));
+  EXPECT_EQ(H->GroupNames, (std::vector<std::string>{"короткий", "длинный"}));
   TNewFormStructure* E = HierarchyEditorOf(*H);
   ASSERT_NE(E, nullptr);
   EXPECT_EQ(E->PanelGeneral->parentWidget(), W->tsObjectiveFunction);
   // The picture of scripts/screens.sh.
-  if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
+  if (std::getenv("VX_SCREENS_DIR")) {
     W->PageControl->setCurrentWidget(W->tsObjectiveFunction);
     W->resize(900, 520);
     W->show();
     QApplication::processEvents();
-    EXPECT_TRUE(W->grab().save(
-        QString::fromStdString((fs::path(Out) / "mv_results_objective.png").string())));
+    SaveScreen(*W, "mv_results_objective.png");
   }
   W.reset();
   EXPECT_EQ(E->PanelGeneral->parentWidget(), E);

@@ -4,6 +4,8 @@
 // of 2 Hz, a stopped search and the identifier files.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -307,7 +309,7 @@ TEST_F(OptMainForm, WindowsRenderForTheScreenshots) {
   auto Save = [&](QWidget* W, const std::string& Name) {
     W->show();
     QApplication::processEvents();
-    EXPECT_TRUE(W->grab().save(QString::fromStdString(std::string(Out) + "/" + Name + ".png")));
+    SaveScreen(*W, Name + ".png");
   };
   MakeTask(Temp.Path / "opt" / "task", vPlain);
   MakeOptimumProject(Temp.Path / "opt");

@@ -2,6 +2,8 @@
 // two wheel subsystems (each with an identifier r).
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
@@ -167,7 +169,7 @@ TEST_F(OptParameterForms, WindowsRenderForTheScreenshots) {
   auto Save = [&](QWidget* W, const std::string& Name) {
     W->show();
     QApplication::processEvents();
-    EXPECT_TRUE(W->grab().save(QString::fromStdString(std::string(Out) + "/" + Name + ".png")));
+    SaveScreen(*W, Name + ".png");
   };
   TOptimumParameter P;
   TFormOptParameter F;

@@ -5,6 +5,8 @@
 // surface page reached from the results page.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -188,11 +190,11 @@ TEST_F(PrelimForm, RunStopResumeLockReplayAndSurface) {
   TSurfacePage& S = *W->tsResultsSurface;
   EXPECT_TRUE(S.bgCriteriaAndVars->isEnabled());
   EXPECT_FALSE(
-      S.CriterionPicker->findItems("Frequency", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+      S.CriterionPicker->findItems("Частота", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
 
   // An incomplete hierarchy answered No is switched off: the goal page
   // offers to switch it on again.
-  P.Hierarchy.Experts(0)->FindScaleList("Frequency")->DeleteScale(0);
+  P.Hierarchy.Experts(0)->FindScaleList("Частота")->DeleteScale(0);
   W->PageControlMain->setCurrentWidget(W->tsGeneral);
   Boxes();
   W->PageControlMain->setCurrentWidget(W->tsResults);
@@ -292,7 +294,7 @@ TEST_F(PrelimForm, WindowsRenderForTheScreenshots) {
   auto Save = [&](QWidget* W, const std::string& Name) {
     W->show();
     QApplication::processEvents();
-    EXPECT_TRUE(W->grab().save(QString::fromStdString(std::string(Out) + "/" + Name + ".png")));
+    SaveScreen(*W, Name + ".png");
   };
   const fs::path Folder = Temp.Path / "prelim";
   MakeTask(Folder / "task", vMass);
@@ -312,7 +314,7 @@ TEST_F(PrelimForm, WindowsRenderForTheScreenshots) {
   Save(W.get(), "prelim_results_xva");
   TSurfacePage& S = *W->tsResultsSurface;
   S.CriterionPicker->setCurrentItem(
-      S.CriterionPicker->findItems("Frequency", Qt::MatchExactly | Qt::MatchRecursive)[0]);
+      S.CriterionPicker->findItems("Частота", Qt::MatchExactly | Qt::MatchRecursive)[0]);
   W->PageControlResults->setCurrentWidget(W->tsResultsSurface);
   Save(W.get(), "prelim_results_surface");
   S.sePointsNumber->setValue(5);

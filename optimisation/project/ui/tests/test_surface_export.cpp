@@ -294,7 +294,7 @@ TEST_F(SurfacePage, ExportsTheFittedSurfaceOfTheDesign) {
 
   // The criterion picked, 3 points per axis.
   QTreeWidgetItem* Criterion =
-      Page.CriterionPicker->findItems("Frequency", Qt::MatchExactly | Qt::MatchRecursive)[0];
+      Page.CriterionPicker->findItems("Частота", Qt::MatchExactly | Qt::MatchRecursive)[0];
   Page.CriterionPicker->setCurrentItem(Criterion);
   EXPECT_TRUE(Page.btnExportTo->isEnabled());
   EXPECT_FALSE(Page.cbFunctionalName->isEnabled());
@@ -303,7 +303,7 @@ TEST_F(SurfacePage, ExportsTheFittedSurfaceOfTheDesign) {
   ASSERT_TRUE(Page.ExportText(Text));
   // Comment header of 6 lines, then the table.
   ASSERT_EQ(Text.size(), 6u + 4u);
-  EXPECT_EQ(Text[0], LoadString(20372) + " Frequency");
+  EXPECT_EQ(Text[0], LoadString(20372) + " Частота");
   EXPECT_EQ(Text[6], "\t150\t200\t250");
   const double a = P.Approximation->CodedBound();
   const double Mass[] = {1, 1.5, 2}, K[] = {150, 200, 250};

@@ -3,6 +3,8 @@
 // velocity of a finite-difference matrix rate; the form's edits and edges.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -251,8 +253,7 @@ TEST_F(AngleCalculatorFormTest, CalculatorWindowsRenderForTheScreenshots) {
   EXPECT_GT(Image.width(), 200);
   if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
     std::filesystem::create_directories(Out);
-    EXPECT_TRUE(Image.save(QString::fromStdString(
-        (std::filesystem::path(Out) / "vxsimul_orientation_calculator.png").string())));
+    SaveScreen(Image, "vxsimul_orientation_calculator.png", &F);
   }
 }
 

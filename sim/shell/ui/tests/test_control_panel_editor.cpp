@@ -5,6 +5,8 @@
 // refused, an identifier picked for a track bar).
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QAction>
 #include <QColor>
 #include <QComboBox>
@@ -274,9 +276,9 @@ TEST_F(EditorTest, ControlPanelWindowsRenderForTheScreenshots) {
   const QPoint At[6] = {{10, 10}, {10, 40}, {10, 75}, {10, 105}, {180, 10}, {150, 150}};
   for (int32_t k = 0; k < 6; ++k) Place(k, At[k]);
   auto* R = static_cast<TVXRadioGroup*>(Panel->GetControl(5));
-  R->AddItem("slow", 1);
-  R->AddItem("fast", 2);
-  R->AddItem("off", 0);
+  R->AddItem("медленно", 1);
+  R->AddItem("быстро", 2);
+  R->AddItem("выкл.", 0);
   R->SetColumns(2);
   R->SetItemIndex(0);
   R->BuildButtons();
@@ -293,11 +295,7 @@ TEST_F(EditorTest, ControlPanelWindowsRenderForTheScreenshots) {
     // The top-left handle is a black square at the item's corner.
     const QPoint H = Editor->Handles[0]->mapTo(Editor, QPoint(2, 2));
     EXPECT_EQ(Img.pixelColor(H), QColor(Qt::black)) << Names[k];
-    if (Out) {
-      fs::create_directories(Out);
-      EXPECT_TRUE(Img.save(QString::fromStdString(
-          (fs::path(Out) / (std::string("cp_editor_") + Names[k] + ".png")).string())));
-    }
+    if (Out) SaveScreen(Img, std::string("cp_editor_") + Names[k] + ".png", Editor);
   }
   const fs::path F = Temp.Path / "all.cp";
   ASSERT_TRUE(Editor->SaveTo(F.string()));
@@ -314,8 +312,7 @@ TEST_F(EditorTest, ControlPanelWindowsRenderForTheScreenshots) {
   const QImage Img = W->grab().toImage();
   EXPECT_EQ(Img.size(), QSize(330, 260));
   if (Out) {
-    EXPECT_TRUE(
-        Img.save(QString::fromStdString((fs::path(Out) / "cp_player_paused.png").string())));
+    SaveScreen(Img, "cp_player_paused.png", W);
   }
   RunPause(false);
   RunEnd(0);

@@ -3,6 +3,8 @@
 // the circle intersection of the links, and the cell edits and zeroing.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QApplication>
 #include <QTableWidget>
 #include <QTimer>
@@ -285,8 +287,7 @@ TEST_F(CoordFormTest, InitialConditionsWindowsRenderForTheScreenshots) {
   EXPECT_GT(Image.width(), 500);
   if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
     fs::create_directories(Out);
-    EXPECT_TRUE(Image.save(
-        QString::fromStdString((fs::path(Out) / "vxsimul_initial_conditions.png").string())));
+    SaveScreen(Image, "vxsimul_initial_conditions.png", &F);
   }
 }
 

@@ -5,6 +5,8 @@
 // of the inspector and the calculation server on the generated pendulum.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -89,6 +91,7 @@
 #include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/IdentifierPage.h"
+#include "sim/shell/ui/IntOptions.h"
 #include "sim/shell/ui/ProcessInfoTable.h"
 #include "sim/shell/ui/ProfileCommand.h"
 #include "sim/shell/ui/SimulationForm.h"
@@ -921,20 +924,29 @@ TEST_F(MainWindowTest, MainWindowWithModelAndProcessTableForTheScreenshots) {
   EXPECT_GT(Main.width(), 500);
   if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
     fs::create_directories(Out);
-    EXPECT_TRUE(Main.save(QString::fromStdString((fs::path(Out) / "vxsimul_run.png").string())));
-    EXPECT_TRUE(
-        Inspector.save(QString::fromStdString((fs::path(Out) / "vxsimul_inspector.png").string())));
+    SaveScreen(Main, "vxsimul_run.png", &F);
+    SaveScreen(Inspector, "vxsimul_inspector.png", IntegrationForm);
     // The identifier page with the pendulum's identifiers in its grid.
     IntegrationForm->pcIntegrator->setCurrentWidget(IntegrationForm->tsIdentifiers);
     Pump();
-    EXPECT_TRUE(IntegrationForm->grab().toImage().save(
-        QString::fromStdString((fs::path(Out) / "vxsimul_inspector_identifiers.png").string())));
+    SaveScreen(*IntegrationForm, "vxsimul_inspector_identifiers.png");
   }
 }
 
-// With the shipped language table the main window, its menus, the inspector
-// and the process table after a run show no English caption: only names,
-// units and file names stay Latin.
+// The expression calculator of the main window's command, for the pictures
+// of scripts/screens.sh.
+TEST_F(MainWindowTest, CalculatorWindowsRenderForTheScreenshots) {
+  TSimulationForm F({});
+  F.show();
+  auto* Calc = static_cast<TIdentifierForm*>(F.CalculatorCommand());
+  ASSERT_NE(Calc, nullptr);
+  SaveScreen(*Calc, "vxsimul_calculator.png");
+  delete Calc;
+}
+
+// With the shipped language table the main window, its menus, the inspector,
+// the process table after a run and the options dialog (every page) show no
+// English caption: only names, units and file names stay Latin.
 TEST_F(MainWindowTest, TheMainWindowTheInspectorAndTheProcessTableSpeakRussian) {
   const fs::path A = ExamplePendulum("pendulum");
   TSimulationForm F({});
@@ -950,10 +962,13 @@ TEST_F(MainWindowTest, TheMainWindowTheInspectorAndTheProcessTableSpeakRussian) 
   ASSERT_NE(IntegrationForm, nullptr);
   Pump();
   // Names: the model's, keys, file formats and integration methods.
-  const std::set<std::string> Names = {"pendulum", "phi",   "bob", "Base0", "Esc", "Ctrl",
-                                       "Alt",      "Shift", "F9",  "Gear",  "XVA", "xv"};
-  for (const QWidget* W : {static_cast<QWidget*>(&F), static_cast<QWidget*>(IntegrationForm),
-                           static_cast<QWidget*>(ProcessInfoTable)}) {
+  const std::set<std::string> Names = {"pendulum", "phi", "bob",  "Base0", "Esc", "Ctrl", "Alt",
+                                       "Shift",    "F9",  "Gear", "XVA",   "xv",  "Excel"};
+  TIntOptions Options(&F);
+  Options.ShowOptions();
+  for (const QWidget* W :
+       {static_cast<QWidget*>(&F), static_cast<QWidget*>(IntegrationForm),
+        static_cast<QWidget*>(ProcessInfoTable), static_cast<QWidget*>(&Options)}) {
     const auto English = CaptionLanguage::EnglishCaptions(W, Names);
     EXPECT_TRUE(English.empty()) << W->metaObject()->className() << ":\n"
                                  << ::testing::PrintToString(English);
@@ -1320,7 +1335,7 @@ TEST_F(MainWindowTest, TheInspectorIdentifierPageEditsTheModelsIdentifiers) {
   EXPECT_EQ(I->CellText(1, 1), "1");
   EXPECT_EQ(I->CellText(2, 0), "m");
   EXPECT_EQ(I->CellText(2, 1), "2");
-  EXPECT_EQ(I->CellText(2, 3), "mass of the bob");
+  EXPECT_EQ(I->CellText(2, 3), "масса груза");
   EXPECT_FALSE(IntegrationForm->btnParMacros->isEnabled());  // the model has no macros
   EXPECT_TRUE(IntegrationForm->ceSubsystem->isHidden());     // nor subsystems
 

@@ -4,6 +4,8 @@
 // windows and written again; the reader's edge cases and errors.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QColor>
@@ -26,6 +28,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
+#include "graphs/plot/GraphRes.h"
 #include "graphs/plot/ui/VXFilterGraphs.h"
 #include "model/Joints.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -62,7 +65,9 @@ class SessionWindowsTest : public TRegistryTestFixture {
   void SetUp() override {
     TRegistryTestFixture::SetUp();
     EnsureWidgetApp();
+    // The tables beside the programs, as the program loads them.
     LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc");
+    LoadGraphRes(fs::path(VX_SOURCE_ROOT) / "lang");
     InstallJointServices();
     InstallSimulationServices();
     InstallModelEvaluation();
@@ -131,6 +136,17 @@ TEST_F(SessionWindowsTest, WindowsComeBackWithTheirKeysAndAreWrittenAgainByteFor
   G->SetAbscissaIndex(2);
   auto* Service = dynamic_cast<TVXVarGraphs*>(F.NewGraphWindow());
   Service->ServiceWindow = true;
+  Service->SetTitle("Первый шарнир");
+  Service->AutoScaleY = false;
+  Service->YAxis.SetMin(-0.008);
+  Service->YAxis.SetMax(0.008);
+  {
+    TCustomGraphVar* V = Curve(F, 0x008000);
+    V->Info()->IElem = 1;
+    V->Info()->Name = "q1";
+    V->Info()->Comment = "угол первого шарнира";
+    Service->AddVariable(V, false);
+  }
 
   auto* T = dynamic_cast<TIntTrajectoryWindow*>(F.NewAnimationWindow(false));
   ASSERT_NE(T, nullptr);
@@ -319,7 +335,7 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
   // Two curves: the angles of the two hinges.
   auto* G = dynamic_cast<TVXFilterGraphs*>(F.NewGraphWindow());
   ASSERT_NE(G, nullptr);
-  G->SetTitle("Hinge angles");
+  G->SetTitle("Углы шарниров");
   G->Filter = TFilterParams{1, 0.25, 2.5, 1, 2};
   G->AutoScaleY = false;
   G->YAxis.SetMin(-0.008);
@@ -327,11 +343,24 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
   for (int32_t K : {1, 2}) {
     TCustomGraphVar* V = Curve(F, K == 1 ? 0x0000FF : 0xFF0000);
     V->Info()->IElem = K;
+    V->Info()->Name = K == 1 ? "q1" : "q2";
+    V->Info()->Comment = K == 1 ? "угол первого шарнира" : "угол второго шарнира";
     G->AddVariable(V, false);
   }
   auto* Service = dynamic_cast<TVXVarGraphs*>(F.NewGraphWindow());
   ASSERT_NE(Service, nullptr);
   Service->ServiceWindow = true;
+  Service->SetTitle("Первый шарнир");
+  Service->AutoScaleY = false;
+  Service->YAxis.SetMin(-0.008);
+  Service->YAxis.SetMax(0.008);
+  {
+    TCustomGraphVar* V = Curve(F, 0x008000);
+    V->Info()->IElem = 1;
+    V->Info()->Name = "q1";
+    V->Info()->Comment = "угол первого шарнира";
+    Service->AddVariable(V, false);
+  }
   auto* T = dynamic_cast<TIntTrajectoryWindow*>(F.NewAnimationWindow(false));
   ASSERT_NE(T, nullptr);
   QApplication::processEvents();
@@ -365,8 +394,7 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
   const char* Out = std::getenv("VX_SCREENS_DIR");
   if (Out) {
     fs::create_directories(Out);
-    EXPECT_TRUE(F.grab().toImage().save(
-        QString::fromStdString((fs::path(Out) / "vxsimul_desktop_before_close.png").string())));
+    SaveScreen(F, "vxsimul_desktop_before_close.png");
   }
 
   // Closing writes last.icf; the windows go with the model.
@@ -374,7 +402,7 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
   QApplication::processEvents();
   const std::string First = ReadAllSessionWindows(A / "last.icf");
   ASSERT_EQ(First.rfind("icf", 0), 0u);
-  EXPECT_NE(First.find("  graphcaption=\"Hinge angles\"; "), std::string::npos);
+  EXPECT_NE(First.find("  graphcaption=\"Углы шарниров\"; "), std::string::npos);
   size_t Sections = 0;
   for (size_t P = First.find("with graphwindow;"); P != std::string::npos;
        P = First.find("with graphwindow;", P + 1))
@@ -387,7 +415,7 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
   ASSERT_EQ(Graphs().size(), 1u);
   auto* G2 = dynamic_cast<TVXFilterGraphs*>(Graphs()[0]);
   ASSERT_NE(G2, nullptr);
-  EXPECT_EQ(G2->Title, "Hinge angles");
+  EXPECT_EQ(G2->Title, "Углы шарниров");
   EXPECT_EQ(G2->YAxis.Min, -0.008);
   EXPECT_EQ(G2->YAxis.Max, 0.008);
   EXPECT_TRUE(SameFilterParams(G2->Filter, TFilterParams{1, 0.25, 2.5, 1, 2}));
@@ -415,8 +443,7 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
   if (IntegrationForm) delete IntegrationForm;
   QApplication::processEvents();
   if (Out) {
-    EXPECT_TRUE(F.grab().toImage().save(
-        QString::fromStdString((fs::path(Out) / "vxsimul_reopened_desktop.png").string())));
+    SaveScreen(F, "vxsimul_reopened_desktop.png");
   }
   IntegrationSettings = Saved;
 }

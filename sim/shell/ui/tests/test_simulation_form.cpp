@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -339,7 +341,9 @@ TEST_F(TFormTest, WindowsRenderForTheScreenshots) {
   About.adjustSize();
   QApplication::processEvents();
   EXPECT_FALSE(About.LabelCaption->text().isEmpty());
+  FollowTableLanguage();
   const QImage main = F.grab().toImage();
+  ExpectScreenTexts(F, "vxsimul_main.png");
   const QImage options = D.grab().toImage();
   const QImage about = About.grab().toImage();
   EXPECT_GT(main.width(), 500);
@@ -355,10 +359,9 @@ TEST_F(TFormTest, WindowsRenderForTheScreenshots) {
     p.drawText(QRect(8, 0, main.width() - 16, 24), Qt::AlignVCenter, F.windowTitle());
     p.drawImage(0, 24, main);
     p.end();
-    EXPECT_TRUE(framed.save(QString::fromStdString((fs::path(out) / "vxsimul_main.png").string())));
-    EXPECT_TRUE(
-        options.save(QString::fromStdString((fs::path(out) / "vxsimul_options.png").string())));
-    EXPECT_TRUE(about.save(QString::fromStdString((fs::path(out) / "vxsimul_about.png").string())));
+    SaveScreen(framed, "vxsimul_main.png");
+    SaveScreen(options, "vxsimul_options.png", &D);
+    SaveScreen(about, "vxsimul_about.png", &About);
   }
 }
 

@@ -2,6 +2,7 @@
 // edit mode and selection, draws only while the model is open, and a click
 // on a body selects it in the window.
 #include "foundation/tests/RegistryTestFixture.h"
+#include "foundation/ui/tests/ScreenShots.h"
 #include "graphics3d/elements/ElementMath.h"
 #include "graphics3d/view/ui/tests/SceneFixture.h"
 #include "input/forms/ui/GOFrm.h"
@@ -121,10 +122,10 @@ TEST_F(ModelViewTest, ViewsRenderForTheScreenshots) {
   View->InpMouseUp(X, Y - 40);
   View->Undo();
   EXPECT_EQ(block->Position.z, z0);
-  if (const char* Dir = std::getenv("VX_SCREENS_DIR")) {
-    object.save(QString(Dir) + "/vxinput_view_object.png");
-    joint.save(QString(Dir) + "/vxinput_view_joint.png");
-    drag.save(QString(Dir) + "/vxinput_view_drag.png");
+  if (std::getenv("VX_SCREENS_DIR")) {
+    SaveScreen(object, "vxinput_view_object.png");
+    SaveScreen(joint, "vxinput_view_joint.png");
+    SaveScreen(drag, "vxinput_view_drag.png");
   }
 }
 

@@ -426,11 +426,11 @@ TEST_F(VarListFormTest, ListFileIsSavedAndLoadedByteForByte) {
   ASSERT_TRUE(F->LoadList(Source.string()));
   EXPECT_EQ(L.ListKind, lkOther);
   EXPECT_EQ(F->ListView->topLevelItemCount(), 4);
-  EXPECT_EQ(F->ListView->topLevelItem(2)->text(1).toStdString(), "x of the bob");
+  EXPECT_EQ(F->ListView->topLevelItem(2)->text(1).toStdString(), "x груза");
   Chosen = (T.Path / "copy.var").string();
   ASSERT_TRUE(F->SaveList());
   const std::string Saved = ReadWholeFile(T.Path / "copy.var");
-  EXPECT_NE(Saved.find("comment=\"x of the bob\";"), std::string::npos) << Saved;
+  EXPECT_NE(Saved.find("comment=\"x груза\";"), std::string::npos) << Saved;
   EXPECT_EQ(F->edTrgName->text().toStdString(), "copy");
   EXPECT_FALSE(F->Modified);
   // Read back and written again: the same bytes.

@@ -5,6 +5,8 @@
 // window, a list file and a batch run.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/ScreenShots.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -747,11 +749,8 @@ TEST_F(WizardTest, WindowsRenderForTheScreenshots) {
   const char* Dir = std::getenv("VX_SCREENS_DIR");
   auto Save = [&](QWidget& W, const std::string& Name) {
     QCoreApplication::processEvents();  // the layouts of the shown page
-    const QPixmap P = W.grab();
-    EXPECT_GT(P.width(), 300);
-    if (Dir != nullptr) {
-      EXPECT_TRUE(P.save(QString::fromStdString(std::string(Dir) + "/" + Name)));
-    }
+    EXPECT_GT(W.width(), 300);
+    if (Dir != nullptr) SaveScreen(W, Name);
     // With the shipped language table no caption is English: only the
     // names of the model and of its variables, the symbols of quantities,
     // the functions of expressions and the user's array (its page "User")

@@ -1,0 +1,304 @@
+// The pictures of scripts/screens.sh and the rule every pictured window
+// keeps: each label, button, group title, tab, column title, combo box,
+// status field and sub-window title that shows on it fits its room at the
+// window's size (QFontMetrics width not above the width it is given) and
+// holds no Latin word outside the one list of allowed words
+// (LangTableCheck::AllowedScreenWords: names, units, file extensions and the
+// texts the system spells in English).
+//
+// SaveScreen takes the picture the way the programs show the window: with
+// Qt's own texts in the language of the loaded table. It checks the rule
+// with GoogleTest's EXPECT and writes the picture into the folder that
+// VX_SCREENS_DIR names (nothing is written without it). The list of the
+// pictured windows is scripts/screens.list, shared by scripts/screens.sh and
+// the test run.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QToolButton>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/LangTable.h"
+#include "foundation/tests/LangTableCheck.h"
+#include "platform/ui/QtTranslation.h"
+
+namespace ScreenTexts {
+
+// The text as shown: without the mnemonic marks, rich text as plain text.
+inline QString Shown(const QString& Text) {
+  QString T = Text;
+  if (Qt::mightBeRichText(T)) T = QTextDocumentFragment::fromHtml(T).toPlainText();
+  T.replace("&&", QString(QChar(0x1))).remove('&').replace(QChar(0x1), "&");
+  return T;
+}
+
+// The widest line of a text.
+inline int TextWidth(const QFontMetrics& M, const QString& Text) {
+  int W = 0;
+  for (const QString& Line : Text.split(QRegularExpression("\r\n|\n|\r")))
+    W = std::max(W, M.horizontalAdvance(Line));
+  return W;
+}
+
+// The Latin words of a text outside the allowed ones; paths, addresses and
+// allowed names joined by "_" count as names.
+inline std::vector<std::string> LatinWords(const QString& Text) {
+  QString T = Shown(Text);
+  T.replace(QRegularExpression(R"(\S*[/@]\S*)"), " ");
+  const QRegularExpression Joined(R"([A-Za-z0-9]*_[A-Za-z0-9_]*)");
+  for (auto It = Joined.globalMatch(T); It.hasNext();) {
+    const QString Name = It.next().captured();
+    if (LangTableCheck::AllowedScreenWords().count(Name.toStdString())) T.replace(Name, " ");
+  }
+  std::vector<std::string> R;
+  for (const std::string& W : LangTableCheck::EnglishWords(T.toStdString()))
+    if (!LangTableCheck::AllowedScreenWords().count(W)) R.push_back(W);
+  return R;
+}
+
+// The room a label gives its text: its contents less margin and indent.
+inline QRect LabelRoom(const QLabel* L) {
+  QRect R = L->contentsRect().adjusted(L->margin(), L->margin(), -L->margin(), -L->margin());
+  int Indent = L->indent();
+  if (Indent < 0 && L->frameWidth() > 0) Indent = L->fontMetrics().horizontalAdvance('x') / 2;
+  if (Indent > 0) {
+    const Qt::Alignment A = L->alignment();
+    if (A & Qt::AlignLeft) R.setLeft(R.left() + Indent);
+    if (A & Qt::AlignRight) R.setRight(R.right() - Indent);
+  }
+  return R;
+}
+
+// Whether a label's text fits its room: as one line, or wrapped when the
+// label wraps.
+inline bool LabelFits(const QLabel* L, QString* Why) {
+  const QRect R = LabelRoom(L);
+  QSize Need;
+  if (L->textFormat() == Qt::RichText ||
+      (L->textFormat() == Qt::AutoText && Qt::mightBeRichText(L->text()))) {
+    QTextDocument D;
+    D.setDocumentMargin(0);
+    D.setDefaultFont(L->font());
+    D.setHtml(L->text());
+    if (L->wordWrap()) D.setTextWidth(R.width());
+    Need = QSize(int(std::ceil(L->wordWrap() ? D.idealWidth() : D.size().width())),
+                 int(std::ceil(D.size().height())));
+  } else {
+    const int Flags = int(L->alignment()) | Qt::TextExpandTabs | Qt::TextShowMnemonic |
+                      (L->wordWrap() ? Qt::TextWordWrap : 0);
+    Need = L->fontMetrics()
+               .boundingRect(QRect(0, 0, std::max(1, R.width()), 100000), Flags, L->text())
+               .size();
+  }
+  if (Need.width() <= R.width() && Need.height() <= R.height()) return true;
+  *Why = QString("needs %1x%2, has %3x%4")
+             .arg(Need.width())
+             .arg(Need.height())
+             .arg(R.width())
+             .arg(R.height());
+  return false;
+}
+
+// The width a button leaves for its text, after its frame, indicator and icon.
+inline int ButtonRoom(const QAbstractButton* B) {
+  QStyleOptionButton O;
+  O.initFrom(B);
+  O.text = B->text();
+  O.icon = B->icon();
+  O.iconSize = B->iconSize();
+  int Room;
+  const QStyle* S = B->style();
+  if (qobject_cast<const QCheckBox*>(B)) {
+    Room = S->subElementRect(QStyle::SE_CheckBoxContents, &O, B).width();
+  } else if (qobject_cast<const QRadioButton*>(B)) {
+    Room = S->subElementRect(QStyle::SE_RadioButtonContents, &O, B).width();
+  } else if (qobject_cast<const QPushButton*>(B)) {
+    Room = S->subElementRect(QStyle::SE_PushButtonContents, &O, B).width() -
+           2 * S->pixelMetric(QStyle::PM_ButtonMargin, &O, B) / 3;
+  } else {
+    Room = B->width() - 6;
+  }
+  if (!B->icon().isNull() && !qobject_cast<const QCheckBox*>(B) &&
+      !qobject_cast<const QRadioButton*>(B))
+    Room -= B->iconSize().width() + 4;
+  return Room;
+}
+
+// Whether a tool button shows its text.
+inline bool ShowsText(const QAbstractButton* B) {
+  auto* T = qobject_cast<const QToolButton*>(B);
+  return !T || T->icon().isNull() || T->toolButtonStyle() != Qt::ToolButtonIconOnly;
+}
+
+// "<kind> <object name> "<text>": <fault>" for every text of Root and the
+// widgets shown on it that does not fit or holds a Latin word outside the
+// allowed ones.
+inline std::vector<std::string> Faults(const QWidget* Root) {
+  std::vector<std::string> F;
+  auto Say = [&F](const char* Kind, const QObject* O, const QString& Text, const QString& Why) {
+    F.push_back(std::string(Kind) + " " + O->objectName().toStdString() + " \"" +
+                Text.toStdString() + "\": " + Why.toStdString());
+  };
+  auto Latin = [&](const char* Kind, const QObject* O, const QString& Text) {
+    for (const std::string& W : LatinWords(Text))
+      Say(Kind, O, Text, QString::fromStdString("Latin word " + W));
+  };
+  auto Fit = [&](const char* Kind, const QObject* O, const QString& Text, int Need, int Room) {
+    if (Need > Room) Say(Kind, O, Text, QString("needs %1 pixels, has %2").arg(Need).arg(Room));
+  };
+  std::vector<const QWidget*> All{Root};
+  for (const QWidget* W : Root->findChildren<QWidget*>())
+    if (W->isVisibleTo(Root) && W->width() > 0 && W->height() > 0) All.push_back(W);
+  for (const QWidget* W : All) {
+    if (W->isWindow()) Latin("window", W, W->windowTitle());
+    if (auto* L = qobject_cast<const QLabel*>(W)) {
+      if (L->text().isEmpty()) continue;
+      Latin("label", L, L->text());
+      QString Why;
+      if (!LabelFits(L, &Why)) Say("label", L, L->text(), Why);
+    } else if (auto* B = qobject_cast<const QAbstractButton*>(W)) {
+      if (B->text().isEmpty() || !ShowsText(B)) continue;
+      Latin("button", B, B->text());
+      Fit("button", B, B->text(), TextWidth(B->fontMetrics(), Shown(B->text())), ButtonRoom(B));
+    } else if (auto* G = qobject_cast<const QGroupBox*>(W)) {
+      if (G->title().isEmpty()) continue;
+      Latin("group", G, G->title());
+      const int Check =
+          G->isCheckable() ? G->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 6 : 0;
+      Fit("group", G, G->title(), TextWidth(G->fontMetrics(), Shown(G->title())) + Check,
+          G->width() - 12);
+    } else if (auto* T = qobject_cast<const QTabBar*>(W)) {
+      const int Pad = T->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, T);
+      for (int I = 0; I < T->count(); ++I) {
+        if (!T->isTabVisible(I)) continue;
+        const QString Text = T->tabText(I);
+        Latin("tab", T, Text);
+        const QRect R = T->tabRect(I);
+        const int Icon = T->tabIcon(I).isNull() ? 0 : T->iconSize().width() + 4;
+        // A bar too short for all its tabs scrolls them; each keeps its width.
+        Fit("tab", T, Text, TextWidth(T->fontMetrics(), Shown(Text)) + Icon + Pad / 2, R.width());
+      }
+    } else if (auto* H = qobject_cast<const QHeaderView*>(W)) {
+      if (!H->model()) continue;
+      const int Margin = 2 * H->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, H);
+      for (int I = 0; I < H->count(); ++I) {
+        if (H->isSectionHidden(I) || H->sectionSize(I) <= 0) continue;
+        const QString Text = H->model()->headerData(I, H->orientation()).toString();
+        if (Text.isEmpty()) continue;
+        Latin("column", H, Text);
+        const int Sort = H->isSortIndicatorShown() && H->sortIndicatorSection() == I
+                             ? H->style()->pixelMetric(QStyle::PM_HeaderMarkSize) + 4
+                             : 0;
+        const int Room = H->orientation() == Qt::Horizontal ? H->sectionSize(I) : H->width();
+        Fit("column", H, Text, TextWidth(H->fontMetrics(), Text) + Margin + Sort, Room);
+      }
+    } else if (auto* C = qobject_cast<const QComboBox*>(W)) {
+      if (C->currentText().isEmpty() || C->isEditable()) continue;
+      QStyleOptionComboBox O;
+      O.initFrom(C);
+      O.currentText = C->currentText();
+      const QRect R =
+          C->style()->subControlRect(QStyle::CC_ComboBox, &O, QStyle::SC_ComboBoxEditField, C);
+      const int Icon = C->itemIcon(C->currentIndex()).isNull() ? 0 : C->iconSize().width() + 4;
+      Fit("combo", C, C->currentText(), TextWidth(C->fontMetrics(), C->currentText()) + Icon,
+          R.width());
+    } else if (auto* S = qobject_cast<const QStatusBar*>(W)) {
+      if (S->currentMessage().isEmpty()) continue;
+      Latin("status", S, S->currentMessage());
+      Fit("status", S, S->currentMessage(), TextWidth(S->fontMetrics(), S->currentMessage()),
+          S->width() - 8);
+    } else if (auto* M = qobject_cast<const QMdiSubWindow*>(W)) {
+      QStyleOptionTitleBar O;
+      O.initFrom(M);
+      O.text = M->windowTitle();
+      O.titleBarFlags = M->windowFlags();
+      O.subControls = QStyle::SC_All;
+      O.rect = QRect(0, 0, M->width(), M->style()->pixelMetric(QStyle::PM_TitleBarHeight, &O, M));
+      const QRect R =
+          M->style()->subControlRect(QStyle::CC_TitleBar, &O, QStyle::SC_TitleBarLabel, M);
+      Latin("window", M, M->windowTitle());
+      Fit("window", M, M->windowTitle(), TextWidth(M->fontMetrics(), M->windowTitle()), R.width());
+    } else if (auto* D = qobject_cast<const QDockWidget*>(W)) {
+      Latin("window", D, D->windowTitle());
+    } else if (auto* B = qobject_cast<const QMenuBar*>(W)) {
+      for (const QAction* A : B->actions())
+        if (A->isVisible()) Latin("menu", B, A->text());
+    }
+  }
+  return F;
+}
+
+}  // namespace ScreenTexts
+
+// The layouts of nested widgets settle over several passes of the event
+// loop (each level asks its parent anew): a window is pictured as the user
+// sees it once they have.
+inline void SettleLayouts() {
+  for (int Pass = 0; Pass < 5; ++Pass) QApplication::processEvents();
+}
+
+// Qt's own texts in the language of the loaded table, as the programs set
+// them up at their start.
+inline void FollowTableLanguage() {
+  const std::string Language = TableLanguage();
+  if (Language != QtTranslationLanguage()) InstallQtTranslation(Language);
+  SettleLayouts();
+}
+
+// Checks the texts of a window as it is pictured for the picture Name: for
+// pictures composed of several windows, or taken before they are saved.
+inline void ExpectScreenTexts(const QWidget& Shown, const std::string& Name) {
+  const std::vector<std::string> Faults = ScreenTexts::Faults(&Shown);
+  std::string Text;
+  for (const std::string& F : Faults) Text += "\n  " + F;
+  EXPECT_TRUE(Faults.empty()) << Name << ":" << Text;
+}
+
+// Checks the texts that Shown shows on Picture (see above) and writes the
+// picture as Name into the folder of VX_SCREENS_DIR.
+inline void SaveScreen(const QImage& Picture, const std::string& Name,
+                       const QWidget* Shown = nullptr) {
+  ASSERT_FALSE(Picture.isNull()) << Name;
+  if (Shown) ExpectScreenTexts(*Shown, Name);
+  if (const char* Dir = std::getenv("VX_SCREENS_DIR"); Dir && *Dir) {
+    std::filesystem::create_directories(Dir);
+    EXPECT_TRUE(Picture.save(QString::fromStdString((std::filesystem::path(Dir) / Name).string())))
+        << Name;
+  }
+}
+
+// The same for a window's own picture, taken after Qt's texts follow the
+// table.
+inline void SaveScreen(QWidget& W, const std::string& Name) {
+  FollowTableLanguage();
+  SaveScreen(W.grab().toImage(), Name, &W);
+}

@@ -1,0 +1,94 @@
+#include "foundation/ui/tests/ScreenShots.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <string>
+#include <vector>
+
+#include "platform/ui/tests/UiTestApp.h"
+
+namespace {
+
+size_t Count(const std::vector<std::string>& Faults, const std::string& Part) {
+  size_t N = 0;
+  for (const std::string& F : Faults) N += F.find(Part) != std::string::npos;
+  return N;
+}
+
+}  // namespace
+
+// The rule of the pictures finds a text cut by its widget and a Latin word
+// that is no name, and passes texts that fit and names of the allowed list.
+TEST(ScreenTexts, FindsCutTextsAndLatinWords) {
+  EnsureWidgetApp();
+  QDialog D;
+  auto* L = new QVBoxLayout(&D);
+  auto* Fits = new QLabel(QString::fromUtf8("Шаг сетки (м), Excel"));
+  Fits->setObjectName("fits");
+  auto* Cut = new QLabel(QString::fromUtf8("Фильтр интервала по X выключен"));
+  Cut->setObjectName("cut");
+  Cut->setFixedWidth(80);
+  auto* English = new QLabel("Grid step");
+  English->setObjectName("english");
+  auto* Check = new QCheckBox(QString::fromUtf8("Открывать последнюю модель при запуске"));
+  Check->setObjectName("check");
+  Check->setFixedWidth(120);
+  auto* Button = new QPushButton(QString::fromUtf8("Принять"));
+  Button->setObjectName("button");
+  auto* Narrow = new QPushButton(QString::fromUtf8("Калькулятор выражений"));
+  Narrow->setObjectName("narrow");
+  Narrow->setFixedWidth(60);
+  auto* Group = new QGroupBox(QString::fromUtf8("Сохранять при выходе из модели"));
+  Group->setObjectName("group");
+  Group->setFixedWidth(90);
+  auto* Combo = new QComboBox;
+  Combo->setObjectName("combo");
+  Combo->addItem("pendulum_with_a_long_name");
+  Combo->setFixedWidth(80);
+  auto* Table = new QTableWidget(1, 2);
+  Table->setObjectName("table");
+  Table->setHorizontalHeaderLabels({QString::fromUtf8("Среднеквадратичное"), "x"});
+  Table->setColumnWidth(0, 40);
+  auto* Tabs = new QTabWidget;
+  Tabs->setObjectName("tabs");
+  Tabs->addTab(new QWidget, QString::fromUtf8("Общие"));
+  Tabs->addTab(new QWidget, "Numbers");
+  for (QWidget* W : std::initializer_list<QWidget*>{Fits, Cut, English, Check, Button, Narrow,
+                                                    Group, Combo, Table, Tabs})
+    L->addWidget(W);
+  D.resize(400, 500);
+  D.show();
+  QApplication::processEvents();
+  const std::vector<std::string> F = ScreenTexts::Faults(&D);
+  std::string All;
+  for (const std::string& S : F) All += S + "\n";
+  EXPECT_EQ(Count(F, "label fits"), 0u) << All;
+  EXPECT_EQ(Count(F, "label cut"), 1u) << All;
+  EXPECT_EQ(Count(F, "label english \"Grid step\": Latin word Grid"), 1u) << All;
+  EXPECT_EQ(Count(F, "label english \"Grid step\": Latin word step"), 1u) << All;
+  EXPECT_EQ(Count(F, "button check"), 1u) << All;
+  EXPECT_EQ(Count(F, "button button"), 0u) << All;
+  EXPECT_EQ(Count(F, "button narrow"), 1u) << All;
+  EXPECT_EQ(Count(F, "group group"), 1u) << All;
+  EXPECT_EQ(Count(F, "combo combo"), 1u) << All;
+  EXPECT_EQ(Count(F, "column"), 1u) << All;
+  EXPECT_EQ(Count(F, "tab "), 1u) << All;
+  EXPECT_EQ(Count(F, "Latin word Numbers"), 1u) << All;
+  EXPECT_EQ(F.size(), 9u) << All;
+  // Widened, the same texts fit.
+  for (QWidget* W : std::initializer_list<QWidget*>{Cut, Check, Narrow, Group, Combo})
+    W->setFixedWidth(380);
+  Table->setColumnWidth(0, 200);
+  QApplication::processEvents();
+  EXPECT_EQ(ScreenTexts::Faults(&D).size(), 3u);  // the English words stay
+}
