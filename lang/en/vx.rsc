@@ -1239,12 +1239,6 @@ $ Tarnex language table: number=text, one per line.
 90992=variable %s
 90993=The force file %s: sample %s (%s) is not a finite number
 90994=The profile %s: the height or slope at %s mm is not a finite number (%s)
-91600=The progress file %s cannot be read: %s. The project is not opened; its files are left as they are
-91601=line %s, column %s: %s
-91602=it holds no element %s
-91603=the entry of the family %s (result %s) holds a number that cannot be read
-91604=Family %s: the files of experiments of a broken-off run that the progress file does not name were removed: %s
-91605=The program %s was ended by signal %s
 $ The language of the table (the language code of Qt's translation files)
 91101=en
 91102=Qt's own texts in the language %s are not loaded: the folder %s holds no translation for it, they stay English
@@ -1258,3 +1252,9 @@ $ The language of the table (the language code of Qt's translation files)
 91110=The file %s cannot be read
 91111=Functional %s (%s): %s
 91112=Functional %s (%s) changed the floating-point settings; they are restored
+91600=The progress file %s cannot be read: %s. The project is not opened; its files are left as they are
+91601=line %s, column %s: %s
+91602=it holds no element %s
+91603=the entry of the family %s (result %s) holds a number that cannot be read
+91604=Family %s: the files of experiments of a broken-off run that the progress file does not name were removed: %s
+91605=The program %s was ended by signal %s

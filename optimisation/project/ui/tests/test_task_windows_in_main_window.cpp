@@ -192,7 +192,7 @@ TEST_F(SurfaceWindowInMainWindow, ItsCloseButtonClosesItsFrame) {
     W->PageControlResults->setCurrentWidget(W->tsResultsSurface);
     TSurfacePage& S = *W->tsResultsSurface;
     const QList<QTreeWidgetItem*> Frequency =
-        S.CriterionPicker->findItems("Frequency", Qt::MatchExactly | Qt::MatchRecursive);
+        S.CriterionPicker->findItems("Частота", Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(Frequency.size(), 1);
     S.CriterionPicker->setCurrentItem(Frequency[0]);
     const int Listed = int(dmSimulation->WindowList.size());

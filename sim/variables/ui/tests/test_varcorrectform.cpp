@@ -275,20 +275,35 @@ TEST_F(CheckDialogTest, AnElementPickedUnderItsNewNameRebindsTheVariable) {
   EXPECT_FALSE(V.Ignored);
 }
 
+// No batch run asks: a run of VxSimul deletes the variable (text 23, then
+// text 21), a project calculation (batch mode 5) keeps it for its column.
 TEST_F(CheckDialogTest, BatchRunsShowNoDialog) {
   Open(Example("double_pendulum"));
-  BatchMode = 1;
-  TVariableInfo V;
-  V.Name = "R2";
-  V.Kind = 2;
-  V.ElementName = "elbow";
-  int32_t Result = -1;
-  EXPECT_FALSE(WithDialog([](TVarCorrectForm& F) { F.btnApplyClick(); },
-                          [&] { Result = V.CheckElements(false); }));
-  EXPECT_EQ(Result, vcNotRebound);
-  ASSERT_EQ(MessageLog->size(), 1u);
-  EXPECT_NE(MessageLog->front().find(FormatText(LoadString(23), {"R2", "elbow"})),
-            std::string::npos);
+  const struct {
+    int Mode;
+    int32_t Result;
+    size_t Messages;
+  } Rows[] = {{1, vcDelete, 2}, {5, vcNotRebound, 1}};
+  for (const auto& R : Rows) {
+    SCOPED_TRACE("batch mode " + std::to_string(R.Mode));
+    BatchMode = R.Mode;
+    MessageLog->clear();
+    TVariableInfo V;
+    V.Name = "R2";
+    V.Kind = 2;
+    V.ElementName = "elbow";
+    int32_t Result = -1;
+    EXPECT_FALSE(WithDialog([](TVarCorrectForm& F) { F.btnApplyClick(); },
+                            [&] { Result = V.CheckElements(false); }));
+    EXPECT_EQ(Result, R.Result);
+    ASSERT_EQ(MessageLog->size(), R.Messages);
+    EXPECT_NE(MessageLog->front().find(FormatText(LoadString(23), {"R2", "elbow"})),
+              std::string::npos);
+    if (R.Messages > 1)
+      EXPECT_NE(MessageLog->back().find(FormatText(LoadString(21), {"R2", V.Comment})),
+                std::string::npos)
+          << MessageLog->back();
+  }
 }
 
 }  // namespace
