@@ -86,6 +86,7 @@
 #include "railway/ui/RWAnWindow.h"
 #include "railway/ui/TrackForm.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/RunObservers.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/shell/ShellState.h"
