@@ -1,8 +1,9 @@
-// What the simulator program installs at its start, for the tests of its
-// windows.
+// For the tests of the simulator's windows: what the program installs at
+// its start, and model folders copied into a test's folder.
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "foundation/LangTable.h"
 #include "model/Joints.h"
@@ -22,9 +23,20 @@ inline void StartSimulatorServices() {
   InstallModelEvaluation();
 }
 
-// The above, the program's options and the services of its windows.
+// StartSimulatorServices, the program's options and the services of its windows.
 inline void StartSimulatorWindows() {
   StartSimulatorServices();
   CreateProgramOptions();
   InstallSimWindowServices();
+}
+
+// A copy of the model folder From as Models/Name under Dir (the test's
+// folder); the copy.
+inline std::filesystem::path CopyModelFolder(const std::filesystem::path& Dir,
+                                             const std::filesystem::path& From,
+                                             const std::string& Name) {
+  const std::filesystem::path F = Dir / "Models" / Name;
+  std::filesystem::create_directories(F.parent_path());
+  std::filesystem::copy(From, F, std::filesystem::copy_options::recursive);
+  return F;
 }

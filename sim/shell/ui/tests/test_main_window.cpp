@@ -171,10 +171,7 @@ class MainWindowTest : public TRegistryTestFixture {
     TRegistryTestFixture::TearDown();
   }
   fs::path Copy(const fs::path& From, const std::string& Name) {
-    const fs::path F = Dir / "Models" / Name;
-    fs::create_directories(F.parent_path());
-    fs::copy(From, F, fs::copy_options::recursive);
-    return F;
+    return CopyModelFolder(Dir, From, Name);
   }
   fs::path ExamplePendulum(const std::string& Name) {
     return Copy(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum", Name);

@@ -70,10 +70,7 @@ class SessionWindowsTest : public TRegistryTestFixture {
     LoadGraphRes(fs::path(VX_SOURCE_ROOT) / "lang");
     SetSilentMessageBoxes(true);
     TakeSilentMessages();
-    Model = Dir / "Models" / "P";
-    fs::create_directories(Model.parent_path());
-    fs::copy(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum", Model,
-             fs::copy_options::recursive);
+    Model = CopyModelFolder(Dir, fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum", "P");
   }
   void TearDown() override {
     MainObject.CloseModel();
