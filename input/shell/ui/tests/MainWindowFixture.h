@@ -45,10 +45,14 @@ class TMainWindowFixture : public TRegistryTestFixture {
     ASSERT_FALSE(Main->Terminated);
   }
   // The main window of the program as the build tree installs it (its
-  // component files there), shown.
-  void OpenShownMainWindow() {
+  // component files there).
+  void OpenInstalledMainWindow() {
     InstallRoot = ProgramFolder().parent_path().string();
     OpenMainWindow();
+  }
+  // The same, shown.
+  void OpenShownMainWindow() {
+    OpenInstalledMainWindow();
     Main->show();
   }
   void TearDown() override {
