@@ -96,10 +96,15 @@ std::string ChainWithLoops(int32_t Bodies) {
   return S.str();
 }
 
-// The chain's model folder in a temporary folder, removed at the end.
+// The model folder of a chain of State's range(0) bodies in a temporary
+// folder, removed at the end; message boxes are silent and the joint
+// services that open it installed.
 struct TChainFolder {
   std::filesystem::path Folder;
-  explicit TChainFolder(int32_t Bodies) {
+  int32_t Bodies;
+  explicit TChainFolder(const benchmark::State& State) : Bodies(int32_t(State.range(0))) {
+    SetSilentMessageBoxes(true);
+    InstallJointServices();
     Folder = std::filesystem::temp_directory_path() /
              ("vx_bench_open_" + std::to_string(getpid())) / "chain";
     std::filesystem::create_directories(Folder);
@@ -115,10 +120,8 @@ struct TChainFolder {
 // name). The topology analysis is timed on its own below. Counter: the heap
 // the open model holds per body.
 void BM_OpenModel(benchmark::State& State) {
-  SetSilentMessageBoxes(true);
-  InstallJointServices();
-  const int32_t Bodies = int32_t(State.range(0));
-  TChainFolder F(Bodies);
+  TChainFolder F(State);
+  const int32_t Bodies = F.Bodies;
   size_t Held = 0;
   for (auto _ : State) {
     TVXSimpleObject M(nullptr);
@@ -138,10 +141,8 @@ void BM_OpenModel(benchmark::State& State) {
 // The topology analysis of the opened chain alone: the tree search, the cut
 // joints and the counts.
 void BM_AnalyzeTopology(benchmark::State& State) {
-  SetSilentMessageBoxes(true);
-  InstallJointServices();
-  const int32_t Bodies = int32_t(State.range(0));
-  TChainFolder F(Bodies);
+  TChainFolder F(State);
+  const int32_t Bodies = F.Bodies;
   TVXSimpleObject M(nullptr);
   if (!LoadModel(&M, F.Folder)) {
     State.SkipWithError("the model did not open");
@@ -161,10 +162,8 @@ void BM_AnalyzeTopology(benchmark::State& State) {
 // a model: the joints' transforms are made on demand. Counter: the heap the
 // open model then holds per body (its joint included).
 void BM_AnalyzeTopologyFirst(benchmark::State& State) {
-  SetSilentMessageBoxes(true);
-  InstallJointServices();
-  const int32_t Bodies = int32_t(State.range(0));
-  TChainFolder F(Bodies);
+  TChainFolder F(State);
+  const int32_t Bodies = F.Bodies;
   size_t Held = 0;
   for (auto _ : State) {
     State.PauseTiming();

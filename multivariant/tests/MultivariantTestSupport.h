@@ -51,3 +51,18 @@ inline void WriteSlowSimul(const std::filesystem::path& Script, const std::files
                         << Extra << "exec \"" << Simul << "\" \"$@\"\n";
   std::filesystem::permissions(Script, std::filesystem::perms::owner_all);
 }
+
+// Writes Script: a stand-in for vxsimul that runs Action (a shell command)
+// on the experiment whose parameter file holds a line that begins with Line,
+// and the program of this build for every other experiment.
+inline void WriteSimulThat(const std::filesystem::path& Script, const std::string& Line,
+                           const std::string& Action) {
+  std::ofstream(Script) << "#!/bin/sh\n"
+                           "for a; do case $a in /P*) par=${a#/P} ;; esac; done\n"
+                           "if grep -q '^"
+                        << Line << "' \"$1/$par\"; then " << Action
+                        << "; fi\n"
+                           "exec \""
+                        << VX_BUILD_ROOT << "/bin/vxsimul\" \"$@\"\n";
+  std::filesystem::permissions(Script, std::filesystem::perms::owner_all);
+}

@@ -217,12 +217,7 @@ TEST_F(ProjectRunTest, AStopDuringTheThirdExperimentKeepsTwo) {
 TEST_F(ProjectRunTest, ARelativeFolderRunsAndASilentFailureSaysWhy) {
   ASSERT_TRUE(NewProject({0.5, 1})->SaveProject());
   const fs::path Script = Root / "mute simul";
-  std::ofstream(Script) << "#!/bin/sh\n"
-                           "for a; do case $a in /P*) par=${a#/P} ;; esac; done\n"
-                           "if grep -q '^l = 1' \"$1/$par\"; then exit 1; fi\n"
-                           "exec \""
-                        << VX_BUILD_ROOT << "/bin/vxsimul\" \"$@\"\n";
-  fs::permissions(Script, fs::perms::owner_all);
+  WriteSimulThat(Script, "l = 1", "exit 1");
   TMultiVariantCalculation Q;
   const fs::path Here = fs::current_path();
   fs::current_path(Root);
@@ -244,12 +239,7 @@ TEST_F(ProjectRunTest, ARelativeFolderRunsAndASilentFailureSaysWhy) {
 TEST_F(ProjectRunTest, AnExperimentEndedByASignalNamesTheSignal) {
   auto P = NewProject({0.5, 1});
   const fs::path Script = Root / "killed simul";
-  std::ofstream(Script) << "#!/bin/sh\n"
-                           "for a; do case $a in /P*) par=${a#/P} ;; esac; done\n"
-                           "if grep -q '^l = 1' \"$1/$par\"; then kill -KILL $$; fi\n"
-                           "exec \""
-                        << VX_BUILD_ROOT << "/bin/vxsimul\" \"$@\"\n";
-  fs::permissions(Script, fs::perms::owner_all);
+  WriteSimulThat(Script, "l = 1", "kill -KILL $$");
   P->SimulProgram = Script.string();
   EXPECT_FALSE(P->Run());
   EXPECT_EQ(P->DoneExperimentCount(), 1);

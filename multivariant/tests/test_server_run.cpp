@@ -61,6 +61,14 @@ char ServerTestProcessState(pid_t Pid) {
   return Close == std::string::npos || Close + 2 >= S.size() ? 0 : S[Close + 2];
 }
 
+// The processes of Tree still running (neither gone nor zombies).
+std::vector<pid_t> ServerTestAlive(const std::vector<pid_t>& Tree) {
+  std::vector<pid_t> A;
+  for (pid_t Q : Tree)
+    if (const char S = ServerTestProcessState(Q); S != 0 && S != 'Z') A.push_back(Q);
+  return A;
+}
+
 // Every process below Top, found through the parent numbers in /proc.
 std::vector<pid_t> ServerTestDescendants(pid_t Top) {
   std::vector<std::pair<pid_t, pid_t>> All;  // process, parent
@@ -551,12 +559,7 @@ TEST_F(ServerRunTest, ParallelReportsEachExperimentAsItFinishes) {
   while (P->Running && T.elapsed() < 20000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   ASSERT_FALSE(P->Running);
-  auto Alive = [&] {
-    std::vector<pid_t> A;
-    for (pid_t Q : Tree)
-      if (const char S = ServerTestProcessState(Q); S != 0 && S != 'Z') A.push_back(Q);
-    return A;
-  };
+  auto Alive = [&] { return ServerTestAlive(Tree); };
   T.restart();
   while (!Alive().empty() && T.elapsed() < 10000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -723,12 +726,7 @@ TEST_F(KilledServerProject, RunsTheProjectOnTheServer) {
 // recorded; the next run computes each experiment once.
 TEST_F(ServerRunTest, AServerEndsWithItsProjectsProgram) {
   const fs::path Script = Root / "slow simul";
-  std::ofstream(Script) << "#!/bin/sh\n"
-                           "for a; do case $a in /P*) par=${a#/P} ;; esac; done\n"
-                           "if grep -q '^l = [234]' \"$1/$par\"; then exec sleep 120; fi\n"
-                           "exec \""
-                        << VX_BUILD_ROOT << "/bin/vxsimul\" \"$@\"\n";
-  fs::permissions(Script, fs::perms::owner_all);
+  WriteSimulThat(Script, "l = [234]", "exec sleep 120");
   for (const bool Parallel : {false, true}) {
     SCOPED_TRACE(Parallel ? "through parallel" : "in the pool");
     fs::remove_all(Root / "proj");
@@ -773,12 +771,7 @@ TEST_F(ServerRunTest, AServerEndsWithItsProjectsProgram) {
     const std::vector<pid_t> Tree = ServerTestDescendants(pid_t(Project.processId()));
     ASSERT_EQ(kill(pid_t(Project.processId()), SIGKILL), 0);
     ASSERT_TRUE(Project.waitForFinished(10000));
-    auto Alive = [&] {
-      std::vector<pid_t> A;
-      for (pid_t Q : Tree)
-        if (const char S = ServerTestProcessState(Q); S != 0 && S != 'Z') A.push_back(Q);
-      return A;
-    };
+    auto Alive = [&] { return ServerTestAlive(Tree); };
     T.restart();
     while (!Alive().empty() && T.elapsed() < 10000) QThread::msleep(50);
     EXPECT_EQ(Alive(), std::vector<pid_t>()) << "of " << ::testing::PrintToString(Tree);
@@ -823,12 +816,7 @@ TEST_F(ServerRunTest, AServerEndsWithItsProjectsProgram) {
 // of the job has its result; in the pool and through parallel alike.
 TEST_F(ServerRunTest, ARerunTakesTheFailedExperimentsAgain) {
   const fs::path Script = Root / "failing simul";
-  std::ofstream(Script) << "#!/bin/sh\n"
-                           "for a; do case $a in /P*) par=${a#/P} ;; esac; done\n"
-                           "if grep -q '^l = 1' \"$1/$par\"; then echo broken; exit 3; fi\n"
-                           "exec \""
-                        << VX_BUILD_ROOT << "/bin/vxsimul\" \"$@\"\n";
-  fs::permissions(Script, fs::perms::owner_all);
+  WriteSimulThat(Script, "l = 1", "echo broken; exit 3");
   const std::string Simul = (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string();
   for (const bool Parallel : {false, true}) {
     SCOPED_TRACE(Parallel ? "through parallel" : "in the pool");

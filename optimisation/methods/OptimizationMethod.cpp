@@ -220,15 +220,18 @@ void THookJeevesMethod_Modification1::ExploreAround(const TOptDoubleArray& Centr
   }
 }
 
+bool THookJeevesMethod_Modification1::ExploreMoves(TOptDoubleArray& B, double& FB) {
+  Explore(B, FB);
+  if (!SamePoint(BasePoints.back(), B)) return true;
+  ReduceSteps();
+  return false;
+}
+
 void THookJeevesMethod_Modification1::Search() {
   while (!IsConverged() && !Stopped) {
     TOptDoubleArray B;
     double FB = 0;
-    Explore(B, FB);
-    if (SamePoint(BasePoints.back(), B)) {
-      ReduceSteps();
-      continue;
-    }
+    if (!ExploreMoves(B, FB)) continue;
     const TOptDoubleArray Prev = BasePoints.back();
     AddBasePoint(B, FB);
     PatternMove(Prev);
@@ -252,11 +255,7 @@ void THookJeevesMethod_Modification2::Search() {
   while (!IsConverged() && !Stopped && !TrialLimitReached()) {
     TOptDoubleArray B;
     double FB = 0;
-    Explore(B, FB);
-    if (SamePoint(BasePoints.back(), B)) {
-      ReduceSteps();
-      continue;
-    }
+    if (!ExploreMoves(B, FB)) continue;
     for (;;) {
       const TOptDoubleArray Prev = BasePoints.back();
       AddBasePoint(B, FB);

@@ -137,6 +137,9 @@ class THookJeevesMethod_Modification1 : public THookJeevesMethod {
   void Explore(TOptDoubleArray& B, double& FB);
   // One exploration around Centre, whose value is FCentre, into B and FB.
   void ExploreAround(const TOptDoubleArray& Centre, double FCentre, TOptDoubleArray& B, double& FB);
+  // Explore; false, with the steps reduced, when the exploration leaves the
+  // base where it is.
+  bool ExploreMoves(TOptDoubleArray& B, double& FB);
   // One pattern move along the newest base point minus Prev.
   virtual void PatternMove(const TOptDoubleArray& Prev);
 };

@@ -5,6 +5,23 @@
 #include "railway/RailVehicle.h"
 #include "railway/WheelCoupling.h"
 
+namespace {
+
+// The type-3 wheel of these tests: its frame coordinate 1, the axle's 2,
+// the left wheel's 3 and 4, the right one's 5 and 6; radius 0.5 m, half
+// base 0.75 m.
+void SetTypeThreeWheel(TIntRailWheel& W) {
+  W.WheelType = 3;
+  W.CoordX = 1;
+  W.AxleCoord = 2;
+  W.LeftWheelCoords = {3, 4};
+  W.RightWheelCoords = {5, 6};
+  W.RadiusCenter = 0.5;
+  W.HalfBase = 0.75;
+}
+
+}  // namespace
+
 TEST(WheelCoupling, SlippageFrictionTable) {
   struct TCase {
     double S, Value;
@@ -19,14 +36,8 @@ TEST(WheelCoupling, SlippageFrictionTable) {
 // is turned upside down (cos theta < 0) and passes nothing.
 TEST(WheelCoupling, TorqueForcesAndVariant) {
   TIntRailWheel W;
-  W.WheelType = 3;
-  W.CoordX = 1;
-  W.AxleCoord = 2;
-  W.LeftWheelCoords = {3, 4};
-  W.RightWheelCoords = {5, 6};
+  SetTypeThreeWheel(W);
   W.DeltaRDiffLeft = 0.01;
-  W.RadiusCenter = 0.5;
-  W.HalfBase = 0.75;
   W.ForceFactor = 0.2;
   W.MomentFactor = 0.75;
   W.CouplingFriction = {0.3, 0.3};
@@ -79,14 +90,8 @@ TEST(WheelCoupling, TorqueForcesAndVariant) {
 TEST(WheelCoupling, TakesEnergyOutNeverPutsIn) {
   for (double Delta : {0.0, 0.01}) {
     TIntRailWheel W;
-    W.WheelType = 3;
-    W.CoordX = 1;
-    W.AxleCoord = 2;
-    W.LeftWheelCoords = {3, 4};
-    W.RightWheelCoords = {5, 6};
+    SetTypeThreeWheel(W);
     W.DeltaRDiffLeft = W.DeltaRDiffRight = Delta;
-    W.RadiusCenter = 0.5;
-    W.HalfBase = 0.75;
     W.CouplingFriction = {0.3, 0.3};
     const double Vx = 10, Wheel = 22, Ratio = 1 + Delta / 0.5;
     const std::array<double, 9> A{1, 0, 0, 0, 1, 0, 0, 0, 1};

@@ -59,6 +59,19 @@ bool CholeskySubstitution(double* const* L, const RhsTriple& Rhs, int32_t n, con
   return true;
 }
 
+// The diagonal of column i of a Cholesky factor from its pivot x, put into
+// A[i][i]: sqrt(x); 0 for a pivot at or below Min, which marks the factor
+// singular and zeroes the column from the diagonal down.
+inline double CholeskyDiagonal(double** A, int32_t n, int32_t i, double x, double Min,
+                               int32_t& Status) {
+  if (x <= Min) {
+    Status = SolverStatusSingularPivot;
+    for (int32_t k = i; k < n; ++k) A[k][i] = 0;
+    return 0;
+  }
+  return A[i][i] = std::sqrt(x);
+}
+
 }  // namespace
 
 void CholeskyFactor(double** A, int32_t n, int32_t& Status) {
@@ -75,14 +88,8 @@ void CholeskyFactor(double** A, int32_t n, int32_t& Status) {
         used.push_back(j);
         x -= Li[j] * Li[j];
       }
-    if (x <= DenseCholeskyPivotMin) {
-      Status = SolverStatusSingularPivot;
-      Li[i] = 0;
-      for (int32_t k = i + 1; k < n; ++k) A[k][i] = 0;
-      continue;
-    }
-    const double d = std::sqrt(x);
-    Li[i] = d;
+    const double d = CholeskyDiagonal(A, n, i, x, DenseCholeskyPivotMin, Status);
+    if (d == 0) continue;
     for (int32_t k = i + 1; k < n; ++k) {
       double* Lk = A[k];
       double s = Lk[i];
@@ -152,14 +159,8 @@ void ColumnCholeskyFactor(double** A, int32_t n, int32_t& Status, const int32_t*
     const int32_t p = Profile[i];
     double x = Li[i];
     for (int32_t j = p; j < i; ++j) x -= Li[j] * Li[j];
-    if (x <= ProfileCholeskyPivotMin) {
-      Status = SolverStatusSingularPivot;
-      Li[i] = 0;
-      for (int32_t k = i + 1; k < n; ++k) A[k][i] = 0;
-      continue;
-    }
-    const double d = std::sqrt(x);
-    Li[i] = d;
+    const double d = CholeskyDiagonal(A, n, i, x, ProfileCholeskyPivotMin, Status);
+    if (d == 0) continue;
     for (int32_t k = i + 1; k < n; ++k) {
       if (Profile[k] > i) continue;  // row k has no element in column i
       double* Lk = A[k];
@@ -225,14 +226,8 @@ void BlockedCholeskyFactor(double** A, int32_t n, int32_t& Status, const int32_t
       const int32_t p = Profile[i];
       double x = G[size_t(b) * B + size_t(b)];
       for (int32_t j = std::max(p, c); j < i; ++j) x -= Li[j] * Li[j];
-      if (x <= ProfileCholeskyPivotMin) {
-        Status = SolverStatusSingularPivot;
-        Li[i] = 0;
-        for (int32_t k = i + 1; k < n; ++k) A[k][i] = 0;
-        continue;
-      }
-      const double d = std::sqrt(x);
-      Li[i] = d;
+      const double d = CholeskyDiagonal(A, n, i, x, ProfileCholeskyPivotMin, Status);
+      if (d == 0) continue;
       const int32_t from = std::max(p, c);
       for (int32_t k = i + 1; k < n; ++k) {
         if (Profile[k] > i) continue;  // row k has no element in column i

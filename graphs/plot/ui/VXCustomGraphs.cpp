@@ -27,6 +27,21 @@ std::string CaptionOf(const std::string& Title) {
   return Title.empty() ? C : C + " - " + Title;
 }
 
+// The step of the labels of Axis across Pixels (AutoStep and DefaultStep as
+// the graph sets them), its Decade, and the factor of the labels' values
+// beside that decade (AutoScale, ScaleExp); false when the axis gets no
+// labels: too short, its span empty or endless, or too many steps.
+bool AxisLabelStep(const TGraphAxis& Axis, int32_t Pixels, bool AutoStep, double DefaultStep,
+                   bool AutoScale, int32_t ScaleExp, double& Step, int32_t& Decade, double& Mult) {
+  const double Span = Axis.Max - Axis.Min;
+  if (Pixels <= 60 || !(Span > 0) || !std::isfinite(Span)) return false;
+  double Range = Span;
+  int32_t Shift, Code;
+  Axis.ComputeStep(AutoStep, Pixels, DefaultStep, Range, Step, Decade, Shift, Code);
+  Mult = AutoScale ? 1.0 : std::pow(10.0, Decade - ScaleExp);
+  return Step > 0 && Span / Step < 10000;
+}
+
 }  // namespace
 
 TGraphPaintBox::TGraphPaintBox(TVXCustomGraphs* Owner) : QWidget(nullptr), Graphs(Owner) {
@@ -429,12 +444,9 @@ std::vector<TVXCustomGraphs::TXLabel> TVXCustomGraphs::XLabels(int32_t& Decade) 
   Decade = 0;
   const int32_t PW = DrawnPlotWidth();
   const double XMin = XAxis.Min, XMax = XAxis.Max, XSpan = XMax - XMin;
-  if (PW <= 60 || !(XSpan > 0) || !std::isfinite(XSpan)) return Labels;
-  double Range = XSpan, Step;
-  int32_t Shift, Code;
-  XAxis.ComputeStep(AutoStepX, PW, StepX, Range, Step, Decade, Shift, Code);
-  const double Mult = AutoScaleX ? 1.0 : std::pow(10.0, Decade - ScaleExpX);
-  if (!(Step > 0) || XSpan / Step >= 10000) return Labels;
+  double Step = 0, Mult = 1;
+  if (!AxisLabelStep(XAxis, PW, AutoStepX, StepX, AutoScaleX, ScaleExpX, Step, Decade, Mult))
+    return Labels;
   for (double H = RoundHalfEven(XMin / Step) * Step - Step; H - Step <= XMax; H += Step) {
     const int32_t px = DrawnLeftMargin() + RoundInt(std::clamp(PW * (H - XMin) / XSpan, -1e6, 1e6));
     if (std::fabs(H / Step) > 0.5 && px >= DrawnLeftMargin() && px <= DrawnLeftMargin() + PW)
@@ -448,12 +460,9 @@ std::vector<TVXCustomGraphs::TYLabel> TVXCustomGraphs::YLabels(int32_t& Decade) 
   Decade = 0;
   const int32_t PH = DrawnPlotHeight();
   const double YMin = YAxis.Min, YMax = YAxis.Max, YSpan = YMax - YMin;
-  if (PH <= 60 || !(YSpan > 0) || !std::isfinite(YSpan)) return Labels;
-  double Range = YSpan, Step;
-  int32_t Shift, Code;
-  YAxis.ComputeStep(AutoStepY, PH, StepY, Range, Step, Decade, Shift, Code);
-  const double Mult = AutoScaleY ? 1.0 : std::pow(10.0, Decade - ScaleExpY);
-  if (!(Step > 0) || YSpan / Step >= 10000) return Labels;
+  double Step = 0, Mult = 1;
+  if (!AxisLabelStep(YAxis, PH, AutoStepY, StepY, AutoScaleY, ScaleExpY, Step, Decade, Mult))
+    return Labels;
   for (double H = RoundHalfEven(YMax / Step) * Step + Step; H + Step >= YMin; H -= Step) {
     const int32_t py = TopMargin + RoundInt(std::clamp(PH * (YMax - H) / YSpan, -1e6, 1e6));
     if (std::fabs(H / Step) > 0.5 && py >= TopMargin && py <= TopMargin + PH)

@@ -9,6 +9,7 @@
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/TreeSolve.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/binding/tests/PendulumCopy.h"
 
 namespace fs = std::filesystem;
 
@@ -163,9 +164,7 @@ namespace {
 // The force of an external link comes from the library and goes to the
 // body pair; a zero force and moment add nothing.
 TEST_F(LinearForceElementTest, ExternalForceFromTheLibrary) {
-  const fs::path F = Temp.Path / "ext";
-  fs::create_directories(F);
-  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat", F / "input.dat");
+  const fs::path F = CopyPendulumModel(Temp.Path / "ext");
   PutLibrary(F, "tl_pendulum");
   ASSERT_TRUE(MainObject.OpenModelFolder(F));
   TSimSubsystem& S = *SimSubsystems[1];

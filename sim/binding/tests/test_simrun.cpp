@@ -19,6 +19,7 @@
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SubsystemTrees.h"
+#include "sim/binding/tests/PendulumCopy.h"
 #include "sim/shell/BatchRun.h"
 #include "sim/shell/SessionConfig.h"
 #include "sim/solvers/IntegrationSettings.h"
@@ -36,9 +37,7 @@ class SimRunTest : public RunBindingTest {
 };
 
 TEST_F(SimRunTest, PendulumRecordingHasThePendulumsPeriod) {
-  const fs::path F = Temp.Path / "pendulum";
-  fs::create_directories(F);
-  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat", F / "input.dat");
+  const fs::path F = CopyPendulumModel(Temp.Path / "pendulum");
   ASSERT_TRUE(MainObject.OpenModelFolder(F));
   IntegrationSettings.Method = MethodBDF;
   IntegrationSettings.EndTime = 5;
@@ -76,9 +75,7 @@ TEST_F(SimRunTest, PendulumRecordingHasThePendulumsPeriod) {
 }
 
 TEST_F(SimRunTest, EveryRunStartsAndEndsWithTheElementStatesReset) {
-  const fs::path F = Temp.Path / "pendulum";
-  fs::create_directories(F);
-  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat", F / "input.dat");
+  const fs::path F = CopyPendulumModel(Temp.Path / "pendulum");
   ASSERT_TRUE(MainObject.OpenModelFolder(F));
   IntegrationSettings.Method = MethodBDF;
   IntegrationSettings.EndTime = 0.05;

@@ -20,6 +20,7 @@
 #include "sim/binding/MainObject.h"
 #include "sim/binding/RunObservers.h"
 #include "sim/binding/SimRun.h"
+#include "sim/binding/tests/PendulumCopy.h"
 #include "sim/solvers/IntegrationSettings.h"
 
 namespace fs = std::filesystem;
@@ -54,9 +55,7 @@ class VectorStateRunTest : public RunBindingTest {};
 // output point all the same.
 TEST_F(VectorStateRunTest, TheRunLoopComputesWithTheUpperStateClear) {
   SKIP_WITHOUT_IN_USE_BITMAP();
-  const fs::path F = Temp.Path / "pend";
-  fs::create_directories(F);
-  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat", F / "input.dat");
+  const fs::path F = CopyPendulumModel(Temp.Path / "pend");
   ASSERT_TRUE(MainObject.OpenModelFolder(F));
   IntegrationSettings.Method = MethodBDF;
   IntegrationSettings.EndTime = 0.2;

@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTabBar>
@@ -238,6 +239,14 @@ void SimProgDismiss(QWidget* M) {
     M->close();
 }
 
+// Answers the new-project dialog N with the folder Project; a dialog that
+// stays open (the folder refused) is cancelled.
+void SimProgCreateProject(TFormNewMVCProject& N, const fs::path& Project) {
+  N.DirectoryEdit->setText(QString::fromStdString(Project.string()));
+  N.btnCreateClick();
+  if (N.isVisible()) N.reject();
+}
+
 // The program as its main starts it, once per test program: the
 // application object with the start-up hooks of both programs and the
 // language table, then the program's own installation. The registry of the start is a folder of
@@ -295,6 +304,26 @@ class SimulProgramBase : public TRegistryTestFixture {
     fs::create_directories(To.parent_path());
     fs::copy(From, To, fs::copy_options::recursive);
     return To;
+  }
+
+  // The interactive start: the main window with the model folder Model as
+  // argument 1 (resized to Size, when given, before it shows), opened at its
+  // first activation; modal windows meanwhile are refused. Opened, when
+  // given, tells whether the model opened.
+  std::unique_ptr<TSimulationForm> StartWindow(const fs::path& Model, bool* Opened = nullptr,
+                                               const QSize& Size = QSize()) {
+    std::unique_ptr<TSimulationForm> Form;
+    SimProgAnswerModals(
+        [&] {
+          Form = std::make_unique<TSimulationForm>(std::vector<std::string>{Model.string()});
+          if (Size.isValid()) Form->resize(Size);
+          Form->show();
+          const bool Open = SimProgPumpUntil([] { return MainObject.IsOpen(); });
+          if (Opened != nullptr) *Opened = Open;
+          SimProgPump();
+        },
+        [&](QWidget* M) { Refuse(M); });
+    return Form;
   }
 
   // The modal windows no row asks for, by class and caption.
@@ -384,16 +413,8 @@ TEST_P(SimulProgramTest, TheMainWindowsCommandOpensItsWindow) {
 
   // The interactive start: the main window with the model folder as
   // argument 1, opened at its first activation.
-  std::unique_ptr<TSimulationForm> Form;
   bool Opened = false;
-  SimProgAnswerModals(
-      [&] {
-        Form = std::make_unique<TSimulationForm>(std::vector<std::string>{Model.string()});
-        Form->show();
-        Opened = SimProgPumpUntil([] { return MainObject.IsOpen(); });
-        SimProgPump();
-      },
-      [&](QWidget* M) { Refuse(M); });
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, &Opened);
   TSimulationForm& F = *Form;
   ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
   ASSERT_TRUE(Opened) << "the model did not open";
@@ -423,9 +444,7 @@ TEST_P(SimulProgramTest, TheMainWindowsCommandOpensItsWindow) {
                         if (auto* N = dynamic_cast<TFormNewMVCProject*>(M);
                             N != nullptr && Row.Shows == TSimProgShows::NewProject) {
                           // An empty folder is taken as it is.
-                          N->DirectoryEdit->setText(QString::fromStdString(Project.string()));
-                          N->btnCreateClick();
-                          if (N->isVisible()) N->reject();
+                          SimProgCreateProject(*N, Project);
                           return;
                         }
                         SimProgDismiss(M);
@@ -767,16 +786,7 @@ class SimulProgramWindowsBase : public SimulProgramBase {
   std::unique_ptr<TSimulationForm> Start(TSimProgModel Model, fs::path* Copy = nullptr) {
     const fs::path M = CopyModel(Model);
     if (Copy != nullptr) *Copy = M;
-    std::unique_ptr<TSimulationForm> Form;
-    SimProgAnswerModals(
-        [&] {
-          Form = std::make_unique<TSimulationForm>(std::vector<std::string>{M.string()});
-          Form->show();
-          SimProgPumpUntil([] { return MainObject.IsOpen(); });
-          SimProgPump();
-        },
-        [&](QWidget* W) { Refuse(W); });
-    return Form;
+    return StartWindow(M);
   }
   // Triggers Item, answering a new-project dialog with a new empty folder
   // of the test's folder; other modal windows are refused.
@@ -789,9 +799,7 @@ class SimulProgramWindowsBase : public SimulProgramBase {
     SimProgAnswerModals([&] { A->trigger(); },
                         [&](QWidget* M) {
                           if (auto* N = dynamic_cast<TFormNewMVCProject*>(M)) {
-                            N->DirectoryEdit->setText(QString::fromStdString(Project.string()));
-                            N->btnCreateClick();
-                            if (N->isVisible()) N->reject();
+                            SimProgCreateProject(*N, Project);
                             return;
                           }
                           Refuse(M);
@@ -1142,17 +1150,8 @@ QPoint SimProgDeepestInk(const QImage& Image, QRgb Background) {
 TEST_F(SimulProgramRunTest, TheForceSetOfABodyShowsItsReactionsAndInertia) {
   const fs::path Model = CopyModel(TSimProgModel::Pendulum);
   ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
-  std::unique_ptr<TSimulationForm> Form;
   bool Opened = false;
-  SimProgAnswerModals(
-      [&] {
-        Form = std::make_unique<TSimulationForm>(std::vector<std::string>{Model.string()});
-        Form->resize(1024, 700);
-        Form->show();
-        Opened = SimProgPumpUntil([] { return MainObject.IsOpen(); });
-        SimProgPump();
-      },
-      [&](QWidget* M) { Refuse(M); });
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, &Opened, QSize(1024, 700));
   TSimulationForm& F = *Form;
   ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
   ASSERT_TRUE(Opened) << "the model did not open";

@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPointF>
+#include <QWidget>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/Globals.h"
 #include "foundation/tests/RegistryTestFixture.h"
 #include "input/forms/ui/tests/FormRoundTrip.h"
 #include "input/model_ext/ModelWindows.h"
@@ -39,6 +44,17 @@ class TMainWindowFixture : public TRegistryTestFixture {
     Main = std::make_unique<TMainForm>(std::vector<std::string>{});
     ASSERT_FALSE(Main->Terminated);
   }
+  // The main window of the program as the build tree installs it (its
+  // component files there).
+  void OpenInstalledMainWindow() {
+    InstallRoot = ProgramFolder().parent_path().string();
+    OpenMainWindow();
+  }
+  // The same, shown.
+  void OpenShownMainWindow() {
+    OpenInstalledMainWindow();
+    Main->show();
+  }
   void TearDown() override {
     SetSilentAnswer(mrNo);
     Main->ClosingFlag = true;
@@ -65,6 +81,15 @@ class TMainWindowFixture : public TRegistryTestFixture {
     if (!Main->OpenModel(Folder.string(), "input.dat")) return nullptr;
     QApplication::processEvents();
     return Main->GetCurrentModel();
+  }
+
+  // A mouse event as the widget To receives it at (X, Y), the buttons Held
+  // down; a press or release is one of the left button.
+  static void SendMouse(QWidget* To, QEvent::Type Type, int X, int Y, Qt::MouseButtons Held) {
+    const QPointF P(X, Y), G = To->mapToGlobal(P);
+    QMouseEvent E(Type, P, G, Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Held,
+                  Qt::NoModifier);
+    QApplication::sendEvent(To, &E);
   }
 
   std::unique_ptr<TdmInputForm> Data;

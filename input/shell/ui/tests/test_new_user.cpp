@@ -60,9 +60,7 @@ class TNewUserTest : public TMainWindowFixture {
  protected:
   void SetUp() override {
     TMainWindowFixture::SetUp();
-    InstallRoot = ProgramFolder().parent_path().string();
-    OpenMainWindow();
-    Main->show();
+    OpenShownMainWindow();
     QApplication::processEvents();
   }
   void TearDown() override {
@@ -80,10 +78,7 @@ class TNewUserTest : public TMainWindowFixture {
     return View->PaintBox->context() || (View->Grab(), View->PaintBox->context());
   }
   void Send(QEvent::Type Type, int X, int Y, Qt::MouseButtons Held) {
-    const QPointF P(X, Y), G = View->PaintBox->mapToGlobal(P);
-    QMouseEvent E(Type, P, G, Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Held,
-                  Qt::NoModifier);
-    QApplication::sendEvent(View->PaintBox, &E);
+    SendMouse(View->PaintBox, Type, X, Y, Held);
   }
   void Move(int X, int Y) { Send(QEvent::MouseMove, X, Y, Qt::NoButton); }
   void Click(int X, int Y) {

@@ -79,9 +79,7 @@ class TPaletteTest : public TMainWindowFixture {
  protected:
   void SetUp() override {
     TMainWindowFixture::SetUp();
-    // The component files as the build tree holds them.
-    InstallRoot = ProgramFolder().parent_path().string();
-    OpenMainWindow();
+    OpenInstalledMainWindow();
     Folder = CopyExample("pendulum");
     Model = OpenFolder(Folder);
     ASSERT_NE(Model, nullptr);

@@ -56,9 +56,7 @@ class TTypedValueTest : public TMainWindowFixture {
  protected:
   void SetUp() override {
     TMainWindowFixture::SetUp();
-    InstallRoot = ProgramFolder().parent_path().string();
-    OpenMainWindow();
-    Main->show();
+    OpenShownMainWindow();
     Folder = CopyExample("all_families");
     Model = OpenFolder(Folder);
     ASSERT_NE(Model, nullptr);

@@ -27,6 +27,7 @@
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
+#include "sim/shell/ui/tests/SimShellTestSupport.h"
 #include "sim/solvers/ui/IntegrationForm.h"
 
 namespace fs = std::filesystem;
@@ -37,13 +38,7 @@ class LibraryFitOpenTest : public TRegistryTestFixture {
  protected:
   void SetUp() override {
     TRegistryTestFixture::SetUp();
-    EnsureWidgetApp();
-    LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc");
-    InstallJointServices();
-    InstallSimulationServices();
-    InstallModelEvaluation();
-    CreateProgramOptions();
-    InstallSimWindowServices();
+    StartSimulatorWindows();
     BatchMode = 0;
     SetSilentMessageBoxes(true);
     TakeSilentMessages();
@@ -57,10 +52,7 @@ class LibraryFitOpenTest : public TRegistryTestFixture {
     TRegistryTestFixture::TearDown();
   }
   fs::path Copy(const fs::path& From, const std::string& Name) {
-    const fs::path F = Dir / "Models" / Name;
-    fs::create_directories(F.parent_path());
-    fs::copy(From, F, fs::copy_options::recursive);
-    return F;
+    return CopyModelFolder(Dir, From, Name);
   }
 };
 

@@ -95,6 +95,7 @@
 #include "sim/shell/ui/ProcessInfoTable.h"
 #include "sim/shell/ui/ProfileCommand.h"
 #include "sim/shell/ui/SimulationForm.h"
+#include "sim/shell/ui/tests/SimShellTestSupport.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
@@ -139,13 +140,7 @@ class MainWindowTest : public TRegistryTestFixture {
  protected:
   void SetUp() override {
     TRegistryTestFixture::SetUp();
-    EnsureWidgetApp();
-    LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc");
-    InstallJointServices();
-    InstallSimulationServices();
-    InstallModelEvaluation();
-    CreateProgramOptions();
-    InstallSimWindowServices();
+    StartSimulatorWindows();
     InstallProcessTableFeed();
     RememberedProcessChecks.fill(false);
     // Boxes answer silently without a box hook; windows such as the pause
@@ -176,10 +171,7 @@ class MainWindowTest : public TRegistryTestFixture {
     TRegistryTestFixture::TearDown();
   }
   fs::path Copy(const fs::path& From, const std::string& Name) {
-    const fs::path F = Dir / "Models" / Name;
-    fs::create_directories(F.parent_path());
-    fs::copy(From, F, fs::copy_options::recursive);
-    return F;
+    return CopyModelFolder(Dir, From, Name);
   }
   fs::path ExamplePendulum(const std::string& Name) {
     return Copy(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum", Name);

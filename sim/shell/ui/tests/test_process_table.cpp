@@ -29,6 +29,7 @@
 #include "sim/binding/SimServices.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/ProcessInfoTable.h"
+#include "sim/shell/ui/tests/SimShellTestSupport.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
@@ -41,11 +42,7 @@ class ProcessTableTest : public TRegistryTestFixture {
  protected:
   void SetUp() override {
     TRegistryTestFixture::SetUp();
-    EnsureWidgetApp();
-    LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc");
-    InstallJointServices();
-    InstallSimulationServices();
-    InstallModelEvaluation();
+    StartSimulatorServices();
     SetSilentMessageBoxes(true);
     TakeSilentMessages();
     Saved = IntegrationSettings;

@@ -43,6 +43,7 @@
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SessionWindows.h"
 #include "sim/shell/ui/SimulationForm.h"
+#include "sim/shell/ui/tests/SimShellTestSupport.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/ui/IntegrationForm.h"
 #include "sim/varmodel/VariableLists.h"
@@ -64,21 +65,12 @@ class SessionWindowsTest : public TRegistryTestFixture {
  protected:
   void SetUp() override {
     TRegistryTestFixture::SetUp();
-    EnsureWidgetApp();
-    // The tables beside the programs, as the program loads them.
-    LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc");
+    StartSimulatorWindows();
+    // The graph texts beside the programs, as the program loads them.
     LoadGraphRes(fs::path(VX_SOURCE_ROOT) / "lang");
-    InstallJointServices();
-    InstallSimulationServices();
-    InstallModelEvaluation();
-    CreateProgramOptions();
-    InstallSimWindowServices();
     SetSilentMessageBoxes(true);
     TakeSilentMessages();
-    Model = Dir / "Models" / "P";
-    fs::create_directories(Model.parent_path());
-    fs::copy(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum", Model,
-             fs::copy_options::recursive);
+    Model = CopyModelFolder(Dir, fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum", "P");
   }
   void TearDown() override {
     MainObject.CloseModel();
@@ -96,6 +88,25 @@ class SessionWindowsTest : public TRegistryTestFixture {
     V->SetInfo(Info);
     V->SetColor(Color);
     return V;
+  }
+  // A service graph window of the main window over a fixed range, with the
+  // curve of the first joint's angle.
+  static TVXVarGraphs* NewServiceGraph(TSimulationForm& F) {
+    auto* Service = dynamic_cast<TVXVarGraphs*>(F.NewGraphWindow());
+    if (Service == nullptr) return nullptr;
+    Service->ServiceWindow = true;
+    Service->SetTitle("Первый шарнир");
+    Service->AutoScaleY = false;
+    Service->YAxis.SetMin(-0.008);
+    Service->YAxis.SetMax(0.008);
+    {
+      TCustomGraphVar* V = Curve(F, 0x008000);
+      V->Info()->IElem = 1;
+      V->Info()->Name = "q1";
+      V->Info()->Comment = "угол первого шарнира";
+      Service->AddVariable(V, false);
+    }
+    return Service;
   }
   static std::vector<TVXVarGraphs*> Graphs() { return RegisteredGraphWindows(); }
   fs::path Model;
@@ -134,19 +145,8 @@ TEST_F(SessionWindowsTest, WindowsComeBackWithTheirKeysAndAreWrittenAgainByteFor
   G->SetListSize(150);
   QApplication::processEvents();
   G->SetAbscissaIndex(2);
-  auto* Service = dynamic_cast<TVXVarGraphs*>(F.NewGraphWindow());
-  Service->ServiceWindow = true;
-  Service->SetTitle("Первый шарнир");
-  Service->AutoScaleY = false;
-  Service->YAxis.SetMin(-0.008);
-  Service->YAxis.SetMax(0.008);
-  {
-    TCustomGraphVar* V = Curve(F, 0x008000);
-    V->Info()->IElem = 1;
-    V->Info()->Name = "q1";
-    V->Info()->Comment = "угол первого шарнира";
-    Service->AddVariable(V, false);
-  }
+  auto* Service = NewServiceGraph(F);
+  ASSERT_NE(Service, nullptr);
 
   auto* T = dynamic_cast<TIntTrajectoryWindow*>(F.NewAnimationWindow(false));
   ASSERT_NE(T, nullptr);
@@ -347,20 +347,8 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
     V->Info()->Comment = K == 1 ? "угол первого шарнира" : "угол второго шарнира";
     G->AddVariable(V, false);
   }
-  auto* Service = dynamic_cast<TVXVarGraphs*>(F.NewGraphWindow());
+  auto* Service = NewServiceGraph(F);
   ASSERT_NE(Service, nullptr);
-  Service->ServiceWindow = true;
-  Service->SetTitle("Первый шарнир");
-  Service->AutoScaleY = false;
-  Service->YAxis.SetMin(-0.008);
-  Service->YAxis.SetMax(0.008);
-  {
-    TCustomGraphVar* V = Curve(F, 0x008000);
-    V->Info()->IElem = 1;
-    V->Info()->Name = "q1";
-    V->Info()->Comment = "угол первого шарнира";
-    Service->AddVariable(V, false);
-  }
   auto* T = dynamic_cast<TIntTrajectoryWindow*>(F.NewAnimationWindow(false));
   ASSERT_NE(T, nullptr);
   QApplication::processEvents();

@@ -40,6 +40,7 @@
 #include "sim/shell/ShellState.h"
 #include "sim/shell/ui/IntOptions.h"
 #include "sim/shell/ui/SimulationForm.h"
+#include "sim/shell/ui/tests/SimShellTestSupport.h"
 #include "sim/solvers/IntegrationSettings.h"
 
 namespace fs = std::filesystem;
@@ -78,10 +79,7 @@ class TFormTest : public TRegistryTestFixture {
   }
   // A copy of the pendulum example under Dir/Models/<Name>.
   fs::path Pendulum(const std::string& Name) {
-    const fs::path F = Dir / "Models" / Name;
-    fs::create_directories(F.parent_path());
-    fs::copy(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum", F, fs::copy_options::recursive);
-    return F;
+    return CopyModelFolder(Dir, fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum", Name);
   }
   static std::string Caption(const fs::path& Folder) {
     return FormatText(LoadString(425), {Folder.string()});

@@ -56,10 +56,7 @@ class MouseInsertionTest : public TMainWindowFixture {
   void SetUp() override {
     TMainWindowFixture::SetUp();
     TestApplication();
-    // The component files as the build tree holds them.
-    InstallRoot = ProgramFolder().parent_path().string();
-    OpenMainWindow();
-    Main->show();
+    OpenShownMainWindow();
   }
   // Opens a copy of the pendulum under the name As in the main window; false
   // without a GL context for its view. The copy holds no saved view: the
@@ -89,10 +86,7 @@ class MouseInsertionTest : public TMainWindowFixture {
   }
   // Mouse events as the paint box receives them.
   void Send(QEvent::Type Type, int X, int Y, Qt::MouseButtons Held) {
-    const QPointF P(X, Y), G = View->PaintBox->mapToGlobal(P);
-    QMouseEvent E(Type, P, G, Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Held,
-                  Qt::NoModifier);
-    QApplication::sendEvent(View->PaintBox, &E);
+    SendMouse(View->PaintBox, Type, X, Y, Held);
   }
   void Move(int X, int Y) { Send(QEvent::MouseMove, X, Y, Qt::NoButton); }
   void Click(int X, int Y) {
