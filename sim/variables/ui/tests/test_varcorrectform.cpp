@@ -299,10 +299,11 @@ TEST_F(CheckDialogTest, BatchRunsShowNoDialog) {
     ASSERT_EQ(MessageLog->size(), R.Messages);
     EXPECT_NE(MessageLog->front().find(FormatText(LoadString(23), {"R2", "elbow"})),
               std::string::npos);
-    if (R.Messages > 1)
+    if (R.Messages > 1) {
       EXPECT_NE(MessageLog->back().find(FormatText(LoadString(21), {"R2", V.Comment})),
                 std::string::npos)
           << MessageLog->back();
+    }
   }
 }
 
