@@ -162,6 +162,7 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
 
 bool SaveModelSession(const fs::path& ModelFolder, bool SaveConfig, bool SaveIdentifiers,
                       bool SaveInitial) {
+  if (ModelFolder.empty()) return true;
   const TLocationScope location(ModelFolder);
   bool ok = true;
   if (SaveConfig) ok = WriteSessionConfig(ModelFolder / "last.icf") && ok;
@@ -177,7 +178,10 @@ bool SaveModelSession(const fs::path& ModelFolder, bool SaveConfig, bool SaveIde
 }
 
 bool SaveRailwaySession(const fs::path& ModelFolder) {
-  if (!IsRailwayModel || !SimulatorOptions().AutoSaveRWCfg || !SessionHooks.SaveRailwayConfig)
+  // Without a model folder there is no session to keep: never the current
+  // folder of the process.
+  if (ModelFolder.empty() || !IsRailwayModel || !SimulatorOptions().AutoSaveRWCfg ||
+      !SessionHooks.SaveRailwayConfig)
     return true;
   return SessionHooks.SaveRailwayConfig(ModelFolder / "last.rwc");
 }

@@ -198,6 +198,15 @@ TEST_F(ShellBatchTest, WorkingStateRoundTrip) {
   std::ofstream(Temp.Path / "blocked") << "x";
   EXPECT_FALSE(SaveModelSession(Temp.Path / "blocked", true, true, true));
   EXPECT_EQ(MessageLog->size(), 3u) << JoinedLog();
+
+  // No model folder: no session file anywhere, the current folder included.
+  const fs::path Here = fs::current_path();
+  fs::create_directory(Temp.Path / "cwd");
+  fs::current_path(Temp.Path / "cwd");
+  EXPECT_TRUE(SaveModelSession({}, true, true, true));
+  EXPECT_TRUE(SaveRailwaySession({}));
+  fs::current_path(Here);
+  EXPECT_TRUE(fs::is_empty(Temp.Path / "cwd"));
 }
 
 // A last.icf written by WriteSessionConfig drives vxsimul /B on a model
