@@ -118,6 +118,7 @@ void CallEqCalc(void* MassMtrx, double* x, double* v, double* FrcVctr, void* Frc
 
 void CallSingleAFrcCalc(double* force, double* moment, double* x, double* v, int32_t index,
                         int32_t isubs) {
+  ReadBodiesAtState();
   TSimSubsystem& S = Sub(isubs);
   if (auto F = S.Entry<TLoadPairProc>(meSingleAFrcCalc))
     LibraryCall(S, meSingleAFrcCalc, [&] { F(force, moment, x, v, index, isubs); });
@@ -192,6 +193,7 @@ bool CallGet2ndOrderODE(double t, double* x, double* v, double* f, int32_t isubs
 
 void CallSingleJointFrc(double* force, double* moment, double* c, double* d, int32_t j,
                         int32_t isubs) {
+  ReadBodiesAtState();
   TSimSubsystem& S = Sub(isubs);
   if (auto F = S.Entry<TLoadPairProc>(meSingleJointFrc)) {
     const int32_t Number = j + Offset(isubs, j);

@@ -296,6 +296,9 @@ void BuildSimRun(TSimRun& R) {
     if (RunState.Reactions) MainObject.CalcReactions();
     RunOutput(t);
   };
+  // The end of the run (message 40 and what follows) finds the bodies of
+  // the last output point, as with the pass made there.
+  R.Model.StepsEnded = [] { MainObject.EnsureOutputKinematics(); };
   R.Model.UpdateKinematics = [] {
     for (int32_t s = 1; s <= SubsystemCount; ++s) SimSubsystems[size_t(s)]->UpdateKinematics();
   };

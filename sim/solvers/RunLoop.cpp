@@ -430,6 +430,7 @@ int32_t RunIntegration(TRunModel& M, int32_t Mode) {
     }
   }
   // End block: always.
+  if (M.StepsEnded) M.StepsEnded();
   RunState.t = 0;
   RestoreStateRow(1, true, M.States);
   RunState.Running = RunState.InStep = false;

@@ -112,7 +112,7 @@ TEST_F(OutputKinematicsTest, TheRunIsTheSameWithAndWithoutAReaderOfTheOutputPoin
     EXPECT_TRUE(Alone == Read) << "the recordings differ";
     if (Row.PassLeftOut)
       // One pass or two (the composite form's forces) per output point; the
-      // last point's the end of the run's message to the libraries makes up.
+      // last point's is made up when the steps have ended.
       EXPECT_GE(CallsRead - CallsAlone, 100u) << CallsAlone << " " << CallsRead;
     else
       EXPECT_EQ(CallsRead, CallsAlone);
