@@ -8,30 +8,28 @@
 // composite form.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BindingTestSupport.h"
+#include "foundation/Identifiers.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/LibraryGuard.h"
-#include "model/VXObject.h"
-#include "foundation/Identifiers.h"
-#include "sim/binding/Dispatch.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/ModelEnergy.h"
+#include "sim/binding/RunObservers.h"
 #include "sim/binding/SimBodies.h"
+#include "sim/binding/SimRun.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
-#include "sim/binding/RunObservers.h"
-#include "sim/binding/SimRun.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
@@ -122,7 +120,9 @@ TEST_F(OutputKinematicsTest, TheRunIsTheSameWithAndWithoutAReaderOfTheOutputPoin
 // What a reader takes of the model at an output point, appended to Out.
 using TReader = std::function<void(std::vector<double>& Out)>;
 
-void Append(std::vector<double>& Out, const double* P, size_t n) { Out.insert(Out.end(), P, P + n); }
+void Append(std::vector<double>& Out, const double* P, size_t n) {
+  Out.insert(Out.end(), P, P + n);
+}
 
 // Every body of every subsystem as the windows, the variables of bodies and
 // the body information read it.
