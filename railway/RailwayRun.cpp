@@ -1041,6 +1041,8 @@ void InstallRailwayVehicle() {
                                         MainObject.RailwayRecord.size(), UserVariables.data(),
                                         UserVariables.size());
   };
+  // The wheels' contact is read only for a railway vehicle.
+  O.ReadsOutput = [] { return IsRailwayModel && RailVehicle != nullptr; };
   O.End = [](int32_t) {
     if (!IsRailwayModel || !RailVehicle) return 0;
     RailwayRunEnd();

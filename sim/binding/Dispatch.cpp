@@ -20,6 +20,7 @@ int32_t Offset(int32_t isubs, int32_t j) {
 
 void CallBodyVector(TModelEntry E, double* out, double* x, double* v, int32_t ibody,
                     int32_t isubs) {
+  ReadBodiesAtState();
   TSimSubsystem& S = Sub(isubs);
   if (auto F = S.Entry<TBodyVectorProc>(E)) LibraryCall(S, E, [&] { F(out, x, v, ibody, isubs); });
 }
@@ -27,6 +28,8 @@ void CallBodyVector(TModelEntry E, double* out, double* x, double* v, int32_t ib
 }  // namespace
 
 void CallAllCalc(double* x, double* v, int32_t& isubs, double alpha, double alpha2) {
+  // An evaluation moves the bodies on: nothing is owed of an output point.
+  MainObject.OutputKinematicsOwed = false;
   TSimSubsystem& S = Sub(isubs);
   if (auto F = S.Entry<TAllCalcProc>(meAllCalc)) {
     // A library reads APredVector in any pass it was generated to (the
@@ -47,6 +50,7 @@ void CallAllCalc(double* x, double* v, int32_t& isubs, double alpha, double alph
 }
 
 void CallAi0Calc(double* A, double* x, double* v, int32_t ibody, int32_t isubs) {
+  ReadBodiesAtState();
   TSimSubsystem& S = Sub(isubs);
   if (auto F = S.Entry<TBodyMatrixProc>(meAi0Calc))
     LibraryCall(S, meAi0Calc, [&] { F(A, x, v, ibody, isubs); });
@@ -55,6 +59,7 @@ void CallAi0Calc(double* A, double* x, double* v, int32_t ibody, int32_t isubs) 
 }
 
 void CallCoorCalc(double* r, double* x, double* /*unused*/, int32_t ibody, int32_t isubs) {
+  ReadBodiesAtState();
   TSimSubsystem& S = Sub(isubs);
   if (auto F = S.Entry<TBodyVectorProc>(meCoorCalc))
     LibraryCall(S, meCoorCalc, [&] { F(r, x, nullptr, ibody, isubs); });
@@ -76,6 +81,7 @@ void CallAccaCalc(double* out, double* x, double* v, int32_t ibody, int32_t isub
 }
 
 void CallJointPtCalc(double* r, double* x, double* /*unused*/, int32_t isubs, int32_t j) {
+  ReadBodiesAtState();
   TSimSubsystem& S = Sub(isubs);
   auto F = S.Entry<TJointPtCalcProc>(meJointPtCalc);
   if (F == nullptr) return;
@@ -101,6 +107,7 @@ void CallLinConstr(void* x, void* G, void* Gq, void* Gqq, int32_t isubs) {
 
 void CallEqCalc(void* MassMtrx, double* x, double* v, double* FrcVctr, void* FrcJMtrx,
                 int32_t isubs) {
+  MainObject.OutputKinematicsOwed = false;
   TSimSubsystem& S = Sub(isubs);
   if (auto F = S.Entry<TEqCalcProc>(meEqCalc)) {
     real_** M = static_cast<real_**>(MassMtrx);
@@ -111,6 +118,7 @@ void CallEqCalc(void* MassMtrx, double* x, double* v, double* FrcVctr, void* Frc
 
 void CallSingleAFrcCalc(double* force, double* moment, double* x, double* v, int32_t index,
                         int32_t isubs) {
+  ReadBodiesAtState();
   TSimSubsystem& S = Sub(isubs);
   if (auto F = S.Entry<TLoadPairProc>(meSingleAFrcCalc))
     LibraryCall(S, meSingleAFrcCalc, [&] { F(force, moment, x, v, index, isubs); });
@@ -135,6 +143,7 @@ void CallParCalc(int32_t isubs, double* parameters, double t) {
 }
 
 void CallGetIdentifiers(int32_t isubs, double* parameters) {
+  ReadBodiesAtState();
   TSimSubsystem& S = Sub(isubs);
   if (auto F = S.Entry<TGetIdentifiersProc>(meGetIdentifiers))
     LibraryCall(S, meGetIdentifiers, [&] { F(isubs, parameters); });
@@ -150,6 +159,7 @@ double CallCalcBiFrc(int32_t code, int32_t isubs, double d1, double d2, double d
 
 void CallUserCalc(double* x, double* v, double* a, int32_t isubs, int32_t message,
                   int32_t& WhatDo) {
+  ReadBodiesAtState();
   TSimSubsystem& S = Sub(isubs);
   if (auto F = S.Entry<TUserCalcProc>(meUserCalc))
     LibraryCall(S, meUserCalc, [&] { F(x, v, a, isubs, message, &WhatDo); });
@@ -183,6 +193,7 @@ bool CallGet2ndOrderODE(double t, double* x, double* v, double* f, int32_t isubs
 
 void CallSingleJointFrc(double* force, double* moment, double* c, double* d, int32_t j,
                         int32_t isubs) {
+  ReadBodiesAtState();
   TSimSubsystem& S = Sub(isubs);
   if (auto F = S.Entry<TLoadPairProc>(meSingleJointFrc)) {
     const int32_t Number = j + Offset(isubs, j);
@@ -211,6 +222,7 @@ void CallSMatrCalc(double* S, double* x, int32_t ibody, int32_t isubs) {
 }
 
 bool CallArtBodyCalc(TArtBodyRec* Out, double* x, double* v, int32_t ibody, int32_t isubs) {
+  MainObject.OutputKinematicsOwed = false;
   TSimSubsystem& S = Sub(isubs);
   auto F = S.Entry<TArtBodyProc>(meArtBodyCalc);
   if (F == nullptr) return false;
@@ -219,6 +231,7 @@ bool CallArtBodyCalc(TArtBodyRec* Out, double* x, double* v, int32_t ibody, int3
 }
 
 int32_t CallArtBodiesCalc(TArtBodyRec* Out, int32_t Count, double* x, double* v, int32_t isubs) {
+  MainObject.OutputKinematicsOwed = false;
   TSimSubsystem& S = Sub(isubs);
   auto F = S.Entry<TArtBodiesProc>(meArtBodiesCalc);
   if (F == nullptr) return -1;

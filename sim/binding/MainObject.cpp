@@ -273,9 +273,15 @@ void TMainObject::CallRunHooks() {
   for (int32_t i = 1; i <= SubsystemCount; ++i) SimSubsystems[size_t(i)]->RunHook();
 }
 
-void TMainObject::UpdateForceOutputs() {
-  if (!LinearFlag && SimHooks.CalcTreeStates) SimHooks.CalcTreeStates();
+void TMainObject::UpdateForceOutputs(bool Kinematics) {
+  const bool Pass = !LinearFlag && SimHooks.CalcTreeStates;
+  OutputKinematicsOwed = Pass && !Kinematics;
+  if (Kinematics && Pass) SimHooks.CalcTreeStates();
   for (int32_t i = 1; i <= SubsystemCount; ++i) SimSubsystems[size_t(i)]->UpdateForceOutputs();
+}
+
+void TMainObject::EnsureOutputKinematics() {
+  if (OutputKinematicsOwed) UpdateForceOutputs(true);
 }
 
 int32_t TMainObject::TotalCoordinates() const {
@@ -479,6 +485,7 @@ void TMainObject::FreeModelData() {
 }
 
 void TMainObject::CloseModel() {
+  OutputKinematicsOwed = false;
   const bool WasOpen = FModel != nullptr;
   if (WasOpen && LibrariesInitialised) SendUserMessage(150);
   LibrariesInitialised = false;

@@ -84,7 +84,19 @@ class TMainObject {
   void CalcReactions();
   // The force outputs of every subsystem, after one evaluation of every tree
   // for a non-linear model.
-  void UpdateForceOutputs();
+  // The force elements' outputs; with Kinematics first the libraries'
+  // kinematics pass at the current state (the bodies as the state gives
+  // them).
+  // Left out, the pass is owed: EnsureOutputKinematics makes it up.
+  void UpdateForceOutputs(bool Kinematics = true);
+  // Every reader of the bodies outside the output point's own readers (the
+  // body information, the pause window, a key handed to the model) calls
+  // this first: the kinematics pass and the force outputs an output point
+  // left out are made up at the unchanged state, so the reader finds the
+  // bodies as a pass at the output point would have left them.
+  void EnsureOutputKinematics();
+  // The pass of the last output point was left out and not made up yet.
+  bool OutputKinematicsOwed = false;
   // Sends a user message to every subsystem (its UserCalc entry) with its
   // current q and v (none for message -10) and no accelerations; the answer
   // is WhatDo after the last subsystem.
@@ -120,6 +132,14 @@ class TMainObject {
 };
 
 extern TMainObject MainObject;
+
+// Every reader of the bodies or of the libraries' values outside an
+// evaluation calls this first (the body accessors and the libraries' read
+// entries do): a kinematics pass that the last output point left out is made
+// up at the unchanged state.
+inline void ReadBodiesAtState() {
+  if (MainObject.OutputKinematicsOwed) MainObject.EnsureOutputKinematics();
+}
 
 // Indices of the body arrays.
 enum TBodyArrayKind : int32_t {

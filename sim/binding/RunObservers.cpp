@@ -1,5 +1,6 @@
 #include "sim/binding/RunObservers.h"
 
+#include "sim/binding/MainObject.h"
 #include "sim/solvers/PauseHook.h"
 
 #include <memory>
@@ -45,6 +46,12 @@ class TRound {
 
 }  // namespace
 
+bool RunOutputRead() {
+  for (const TEntry& E : Observers)
+    if (E.Observer->Output && (!E.Observer->ReadsOutput || E.Observer->ReadsOutput())) return true;
+  return false;
+}
+
 int32_t AddRunObserver(TRunObserver Observer) {
   // The run's pause window reaches the observers.
   SetPauseStateHook(RunPause);
@@ -86,6 +93,8 @@ int32_t RunEnd(int32_t Code) {
 }
 
 void RunPause(bool Paused) {
+  // What the pause shows and its windows read finds the bodies at the state.
+  if (Paused) MainObject.EnsureOutputKinematics();
   const TRound Round;
   for (const auto& O : *Round)
     if (O->Pause) O->Pause(Paused);

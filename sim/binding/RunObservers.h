@@ -19,6 +19,10 @@ struct TRunObserver {
   std::function<int32_t(int32_t Code)> End;
   // The run's pause window opens (true) and closes again (false).
   std::function<void(bool Paused)> Pause;
+  // Whether Output reads the model's state in the run that started (the
+  // bodies at the output point): asked at every output point; an observer
+  // without it reads whenever it has an Output.
+  std::function<bool()> ReadsOutput;
 };
 
 // Adds an observer; the id removes it again.
@@ -32,3 +36,5 @@ bool RunStart(int32_t Mode, bool Replay);
 void RunOutput(double t);
 int32_t RunEnd(int32_t Code);
 void RunPause(bool Paused);
+// True when some observer reads the model's state at the output points.
+bool RunOutputRead();

@@ -100,6 +100,7 @@ void TSimRigidBody::Prepare() {
 // Cached kinematics: with a library the answers come from it; without, the
 // built-in recursion has set the flags.
 const TMat3& TSimRigidBody::Orientation() {
+  ReadBodiesAtState();
   if (AFlag) return A;
   AFlag = true;
   TSimSubsystem& S = *Subsystem;
@@ -109,6 +110,7 @@ const TMat3& TSimRigidBody::Orientation() {
 }
 
 const TVec3& TSimRigidBody::Position() {
+  ReadBodiesAtState();
   if (rFlag) return rO;
   rFlag = true;
   TSimSubsystem& S = *Subsystem;
@@ -121,6 +123,7 @@ const TVec3& TSimRigidBody::Position() {
 }
 
 const TVec3& TSimRigidBody::Velocity() {
+  ReadBodiesAtState();
   if (vFlag) return vO;
   vFlag = true;
   TSimSubsystem& S = *Subsystem;
@@ -130,6 +133,7 @@ const TVec3& TSimRigidBody::Velocity() {
 }
 
 const TVec3& TSimRigidBody::Acceleration() {
+  ReadBodiesAtState();
   if (aFlag) return aO;
   aFlag = true;
   TSimSubsystem& S = *Subsystem;
@@ -139,6 +143,7 @@ const TVec3& TSimRigidBody::Acceleration() {
 }
 
 const TVec3& TSimRigidBody::AngularVelocity() {
+  ReadBodiesAtState();
   if (OmegaFlag) return Omega;
   OmegaFlag = true;
   TSimSubsystem& S = *Subsystem;
@@ -148,6 +153,7 @@ const TVec3& TSimRigidBody::AngularVelocity() {
 }
 
 const TVec3& TSimRigidBody::AngularAcceleration() {
+  ReadBodiesAtState();
   if (EpsFlag) return Eps;
   EpsFlag = true;
   TSimSubsystem& S = *Subsystem;

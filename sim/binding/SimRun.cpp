@@ -171,6 +171,32 @@ bool WriteOpenModelState(const std::filesystem::path& File) {
          0;
 }
 
+namespace {
+
+// Whether anything known reads the bodies at the accepted state of an
+// output point: an observer (recorded variables, graph, animation,
+// trajectory and copy windows, the process table's energy, the railway
+// vehicle's contact), the finish conditions, the joint reactions, a railway
+// vehicle, the contact forces of the recording, or a library whose
+// kinematics pass forms the accelerations (the articulated form).
+// Otherwise the kinematics pass there is left out and owed: the state, the
+// accelerations and the recording are those of the step, the next step
+// evaluates the libraries anew, and any other reader of a body (the body
+// information, the pause window, a key handed to the model) makes the pass
+// up first (TMainObject::EnsureOutputKinematics).
+bool OutputPointKinematicsRead(bool ContactsRecorded) {
+  if (RunState.FinishConditionsUsed || RunState.Reactions || IsRailwayModel || ContactsRecorded ||
+      RunOutputRead())
+    return true;
+  for (int32_t s = 1; s <= SubsystemCount; ++s) {
+    const TSimSubsystem& S = *SimSubsystems[size_t(s)];
+    if (!S.NoLibrary && S.ModelForm == 1) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void BuildSimRun(TSimRun& R) {
   R.Trees.clear();
   R.Views.assign(TreeList.size(), TTreeView{});
@@ -263,12 +289,16 @@ void BuildSimRun(TSimRun& R) {
     EvaluateTree(Tree, false);
   };
   R.Model.ResetSubsystems = [](bool Zero) { MainObject.ResetSubsystems(Zero); };
-  R.Model.OutputPoint = [](double t) {
+  R.Model.OutputPoint = [frame](double t) {
     ModelTime = t;
-    MainObject.UpdateForceOutputs();
+    MainObject.UpdateForceOutputs(
+        OutputPointKinematicsRead(RunRecording.On && frame->ContactCount > 0));
     if (RunState.Reactions) MainObject.CalcReactions();
     RunOutput(t);
   };
+  // The end of the run (message 40 and what follows) finds the bodies of
+  // the last output point, as with the pass made there.
+  R.Model.StepsEnded = [] { MainObject.EnsureOutputKinematics(); };
   R.Model.UpdateKinematics = [] {
     for (int32_t s = 1; s <= SubsystemCount; ++s) SimSubsystems[size_t(s)]->UpdateKinematics();
   };

@@ -348,6 +348,7 @@ void CalcTreeState(int32_t Tree) {
 }
 
 void CalcTreeStates() {
+  MainObject.OutputKinematicsOwed = false;
   for (int32_t k = 1; k <= int32_t(TreeList.size()); ++k) CalcTreeState(k);
 }
 
@@ -379,6 +380,8 @@ void CalcTreeRightHandSides(bool UseStored, int32_t Tree) {
   TTreeInfo* T = Info(Tree);
   if (T == nullptr || UserVars == nullptr) return;
   StoredStateFlag = UseStored;
+  // The evaluation moves the bodies on: nothing is owed of an output point.
+  MainObject.OutputKinematicsOwed = false;
   for (int32_t s : T->Members) {
     TSimSubsystem& S = Sub(s);
     if (UserVars->KinemCalculation == 1) GuardedParCalc(s);

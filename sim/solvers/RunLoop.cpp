@@ -236,7 +236,7 @@ void OutputInitialPoint(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
 
 void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
   struct TClear {
-    ~TClear() { RunState.Running = false; }
+    ~TClear() { RunState.Running = RunState.FinishConditionsUsed = false; }
   } clearRunning;
   const TIntegrationSettings& S = IntegrationSettings;
   RhsCount = 2;
@@ -257,6 +257,7 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
   if (AssembleTrees(M) != 0) return;
   if (!M.Linear && M.ComputeEnergy) M.ComputeEnergy();
   const bool finish = UseFinishConditions(M);
+  RunState.FinishConditionsUsed = finish;
   if (M.HasFinishConditions && !finish)
     LoggedMessageDlg(LoadString(TextFinishConditionsIgnored), mtWarning, TMsgDlgButtons{mbOK});
   auto pending = [&]() {
@@ -429,6 +430,7 @@ int32_t RunIntegration(TRunModel& M, int32_t Mode) {
     }
   }
   // End block: always.
+  if (M.StepsEnded) M.StepsEnded();
   RunState.t = 0;
   RestoreStateRow(1, true, M.States);
   RunState.Running = RunState.InStep = false;

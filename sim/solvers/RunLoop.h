@@ -62,6 +62,10 @@ struct TRunModel {
   std::function<void(int32_t Tree)> AfterTreeStep;
   // Outputs of an output point: force outputs, variable records, windows.
   std::function<void(double t)> OutputPoint;
+  // The run's steps are over, before the end block puts the initial state
+  // back: what the last output point left owed of its outputs is made now,
+  // at its state.
+  std::function<void()> StepsEnded;
   // The .xva frame of the current state (null: no recording).
   std::function<void(std::vector<double>& Frame)> XvaFrame;
   std::function<double()> ComputeEnergy;

@@ -29,8 +29,9 @@ struct TRunState {
   bool InStep = false;
   bool Pause = false;
   bool Interrupted = false;
-  bool KeySeen = false;    // a key waited during a step of this output step
-  bool Reactions = false;  // some output of the run needs joint reactions
+  bool KeySeen = false;               // a key waited during a step of this output step
+  bool Reactions = false;             // some output of the run needs joint reactions
+  bool FinishConditionsUsed = false;  // the run obeys finish conditions
 };
 
 extern TRunState RunState;

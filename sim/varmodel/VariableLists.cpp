@@ -140,7 +140,8 @@ void InstallVariableListServices() {
   };
   H.AttachHandlers = AttachVariableHandlers;
   SetVariableListHooks(std::move(H));
-  AddRunObserver({StartRecording, WriteRow, EndRecording, nullptr});
+  AddRunObserver(
+      {StartRecording, WriteRow, EndRecording, nullptr, [] { return Recording.Active; }});
 }
 
 bool LoadBatchVariableList(const std::filesystem::path& File) {

@@ -483,6 +483,10 @@ int32_t AnimationRunEnd(int32_t) {
 
 int32_t InstallAnimationObserver() {
   static int32_t Id = 0;
-  if (Id == 0) Id = AddRunObserver({AnimationRunStart, AnimationOutput, AnimationRunEnd, nullptr});
+  if (Id == 0)
+    Id = AddRunObserver({AnimationRunStart, AnimationOutput, AnimationRunEnd, nullptr, [] {
+                           return !OpenAnimationWindows().empty() ||
+                                  !CopyAnimationWindows().empty() || !TrajectoryWindows().empty();
+                         }});
   return Id;
 }

@@ -278,6 +278,10 @@ void InstallProcessTableFeed() {
   O.Pause = [](bool Paused) {
     if (Paused) ShowPendingProgress();
   };
+  // The table's energy is the model's state; its times and steps are not.
+  O.ReadsOutput = [] {
+    return Feed.Active && ProcessInfoTable != nullptr && ProcessInfoTable->Checks[5];
+  };
   Feed.Observer = AddRunObserver(std::move(O));
   ServiceHooks.ShowProgressText = ShowProgressText;
   ServiceHooks.HideProgressText = HideProgressText;

@@ -54,6 +54,8 @@ int32_t End(int32_t) {
 
 int32_t InstallGraphWindowFeed() {
   static int32_t Id = 0;
-  if (Id == 0) Id = AddRunObserver({Start, Output, End, nullptr});
+  if (Id == 0)
+    Id = AddRunObserver(
+        {Start, Output, End, nullptr, [] { return !RegisteredGraphWindows().empty(); }});
   return Id;
 }

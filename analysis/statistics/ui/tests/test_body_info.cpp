@@ -2,6 +2,7 @@
 // here copies what it receives; the generated pendulum's bob at the start
 // and during a run against its hand values.
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "platform/Process.h"
 #include "platform/Text.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/RunObservers.h"
 #include "sim/binding/SimBodies.h"
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SimSubsystem.h"
@@ -138,4 +140,49 @@ TEST_F(BodyInfo, PendulumBobReachesTheLibrary) {
   EXPECT_EQ(RunIntegration(Run.Model, RunModeFull), 0);
   MainObject.CloseModel();
   EXPECT_EQ(Checked, 2);
+}
+
+// Nothing else reads the bodies at the output points of the run, which may
+// leave the kinematics pass out there: the records handed to the library
+// are those of the run that an observer reading the output points forces
+// the pass in, byte for byte.
+TEST_F(BodyInfo, TheRecordIsThatOfTheRunWithTheOutputPass) {
+  Install();
+  const fs::path& F = GeneratedExample("pendulum");
+  std::string Records[2];
+  for (int Forced = 0; Forced < 2; ++Forced) {
+    ASSERT_TRUE(MainObject.OpenModelFolder(F));
+    TSimSubsystem& S = *SimSubsystems[1];
+    ClearRunCode();
+    IntegrationSettings.Method = MethodBDF;
+    IntegrationSettings.EndTime = 0.5;
+    IntegrationSettings.OutputStep = 0.05;
+    IntegrationSettings.Tolerance = 1e-6;
+    int32_t Id = -1;
+    if (Forced) {
+      TRunObserver O;
+      O.Output = [](double) {};
+      Id = AddRunObserver(O);
+    }
+    TSimRun Run;
+    BuildSimRun(Run);
+    auto Output = Run.Model.OutputPoint;
+    Run.Model.OutputPoint = [&](double t) {
+      Output(t);
+      TInfoBody R;
+      std::string Keep;
+      FillInfoBody(*S.Bodies[1], "bob", ModelTime, R, Keep);
+      ASSERT_TRUE(CallSetInfo(R));
+      TInfoBody Got;
+      std::string Name;
+      ASSERT_TRUE(Received(Got, Name));
+      Records[Forced].append(reinterpret_cast<const char*>(&Got.Mass),
+                             sizeof Got - offsetof(TInfoBody, Mass));
+    };
+    EXPECT_EQ(RunIntegration(Run.Model, RunModeFull), 0);
+    if (Id >= 0) RemoveRunObserver(Id);
+    MainObject.CloseModel();
+  }
+  EXPECT_EQ(Records[0].size(), 11 * (sizeof(TInfoBody) - offsetof(TInfoBody, Mass)));
+  EXPECT_TRUE(Records[0] == Records[1]) << "the records differ";
 }
