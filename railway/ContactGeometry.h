@@ -118,6 +118,25 @@ class TContactGeometry {
   bool NoTablePoint = false;
   // The rail inclination of the side being computed.
   double Inclination = 0.05;
+
+  // The main and the second contact point against the nominal one (rail
+  // axes): ahead by its lead, across the rail by the wheel's profile
+  // coordinate, at its profile height. A point of the wheel across the rail
+  // lies on the turned axle's line, ahead of the nominal circle by the
+  // axle's yaw times its distance across: there the spin moves the wheel
+  // along the rail's surface. Taken straight across instead, the spin of a
+  // yawed wheelset moved the point into the rail, and the normal force at
+  // it drove the spin by a moment about the axle.
+  TRailVector3 ContactPoint1() const { return OnAxleLine(ContactLead, -SignedWheelY, WheelZ); }
+  TRailVector3 ContactPoint2() const {
+    return OnAxleLine(LeadCoefficient, -SignedWheel2Y, Wheel2Z);
+  }
+
+ private:
+  TRailVector3 OnAxleLine(double Lead, double Across, double Height) const {
+    const double Ahead = Relative[4] != 0 ? Across * Relative[1] / Relative[4] : 0.0;
+    return {Lead + Ahead, Across, Height};
+  }
 };
 
 // Sets user variable Index of the run (nothing beyond the array): the

@@ -128,14 +128,14 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
         return false;
       }
       Delta = G.VerticalGap + (S == 2 ? static_cast<double>(W.RadiusDefect) * 0.001 : 0.0);
-      const TRailVector3 r1{G.ContactLead, -G.SignedWheelY, G.WheelZ};
+      const TRailVector3 r1 = G.ContactPoint1();
       q1 = Plus(G.ContactVelocity, Cross(G.Omega, r1));
       Rec[SideRec::ContactLead] = G.ContactLead;
       double uy = 0, uz = 0;
       if (!G.SecondContactActive) {
         uz = G.CosGamma * (q1[2] * G.CosGamma - q1[1] * G.SignedSin);
       } else {
-        const TRailVector3 r2{G.LeadCoefficient, -G.SignedWheel2Y, G.Wheel2Z};
+        const TRailVector3 r2 = G.ContactPoint2();
         const TRailVector3 q2 = Plus(G.ContactVelocity, Cross(G.Omega, r2));
         const double Dy = q1[1] - q2[1], Dz = q1[2] - q2[2];
         const double Den = G.SignedSin2 * G.CosGamma - G.CosGamma2 * G.SignedSin;
@@ -240,7 +240,7 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
     C2 = {};
     K2 = {};
     if (G.SecondContactActive) {
-      const TRailVector3 r2{G.LeadCoefficient, -G.SignedWheel2Y, G.Wheel2Z};
+      const TRailVector3 r2 = G.ContactPoint2();
       const TRailVector3 q2 = Plus(G.ContactVelocity, Cross(G.Omega, r2));
       K2 = ComputeCreepages(q2, G.CosGamma2, G.SignedSin2, G.Omega, V.V0, Spin);
       const double Mu2 = ContactFriction(W, S, G.ContactAngle2);
@@ -253,11 +253,11 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
     // rail sloped along the track (its irregularity, the rise of the cant)
     // that point lies ahead of the centre by R times the slope already: the
     // kinematics take it across the pitched rail.
-    const TRailVector3 r1{G.ContactLead, -G.SignedWheelY, G.WheelZ};
+    const TRailVector3 r1 = G.ContactPoint1();
     FR = {C1.Fx, C1.Fy * G.CosGamma - N1 * G.SignedSin, N1 * G.CosGamma + C1.Fy * G.SignedSin};
     MR = Cross(r1, FR);
     if (G.SecondContactActive) {
-      const TRailVector3 r2{G.LeadCoefficient, -G.SignedWheel2Y, G.Wheel2Z};
+      const TRailVector3 r2 = G.ContactPoint2();
       const TRailVector3 F2{C2.Fx, C2.Fy * G.CosGamma2 - N2 * G.SignedSin2,
                             N2 * G.CosGamma2 + C2.Fy * G.SignedSin2};
       FR = Plus(FR, F2);

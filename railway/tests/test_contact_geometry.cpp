@@ -343,6 +343,47 @@ TEST(ContactGeometry, FrameFollowingTheCurve) {
   CurvedTrack = InertialSC0 = false;
 }
 
+// The spin of a yawed wheelset moves its contact point along the rail's
+// surface, never into it: shifted off the centre line (its contact point
+// across the nominal circle by the profile coordinate), yawed either way,
+// on either side, the point's velocity from the spin alone has no part
+// along the rail's normal beyond the cone's second-order remainder. Taken
+// straight across the rail instead of along the yawed axle, the point moved
+// into the rail at spin x yaw x profile coordinate, and the normal force
+// there drove the spin: wheelsets gained 1 to 2 J in a curve.
+TEST(ContactGeometry, SpinOfAYawedWheelMovesTheContactAlongTheRail) {
+  TGeometryFixture F;
+  TIntRailWheel& W = *F.AddWheel(0, 0);
+  W.WheelType = 1;
+  RailVehicle->ResetState();
+  TContactGeometry& G = RailVehicle->Geometry;
+  const double Spin = 10 / Radius;
+  for (int32_t S = 1; S <= 2; ++S)
+    for (double Yaw : {0.005, -0.005})
+      for (double Y : {0.01, -0.008}) {
+        SCOPED_TRACE(testing::Message() << "side " << S << " yaw " << Yaw << " y " << Y);
+        G.ComputeTrackAtWheel(W, *RailTrack, RailTrack->L0, 10);
+        G.ComputeRailIrregularity(W, *RailTrack, S);
+        TSideBodyState B;
+        const double C = std::cos(Yaw), Sn = std::sin(Yaw);
+        B.Rotation = {C, -Sn, 0, Sn, C, 0, 0, 0, 1};
+        B.Centre = {0, Y + (S == 1 ? HalfBase : -HalfBase), Radius};
+        B.Omega = {-Spin * Sn, Spin * C, 0};
+        G.ComputeSideKinematics(W, S, B, 10);
+        G.SignedYaw = S == 1 ? G.RelYaw : -G.RelYaw;
+        bool Tread = true;
+        ASSERT_TRUE(F.Contact(W, S, Tread));
+        ASSERT_GT(std::fabs(G.WheelY), 0.003);
+        const TRailVector3 R = G.ContactPoint1(), O = G.Omega;
+        const TRailVector3 U{G.ContactVelocity[0] + O[1] * R[2] - O[2] * R[1],
+                             G.ContactVelocity[1] + O[2] * R[0] - O[0] * R[2],
+                             G.ContactVelocity[2] + O[0] * R[1] - O[1] * R[0]};
+        const double Normal = -G.SignedSin * U[1] + G.CosGamma * U[2];
+        // What the fault gave: spin x yaw x profile coordinate.
+        EXPECT_LT(std::fabs(Normal), 0.02 * Spin * std::fabs(Yaw * G.WheelY));
+      }
+}
+
 // The rail picture's offset on the canted arc, against rotations written
 // out by hand: the lower rail (side 2) turns about the track centre, the
 // raised one (side 1) about the lower rail; the longitudinal part is 0.

@@ -38,10 +38,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The rows whose rise is an open fault, not yet found: skipped while this
-// is false, run with the full check when it is true.
-constexpr bool RunRowsOfOpenFaults = false;
-
 // A railway model of the family: its folder in the source tree and a text
 // removed from its description (the pitch-locked wheelset is the
 // six-degree one whose frame's pitch is no coordinate).
@@ -160,23 +156,12 @@ std::vector<TFamilyRow> FamilyRows() {
   return Rows;
 }
 
-// The open fault a row shows; empty when it runs. The coupled wheels
-// started off the centre line at 5 m/s hunt through the curve with a swing
-// that grows, and the measure rises by 6 J (in either frame).
-std::string OpenFault(const TFamilyRow& R) {
-  if (FamilyModels[R.Model].Name == std::string("coupled") && R.Curve && R.V0 == 5)
-    return "the growing swing of the coupled wheels at 5 m/s in the curve (a rise of 6 J)";
-  return "";
-}
-
-// What the measure may gain: on straight track a fraction of a joule while
-// the wheelset hunts (the contact stops its searches at a residual of
-// 50 N); in a curve, in either frame, every wheelset model gains 1 to 2 J
-// on the curve's entry and gives it back at its exit, swinging with the
-// hunting inside it, whatever the tolerances of the run and the contact:
-// a store the measure does not count yet, far below the kilojoules a
-// frame that drives the wheelset gains.
-double Allowance(const TFamilyRow& R) { return R.Curve ? 3.0 : 1.0; }
+// What the measure may gain, in a curve as on straight track: the wheelset
+// with the boxes gains 0.38 J as its boxes start, every other model less
+// than 0.07 J. (While the contact point of a yawed wheel lay straight
+// across the rail instead of on its axle's line, every wheelset model
+// gained 1 to 2 J in the curve and the coupled wheels at 5 m/s 6 J.)
+double Allowance(const TFamilyRow&) { return 0.5; }
 // Least-squares slope of the measure after the start-up (2 s), watts.
 double SlopeAllowance(const TFamilyRow& R) { return R.Curve ? 0.2 : 0.05; }
 
@@ -244,8 +229,6 @@ TEST(RailwayEnergyTable, ListsEveryRailwayModel) {
 
 TEST_P(RailwayEnergyFamily, CreatesNoEnergy) {
   const TFamilyRow& R = GetParam();
-  if (const std::string Fault = OpenFault(R); !Fault.empty() && !RunRowsOfOpenFaults)
-    GTEST_SKIP() << "open: " << Fault;
   if (BuiltFamilyModel(FamilyModels[R.Model]).empty())
     GTEST_SKIP() << "the model library was not built";
   std::vector<std::vector<float>> Frames;

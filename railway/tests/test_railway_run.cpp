@@ -324,14 +324,16 @@ TEST(WheelsetLibraryTrack, ConfigurationWithAnErrorFailsTheBatchRun) {
 
 // The friction of the track's configuration reaches the contact of a run
 // in batch: an off-centre wheelset hunting with the friction 0.25 (the
-// default), 0.05 and 0 records different motions, and its rails' recorded
-// tread lateral forces stay within mu N, none at all without friction.
+// default), 0.01 and 0 records different motions, and its rails' recorded
+// tread lateral forces stay within mu N, none at all without friction. (At
+// 0.05 the creep forces of its 2 mm swing stay so far below mu N that its
+// motion differs from the default's by 6 micrometres only.)
 TEST(WheelsetLibraryTrack, ConfiguredFrictionChangesTheBatchRun) {
   if (BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
   TTempFolder Temp;
   const double N = 1200 * 9.81 / 2 * std::sqrt(1 + Lambda * Lambda);
   std::vector<std::vector<std::vector<float>>> Runs;
-  for (const char* Mu : {"", "0.05", "0"}) {
+  for (const char* Mu : {"", "0.01", "0"}) {
     SCOPED_TRACE(Mu);
     const fs::path F = Temp.Path / (std::string("wheelset_mu") + Mu);
     fs::copy(BuiltModel(), F, fs::copy_options::recursive);

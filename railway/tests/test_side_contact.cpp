@@ -185,9 +185,11 @@ TEST(SideContact, WheelForceIsTheSumOfTheSideRecords) {
       const TRailVector3 Fc{Fx, Fy * std::cos(G) - N * Sig * std::sin(G),
                             N * std::cos(G) + Fy * Sig * std::sin(G)};
       // The contact point: the nominal contact circle's lowest point, then
-      // along the profiles.
+      // along the profiles, across the rail on the yawed axle's line.
       const auto& O = S == 1 ? F.W->LeftContactOffset : F.W->RightContactOffset;
-      TRailVector3 P{R[SideRec::ContactLead], -Sig * R[SideRec::WheelY], R[SideRec::WheelZ]};
+      const double Across = -Sig * R[SideRec::WheelY];
+      TRailVector3 P{R[SideRec::ContactLead] + Across * B.Rotation[1] / B.Rotation[4], Across,
+                     R[SideRec::WheelZ]};
       for (size_t I = 0; I < 3; ++I)
         P[I] +=
             B.Rotation[I * 3] * O[0] + B.Rotation[I * 3 + 1] * O[1] + B.Rotation[I * 3 + 2] * O[2];

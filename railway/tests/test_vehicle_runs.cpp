@@ -202,8 +202,8 @@ TEST_F(VehicleRuns, TheInertialFrameFollowsTheExampleCurve) {
 // The same curve without cant on even track: in the inertial frame the
 // wheelsets' forces turn with the track, so running round the curve costs
 // energy (creep, flanges) and creates none: the total energy never rises
-// above its start by more than the 1 to 2 J every wheelset model swings by
-// in a curve (see the energy table's allowance). A "5dof" wheelset
+// above its start by more than half a joule (see the energy table's
+// allowance). A "5dof" wheelset
 // whose dropped longitudinal force was the global one instead of the
 // track's gained 600 J in the circle.
 TEST_F(VehicleRuns, TheInertialFrameCreatesNoEnergyInACurve) {
@@ -214,7 +214,7 @@ TEST_F(VehicleRuns, TheInertialFrameCreatesNoEnergyInACurve) {
     const TRun R = Run(F, 10, 0.1);
     ASSERT_TRUE(R.Ok) << R.Log;
     ASSERT_FALSE(R.Energy.Frames.empty());
-    EXPECT_LT(R.Energy.LargestRise(), 3.0);
+    EXPECT_LT(R.Energy.LargestRise(), 0.5);
   }
 }
 
