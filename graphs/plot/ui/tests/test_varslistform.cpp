@@ -104,7 +104,13 @@ TEST_F(VarsList, SelectionBurstDrawsOnce) {
   for (int i = 0; i < 100; ++i)
     Vars.push_back(W.AddArrays({0, 1}, {0, float(i)}, 'v' + std::to_string(i), 0, true, false, 0));
   W.show();
-  Wait(50);
+  // The first drawing settles: its status panel taking room for the
+  // interval's text lays the window out once more, which on an X server
+  // comes back as a further drawing some time later.
+  for (int Seen = -1; Seen != W.Draws;) {
+    Seen = W.Draws;
+    Wait(150);
+  }
   W.Draws = 0;
   QElapsedTimer T;
   T.start();
