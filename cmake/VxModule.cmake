@@ -143,13 +143,55 @@ function(vx_add_screens_tests)
   endforeach()
 endfunction()
 
+# The tests that need the display's focus or pointer to themselves
+# (scripts/xinput.list): vx_read_xinput_list keeps each program's filters, so
+# that its shards leave those tests out, and vx_add_xinput_tests adds one
+# test per line (xinput.<n>.<program>) that runs alone.
+function(vx_read_xinput_list)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/scripts/xinput.list lines REGEX "^[a-z]")
+  set_property(GLOBAL PROPERTY VX_XINPUT_LINES "${lines}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/scripts/xinput.list)
+  foreach(line ${lines})
+    string(REGEX MATCH "^([^ ]+) +(.+)$" m "${line}")
+    set_property(GLOBAL APPEND_STRING PROPERTY VX_XINPUT_FILTER_${CMAKE_MATCH_1} ":${CMAKE_MATCH_2}")
+  endforeach()
+endfunction()
+
+function(vx_add_xinput_tests)
+  get_property(lines GLOBAL PROPERTY VX_XINPUT_LINES)
+  set(n 0)
+  foreach(line ${lines})
+    math(EXPR n "${n} + 1")
+    string(REGEX MATCH "^([^ ]+) +(.+)$" m "${line}")
+    set(program ${CMAKE_MATCH_1})
+    set(filter ${CMAKE_MATCH_2})
+    get_property(envs GLOBAL PROPERTY VX_TEST_ENV_${program})
+    # The pictured tests among them run as the screens tests.
+    get_property(pictured GLOBAL PROPERTY VX_SCREENS_FILTER_${program})
+    if(pictured)
+      string(SUBSTRING "${pictured}" 1 -1 pictured)
+      set(filter "${filter}-${pictured}")
+    endif()
+    add_test(NAME xinput.${n}.${program}
+      COMMAND ${program} --gtest_filter=${filter}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(xinput.${n}.${program} PROPERTIES
+      ENVIRONMENT "${envs}" TIMEOUT 1200 RUN_SERIAL TRUE)
+  endforeach()
+endfunction()
+
 # vx_add_gtest(<test program> <name prefix> <environment> <number of test sources>)
 function(vx_add_gtest t prefix envs nsrc)
+  set_property(GLOBAL PROPERTY VX_TEST_ENV_${t} "${envs}")
   get_property(pictured GLOBAL PROPERTY VX_SCREENS_FILTER_${t})
-  if(pictured)
-    # The pictures' tests run as the screens tests.
-    string(SUBSTRING "${pictured}" 1 -1 pictured)
-    list(APPEND envs "GTEST_FILTER=-${pictured}")
+  get_property(alone GLOBAL PROPERTY VX_XINPUT_FILTER_${t})
+  # The pictures' tests run as the screens tests, those that need the
+  # display to themselves as the xinput tests.
+  set(left "${pictured}${alone}")
+  if(left)
+    string(SUBSTRING "${left}" 1 -1 left)
+    list(APPEND envs "GTEST_FILTER=-${left}")
   endif()
   if(VX_TEST_SHARD_FILES GREATER 0)
     math(EXPR n "(${nsrc} + ${VX_TEST_SHARD_FILES} - 1) / ${VX_TEST_SHARD_FILES}")
