@@ -16,6 +16,7 @@
 #include "model/tests/ModelFileTestUtil.h"
 #include "platform/Process.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/RunObservers.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimServices.h"
 #include "sim/errors/ErrorCodes.h"
@@ -130,4 +131,18 @@ inline std::string SlidingBlockText() {
          "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n"
          "with joint2; name=\"lift\"; type=transl; bd1=\"carrier\"; bd2=\"block\"; \n"
          "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n  coord0= -1.962E-4; \n";
+}
+
+// The short run of the output-point tests (BDF, 0.5 s, a point every 0.05 s,
+// error 1e-6); with Forced an observer that reads every output point, so the
+// kinematics pass runs there. The observer's id, -1 without one.
+inline int32_t PrepareOutputPointRun(bool Forced) {
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.EndTime = 0.5;
+  IntegrationSettings.OutputStep = 0.05;
+  IntegrationSettings.Tolerance = 1e-6;
+  if (!Forced) return -1;
+  TRunObserver O;
+  O.Output = [](double) {};
+  return AddRunObserver(O);
 }

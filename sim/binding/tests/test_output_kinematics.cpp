@@ -212,17 +212,8 @@ TEST_F(OutputKinematicsTest, EveryReaderReadsTheBodiesAsThePassLeavesThem) {
       uint32_t Calls[2] = {};
       for (int Forced = 0; Forced < 2; ++Forced) {
         ASSERT_TRUE(MainObject.OpenModelFolder(F));
-        IntegrationSettings.Method = MethodBDF;
-        IntegrationSettings.EndTime = 0.5;
-        IntegrationSettings.OutputStep = 0.05;
-        IntegrationSettings.Tolerance = 1e-6;
         RunState.Reactions = Reader.Reactions;
-        int32_t Id = -1;
-        if (Forced) {
-          TRunObserver O;
-          O.Output = [](double) {};
-          Id = AddRunObserver(O);
-        }
+        const int32_t Id = PrepareOutputPointRun(Forced != 0);
         TSimRun Run;
         BuildSimRun(Run);
         const auto Output = Run.Model.OutputPoint;

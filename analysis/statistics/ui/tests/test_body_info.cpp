@@ -154,16 +154,7 @@ TEST_F(BodyInfo, TheRecordIsThatOfTheRunWithTheOutputPass) {
     ASSERT_TRUE(MainObject.OpenModelFolder(F));
     TSimSubsystem& S = *SimSubsystems[1];
     ClearRunCode();
-    IntegrationSettings.Method = MethodBDF;
-    IntegrationSettings.EndTime = 0.5;
-    IntegrationSettings.OutputStep = 0.05;
-    IntegrationSettings.Tolerance = 1e-6;
-    int32_t Id = -1;
-    if (Forced) {
-      TRunObserver O;
-      O.Output = [](double) {};
-      Id = AddRunObserver(O);
-    }
+    const int32_t Id = PrepareOutputPointRun(Forced != 0);
     TSimRun Run;
     BuildSimRun(Run);
     auto Output = Run.Model.OutputPoint;
