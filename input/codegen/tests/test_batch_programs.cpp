@@ -301,15 +301,20 @@ TEST_F(BatchPrograms, KilledBuildLeavesNoCompilerAndTheNextBuildCleansUp) {
     SCOPED_TRACE(K.Language + " " + std::to_string(K.Delay.count()));
     const pid_t Input = StartInput({Folder.string(), "/G", "/C", K.Language, "/F" + Log});
     ASSERT_GT(Input, 0);
-    // Until the compiler runs.
+    // Until the compiler runs; the build's processes as seen then (a fast
+    // compiler may be gone by a second look), or after the delay.
     bool Compiling = false;
+    std::map<pid_t, TProc> Build;
     for (int i = 0; i < 12000 && !Compiling; ++i) {
-      for (const auto& [Pid, P] : Below(Input)) Compiling = Compiling || P.Name == K.Compiler;
+      Build = Below(Input);
+      for (const auto& [Pid, P] : Build) Compiling = Compiling || P.Name == K.Compiler;
       if (!Compiling) std::this_thread::sleep_for(10ms);
     }
     ASSERT_TRUE(Compiling);
-    std::this_thread::sleep_for(K.Delay);
-    const std::map<pid_t, TProc> Build = Below(Input);
+    if (K.Delay > 0ms) {
+      std::this_thread::sleep_for(K.Delay);
+      Build = Below(Input);
+    }
     std::set<pid_t> Groups = {Input};
     bool SawCompiler = false;
     for (const auto& [Pid, P] : Build) {
