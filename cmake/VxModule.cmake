@@ -107,22 +107,24 @@ endfunction()
 # own, each its own CTest test.
 set(VX_TEST_SHARD_FILES 3 CACHE STRING "Test sources per CTest shard; 0: a CTest test per test")
 
-# The pictured windows (scripts/screens.list): each line a run of a test
-# program with a filter. vx_read_screens_list keeps each program's filters,
-# so that its shards leave those tests to the screens tests, and
-# vx_add_screens_tests adds one test per line (screens.<n>.<program>) that
-# takes its pictures and checks their texts.
-function(vx_read_screens_list)
-  file(STRINGS ${CMAKE_SOURCE_DIR}/scripts/screens.list lines REGEX "^[a-z]")
-  set_property(GLOBAL PROPERTY VX_SCREENS_LINES "${lines}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/scripts/screens.list)
+# Lists of test runs under scripts/: each line a test program, for the
+# screens list the kind of display it needs, and a filter. vx_read_test_list
+# keeps the lines (VX_<KIND>_LINES) and each program's filters
+# (VX_<KIND>_FILTER_<program>), so that the program's shards leave those
+# tests to the tests made of the lines.
+function(vx_read_test_list kind file)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/scripts/${file} lines REGEX "^[a-z]")
+  set_property(GLOBAL PROPERTY VX_${kind}_LINES "${lines}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/scripts/${file})
   foreach(line ${lines})
-    string(REGEX MATCH "^([^ ]+) +([^ ]+) +(.+)$" m "${line}")
-    set_property(GLOBAL APPEND_STRING PROPERTY VX_SCREENS_FILTER_${CMAKE_MATCH_1} ":${CMAKE_MATCH_3}")
+    string(REGEX MATCH "^([^ ]+) +(.+ +)?([^ ]+)$" m "${line}")
+    set_property(GLOBAL APPEND_STRING PROPERTY VX_${kind}_FILTER_${CMAKE_MATCH_1} ":${CMAKE_MATCH_3}")
   endforeach()
 endfunction()
 
+# The pictured windows (scripts/screens.list): vx_add_screens_tests adds one
+# test per line (screens.<n>.<program>) that takes its pictures and checks
+# their texts.
 function(vx_add_screens_tests)
   get_property(lines GLOBAL PROPERTY VX_SCREENS_LINES)
   set(dir ${CMAKE_BINARY_DIR}/screens-check)
@@ -144,20 +146,8 @@ function(vx_add_screens_tests)
 endfunction()
 
 # The tests that need the display's focus or pointer to themselves
-# (scripts/xinput.list): vx_read_xinput_list keeps each program's filters, so
-# that its shards leave those tests out, and vx_add_xinput_tests adds one
-# test per line (xinput.<n>.<program>) that runs alone.
-function(vx_read_xinput_list)
-  file(STRINGS ${CMAKE_SOURCE_DIR}/scripts/xinput.list lines REGEX "^[a-z]")
-  set_property(GLOBAL PROPERTY VX_XINPUT_LINES "${lines}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/scripts/xinput.list)
-  foreach(line ${lines})
-    string(REGEX MATCH "^([^ ]+) +(.+)$" m "${line}")
-    set_property(GLOBAL APPEND_STRING PROPERTY VX_XINPUT_FILTER_${CMAKE_MATCH_1} ":${CMAKE_MATCH_2}")
-  endforeach()
-endfunction()
-
+# (scripts/xinput.list): vx_add_xinput_tests adds one test per line
+# (xinput.<n>.<program>) that runs alone.
 function(vx_add_xinput_tests)
   get_property(lines GLOBAL PROPERTY VX_XINPUT_LINES)
   set(n 0)
