@@ -70,6 +70,7 @@
 #include "graphs/plot/ui/VXFilterGraphs.h"
 #include "model/ModelServices.h"
 #include "model/ui/ModelIdentHooks.h"
+#include "multivariant/FinishConditions.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectWindow.h"
 #include "optimisation/hierarchy/Hierarchy.h"
@@ -97,6 +98,7 @@
 #include "sim/shell/ui/ControlPanelEditor.h"
 #include "sim/shell/ui/ControlPanelForms.h"
 #include "sim/shell/ui/DmSimulation.h"
+#include "sim/shell/ui/ProcessInfoTable.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunState.h"
@@ -106,6 +108,7 @@
 #include "sim/variables/ui/VXListView.h"
 #include "sim/variables/ui/windows/VChoiceFrm.h"
 #include "sim/variables/ui/windows/VarListForm.h"
+#include "sim/varmodel/VariableLists.h"
 
 namespace fs = std::filesystem;
 
@@ -324,6 +327,39 @@ class SimulProgramBase : public TRegistryTestFixture {
         },
         [&](QWidget* M) { Refuse(M); });
     return Form;
+  }
+
+  // A BDF run of End s with outputs every Step s, started from the
+  // inspector of F's "miSymulation"; it has ended once Ran holds and the
+  // run is over. The box that tells of the end is closed and the end-of-run
+  // pause window left at once; any other modal window is refused.
+  void RunFromInspector(TSimulationForm& F, double End, double Step,
+                        const std::function<bool()>& Ran) {
+    IntegrationSettings.EndTime = End;
+    IntegrationSettings.OutputStep = Step;
+    IntegrationSettings.Method = MethodBDF;
+    F.Item("miSymulation")->trigger();
+    ASSERT_NE(IntegrationForm, nullptr);
+    QTimer Leave;
+    QObject::connect(&Leave, &QTimer::timeout, [] {
+      if (PauseForm != nullptr && PauseForm->isVisible()) PauseForm->btnInterrupt->click();
+    });
+    Leave.start(10);
+    bool Told = false;
+    SimProgAnswerModals(
+        [&] {
+          QCoreApplication::postEvent(&F, new TRunRequestEvent(RunRequest::FullRun));
+          EXPECT_TRUE(SimProgPumpUntil([&] { return Ran() && !RunState.Running; }, 60000));
+        },
+        [&](QWidget* M) {
+          if (auto* B = qobject_cast<QMessageBox*>(M); B != nullptr && !Told) {
+            Told = true;
+            SimProgDismiss(M);
+            return;
+          }
+          Refuse(M);
+        });
+    Leave.stop();
   }
 
   // The modal windows no row asks for, by class and caption.
@@ -1206,33 +1242,7 @@ TEST_F(SimulProgramRunTest, TheForceSetOfABodyShowsItsReactionsAndInertia) {
     if (RunState.Running)
       Pictures.push_back({RunState.t, Points.size(), V->VectorSet, V->MemberNames.size()});
   };
-  IntegrationSettings.EndTime = 0.5;
-  IntegrationSettings.OutputStep = 0.05;
-  IntegrationSettings.Method = MethodBDF;
-  F.Item("miSymulation")->trigger();
-  ASSERT_NE(IntegrationForm, nullptr);
-  // The end of the run is told in a box, which is closed; the end-of-run
-  // pause window is left at once.
-  QTimer Leave;
-  QObject::connect(&Leave, &QTimer::timeout, [] {
-    if (PauseForm != nullptr && PauseForm->isVisible()) PauseForm->btnInterrupt->click();
-  });
-  Leave.start(10);
-  bool Told = false;
-  SimProgAnswerModals(
-      [&] {
-        QCoreApplication::postEvent(&F, new TRunRequestEvent(RunRequest::FullRun));
-        EXPECT_TRUE(SimProgPumpUntil([&] { return !Points.empty() && !RunState.Running; }, 60000));
-      },
-      [&](QWidget* M) {
-        if (auto* B = qobject_cast<QMessageBox*>(M); B != nullptr && !Told) {
-          Told = true;
-          SimProgDismiss(M);
-          return;
-        }
-        Refuse(M);
-      });
-  Leave.stop();
+  RunFromInspector(F, 0.5, 0.05, [&] { return !Points.empty(); });
   RemoveRunObserver(Id);
   W->OnAfterDraw = nullptr;
   EXPECT_EQ(F.LastRunCode, 0);
@@ -1317,3 +1327,106 @@ TEST_F(SimulProgramRunTest, TheForceSetOfABodyShowsItsReactionsAndInertia) {
   MainObject.CloseModel();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
+
+namespace {
+
+// A reader of the bodies at a run's output points, set up in the main
+// window as a user sets it up.
+struct TSimProgReaderRow {
+  const char* What;
+  TSimProgModel Model;
+  void (*Prepare)(TSimulationForm& F, const fs::path& Dir);
+  bool Reads;  // whether the bodies are read at the output points
+};
+
+void PrintTo(const TSimProgReaderRow& R, std::ostream* Os) { *Os << R.What; }
+
+const TSimProgReaderRow SimProgReaderRows[] = {
+    {"nothing", Pend, [](TSimulationForm&, const fs::path&) {}, false},
+    {"animation window", Pend,
+     [](TSimulationForm& F, const fs::path&) { F.Item("miObject")->trigger(); }, true},
+    {"graph window", Pend,
+     [](TSimulationForm& F, const fs::path&) { F.Item("miGraphic")->trigger(); }, true},
+    {"recorded variables", Pend,
+     [](TSimulationForm&, const fs::path&) {
+       AutoSaveVariables = true;
+       RecordVariableResults = true;
+     },
+     true},
+    {"process table without its energy", Pend,
+     [](TSimulationForm&, const fs::path&) {
+       RememberedProcessChecks = {};
+       RememberedProcessChecks[0] = true;
+     },
+     false},
+    {"process table with its energy", Pend,
+     [](TSimulationForm&, const fs::path&) { RememberedProcessChecks[5] = true; }, true},
+    {"finish conditions", Pend,
+     [](TSimulationForm&, const fs::path& Dir) {
+       static TFinishConditions Set;
+       std::ofstream(Dir / "time.fin") << "with finishcondition; enabled=true; opcode=0; "
+                                          "value=0.3;\nwith end;\n";
+       ASSERT_TRUE(Set.LoadFromFile(Dir / "time.fin"));
+       ActiveFinishConditions = &Set;
+     },
+     true},
+    {"railway vehicle", Rail, [](TSimulationForm&, const fs::path&) {}, true},
+};
+
+class SimulProgramReaderTest : public SimulProgramBase,
+                               public ::testing::WithParamInterface<TSimProgReaderRow> {};
+
+}  // namespace
+
+// The kinematics pass of an output point is left out when nothing reads
+// the bodies there: each reader that the program offers, set up in the
+// main window, has the pass made at every output point of a run from the
+// inspector by the time the last observer hears of the point (because the
+// reader says it reads, or because its first look at a body made the pass
+// up), and without a reader the pass is left out. A new kind of reader
+// joins the table.
+TEST_P(SimulProgramReaderTest, EveryReaderOfTheBodiesHasTheOutputPassMade) {
+  const TSimProgReaderRow& Row = GetParam();
+  const fs::path Model = CopyModel(Row.Model);
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  const bool SavedAuto = AutoSaveVariables, SavedRecord = RecordVariableResults;
+  const std::array<bool, 8> SavedChecks = RememberedProcessChecks;
+  bool Opened = false;
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, &Opened, QSize(1024, 700));
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
+  ASSERT_TRUE(Opened) << "the model did not open";
+  // No reader but the row's: the windows that the model's working state
+  // opened are closed, no variables recorded, no energy in the table.
+  F.MdiArea->closeAllSubWindows();
+  SimProgPump();
+  AutoSaveVariables = RecordVariableResults = false;
+  RememberedProcessChecks[5] = false;
+  ActiveFinishConditions = nullptr;
+  Row.Prepare(F, Dir);
+  SimProgPump();
+
+  // Whether the pass of each output point was left out, as the observers
+  // hear of the point; this one reads nothing itself.
+  std::vector<bool> Owed;
+  TRunObserver Spy;
+  Spy.Output = [&](double) { Owed.push_back(MainObject.OutputKinematicsOwed); };
+  Spy.ReadsOutput = [] { return false; };
+  const int32_t Id = AddRunObserver(Spy);
+  RunFromInspector(F, 0.2, 0.05, [&] { return !Owed.empty(); });
+  RemoveRunObserver(Id);
+  ActiveFinishConditions = nullptr;
+  AutoSaveVariables = SavedAuto;
+  RecordVariableResults = SavedRecord;
+  RememberedProcessChecks = SavedChecks;
+  EXPECT_EQ(F.LastRunCode, 0);
+  EXPECT_GE(Owed.size(), 4u);
+  for (size_t k = 0; k < Owed.size(); ++k) EXPECT_EQ(Owed[k], !Row.Reads) << "point " << k;
+
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
+  MainObject.CloseModel();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, SimulProgramReaderTest, ::testing::ValuesIn(SimProgReaderRows));
