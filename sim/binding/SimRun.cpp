@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "foundation/LangTable.h"
 #include "model/Joints.h"
 #include "model/ModelTime.h"
+#include "platform/Paths.h"
 #include "platform/StopSignals.h"
 #include "sim/binding/ContactElements.h"
 #include "sim/binding/Dispatch.h"
@@ -167,8 +170,15 @@ TSubsystemStates OpenModelStates() {
 }
 
 bool WriteOpenModelState(const std::filesystem::path& File) {
-  return SaveInitialConditions(File.parent_path(), File.filename().string(), OpenModelStates()) ==
-         0;
+  // Every open writes it; a file that holds the same start already is left
+  // as it is, which spares the disk's sync of every unattended run.
+  const std::string Bytes = InitialConditionsBytes(OpenModelStates());
+  std::ifstream In(File, std::ios::binary);
+  if (In) {
+    const std::string Old((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    if (Old == Bytes) return true;
+  }
+  return AtomicWriteFile(File, Bytes);
 }
 
 namespace {

@@ -93,13 +93,17 @@ int32_t LoadInitialConditions(const std::filesystem::path& Folder, const std::st
   return LoadInitialConditionsFile(Folder / Name, Report, Subs);
 }
 
-int32_t SaveInitialConditions(const std::filesystem::path& Folder, const std::string& Name,
-                              const TSubsystemStates& Subs) {
+std::string InitialConditionsBytes(const TSubsystemStates& Subs) {
   std::string bytes = XvHeader(Subs);
   for (const auto& s : Subs) {
     const size_t n = 8 * size_t(s.StateLength);
     bytes.append(reinterpret_cast<const char*>(s.Q), n);
     bytes.append(reinterpret_cast<const char*>(s.V), n);
   }
-  return AtomicWriteFile(Folder / Name, bytes) ? 0 : RunCodeCreateError;
+  return bytes;
+}
+
+int32_t SaveInitialConditions(const std::filesystem::path& Folder, const std::string& Name,
+                              const TSubsystemStates& Subs) {
+  return AtomicWriteFile(Folder / Name, InitialConditionsBytes(Subs)) ? 0 : RunCodeCreateError;
 }

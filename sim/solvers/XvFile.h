@@ -25,6 +25,8 @@ int32_t LoadInitialConditions(const std::filesystem::path& Folder, const std::st
                               bool Report, const TSubsystemStates& Subs);
 int32_t LoadInitialConditionsFile(const std::filesystem::path& Path, bool Report,
                                   const TSubsystemStates& Subs);
+// The bytes of an initial-conditions file of the states Subs.
+std::string InitialConditionsBytes(const TSubsystemStates& Subs);
 // Writes Folder/Name, replacing the file atomically: 0, or 48 when the file
 // cannot be written (the old file stays). Does not report by itself.
 int32_t SaveInitialConditions(const std::filesystem::path& Folder, const std::string& Name,

@@ -15,6 +15,7 @@
 #include "analysis/statistics/ui/StatisticsForm.h"
 #include "analysis/statistics/ui/TableAnalysisForm.h"
 #include "apps/common/ui/Edit.h"
+#include "apps/vxsimul/batch/SimulBatch.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
@@ -169,23 +170,9 @@ void InstallTextEditor() {
 }  // namespace
 
 void InstallSimulationProgram() {
-  InstallSimulationServices();
-  InstallLinearAnalysis();
-  // Functionals of the plug-ins folder, for the program and (services slot
-  // 53) for model libraries; batch runs see them too.
-  InstallFunctionalServices();
-  LoadInstalledFunctionals();
-  // A model library's stop request (slot 54) ends the running optimisation.
-  InstallOptimumProjectStop();
-  InstallModelEvaluation();
-  // The variables: their values at the current state, their check against
-  // the model (with its correction dialog), the model's names for them and
-  // the result-list service of the model libraries.
-  InstallVariableServices();
-  InstallFinishConditions();
-  // Multi-variant projects own a hierarchy of criteria (multi.ahp).
-  InstallProjectHierarchy();
-  InstallRailwayVehicle();
+  // The parts without windows first: their services, hooks and observers
+  // come before those of the windows.
+  InstallSimulationCore();
   // The railway configuration form on the inspector's railway page and the
   // irregularity generator as a child of the main window.
   InstallRailwayWindows();
@@ -198,10 +185,6 @@ void InstallSimulationProgram() {
     if (dmSimulation != nullptr) dmSimulation->RegisterWindow(F);
   };
   InstallVarCorrectForm();
-  // The program-wide variable list, recorded by runs and replays while
-  // automatic saving is on; /V of a batch run loads it.
-  CreateProgramVariableList();
-  InstallVariableListServices();
   // The windows of variable lists follow their lists' state; the variable
   // wizard and the list windows open from the main window's commands.
   InstallVariableListWindows();
@@ -217,8 +200,6 @@ void InstallSimulationProgram() {
   InstallOptimisationWindows();
   InstallPreliminaryAnalysisWindows();
   InstallTextEditor();
-  BatchHooks.LoadVariableList = LoadBatchVariableList;
-  BatchHooks.VariablesDeleted = BatchVariablesDeleted;
   // The registered graph windows of variables append their points after
   // the recording and before the animation windows are repainted.
   InstallGraphWindowFeed();
@@ -247,12 +228,7 @@ void InstallSimulationProgram() {
   InstallHierarchyEditor();
   // The program options; the settings of other parts follow them.
   SetProgramOptionsHook([](const TSimulatorOptions& O) {
-    AutoDeleteVars = O.AutoDeleteVars;
-    ZDown = O.ZDown;
-    CommentPrefix = O.CommentPrefix;
-    TemporaryFolder = O.TemporaryPathes;
-    // New pages of variable lists filter with the statistics defaults.
-    DefaultFilter = ReadFilterDefaults();
+    ApplyCoreOptions(O);
     // The office exports: spreadsheet settings, number format, folder.
     TOfficeExportOptions& X = OfficeExportOptions();
     X.xlsTitle = O.xlsTitle;

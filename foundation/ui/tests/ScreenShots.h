@@ -49,7 +49,7 @@
 
 #include "foundation/LangTable.h"
 #include "foundation/tests/LangTableCheck.h"
-#include "platform/ui/QtTranslation.h"
+#include "platform/QtTranslation.h"
 
 namespace ScreenTexts {
 

@@ -21,9 +21,9 @@
 #include <QUrl>
 #include <fstream>
 
+#include "apps/common/LanguageCheck.h"
 #include "apps/common/ui/About.h"
 #include "apps/common/ui/Edit.h"
-#include "apps/common/ui/LanguageCheck.h"
 #include "apps/common/ui/WindowListForm.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"

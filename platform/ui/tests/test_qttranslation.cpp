@@ -1,4 +1,4 @@
-#include "platform/ui/QtTranslation.h"
+#include "platform/QtTranslation.h"
 
 #include <gtest/gtest.h>
 

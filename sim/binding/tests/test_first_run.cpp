@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -245,6 +246,15 @@ TEST(FirstRunLargeSwing, TheBatchRunLeavesTheModelsStartAsInputXv) {
   std::memcpy(State, X.data() + 3, sizeof State);
   EXPECT_NEAR(State[0], 0.5, 1e-9);  // as the description file writes it
   EXPECT_EQ(State[1], 0.0);
+  // The next run finds the same start there and leaves the file as it is;
+  // a file that holds another start is written anew.
+  const fs::file_time_type Old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  fs::last_write_time(Model / "input.xv", Old);
+  EXPECT_EQ(RecordedFrames(Model, "1e-6").size(), 501u);
+  EXPECT_EQ(fs::last_write_time(Model / "input.xv"), Old);
+  std::ofstream(Model / "input.xv", std::ios::binary | std::ios::trunc) << "xv1";
+  EXPECT_EQ(RecordedFrames(Model, "1e-6").size(), 501u);
+  EXPECT_EQ(ReadAll(Model / "input.xv"), X);
 }
 
 // The energy of the open model from its bodies: against the hand formula

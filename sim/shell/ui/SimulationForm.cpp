@@ -16,8 +16,8 @@
 #include <system_error>
 #include <utility>
 
+#include "apps/common/LanguageCheck.h"
 #include "apps/common/ui/About.h"
-#include "apps/common/ui/LanguageCheck.h"
 #include "elementbase/IdentMacr.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"

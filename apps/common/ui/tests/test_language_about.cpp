@@ -15,9 +15,9 @@
 #include <fstream>
 #include <thread>
 
+#include "apps/common/LanguageCheck.h"
+#include "apps/common/WExecute.h"
 #include "apps/common/ui/About.h"
-#include "apps/common/ui/LanguageCheck.h"
-#include "apps/common/ui/WExecute.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"

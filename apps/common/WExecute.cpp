@@ -1,4 +1,4 @@
-#include "apps/common/ui/WExecute.h"
+#include "apps/common/WExecute.h"
 
 #include "platform/Process.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ui/QtTranslation.h"
+#include "platform/QtTranslation.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -10,7 +10,7 @@ namespace {
 
 // The one translator of the program, owned here; the application object
 // only keeps a pointer to it.
-std::unique_ptr<QTranslator> Installed;
+std::unique_ptr<QTranslator> InstalledTranslator;
 std::string InstalledLanguage;
 
 bool PlainCode(const std::string& S) {
@@ -24,9 +24,9 @@ bool PlainCode(const std::string& S) {
 
 bool InstallQtTranslationFrom(const std::string& Language, const std::filesystem::path& Folder) {
   if (!QCoreApplication::instance()) return false;
-  if (Installed) {
-    QCoreApplication::removeTranslator(Installed.get());
-    Installed.reset();
+  if (InstalledTranslator) {
+    QCoreApplication::removeTranslator(InstalledTranslator.get());
+    InstalledTranslator.reset();
     InstalledLanguage.clear();
   }
   // The code becomes part of a file name: letters and "_" only.
@@ -36,7 +36,7 @@ bool InstallQtTranslationFrom(const std::string& Language, const std::filesystem
                QString::fromStdString(Folder.string())))
     return false;
   if (!QCoreApplication::installTranslator(T.get())) return false;
-  Installed = std::move(T);
+  InstalledTranslator = std::move(T);
   InstalledLanguage = Language;
   return true;
 }

@@ -1,11 +1,11 @@
-#include "apps/common/ui/LanguageCheck.h"
+#include "apps/common/LanguageCheck.h"
 
 #include <QLocale>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-#include "apps/common/ui/WExecute.h"
+#include "apps/common/WExecute.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"

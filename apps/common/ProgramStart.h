@@ -1,0 +1,33 @@
+// Start-up steps that both programs take with and without windows, and the
+// start of a run without windows: an application object without a display,
+// the services of the model, the language table with Qt's own texts in its
+// language, and the number-separator check.
+#pragma once
+
+#include <QCoreApplication>
+#include <cstdint>
+#include <memory>
+
+// Prints "<Name> <version>" and answers true when --version is among the
+// arguments.
+bool PrintVersionRequested(int argc, char** argv, const char* Name);
+// The first steps of a program's start: false after --version, which ends
+// the program (code 0). Otherwise ProgramKind becomes Kind, and batch (/b)
+// and silent server (/s) runs, which have nobody to answer a box (not even
+// the one of a broken installation), answer every box silently. Argument
+// 1 is the model.
+bool BeginProgramStart(int argc, char** argv, const char* Name, int32_t Kind);
+// The language table (a missing one ends the program), Qt's own texts in
+// its language (a language whose translation Qt lacks leaves them English
+// and a line in the log) and the number separators; false when the
+// separators cannot be had and the program is to end.
+bool LoadProgramTexts();
+
+struct TBatchStart {
+  std::unique_ptr<QCoreApplication> App;
+  int32_t ExitCode = 0;  // meaningful when App is empty: end the program with it
+};
+
+// The start of an unattended run, which needs no display and loads no
+// window library: Kind is 2 for VxSimul.
+TBatchStart StartBatchProgram(int& argc, char** argv, const char* Name, int32_t Kind);
