@@ -26,11 +26,7 @@ TProgramStart StartProgram(int& argc, char** argv, const char* Name, int32_t Kin
   InstallModelIdentifierHooks();
   // The language table comes before any window; a missing table ends the
   // program here.
-  if (!LoadProgramTexts()) {
-    Start.App.reset();
-    Start.ExitCode = 1;
-    return Start;
-  }
+  if (!LoadProgramTexts(Start)) return Start;
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect r = screen->geometry();
     SetScreenScale(r.width(), r.height());

@@ -4,13 +4,12 @@
 #pragma once
 
 #include <QApplication>
+
 #include <cstdint>
 #include <memory>
+#include "apps/common/ProgramStart.h"
 
-struct TProgramStart {
-  std::unique_ptr<QApplication> App;
-  int32_t ExitCode = 0;  // meaningful when App is empty: end the program with it
-};
+using TProgramStart = TStartOf<QApplication>;
 
 // Name is the program's name for --version; Kind is 1 for VxInput, 2 for VxSimul.
 TProgramStart StartProgram(int& argc, char** argv, const char* Name, int32_t Kind);

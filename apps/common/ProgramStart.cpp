@@ -58,11 +58,7 @@ TBatchStart StartBatchProgram(int& argc, char** argv, const char* Name, int32_t 
   InstallVectorServices();
   InstallMessageLogHooks();
   InstallModelServices();
-  if (!LoadProgramTexts()) {
-    Start.App.reset();
-    Start.ExitCode = 1;
-    return Start;
-  }
+  if (!LoadProgramTexts(Start)) return Start;
   // Whatever the loaded libraries left in the upper halves of the vector
   // registers would cost every model computed after it the SSE transition
   // penalty.

@@ -23,10 +23,25 @@ bool BeginProgramStart(int argc, char** argv, const char* Name, int32_t Kind);
 // separators cannot be had and the program is to end.
 bool LoadProgramTexts();
 
-struct TBatchStart {
-  std::unique_ptr<QCoreApplication> App;
+// A started program: its application object, or none and the code to end
+// with.
+template <class TApp>
+struct TStartOf {
+  std::unique_ptr<TApp> App;
   int32_t ExitCode = 0;  // meaningful when App is empty: end the program with it
 };
+
+// LoadProgramTexts for Start: when the program is to end, its application
+// object is gone and its code is 1.
+template <class TApp>
+bool LoadProgramTexts(TStartOf<TApp>& Start) {
+  if (LoadProgramTexts()) return true;
+  Start.App.reset();
+  Start.ExitCode = 1;
+  return false;
+}
+
+using TBatchStart = TStartOf<QCoreApplication>;
 
 // The start of an unattended run, which needs no display and loads no
 // window library: Kind is 2 for VxSimul.
