@@ -161,7 +161,21 @@ void ColumnCholeskyFactor(double** A, int32_t n, int32_t& Status, const int32_t*
     for (int32_t j = p; j < i; ++j) x -= Li[j] * Li[j];
     const double d = CholeskyDiagonal(A, n, i, x, ProfileCholeskyPivotMin, Status);
     if (d == 0) continue;
-    for (int32_t k = i + 1; k < n; ++k) {
+    // Two rows at a time where both start at or before the column's own
+    // start: two sums in flight, each still in the order of j.
+    int32_t k = i + 1;
+    for (; k + 1 < n && Profile[k] <= p && Profile[k + 1] <= p; k += 2) {
+      double* Lk = A[k];
+      double* Lm = A[k + 1];
+      double s = Lk[i], t = Lm[i];
+      for (int32_t j = p; j < i; ++j) {
+        s -= Li[j] * Lk[j];
+        t -= Li[j] * Lm[j];
+      }
+      Lk[i] = s / d;
+      Lm[i] = t / d;
+    }
+    for (; k < n; ++k) {
       if (Profile[k] > i) continue;  // row k has no element in column i
       double* Lk = A[k];
       double s = Lk[i];
