@@ -375,7 +375,10 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
   // The hinge starts at its coord0 of 0.3 degrees.
   ASSERT_GT(G->GetVariable(0)->Curve->Count(), 50);
   EXPECT_NEAR((*G->GetVariable(0)->Curve->YValues)[0], 0.3 * M_PI / 180, 1e-6);
-  if (IntegrationForm) delete IntegrationForm;
+  // The inspector is left by its "Выйти", as a user leaves it.
+  if (IntegrationForm) IntegrationForm->btnExitIntegrationClick();
+  QApplication::processEvents();
+  EXPECT_EQ(IntegrationForm, nullptr);
   const double Distance = T->View->Distance;
 
   // The desktop before the model closes, to hold against the reopened one.
@@ -428,7 +431,10 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
   QApplication::processEvents();
   EXPECT_EQ(F.LastRunCode, 0);
   EXPECT_GT(G2->GetVariable(1)->Curve->Count(), 50);
-  if (IntegrationForm) delete IntegrationForm;
+  // The inspector is left by its "Выйти", as a user leaves it.
+  if (IntegrationForm) IntegrationForm->btnExitIntegrationClick();
+  QApplication::processEvents();
+  EXPECT_EQ(IntegrationForm, nullptr);
   QApplication::processEvents();
   if (Out) {
     SaveScreen(F, "vxsimul_reopened_desktop.png");
