@@ -110,9 +110,7 @@ void AddContactCouplings(TSimForce& E, const TBlocks& K, bool Cross) {
 // load; the moment is kept in body axes.
 void AddOwnLoad(TSimRigidBody* B, int32_t Number, const V3& F, const V3& M) {
   if (B == nullptr || Number <= 0) return;
-  B->OwnForce = Add(B->OwnForce, F);
-  B->OwnMoment = Add(B->OwnMoment, Mul(B->Orientation(), M));
-  B->OwnForceSet = B->OwnMomentSet = true;
+  B->AddOwnLoad(F, Mul(B->Orientation(), M));
 }
 
 // z, dz/dx, dz/dy of surface Number of the library of subsystem isubs; a
@@ -467,15 +465,11 @@ void TSimBasicContact::ApplyContactForce(double N) {
   Force = F;
   if (Body1 > 0 && BodyObj1 != nullptr) {
     TSimRigidBody& B = *BodyObj1;
-    B.OwnForce = Add(B.OwnForce, F);
-    B.OwnMoment = Add(B.OwnMoment, Mul(B.Orientation(), Add(Cross(Lever1, F), ExtraMoment)));
-    B.OwnForceSet = B.OwnMomentSet = true;
+    B.AddOwnLoad(F, Mul(B.Orientation(), Add(Cross(Lever1, F), ExtraMoment)));
   }
   if (Body2 > 0 && BodyObj2 != nullptr) {
     TSimRigidBody& B = *BodyObj2;
-    B.OwnForce = Sub(B.OwnForce, F);
-    B.OwnMoment = Add(B.OwnMoment, Mul(B.Orientation(), Sub(Cross(F, Lever2), ExtraMoment)));
-    B.OwnForceSet = B.OwnMomentSet = true;
+    B.AddOwnLoad(Scale(F, -1), Mul(B.Orientation(), Sub(Cross(F, Lever2), ExtraMoment)));
   }
   ContactPoint = Add(PositionOf(BodyObj1), Lever1);
   if (x < 0 || !Stiff || !LawJacobian || Playback()) return;

@@ -172,15 +172,11 @@ void TSimGearing::Evaluate() {
     }
     if (Body2 > 0 && BodyObj2 != nullptr) {
       TSimRigidBody& B = *BodyObj2;
-      B.OwnForce = Add(B.OwnForce, Force);
-      B.OwnMoment = Add(B.OwnMoment, Cross(Q2, Mul(A2, Force)));
-      B.OwnForceSet = B.OwnMomentSet = true;
+      B.AddOwnLoad(Force, Cross(Q2, Mul(A2, Force)));
     }
     if (Body1 > 0 && BodyObj1 != nullptr) {
       TSimRigidBody& B = *BodyObj1;
-      B.OwnForce = Sub(B.OwnForce, Force);
-      B.OwnMoment = Sub(B.OwnMoment, Cross(Q1, Mul(A1, Force)));
-      B.OwnForceSet = B.OwnMomentSet = true;
+      B.AddOwnLoad(Scale(Force, -1), Scale(Cross(Q1, Mul(A1, Force)), -1));
     }
   }
   SavedRot2 = A2;

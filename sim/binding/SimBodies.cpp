@@ -171,12 +171,23 @@ const TVec3& TSimRigidBody::CentreOffset() {
 
 void TSimRigidBody::ResetBody() {
   CouplingCount = 0;
-  OwnForceSet = OwnMomentSet = false;
-  OwnForce = OwnMoment = Fc = Tc = CentreAcceleration = MomentumRate = {};
-  ReactionForce = ReactionMoment = {};
+  if (OwnForceSet || OwnMomentSet) {
+    OwnForce = OwnMoment = {};
+    OwnForceSet = OwnMomentSet = false;
+  }
+  if (CompositeLoadsSet) {
+    Fc = Tc = CentreAcceleration = MomentumRate = {};
+    CompositeLoadsSet = false;
+  }
   if (Subsystem != nullptr && !Subsystem->NoLibrary)
     AFlag = rFlag = vFlag = OmegaFlag = aFlag = EpsFlag = false;
   RhoCFlag = false;
+}
+
+void TSimRigidBody::AddOwnLoad(const TVec3& Force, const TVec3& Moment) {
+  OwnForce = Add(OwnForce, Force);
+  OwnMoment = Add(OwnMoment, Moment);
+  OwnForceSet = OwnMomentSet = true;
 }
 
 void TSimRigidBody::PointPosition(const TVec3& Rho, TVec3& r, bool Inertial, int32_t&) {
@@ -277,6 +288,7 @@ void TSimRigidBody::KinematicsRecursion() {
 
 void TSimRigidBody::ForceRecursion() {
   TSimSubsystem& S = *Subsystem;
+  CompositeLoadsSet = true;
   if (Number > 0) {
     Mc = Mass;
     const V3 rho = CentreOffset();

@@ -45,6 +45,10 @@ class TSimRigidBody : public TSimCustomBody {
   const TVec3& AngularAcceleration();
   const TVec3& Acceleration();
   void ResetBody();
+  // Adds to the body's own load: Force in inertial axes, Moment in body axes
+  // about the body origin. Sets both flags, which the reset and the loads'
+  // hand-over read: the one way to write the own load.
+  void AddOwnLoad(const TVec3& Force, const TVec3& Moment);
   // Inertial selects the axes of Rho: false for body axes.
   void PointPosition(const TVec3& Rho, TVec3& r, bool Inertial, int32_t& PointIndex);
   void PointVelocity(const TVec3& Rho, TVec3& v, bool Inertial, int32_t& PointIndex);
@@ -66,6 +70,21 @@ class TSimRigidBody : public TSimCustomBody {
 
   TSimSubsystem* Subsystem = nullptr;
   int32_t Number = 0;
+
+  // What a reset clears, side by side after the subsystem pointer it reads:
+  // a reset touches one or two cache lines of the body instead of eight (it
+  // runs twice per evaluation). The own load is cleared only where it was
+  // set: AddOwnLoad sets both flags.
+  bool OwnForceSet = false, OwnMomentSet = false;
+  // The kinematic caches' flags (the caches below).
+  bool AFlag = false, rFlag = false, vFlag = false, OmegaFlag = false, aFlag = false,
+       EpsFlag = false, RhoCFlag = false;
+  // Whether the force recursion wrote its composite loads since the last
+  // reset (only it writes them).
+  bool CompositeLoadsSet = false;
+  int32_t CouplingCount = 0;
+  TVec3 OwnForce{}, OwnMoment{};
+
   int32_t JointAbove = -1;  // index in the subsystem's joint list; -1 for none
   int32_t JointCoordCount = 0;
   int32_t Parent = 0;
@@ -80,15 +99,9 @@ class TSimRigidBody : public TSimCustomBody {
   bool HasParameterMatrix = false;
   std::array<std::array<double, 6>, 6> ParameterMatrix{};
 
-  TVec3 OwnForce{}, OwnMoment{};
-  bool OwnForceSet = false, OwnMomentSet = false;
-  TVec3 ReactionForce{}, ReactionMoment{};
-
-  // Kinematic caches with their flags.
+  // Kinematic caches (their flags above).
   TMat3 A{1, 0, 0, 0, 1, 0, 0, 0, 1};
   TVec3 rO{}, vO{}, Omega{}, aO{}, Eps{}, RhoC{};
-  bool AFlag = false, rFlag = false, vFlag = false, OmegaFlag = false, aFlag = false,
-       EpsFlag = false, RhoCFlag = false;
   TMat3 ZeroOrientation{1, 0, 0, 0, 1, 0, 0, 0, 1};
   TVec3 ZeroPosition{};
 
@@ -103,5 +116,4 @@ class TSimRigidBody : public TSimCustomBody {
   std::vector<TVec3> Phi, Psi, P, L;
 
   std::vector<TCoupling> Couplings;
-  int32_t CouplingCount = 0;
 };

@@ -82,19 +82,15 @@ void TSimAppliedForce::GetAttachPosition(int32_t Index, TVec3& Position) const {
 void TSimAppliedForce::ApplyElementForce(bool WithMoments) {
   if (Body2 > 0 && BodyObj2 != nullptr) {
     TSimRigidBody& B = *BodyObj2;
-    B.OwnForce = Add(B.OwnForce, Force);
     V3 M = Cross(Attach2, Mul(B.Orientation(), Force));
     if (WithMoments) M = Add(M, Moment2);
-    B.OwnMoment = Add(B.OwnMoment, M);
-    B.OwnForceSet = B.OwnMomentSet = true;
+    B.AddOwnLoad(Force, M);
   }
   if (Body1 > 0 && BodyObj1 != nullptr) {
     TSimRigidBody& B = *BodyObj1;
-    B.OwnForce = Sub(B.OwnForce, Force);
     V3 M = Cross(Attach1, Mul(B.Orientation(), Force));
     if (WithMoments) M = Sub(M, Moment1);
-    B.OwnMoment = Sub(B.OwnMoment, M);
-    B.OwnForceSet = B.OwnMomentSet = true;
+    B.AddOwnLoad(Scale(Force, -1), Scale(M, -1));
   }
 }
 

@@ -284,6 +284,43 @@ TEST_F(BatchPrograms, FailedInputBatchSaysWhyOnStandardError) {
   EXPECT_EQ(R.Err, "");
 }
 
+namespace {
+
+// The build's processes when the compiler proper first runs under VxInput
+// (pid Input); empty when VxInput ended first.
+std::map<pid_t, TProc> WaitForCompiler(pid_t Input, const std::string& Compiler) {
+  for (int i = 0; i < 12000; ++i) {
+    std::map<pid_t, TProc> Build = Below(Input);
+    for (const auto& [Pid, P] : Build)
+      if (P.Name == Compiler) return Build;
+    if (waitpid(Input, nullptr, WNOHANG) == Input) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return {};
+}
+
+// How long VxInput runs after the compiler proper appears in an unkilled
+// build: the shorter of two builds, so that a kill at a share of it falls
+// inside the build however fast the host is.
+std::chrono::milliseconds CompilerPhase(const std::vector<std::string>& Args,
+                                        const std::string& Compiler) {
+  auto Shortest = std::chrono::milliseconds::max();
+  for (int Round = 0; Round < 2; ++Round) {
+    const pid_t Input = StartInput(Args);
+    if (Input <= 0) return {};
+    const bool Seen = !WaitForCompiler(Input, Compiler).empty();
+    const auto From = std::chrono::steady_clock::now();
+    int Status = 0;
+    waitpid(Input, &Status, 0);
+    if (!Seen) return {};
+    Shortest = std::min(Shortest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - From));
+  }
+  return Shortest;
+}
+
+}  // namespace
+
 // kill -9 of VxInput while g++ or fpc builds the library: nothing of the
 // build's processes outlives it by a second, whatever part of the build
 // was running; the next build succeeds and leaves no scratch of the killed
@@ -292,27 +329,26 @@ TEST_F(BatchPrograms, KilledBuildLeavesNoCompilerAndTheNextBuildCleansUp) {
   const fs::path Folder = T / "chain8";
   WriteAll(Folder / "input.dat", Example("chain8"));
   const std::string Log = (T / "log.txt").string();
+  const std::vector<std::string> Cpp = {Folder.string(), "/G", "/C", "/L1", "/F" + Log};
+  // The kills after the compiler appeared fall at shares of the time the
+  // build then takes here: fixed delays ran past the end on a fast host.
+  const std::chrono::milliseconds Phase = CompilerPhase(Cpp, "cc1plus");
+  ASSERT_GT(Phase.count(), 0);
   struct TKill {
-    std::string Language, Compiler;   // the switch, the compiler proper
-    std::chrono::milliseconds Delay;  // after the compiler appeared
+    std::string Language, Compiler;  // the switch, the compiler proper
+    double Share;                    // of the phase, after the compiler appeared
   };
-  for (const TKill& K : {TKill{"/L1", "cc1plus", 0ms}, TKill{"/L1", "cc1plus", 300ms},
-                         TKill{"/L1", "cc1plus", 900ms}, TKill{"/L0", "ppcx64", 0ms}}) {
-    SCOPED_TRACE(K.Language + " " + std::to_string(K.Delay.count()));
+  for (const TKill& K : {TKill{"/L1", "cc1plus", 0}, TKill{"/L1", "cc1plus", 0.25},
+                         TKill{"/L1", "cc1plus", 0.5}, TKill{"/L0", "ppcx64", 0}}) {
+    SCOPED_TRACE(K.Language + " " + std::to_string(K.Share));
     const pid_t Input = StartInput({Folder.string(), "/G", "/C", K.Language, "/F" + Log});
     ASSERT_GT(Input, 0);
     // Until the compiler runs; the build's processes as seen then (a fast
     // compiler may be gone by a second look), or after the delay.
-    bool Compiling = false;
-    std::map<pid_t, TProc> Build;
-    for (int i = 0; i < 12000 && !Compiling; ++i) {
-      Build = Below(Input);
-      for (const auto& [Pid, P] : Build) Compiling = Compiling || P.Name == K.Compiler;
-      if (!Compiling) std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_TRUE(Compiling);
-    if (K.Delay > 0ms) {
-      std::this_thread::sleep_for(K.Delay);
+    std::map<pid_t, TProc> Build = WaitForCompiler(Input, K.Compiler);
+    ASSERT_FALSE(Build.empty());
+    if (K.Share > 0) {
+      std::this_thread::sleep_for(Phase * K.Share);
       Build = Below(Input);
     }
     std::set<pid_t> Groups = {Input};

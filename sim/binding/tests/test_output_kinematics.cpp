@@ -183,14 +183,13 @@ TEST_F(OutputKinematicsTest, EveryReaderReadsTheBodiesAsThePassLeavesThem) {
          ReadBodies(Out);
          RunPause(false);
        }},
-      // Joint reactions: the bodies' reactions and accelerations.
+      // Joint reactions: the joints' reactions and the bodies' accelerations.
       {"reactions",
        [](std::vector<double>& Out) {
          for (int32_t s = 1; s <= SubsystemCount; ++s)
-           for (auto& B : SimSubsystems[size_t(s)]->Bodies) {
-             if (!B || B->Number == 0) continue;
-             Append(Out, B->ReactionForce.data(), 3);
-             Append(Out, B->ReactionMoment.data(), 3);
+           for (auto& J : SimSubsystems[size_t(s)]->Joints) {
+             Append(Out, J->ReactionForce.data(), 3);
+             Append(Out, J->ReactionMoment.data(), 3);
            }
          ReadBodies(Out);
        },
