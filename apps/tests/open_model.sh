@@ -9,14 +9,7 @@ prog=$1
 model=$2
 crashlib=${3:-}
 faillib=${4:-}
-# The longest piece of text N of the language table beside the program
-# between its arguments: the logs speak the shipped table's language.
-table_text() {
-  sed -n "s/^$1=//p" "$(dirname "$prog")/vx.rsc" | tr -d '\r' |
-    awk -F'%s' '{ m = $1; for (i = 2; i <= NF; i++) if (length($i) > length(m)) m = $i; print m }'
-}
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+. "$(dirname "$0")/program_test.sh"
 cp -r "$model" "$dir/m"
 QT_QPA_PLATFORM=offscreen timeout 20 "$prog" "$dir/m" /b /f"$dir/ok.log" >/dev/null 2>&1
 rc=$?

@@ -7,11 +7,8 @@
 set -u
 prog=$1
 model=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp -r "$model" "$dir/m"
-rm -f "$dir/m/last.icf"
-export XDG_CONFIG_HOME="$dir/config"
+. "$(dirname "$0")/program_test.sh"
+copy_model "$model" "$dir/m"
 window='libQt6(Gui|Widgets|OpenGL|OpenGLWidgets|Charts|PrintSupport)\.so|lib(GL|GLU|EGL|GLX|X11|xcb|fontconfig)\.so|/platforms/'
 # loaded <name>: the libraries the dynamic loader initialised in the run <name>
 loaded() { grep -h 'calling init:' "$dir/$1".* | sed 's/.*calling init: //' | sort -u; }

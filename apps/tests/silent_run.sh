@@ -5,14 +5,9 @@
 set -u
 prog=$1
 model=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp -r "$model" "$dir/Model"
-# The model's own run configuration may open an animation window, which needs
-# OpenGL; the offscreen platform of this run has none.
-rm -f "$dir/Model/last.icf"
+. "$(dirname "$0")/program_test.sh"
+copy_model "$model" "$dir/Model"
 mkdir "$dir/cwd"
-export XDG_CONFIG_HOME="$dir/config"
 (cd "$dir/cwd" && QT_QPA_PLATFORM=offscreen timeout 60 "$prog" "$dir/Model" /S /Xrun /Flog.txt >/dev/null 2>&1)
 rc=$?
 [ $rc -eq 0 ] || { echo "silent run: exit code $rc"; cat "$dir/Model/log.txt" 2>/dev/null; exit 1; }

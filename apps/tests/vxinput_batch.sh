@@ -5,17 +5,10 @@
 set -u
 prog=$1
 fixture=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+. "$(dirname "$0")/program_test.sh"
 model="$dir/my model \$(touch pwned)"
 mkdir -p "$model"
 cp "$fixture/input.dat" "$model/"
-# The longest piece of text N of the language table beside the program
-# between its arguments: the logs speak the shipped table's language.
-table_text() {
-  sed -n "s/^$1=//p" "$(dirname "$prog")/vx.rsc" | tr -d '\r' |
-    awk -F'%s' '{ m = $1; for (i = 2; i <= NF; i++) if (length($i) > length(m)) m = $i; print m }'
-}
 fail() { echo "$1"; [ -f "$dir/log.txt" ] && cat "$dir/log.txt"; exit 1; }
 run() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 120 "$prog" "$@"; }
 
