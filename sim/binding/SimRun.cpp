@@ -20,6 +20,7 @@
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/LinearModelData.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/Quaternions.h"
 #include "sim/binding/ModelEnergy.h"
 #include "sim/binding/RunObservers.h"
 #include "sim/binding/SimConstraints.h"
@@ -238,7 +239,12 @@ void BuildSimRun(TSimRun& R) {
     const std::vector<int32_t> members = TreeList[k]->Members;
     // The correction: the BDF right-hand sides into the subsystems' residuals,
     // the step solve of the tree, its corrections back.
-    T->Correct = [view, step, members, tree](TBdfTree& B, double Heff) {
+    // A tree with quaternion coordinates solves for three of each four: the
+    // predicted quaternion is normalised and its dependent component moved
+    // out before the solve (the library's rows of the other three follow
+    // it), and the dependent corrections are formed after it.
+    const bool quaternions = TreeHasQuaternions(tree);
+    T->Correct = [view, step, members, tree, quaternions](TBdfTree& B, double Heff) {
       ModelTime = RunState.t;  // the time the libraries' ParCalc hands on
       if (!TreeViewCurrent(tree, *view)) MakeTreeView(tree, *view);
       view->Order = B.Order;
@@ -247,18 +253,24 @@ void BuildSimRun(TSimRun& R) {
         for (size_t l = 0; l < 3; ++l)
           std::copy(B.Members[m].R[l].begin(), B.Members[m].R[l].end(), S.Residuals[l].begin());
       }
+      if (quaternions) PrepareQuaternionElimination(tree, true);
       TakeStepSettings(*step);
-      if (CountTreeBlocks(tree, true) > 0) {
+      const TLinearModel* linear = LinearStepModel(tree);
+      const TNewtonCallbacks callbacks =
+          linear != nullptr ? MakeLinearNewtonCallbacks(*linear) : MakeNewtonCallbacks(tree);
+      if (callbacks.CountBlocks() > 0) {
         TConstraintSystem C;
         if (B.NullSpace) {
-          TreeStepSolveConstrained(*view, Heff, *step, C, MakeNewtonCallbacks(tree));
+          TreeStepSolveConstrained(*view, Heff, *step, C, callbacks);
         } else {
-          NewtonCorrect(*view, Heff, *step, C, MakeNewtonCallbacks(tree), LastNewtonFlags);
+          NewtonCorrect(*view, Heff, *step, C, callbacks, LastNewtonFlags);
           if (LastNewtonFlags.ConstraintFailed) NewtonConstraintFailed = true;
         }
       } else {
         TreeStepSolve(*view, Heff, *step);
       }
+      if (linear != nullptr) CompleteLinearCorrections(*linear);
+      if (quaternions) CompleteQuaternionCorrections(tree);
       ++RunState.Evaluations;
       if (step->RunCode != 0) SetRunCode(step->RunCode);
       for (size_t m = 0; m < members.size(); ++m) {

@@ -10,7 +10,9 @@
 #include "model/SpecialJoints.h"
 #include "model/TimeFunctions.h"
 #include "sim/binding/Dispatch.h"
+#include "sim/binding/LinearModelData.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/Quaternions.h"
 #include "sim/binding/SimConstraints.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimMath.h"
@@ -223,6 +225,30 @@ void SolveTreeConstraints(int32_t Tree, bool Apply) {
     bool v;
     ~TRestore() { ComputeCutReactions = v; }
   } restore{oldReactions};
+  // Quaternion coordinates: the rows run over three components of each
+  // quaternion (the library's columns follow the choice made here); the
+  // dependent corrections are formed from them, and the quaternions leave
+  // normalised whatever happened.
+  const bool quaternions = TreeHasQuaternions(Tree);
+  if (quaternions) PrepareQuaternionElimination(Tree, false);
+  struct TQuaternionsDone {
+    int32_t Tree;
+    bool On;
+    bool Corrected = false;
+    ~TQuaternionsDone() {
+      if (!On) return;
+      if (!Corrected) {
+        // Nothing solved: the packed order goes back with no corrections.
+        for (int32_t s : TreeList[size_t(Tree - 1)]->Members) {
+          TSimSubsystem& S = *SimSubsystems[size_t(s)];
+          std::fill(S.CorrectionsQ.begin(), S.CorrectionsQ.end(), 0.0);
+          std::fill(S.CorrectionsV.begin(), S.CorrectionsV.end(), 0.0);
+        }
+        CompleteQuaternionCorrections(Tree);
+      }
+      NormalizeTreeQuaternions(Tree);
+    }
+  } quaternionsDone{Tree, quaternions};
   TConstraintSystem C;
   const int32_t groups = PrepareTreeConstraints(Tree, C, false);
   if (RunCode != 0 || groups == 0) return;
@@ -234,6 +260,10 @@ void SolveTreeConstraints(int32_t Tree, bool Apply) {
   }
   BackSubstituteTreeConstraints(C);
   CorrectTreeCutJoints(Tree);
+  if (quaternions) {
+    CompleteQuaternionCorrections(Tree);
+    quaternionsDone.Corrected = true;
+  }
   if (!Apply) return;
   for (int32_t s : T->Members) {
     TSimSubsystem& S = Sub(s);
@@ -278,6 +308,79 @@ void CutJointReactions(int32_t Tree, const std::vector<double>& Scale) {
       Cut->ReactionForce = F;
       Cut->ReactionMoment1 = A;
       Cut->ReactionMoment2 = Mo;
+    }
+  }
+}
+
+const TLinearModel* LinearStepModel(int32_t Tree) {
+  if (!LinearFlag || Tree != 1 || SubsystemCount < 1) return nullptr;
+  const TLinearModel* L = PreparedLinearModel();
+  if (L == nullptr || (L->SparseRows.empty() && L->DenseRows.empty())) return nullptr;
+  return L;
+}
+
+TNewtonCallbacks MakeLinearNewtonCallbacks(const TLinearModel& L) {
+  TNewtonCallbacks CB;
+  const TLinearModel* M = &L;
+  CB.CountBlocks = [M] { return M->SparseRows.empty() ? 0 : 1; };
+  // Row e: x[dependent] + sum of Coef x[index] = 0, at the predicted state
+  // (positions, velocities); the accelerations meet it with nothing left.
+  CB.PrepareConstraints = [M](TTreeView&, TConstraintSystem& C, TTreeStepState&) {
+    C = TConstraintSystem{};
+    TSimSubsystem& S = Sub(1);
+    TEliminationMember e;
+    e.CoordCount = S.NCoords;
+    e.Fixation = S.Fixation.data();
+    e.Solution = {S.CorrectionsQ.data(), S.CorrectionsV.data(), S.Accelerations.data()};
+    C.Members.push_back(e);
+    const int32_t rows = int32_t(M->SparseRows.size());
+    if (rows == 0) return;
+    C.AddGroup(rows);
+    std::vector<std::vector<double>>& B = C.Block(0, 0);
+    TConstraintGroup& G = C.Groups[0];
+    double sq = 0, sv = 0;
+    for (int32_t i = 0; i < rows; ++i) {
+      const TLinearModel::TSparseRow& r = M->SparseRows[size_t(i)];
+      std::vector<double>& row = B[size_t(i)];
+      double gq = 0, gv = 0;
+      auto put = [&](int32_t j, double c) {
+        if (j < 0 || size_t(j) >= row.size()) return;
+        row[size_t(j)] += c;
+        gq += c * S.PredictorCoords[size_t(j)];
+        gv += c * S.PredictorVelocities[size_t(j)];
+      };
+      put(r.Dependent, 1.0);
+      for (size_t l = 0; l < r.Index.size(); ++l) put(r.Index[l], r.Coef[l]);
+      G.Rhs[0][size_t(i)] = gq;
+      G.Rhs[1][size_t(i)] = gv;
+      G.Rhs[2][size_t(i)] = 0;
+      sq += gq * gq;
+      sv += gv * gv;
+    }
+    RunState.AlgebraicError = std::sqrt(sq);
+    if (RhsCount >= 2) RunState.DifferentialError = std::sqrt(sv);
+  };
+  return CB;
+}
+
+void CompleteLinearCorrections(const TLinearModel& L) {
+  TSimSubsystem& S = Sub(1);
+  const size_t m = size_t(L.NewtonLength);
+  const std::array<std::vector<double>*, 3> D{&S.CorrectionsQ, &S.CorrectionsV,
+                                              &S.Accelerations};
+  const std::array<const std::vector<double>*, 2> P{&S.PredictorCoords, &S.PredictorVelocities};
+  for (size_t k = 0; k < L.DenseRows.size(); ++k) {
+    const std::vector<double>& Row = L.DenseRows[k];
+    for (size_t l = 0; l < size_t(std::clamp(RhsCount, 1, 3)); ++l) {
+      std::vector<double>& X = *D[l];
+      if (X.size() <= m + k) continue;
+      // Corrections of positions and velocities lead from the prediction to
+      // the state; the accelerations are the state's own.
+      const std::vector<double>* Pred = l < 2 ? P[l] : nullptr;
+      double s = 0;
+      for (size_t r = 0; r < m && r < Row.size(); ++r)
+        s += Row[r] * (X[r] + (Pred != nullptr ? (*Pred)[r] : 0.0));
+      X[m + k] = -s - (Pred != nullptr ? (*Pred)[m + k] : 0.0);
     }
   }
 }

@@ -46,6 +46,18 @@ void SolveTreeConstraints(int32_t Tree, bool Apply);
 void CutJointReactions(int32_t Tree, const std::vector<double>& Scale);
 // The Newton correction's callbacks for tree Tree.
 TNewtonCallbacks MakeNewtonCallbacks(int32_t Tree);
+// A prepared linear model's dependent coordinates are its constraints in
+// the steps of the implicit methods too (its library answers no cut-joint
+// geometry): the prepared model when tree Tree is such a model's tree with
+// dependent coordinates, else nullptr.
+struct TLinearModel;
+const TLinearModel* LinearStepModel(int32_t Tree);
+// The Newton correction's callbacks of such a model: one group of the rows
+// of its dependent coordinates within the Newton variables.
+TNewtonCallbacks MakeLinearNewtonCallbacks(const TLinearModel& L);
+// After its solve: the extra state entries (the cut joints' own
+// coordinates) of the corrections and accelerations from their rows.
+void CompleteLinearCorrections(const TLinearModel& L);
 // The latest flags of the Newton correction; a constraint failure during a
 // run is logged at the run's end.
 extern TNewtonFlags LastNewtonFlags;

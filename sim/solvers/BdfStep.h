@@ -112,6 +112,9 @@ struct TBdfTree {
   // and the published step values, writes Dq (and Dv with RhsCount >= 2);
   // sets the run code on failure.
   std::function<void(TBdfTree& Tree, double Heff)> Correct;
+  // The Park start phase after each substep it accepted (the run's message
+  // 140); may set the run code, which ends the phase.
+  std::function<void()> SubstepAccepted;
 };
 
 // One accepted step of the tree, or an exit with the run code set.

@@ -142,6 +142,9 @@ bool StartPhase(TBdfTree& T) {
         std::copy(m.V, m.V + m.N, m.Table[slot].begin() + m.N);
       }
     }
+    // Every accepted substep is a step the model hears of.
+    if (T.SubstepAccepted) T.SubstepAccepted();
+    if (RunCode != 0) return true;
   }
   RunState.AcceptedSteps += 2 * D;
   T.ParkResume = 1;
@@ -158,6 +161,23 @@ double ParkMaxCorrection(const TBdfTree& T) {
     const TBdfMember& m = T.Members[s];
     for (int32_t j = 0; j < m.N; ++j) {
       const double d = std::fabs(m.Dq[j]);
+      if (!std::isfinite(d)) return d;
+      if (d > mx) {
+        mx = d;
+        ParkMaxMember = int32_t(s + 1);
+        ParkMaxComponent = j + 1;
+      }
+    }
+  }
+  return mx;
+}
+
+double ParkErrorNorm(const TBdfTree& T) {
+  double mx = 0;
+  for (size_t s = 0; s < T.Members.size(); ++s) {
+    const TBdfMember& m = T.Members[s];
+    for (int32_t j = 0; j < m.N; ++j) {
+      const double d = std::fabs(m.Qp[j] - m.Sq[j]);
       if (!std::isfinite(d)) return d;
       if (d > mx) {
         mx = d;
@@ -241,10 +261,7 @@ void ParkStep(TBdfTree& T, int32_t Method) {
       }
     }
     if (!halve && S.ParkVarStep) {
-      double norm = 0;
-      for (const TBdfMember& m : T.Members)
-        for (int32_t j = 0; j < m.N; ++j) norm = std::max(norm, std::fabs(m.Qp[j] - m.Sq[j]));
-      const double err = errorConstant * norm;
+      const double err = errorConstant * ParkErrorNorm(T);
       if (!std::isfinite(err)) return Fail(RunCodeDiverged, t0);
       if (err > tol) {
         halve = true;

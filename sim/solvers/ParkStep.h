@@ -15,8 +15,9 @@
 // the current step (read by the corrector).
 extern double ParkCurrentStep;
 extern int32_t ParkIteration;
-// Where the largest correction of the last iteration occurred (member from
-// 1, component from 1).
+// Where the largest correction of the last iteration, or the largest
+// difference of the last error estimate, occurred (member from 1,
+// component from 1).
 extern int32_t ParkMaxMember;
 extern int32_t ParkMaxComponent;
 
@@ -26,3 +27,8 @@ extern int32_t ParkMaxComponent;
 void ParkStep(TBdfTree& Tree, int32_t Method);
 // The largest |dq| over the tree's members.
 double ParkMaxCorrection(const TBdfTree& Tree);
+// The largest |x_p - x_e| over the tree's members: the distance of the
+// corrected coordinates from their extrapolation, which the error estimate
+// scales. Both keep their place (the first of equal values) in
+// ParkMaxMember and ParkMaxComponent.
+double ParkErrorNorm(const TBdfTree& Tree);

@@ -238,6 +238,18 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
   struct TClear {
     ~TClear() { RunState.Running = RunState.FinishConditionsUsed = false; }
   } clearRunning;
+  // The Park start phase tells the model of each substep it accepts, as
+  // the loop does of every step.
+  for (TBdfTree* T : M.Trees)
+    T->SubstepAccepted = [&M] {
+      if (Send(M, 140) == StopAnswer) SetRunCode(RunCodeStopped);
+    };
+  struct TForget {
+    TRunModel& M;
+    ~TForget() {
+      for (TBdfTree* T : M.Trees) T->SubstepAccepted = nullptr;
+    }
+  } forget{M};
   const TIntegrationSettings& S = IntegrationSettings;
   RhsCount = 2;
   if (S.Method != MethodPark && S.Method != MethodGearNonLinear)

@@ -23,6 +23,7 @@
 #include "sim/solvers/Energy.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/LinearModel.h"
+#include "sim/solvers/ParkStep.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/TreeStep.h"
@@ -183,6 +184,53 @@ TEST_F(RunLoopTest, ParkAndBdf2WithVariableStepFollowTheOscillator) {
     EXPECT_GT(maxErr, 0) << "method " << method;
     EXPECT_LT(RunState.AcceptedSteps, 20000) << "method " << method;
   }
+}
+
+// The model hears of every step the start phase accepts (message 140 at
+// each substep, then the loop's own after the phase), for both methods and
+// each start discretisation: after the output point at t = 0 the first
+// messages come at the substeps hs, 2 hs, ..., 2 D hs.
+TEST_F(RunLoopTest, TheParkStartPhaseSendsMessage140AfterEverySubstep) {
+  for (int32_t method : {MethodPark, MethodGearNonLinear})
+    for (int32_t D : {1, 2, 3}) {
+      SCOPED_TRACE(testing::Message() << "method " << method << ", parkstartdiscr " << D);
+      Settings(0.1, 0.1, 1e-6);
+      IntegrationSettings.Method = method;
+      IntegrationSettings.ParkVarStep = false;
+      IntegrationSettings.ParkStartDiscr = D;
+      TOscillatorModel m(1.0, 0.0);
+      m.Force = [&m](double q, double) { return -m.Mass * q; };
+      std::vector<double> times;
+      bool started = false;
+      m.Run.SendRunMessage = [&](int32_t Msg) {
+        if (Msg == 50) started = true;
+        if (Msg == 140 && started) times.push_back(RunState.t);
+        return 0;
+      };
+      ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0) << Log();
+      ASSERT_GE(times.size(), size_t(2 * D + 1));
+      const double hs = times[0];
+      ASSERT_GT(hs, 0);
+      for (int32_t j = 1; j <= 2 * D; ++j) EXPECT_NEAR(times[size_t(j - 1)], j * hs, 1e-12 * j);
+      EXPECT_DOUBLE_EQ(times[size_t(2 * D)], times[size_t(2 * D - 1)]);
+    }
+}
+
+// The error estimate's norm keeps its place as the correction's does: the
+// member and component of the largest distance from the extrapolation, the
+// first of equal ones.
+TEST(ParkErrorNormTest, TheLargestDistanceKeepsItsPlace) {
+  std::vector<double> q(3), v(3), a(3), vp(3), qp1 = {0, 0.5, -0.2}, qp2 = {0.1, 0.9, 0.9};
+  TBdfTree T;
+  T.Members.resize(2);
+  T.Members[0].Bind(3, q.data(), v.data(), a.data(), qp1.data(), vp.data());
+  T.Members[1].Bind(3, q.data(), v.data(), a.data(), qp2.data(), vp.data());
+  T.Members[0].Sq.assign(3, 0.0);
+  T.Members[1].Sq = {0, 0.2, 0.2};
+  ParkMaxMember = ParkMaxComponent = 0;
+  EXPECT_NEAR(ParkErrorNorm(T), 0.7, 1e-15);
+  EXPECT_EQ(ParkMaxMember, 2);
+  EXPECT_EQ(ParkMaxComponent, 2);
 }
 
 // q'' = -w^2 q as a linear model: inverse mass 1/m, force vector k q.
