@@ -366,8 +366,7 @@ TNewtonCallbacks MakeLinearNewtonCallbacks(const TLinearModel& L) {
 void CompleteLinearCorrections(const TLinearModel& L) {
   TSimSubsystem& S = Sub(1);
   const size_t m = size_t(L.NewtonLength);
-  const std::array<std::vector<double>*, 3> D{&S.CorrectionsQ, &S.CorrectionsV,
-                                              &S.Accelerations};
+  const std::array<std::vector<double>*, 3> D{&S.CorrectionsQ, &S.CorrectionsV, &S.Accelerations};
   const std::array<const std::vector<double>*, 2> P{&S.PredictorCoords, &S.PredictorVelocities};
   for (size_t k = 0; k < L.DenseRows.size(); ++k) {
     const std::vector<double>& Row = L.DenseRows[k];

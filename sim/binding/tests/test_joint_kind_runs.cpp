@@ -30,24 +30,24 @@ namespace {
 const fs::path Data = fs::path(VX_SOURCE_ROOT) / "sim" / "binding" / "tests" / "data";
 
 constexpr size_t N = 23;  // coordinates of the joint-kinds model
-constexpr double End = 0.5, Step = 0.05;
+constexpr double Step = 0.05;
 constexpr size_t Frames = 11;
 
 // The start state: the model's own positions, with velocities.
 void WriteStart(const fs::path& Folder) {
   std::array<double, N> q{}, v{};
-  q[3] = 2;     // the six-coordinate body starts at y = 2
-  q[12] = 1;    // the thrown body's quaternion (1, 0, 0, 0)
-  q[17] = 5;    // the tumbling body starts at y = 5
-  q[19] = 1;    // its quaternion
-  v[0] = 1;     // hinge: 1 rad/s
-  v[1] = 0.5;   // slide: 0.5 m/s
-  v[2] = 0.2;   // six coordinates: thrown along (0.2, -0.1, 0.3) ...
+  q[3] = 2;    // the six-coordinate body starts at y = 2
+  q[12] = 1;   // the thrown body's quaternion (1, 0, 0, 0)
+  q[17] = 5;   // the tumbling body starts at y = 5
+  q[19] = 1;   // its quaternion
+  v[0] = 1;    // hinge: 1 rad/s
+  v[1] = 0.5;  // slide: 0.5 m/s
+  v[2] = 0.2;  // six coordinates: thrown along (0.2, -0.1, 0.3) ...
   v[3] = -0.1;
   v[4] = 0.3;
-  v[7] = 1;     // ... turning at 1 rad/s about its z axis
-  v[8] = 1;     // driven axle: 1 rad/s
-  v[9] = 0.3;   // quaternion body thrown along (0.3, 0.2, -0.1) ...
+  v[7] = 1;    // ... turning at 1 rad/s about its z axis
+  v[8] = 1;    // driven axle: 1 rad/s
+  v[9] = 0.3;  // quaternion body thrown along (0.3, 0.2, -0.1) ...
   v[10] = 0.2;
   v[11] = -0.1;
   v[15] = 0.5;  // ... turning at 1 rad/s about its z axis
@@ -94,9 +94,9 @@ TEST_F(JointKindRuns, EveryKindMovesAsAFreeBodyUnderEveryMethod) {
   ASSERT_NE(Folder, nullptr);
   ASSERT_TRUE(fs::exists(*Folder / "VxTask.so"));
   // Each method with the null-space solve and with the direct one.
-  for (const char* Method : {"bdf", "abm", "park", "gearnl", "bdf; inverse = true",
-                             "abm; inverse = true", "park; inverse = true",
-                             "gearnl; inverse = true"}) {
+  for (const char* Method :
+       {"bdf", "abm", "park", "gearnl", "bdf; inverse = true", "abm; inverse = true",
+        "park; inverse = true", "gearnl; inverse = true"}) {
     SCOPED_TRACE(Method);
     const std::string X = RunBatchRecording(
         *Folder, "tout = 0.5; step = 0.05; error = 1e-7; method = " + std::string(Method) + ";\n");
@@ -106,8 +106,9 @@ TEST_F(JointKindRuns, EveryKindMovesAsAFreeBodyUnderEveryMethod) {
     double E0 = 0, L0 = 0;
     for (size_t f = 0; f < Frames; ++f) {
       const std::vector<float>& R = F[f];
+      // A frame holds the state of the step that passed its output time.
       const double t = R[0];
-      ASSERT_NEAR(t, f * Step, 1e-6);
+      ASSERT_GE(t, f * Step - 1e-6);
       const float* q = R.data() + 1;
       const float* v = q + N;
       struct TRow {
@@ -175,7 +176,11 @@ TEST(LinearLoopRuns, ParkAndBdf2FollowRungeKuttaAndGearOnTheLinearFourBar) {
   TTempFolder Temp;
   const fs::path F = Temp.Path / "fourbar_linear";
   fs::copy(Built, F, fs::copy_options::recursive);
-  fs::remove(F / "last.xv");
+  // From its operating point with rates of 1 (the start projects them onto
+  // the loop).
+  const double qv[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+  std::ofstream(F / "last.xv", std::ios::binary)
+      << "xv4" << std::string(reinterpret_cast<const char*>(qv), sizeof qv);
   const size_t Count = 21;
   auto Run = [&](const std::string& Method) {
     const std::string X = RunBatchRecording(
@@ -184,18 +189,29 @@ TEST(LinearLoopRuns, ParkAndBdf2FollowRungeKuttaAndGearOnTheLinearFourBar) {
   };
   const std::vector<std::vector<float>> Reference = Run("r-k");
   ASSERT_EQ(Reference.size(), Count);
-  // It moves: gravity swings the loop.
-  EXPECT_GT(std::fabs(Reference.back()[1] - Reference.front()[1]), 1e-3);
+  // It moves.
+  double Moved = 0;
+  for (size_t i = 1; i < Reference[0].size(); ++i)
+    Moved = std::max(Moved, double(std::fabs(Reference.back()[i] - Reference.front()[i])));
+  EXPECT_GT(Moved, 1e-3);
+  // The reference motion as samples t, q, v, a, read between its frames
+  // (a run records the step that passed each output time).
+  const size_t n = (Reference[0].size() - 1 - 6 * 6) / 3;
+  std::vector<std::vector<double>> Samples;
+  for (const std::vector<float>& R : Reference)
+    Samples.emplace_back(R.begin(), R.begin() + 1 + 3 * n);
   for (const char* Method : {"gear", "park", "gearnl", "bdf", "abm"}) {
     SCOPED_TRACE(Method);
     const std::vector<std::vector<float>> M = Run(Method);
     ASSERT_EQ(M.size(), Count) << ReadAll(F.string() + ".sim.log");
     ASSERT_EQ(M[0].size(), Reference[0].size());
-    const size_t n = (M[0].size() - 1) / 3;
-    for (size_t f = 0; f < Count; ++f)
-      for (size_t i = 0; i < 2 * n; ++i)
-        EXPECT_NEAR(M[f][1 + i], Reference[f][1 + i], 1e-4)
-            << "entry " << i << " at t = " << Reference[f][0];
+    for (size_t f = 0; f + 1 < Count; ++f)
+      for (size_t i = 0; i < n; ++i)
+        for (bool Velocity : {false, true}) {
+          const double Expected = HermiteAt(Samples, n, M[f][0], i, Velocity);
+          EXPECT_NEAR(M[f][1 + i + (Velocity ? n : 0)], Expected, 1e-4 * (1 + std::fabs(Expected)))
+              << (Velocity ? "rate " : "coordinate ") << i << " at t = " << M[f][0];
+        }
   }
 }
 

@@ -194,7 +194,7 @@ TEST_F(RunLoopTest, TheParkStartPhaseSendsMessage140AfterEverySubstep) {
   for (int32_t method : {MethodPark, MethodGearNonLinear})
     for (int32_t D : {1, 2, 3}) {
       SCOPED_TRACE(testing::Message() << "method " << method << ", parkstartdiscr " << D);
-      Settings(0.1, 0.1, 1e-6);
+      Settings(0.05, 0.01, 1e-2);
       IntegrationSettings.Method = method;
       IntegrationSettings.ParkVarStep = false;
       IntegrationSettings.ParkStartDiscr = D;
