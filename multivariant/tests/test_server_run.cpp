@@ -226,6 +226,8 @@ TEST_F(NetJobTest, PathsOutsideTheFamilyFolderRefuseTheFamily) {
   Cases.back().M.InFiles.push_back("../../etc/passwd");
   Cases.push_back({"absolute output", Good, "/tmp/out.sgr"});
   Cases.back().M.OutFiles.insert(Cases.back().M.OutFiles.begin(), "/tmp/out.sgr");
+  Cases.push_back({"NUL in a name", Good, "no plain file name"});
+  Cases.back().M.InFiles.push_back(std::string("wind") + '\0' + "/../../../etc/passwd");
   Cases.push_back({"command", Good, "not accepted"});
   Cases.back().M.CmdLine = "vxsimul fam /s /q /fvxoutput.txt /b";
   Cases.push_back({"missing input", Good, "\"wind.dat\" is missing"});
