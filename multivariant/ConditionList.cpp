@@ -1,5 +1,6 @@
 #include "multivariant/ConditionList.h"
 
+#include <cstdio>
 #include <fstream>
 #include <system_error>
 
@@ -26,6 +27,7 @@ constexpr int32_t bkRwProfiles = 49;
 constexpr int32_t bkRwTrackProfiles = 50;
 constexpr int32_t bkRwTrackTypes = 51;
 constexpr int32_t TextFileIncomplete = 90950;
+constexpr int32_t TextBinaryByte = 91621;
 
 }  // namespace
 
@@ -55,6 +57,28 @@ bool CheckEndStatement(const TStrings& Lines, const std::filesystem::path& File)
   LoggedMessageDlg(FormatText(LoadString(TextFileIncomplete), {File.string()}), mtError,
                    TMsgDlgButtons{mbOK});
   return false;
+}
+
+bool CheckTextBytes(const std::filesystem::path& File) {
+  std::ifstream In(File, std::ios::binary);
+  std::string Piece(size_t(1) << 16, '\0');
+  int64_t Line = 1;
+  for (;;) {
+    In.read(Piece.data(), std::streamsize(Piece.size()));
+    const size_t Got = size_t(In.gcount());
+    if (Got == 0) return true;
+    for (size_t I = 0; I < Got; ++I) {
+      const auto C = uint8_t(Piece[I]);
+      if (C == '\n') ++Line;
+      if ((C >= 0x20 && C != 0x7F) || C == '\t' || C == '\n' || C == '\r') continue;
+      char Byte[8];
+      std::snprintf(Byte, sizeof Byte, "0x%02X", unsigned(C));
+      LoggedMessageDlg(
+          FormatText(LoadString(TextBinaryByte), {File.string(), Byte, std::to_string(Line)}),
+          mtError, TMsgDlgButtons{mbOK});
+      return false;
+    }
+  }
 }
 
 TCustomConditionItem* TConditionList::AddItem(TConditionItemClass Class) {
@@ -195,6 +219,7 @@ bool TConditionList::LoadFromFile(const std::filesystem::path& FileName) {
     AddLogLine(FormatText(LoadString(TextConditionsUnreadable), {FileName.string()}));
     return false;
   }
+  if (!CheckTextBytes(FileName)) return false;
   TReadUtilRec R;
   LoadReadUtilRec(R, Lines);
   std::string S;

@@ -80,3 +80,8 @@ void StopAtStatement(TReadUtilRec& R, int32_t Code);
 // would take the end of the lines for it). Otherwise error 90950 naming
 // File is shown and the answer is false.
 bool CheckEndStatement(const TStrings& Lines, const std::filesystem::path& File);
+// True when File holds text only: no control byte but tab, line feed and
+// carriage return. Otherwise error 91621 naming the file, the byte and its
+// line: the text reader would take a NUL for a blank, and a name such as
+// "pe<NUL>nd" would be read as another one.
+bool CheckTextBytes(const std::filesystem::path& File);

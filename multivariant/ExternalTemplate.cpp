@@ -214,6 +214,10 @@ bool TExternalConditionsTemplate::LoadFromFile(const std::filesystem::path& File
     RebuildTree();
     return false;
   }
+  if (!CheckTextBytes(FileName)) {
+    RebuildTree();
+    return false;
+  }
   TReadUtilRec R;
   LoadReadUtilRec(R, Lines);
   bool NodesRead = false;

@@ -23,6 +23,11 @@ namespace fs = std::filesystem;
 const std::array<const char*, 6> ResultExtensions = {".igr", ".sgr", ".tgr",
                                                      ".xva", ".xvp", ".xvr"};
 
+bool IsResultNumber(const std::string& Name) {
+  return !Name.empty() && Name.size() < 10 &&
+         std::all_of(Name.begin(), Name.end(), [](char C) { return C >= '0' && C <= '9'; });
+}
+
 namespace {
 
 constexpr int32_t TextExperimentTree = 20038;
@@ -36,7 +41,7 @@ constexpr int32_t TextOneLevel = 20435;
 bool SameNoCase(const std::string& A, const std::string& B) { return SameText(A, B); }
 
 void DeleteResultFiles(const fs::path& Folder, const std::string& Name, bool WithRecordings) {
-  if (Name.empty()) return;
+  if (!IsResultNumber(Name)) return;
   std::error_code Ec;
   for (const char* X : ResultExtensions) {
     const std::string E = X;
@@ -564,6 +569,27 @@ int32_t TFamily::RemoveUnrecordedFiles(const std::set<std::string>& Stored) {
   return int32_t(Gone.size());
 }
 
+std::string TFamily::SetResultsAside(const std::string& Number) {
+  if (!IsResultNumber(Number)) return "";
+  static const char* const Kinds[] = {".par", ".rwc", ".txt", ".igr", ".sgr",
+                                      ".tgr", ".xva", ".xvp", ".xvr"};
+  const fs::path D = FolderPath();
+  std::error_code Ec;
+  std::vector<const char*> Present;
+  for (const char* X : Kinds)
+    if (fs::exists(D / (Number + X), Ec)) Present.push_back(X);
+  if (Present.empty()) return "";
+  std::string Stem;
+  for (int32_t I = 1;; ++I) {
+    Stem = "unstored-" + Number + (I > 1 ? "-" + std::to_string(I) : std::string());
+    bool Free = true;
+    for (const char* X : Kinds) Free = Free && !fs::exists(D / (Stem + X), Ec);
+    if (Free) break;
+  }
+  for (const char* X : Present) fs::rename(D / (Number + X), D / (Stem + X), Ec);
+  return Stem;
+}
+
 TResultNode* TFamily::NextPendingExperiment() {
   TResultNode* Found = nullptr;
   while (RunPosition < int32_t(RunLeaves.size()) - 1) {
@@ -676,6 +702,7 @@ bool TFamily::LoadVariables() {
   std::error_code Ec;
   const fs::path V = FamilyFile(".var");
   if (!fs::is_regular_file(V, Ec)) return true;
+  if (!CheckTextBytes(V)) return false;
   if (!Variables.LoadFromFile(V.string())) return false;
   TStrings Lines;
   return LoadTextFile(V, &Lines) && CheckEndStatement(Lines, V);

@@ -187,6 +187,12 @@ class TFamily {
   // progress.xml gives the family: what a run left that was broken off
   // before it recorded them. The number of experiments removed.
   int32_t RemoveUnrecordedFiles(const std::set<std::string>& Stored);
+  // Moves the files of the experiment number Number (its parameters, its
+  // run output and its results) to the stem "unstored-<n>" (with "-2",
+  // "-3"... when that is taken), a name no clean-up of experiment numbers
+  // touches: results whose progress entry could not be written. The stem
+  // given, or empty when no file was there to move.
+  std::string SetResultsAside(const std::string& Number);
   TResultNode* NextPendingExperiment();
   TResultNode* FindRunLeafByNumber(int32_t N);
 
@@ -265,3 +271,6 @@ bool SameStringSets(const TStrings& A, const TStrings* B);
 std::string GeneralFloatText6(double X);
 // The result files of an experiment: <stem> with these extensions.
 extern const std::array<const char*, 6> ResultExtensions;
+// A result name as the run gives it: a decimal experiment number of one to
+// nine digits. Nothing else is ever joined to a family folder as a result.
+bool IsResultNumber(const std::string& Name);

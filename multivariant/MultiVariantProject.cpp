@@ -225,6 +225,7 @@ bool TMultiVariantCalculation::ReadProjectFile(const fs::path& File) {
     AddLogLine(FileReadProblem(File));
     return false;
   }
+  if (!CheckTextBytes(File)) return false;
   TReadUtilRec R;
   LoadReadUtilRec(R, Lines);
   std::set<TFamily*> Built;

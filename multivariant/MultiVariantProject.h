@@ -72,6 +72,11 @@ class TMultiVariantCalculation {
   std::string ProgressDamage;
   // The damaged progress entries (family and file name) already reported.
   std::set<std::string> ReportedProgressEntries;
+  // Why the last write of progress.xml failed (empty after a good one).
+  std::string ProgressWriteError;
+  // The experiments of the running run that could not be stored, said once
+  // more in a box when the run ends (its messages are logged, not shown).
+  std::string StoreFailures;
   // The simulation program of the runs; empty: <install root>/bin/vxsimul.
   std::string SimulProgram;
   // The longest time one experiment may run, milliseconds (< 0: no limit).
@@ -151,12 +156,24 @@ class TMultiVariantCalculation {
 
   // Progress document.
   void LoadProgress();
+  // Writes progress.xml (replaced whole or not at all); false, with the
+  // reason in ProgressWriteError, when it could not be written.
   bool SaveProgress();
-  void WriteProgressEntry(TFamily& F, TResultNode& Leaf);
+  // Stores the computed experiment Leaf. When progress.xml cannot be
+  // written the experiment is not stored: its entry goes, it is no longer
+  // computed, its files are set aside under a name no clean-up removes
+  // (TFamily::SetResultsAside) and the failure is said (91622): in the
+  // protocol, and in a box, at once or when the running run ends. False
+  // then.
+  bool WriteProgressEntry(TFamily& F, TResultNode& Leaf);
   void ReloadProgress(TFamily* F);
   void ReadProgressEntry(QDomElement E);
   void RemoveFamilyProgress(const std::string& Name);
-  void RenameFamilyProgress(const std::string& OldName, const std::string& NewName);
+  // False, with the entries left under the old name and the failure shown,
+  // when progress.xml could not be written: under a family name that the
+  // project file does not hold, the entries would be pruned at the next
+  // open and the family's results removed with them.
+  bool RenameFamilyProgress(const std::string& OldName, const std::string& NewName);
   // Removes in every family folder the files of the experiments whose
   // numbers progress.xml does not name, said in the protocol (91604).
   void RemoveUnrecordedFiles();
@@ -186,7 +203,7 @@ class TMultiVariantCalculation {
   // the result number LParam is finished, its run having taken DurationMs
   // (0: not known); WParam 65536 and above: the job has ended.
   void ServerMessage(uint32_t WParam, uint32_t LParam, double DurationMs = 0);
-  void StoreServerResult(TFamily& F, TResultNode& Leaf);
+  bool StoreServerResult(TFamily& F, TResultNode& Leaf);
   // The server program is installed (the distributed check box is enabled).
   static bool CalculationServerAvailable();
   // The running server's process id; 0 when none runs.

@@ -12,6 +12,7 @@
 #include "foundation/LangTable.h"
 #include "multivariant/ComplexConditionItems.h"
 #include "multivariant/MultiVariantProject.h"
+#include "platform/Paths.h"
 #include "platform/QtText.h"
 #include "platform/Text.h"
 
@@ -29,6 +30,10 @@ constexpr int32_t TextProgressKept = 90563;
 constexpr int32_t TextProgressLine = 91601;
 constexpr int32_t TextProgressNoRoot = 91602;
 constexpr int32_t TextProgressNumber = 91603;
+constexpr int32_t TextProgressResultName = 91620;
+constexpr int32_t TextNotStored = 91622;
+constexpr int32_t TextSetAside = 91623;
+constexpr int32_t TextNotRenamed = 91624;
 
 void AddText(QDomDocument& D, QDomElement& Parent, const char* Name, const std::string& Text) {
   QDomElement E = D.createElement(Name);
@@ -148,13 +153,18 @@ void TMultiVariantCalculation::LoadProgress() {
         ProgressDamage = FormatText(LoadString(TextProgressNoRoot), {RootElementName});
     }
     // An entry whose numbers do not read matches nothing: it would be taken
-    // for an experiment that no longer exists.
+    // for an experiment that no longer exists. A result name is joined to
+    // the family folder for the files to keep or delete: anything but an
+    // experiment number would name other files, or files outside it.
     for (QDomElement E = ProgressRoot.firstChildElement("Experiment");
-         ProgressDamage.empty() && !E.isNull(); E = E.nextSiblingElement("Experiment"))
+         ProgressDamage.empty() && !E.isNull(); E = E.nextSiblingElement("Experiment")) {
+      const std::string Family = S(E.firstChildElement("FamilyName").text());
+      const std::string Name = S(E.firstChildElement("FileName").text());
       if (ReadEntryValues(E).Bad)
-        ProgressDamage =
-            FormatText(LoadString(TextProgressNumber), {S(E.firstChildElement("FamilyName").text()),
-                                                        S(E.firstChildElement("FileName").text())});
+        ProgressDamage = FormatText(LoadString(TextProgressNumber), {Family, Name});
+      else if (!E.firstChildElement("FileName").isNull() && !Name.empty() && !IsResultNumber(Name))
+        ProgressDamage = FormatText(LoadString(TextProgressResultName), {Family, Name});
+    }
     if (!ProgressDamage.empty()) {
       // The file may be the only record of the computed experiments: it is
       // left as it is, and nothing of the project is written over it.
@@ -169,30 +179,20 @@ void TMultiVariantCalculation::LoadProgress() {
 }
 
 bool TMultiVariantCalculation::SaveProgress() {
+  ProgressWriteError.clear();
   // A file that did not read is never replaced by what little was read.
+  if (!ProgressDamage.empty()) ProgressWriteError = ProgressDamage;
   if (ProjectFolder.empty() || !ProgressDamage.empty()) return false;
   const fs::path File = ProjectFolder / "progress.xml";
-  const fs::path Tmp = ProjectFolder / "progress.xml.tmp";
-  {
-    std::ofstream Out(Tmp, std::ios::binary | std::ios::trunc);
-    const QByteArray B = Progress.toByteArray(1);
-    Out.write(B.constData(), B.size());
-    if (!Out.good()) {
-      AddLogLine(FormatText(LoadString(TextProgressUnwritable), {File.string()}));
-      return false;
-    }
-  }
-  std::error_code Ec;
-  fs::rename(Tmp, File, Ec);
-  if (Ec) {
-    AddLogLine(FormatText(LoadString(TextProgressUnwritable), {File.string()}));
-    fs::remove(Tmp, Ec);
-    return false;
-  }
-  return true;
+  const QByteArray B = Progress.toByteArray(1);
+  if (AtomicWriteFile(File, std::string_view(B.constData(), size_t(B.size())), &ProgressWriteError))
+    return true;
+  AddLogLine(FormatText(LoadString(TextProgressUnwritable), {File.string()}) + ": " +
+             ProgressWriteError);
+  return false;
 }
 
-void TMultiVariantCalculation::WriteProgressEntry(TFamily& F, TResultNode& Leaf) {
+bool TMultiVariantCalculation::WriteProgressEntry(TFamily& F, TResultNode& Leaf) {
   QDomElement E = Progress.createElement("Experiment");
   AddText(Progress, E, "FamilyName", F.Name);
   const fs::path Base = F.FolderPath() / Leaf.ResultName;
@@ -236,8 +236,31 @@ void TMultiVariantCalculation::WriteProgressEntry(TFamily& F, TResultNode& Leaf)
     E.appendChild(Conds);
   }
   ProgressRoot.appendChild(E);
-  SaveProgress();
-  Leaf.ProgressElement = E;
+  if (SaveProgress()) {
+    Leaf.ProgressElement = E;
+    return true;
+  }
+  // Not stored: the next open would take its files for a broken-off run's
+  // and remove them. They go where no clean-up looks, and it is said.
+  ProgressRoot.removeChild(E);
+  const std::string Number = Leaf.ResultName;
+  Leaf.SetComputed(false);
+  Leaf.Assigned = false;
+  Leaf.ResultsFlag = false;
+  Leaf.RecordingFlag = false;
+  Leaf.ResultName.clear();
+  const std::string Aside = F.SetResultsAside(Number);
+  std::string Text =
+      FormatText(LoadString(TextNotStored),
+                 {(ProjectFolder / "progress.xml").string(), ProgressWriteError, Number, F.Name});
+  if (!Aside.empty())
+    Text += " " + FormatText(LoadString(TextSetAside), {(F.FolderPath() / Aside).string()});
+  Protocol.Add(Text);
+  if (Running)
+    StoreFailures += (StoreFailures.empty() ? "" : "\r\n") + Text;
+  else
+    LoggedMessageDlg(Text, mtError, TMsgDlgButtons{mbOK});
+  return false;
 }
 
 void TMultiVariantCalculation::ReloadProgress(TFamily* Only) {
@@ -280,7 +303,7 @@ void TMultiVariantCalculation::ReadProgressEntry(QDomElement E) {
     // there: an element that matches nothing may be a computed experiment.
     if (ProjectFilesDamaged) return;
     E.parentNode().removeChild(E);
-    if (F && !FileName.empty()) {
+    if (F && IsResultNumber(FileName)) {
       std::error_code Ec;
       for (const char* X : ResultExtensions) fs::remove(F->FolderPath() / (FileName + X), Ec);
     }
@@ -319,16 +342,27 @@ void TMultiVariantCalculation::RemoveFamilyProgress(const std::string& Name) {
   SaveProgress();
 }
 
-void TMultiVariantCalculation::RenameFamilyProgress(const std::string& OldName,
+bool TMultiVariantCalculation::RenameFamilyProgress(const std::string& OldName,
                                                     const std::string& NewName) {
   if (ProgressRoot.isNull() || !ProgressRoot.hasChildNodes() || OldName.empty() || NewName.empty())
-    return;
+    return true;
+  auto Rename = [this](QDomElement N, const std::string& To) {
+    while (N.hasChildNodes()) N.removeChild(N.firstChild());
+    N.appendChild(Progress.createTextNode(Q(To)));
+  };
+  std::vector<std::pair<QDomElement, std::string>> Renamed;
   for (QDomElement E = ProgressRoot.firstChildElement(); !E.isNull(); E = E.nextSiblingElement()) {
     QDomElement N = E.firstChildElement("FamilyName");
     if (!N.isNull() && SameNoCaseProjectProgress(S(N.text()), OldName)) {
-      while (N.hasChildNodes()) N.removeChild(N.firstChild());
-      N.appendChild(Progress.createTextNode(Q(NewName)));
+      Renamed.emplace_back(N, S(N.text()));
+      Rename(N, NewName);
     }
   }
-  SaveProgress();
+  if (Renamed.empty() || SaveProgress()) return true;
+  for (auto& [N, Was] : Renamed) Rename(N, Was);
+  LoggedMessageDlg(
+      FormatText(LoadString(TextNotRenamed),
+                 {(ProjectFolder / "progress.xml").string(), ProgressWriteError, OldName}),
+      mtError, TMsgDlgButtons{mbOK});
+  return false;
 }

@@ -128,10 +128,18 @@ void TMultiVariantCalculation::SetRunning(bool Flag) {
     RunMessages.clear();
     BatchMode = SavedBatchMode;
   }
+  const bool Ended = !Flag && Running;
   Running = Flag;
   SetStopRequest(false);
   Template.SetReadOnly(Flag);
   if (Observer) Observer->RunningChanged(Flag);
+  // Experiments that could not be stored are said once the run is over,
+  // where the user sees it, not only in the run's log.
+  if (Ended && !StoreFailures.empty()) {
+    const std::string Text = StoreFailures;
+    StoreFailures.clear();
+    LoggedMessageDlg(Text, mtError, TMsgDlgButtons{mbOK});
+  }
 }
 
 void TMultiVariantCalculation::SetStopRequest(bool Flag) {
@@ -251,12 +259,19 @@ bool TMultiVariantCalculation::Run() {
       const fs::path Base = F.FolderPath() / Leaf.ResultName;
       Leaf.ResultsFlag = F.Variables.Count() > 0 && fs::exists(Base.string() + ".sgr", Ec);
       Leaf.RecordingFlag = SaveXva && fs::exists(Base.string() + ".xva", Ec);
-      Protocol.Add(LoadString(TextExperimentDone) +
-                   (Messages.empty() ? std::string() : "\r\n" + JoinLines(Messages)));
       Leaf.Duration =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start)
               .count();
-      WriteProgressEntry(F, Leaf);
+      // Stored first: an experiment that could not be stored is not said to
+      // be computed, and the run ends, as every further store would fail.
+      if (WriteProgressEntry(F, Leaf)) {
+        Protocol.Add(LoadString(TextExperimentDone) +
+                     (Messages.empty() ? std::string() : "\r\n" + JoinLines(Messages)));
+      } else {
+        RunMessages.clear();
+        Ok = false;
+        break;
+      }
     }
     RunMessages.clear();
     if (Observer) Observer->ProgressChanged(DoneExperimentCount(), EnabledExperimentCount());

@@ -267,8 +267,8 @@ bool TMultiVariantCalculation::RunOnServer() {
   return true;
 }
 
-void TMultiVariantCalculation::StoreServerResult(TFamily& F, TResultNode& Leaf) {
-  WriteProgressEntry(F, Leaf);
+bool TMultiVariantCalculation::StoreServerResult(TFamily& F, TResultNode& Leaf) {
+  return WriteProgressEntry(F, Leaf);
 }
 
 void TMultiVariantCalculation::ServerMessage(uint32_t WParam, uint32_t LParam, double DurationMs) {
@@ -307,10 +307,11 @@ void TMultiVariantCalculation::ServerMessage(uint32_t WParam, uint32_t LParam, d
         Leaf->Duration = DurationMs > 0 ? DurationMs : 0;
         Leaf->ResultsFlag = F.Variables.Count() > 0;
         Leaf->RecordingFlag = SaveXva && fs::exists(Base.string() + ".xva", Ec);
-        StoreServerResult(F, *Leaf);
-        Protocol.Add(FormatText(
-            LoadString(TextServerDone) + (Text.empty() ? "" : " " + LoadString(TextServerMessages)),
-            {Id, Number}));
+        // Said computed only when stored; a store that failed says so itself.
+        if (StoreServerResult(F, *Leaf))
+          Protocol.Add(FormatText(LoadString(TextServerDone) +
+                                      (Text.empty() ? "" : " " + LoadString(TextServerMessages)),
+                                  {Id, Number}));
         if (!Text.empty()) Protocol.Add(Text);
         Protocol.Add("");
         if (Observer) Observer->ProgressChanged(DoneExperimentCount(), EnabledExperimentCount());

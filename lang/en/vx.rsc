@@ -1258,3 +1258,8 @@ $ The language of the table (the language code of Qt's translation files)
 91603=the entry of the family %s (result %s) holds a number that cannot be read
 91604=Family %s: the files of experiments of a broken-off run that the progress file does not name were removed: %s
 91605=The program %s was ended by signal %s
+91620=the entry of the family %s: the result name "%s" is no experiment number
+91621=The file %s holds the binary byte %s (line %s): it is no project text
+91622=The progress file %s cannot be written: %s. Experiment %s of the family %s is not stored and does not count as computed.
+91623=Its files are kept under the name %s.*
+91624=The progress file %s cannot be written: %s. The family %s is not renamed

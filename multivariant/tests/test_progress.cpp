@@ -141,7 +141,8 @@ TEST_F(ProgressTest, ResultTablesDecideForAFamilyWithVariables) {
 }
 
 // A progress.xml that does not read whole (cut, not XML, without its root,
-// an entry whose number does not read) refuses the project: the file stays
+// an entry whose number does not read or whose result name is no
+// experiment number) refuses the project: the file stays
 // as it is, nothing is set aside or pruned, no result file goes, and the
 // message names the file and the fault.
 TEST_F(ProgressTest, ADamagedFileRefusesTheProjectAndChangesNothing) {
@@ -162,12 +163,23 @@ TEST_F(ProgressTest, ADamagedFileRefusesTheProjectAndChangesNothing) {
   std::string Inf = Good;
   Inf.replace(Inf.find("<Value>1</Value>"), 16, "<Value>inf</Value>");
   const std::string Entry = FormatText(LoadString(91603), {"f", "1"});
+  // A result name that is no experiment number names other files.
+  auto Named = [&](const std::string& Name) {
+    std::string T = Good;
+    return T.replace(T.find("<FileName>1<"), 12, "<FileName>" + Name + "<");
+  };
+  auto NameFault = [](const std::string& Name) {
+    return FormatText(LoadString(91620), {"f", Name});
+  };
   const std::string Line = FormatText(LoadString(91601), {"@", "@", "@"});
   const std::string Parse = Line.substr(0, Line.find('@'));
   for (const TCase& C :
        {TCase{"cut", Good.substr(0, Good.size() / 2), Parse}, TCase{"empty", "", Parse},
         TCase{"no root", "<Other/>\n", FormatText(LoadString(91602), {"Experiments"})},
-        TCase{"bad number", Bad, Entry}, TCase{"inf", Inf, Entry}}) {
+        TCase{"bad number", Bad, Entry}, TCase{"inf", Inf, Entry},
+        TCase{"name outside", Named("../../x"), NameFault("../../x")},
+        TCase{"name 1x", Named("1x"), NameFault("1x")},
+        TCase{"absolute name", Named("/tmp/x"), NameFault("/tmp/x")}}) {
     SCOPED_TRACE(C.What);
     std::ofstream(File, std::ios::binary | std::ios::trunc) << C.Text;
     MessageLog->clear();
@@ -191,6 +203,33 @@ TEST_F(ProgressTest, ADamagedFileRefusesTheProjectAndChangesNothing) {
   TMultiVariantCalculation R;
   ASSERT_TRUE(R.OpenProject(Root / "proj")) << Log();
   EXPECT_EQ(R.DoneExperimentCount(), 2);
+}
+
+// A renaming that progress.xml cannot take (a folder of that name, which no
+// writer replaces) is refused and said: under a name the project file would
+// not hold, the family's entries would be pruned at the next open and its
+// results removed with them. The document keeps the old name too.
+TEST_F(ProgressTest, ARenamingThatCannotBeStoredKeepsTheFamilysName) {
+  auto P = NewProject({1, 2});
+  Store(*P, 0, "1", {".xva", ".xvp"});
+  const fs::path File = Root / "proj" / "progress.xml";
+  const std::string Before = Progress();
+  fs::rename(File, Root / "kept.xml");
+  fs::create_directories(File / "in the way");
+  MessageLog->clear();
+  EXPECT_FALSE(P->RenameFamilyProgress("f", "g"));
+  const std::string Said = FormatText(LoadString(91624), {File.string(), "@"});
+  EXPECT_NE(Log().find(Said.substr(0, Said.find('@'))), std::string::npos) << Log();
+  fs::remove_all(File);
+  fs::rename(Root / "kept.xml", File);
+  EXPECT_EQ(Progress(), Before);
+  TMultiVariantCalculation Q;
+  ASSERT_TRUE(Q.OpenProject(Root / "proj")) << Log();
+  EXPECT_EQ(Q.DoneExperimentCount(), 1);
+  EXPECT_TRUE(fs::exists(Root / "proj" / "f" / "1.xva"));
+  // Writable again, the renaming goes through from the old name.
+  EXPECT_TRUE(P->RenameFamilyProgress("f", "g"));
+  EXPECT_EQ(Count(Progress(), "<FamilyName>g</FamilyName>"), 1u);
 }
 
 // A project file that fails to read changes nothing on disk: with a key

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -225,6 +226,8 @@ TEST_F(NetJobTest, PathsOutsideTheFamilyFolderRefuseTheFamily) {
   Cases.back().M.InFiles.push_back("../../etc/passwd");
   Cases.push_back({"absolute output", Good, "/tmp/out.sgr"});
   Cases.back().M.OutFiles.insert(Cases.back().M.OutFiles.begin(), "/tmp/out.sgr");
+  Cases.push_back({"NUL in a name", Good, "no plain file name"});
+  Cases.back().M.InFiles.push_back(std::string("wind") + '\0' + "/../../../etc/passwd");
   Cases.push_back({"command", Good, "not accepted"});
   Cases.back().M.CmdLine = "vxsimul fam /s /q /fvxoutput.txt /b";
   Cases.push_back({"missing input", Good, "\"wind.dat\" is missing"});
@@ -860,6 +863,85 @@ TEST_F(ServerRunTest, ARerunTakesTheFailedExperimentsAgain) {
     EXPECT_TRUE(fs::exists(Pend / "2.xva"));
     // Nothing left to do is a success too.
     EXPECT_EQ(Server(Simul).ExitCode, 0);
+  }
+}
+
+// progress.xml that cannot be written while the run goes on ("Продолжить"
+// after a first open): a folder of that name, which no writer replaces, root
+// included, as a full disk or a read-only project would refuse it. Run in the
+// program and through vxcserver, no experiment counts as computed or is said
+// to be, the failure is said in the protocol and in a box, and the computed
+// results are kept: once the file is whole again, the next open removes
+// none of them, and the next run computes the experiments and stores them.
+TEST_F(ServerRunTest, AProgressFileThatCannotBeWrittenLosesNoComputedResult) {
+  const fs::path Proj = Root / "proj", Pend = Proj / "pend", File = Proj / "progress.xml";
+  auto FamilyFiles = [&] {
+    std::map<std::string, std::string> H;
+    for (const auto& E : fs::directory_iterator(Pend))
+      if (E.is_regular_file()) H[E.path().filename().string()] = ReadAll(E.path());
+    return H;
+  };
+  for (const bool Server : {false, true}) {
+    SCOPED_TRACE(Server ? "through the server" : "in the program");
+    fs::remove_all(Proj);
+    {
+      auto P = NewProject({0.5, 1});
+      AddPendulumVariables(P->Families(0));
+      ASSERT_TRUE(P->SaveProject());
+    }
+    WriteAll(File, "<Experiments/>\n");
+    TMultiVariantCalculation Q;
+    ASSERT_TRUE(Q.OpenProject(Proj)) << Log();
+    Q.SimulProgram = (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string();
+    fs::rename(File, Root / "progress.kept");
+    fs::create_directories(File / "in the way");
+    MessageLog->clear();
+    if (Server) {
+      ASSERT_TRUE(RunAndWaitForServer(Q, 2)) << ProtocolText(Q);
+    } else {
+      EXPECT_FALSE(Q.Run());
+    }
+    EXPECT_EQ(Q.DoneExperimentCount(), 0);
+    const std::string Text = ProtocolText(Q);
+    const std::string NotStored = FormatText(LoadString(91622), {File.string(), "@"});
+    const std::string Said = NotStored.substr(0, NotStored.find('@'));
+    EXPECT_NE(Text.find(Said), std::string::npos) << Text;
+    EXPECT_NE(Log().find(Said), std::string::npos) << "no box: " << Log();
+    for (const std::string N : {"1", "2"}) {
+      EXPECT_EQ(Text.find(FormatText(LoadString(20409), {"pend", N})), std::string::npos) << Text;
+      EXPECT_EQ(std::count(Q.Protocol.Lines.begin(), Q.Protocol.Lines.end(), LoadString(20014)), 0)
+          << Text;
+    }
+    // The results are kept, under names of their own.
+    const auto Kept = FamilyFiles();
+    std::vector<std::string> Recordings;
+    for (const auto& [Name, Bytes] : Kept)
+      if (Name.starts_with("unstored-") && Name.ends_with(".xva")) Recordings.push_back(Name);
+    ASSERT_EQ(Recordings.size(), Server ? 2u : 1u) << Text;
+    for (const std::string& R : Recordings) {
+      SCOPED_TRACE(R);
+      const std::string Stem = R.substr(0, R.size() - 4);
+      for (const char* X : {".sgr", ".tgr", ".xvp", ".par"}) EXPECT_TRUE(Kept.count(Stem + X)) << X;
+      const double L = ParValue(Pend / (Stem + ".xvp"), "l");
+      const std::vector<double> Per = Periods(Pend / R);
+      ASSERT_GE(Per.size(), 1u);
+      EXPECT_NEAR(Per[0] / ExactPeriod(L, 2), 1.0, 1e-4) << "l " << L;
+    }
+
+    // The file whole again: the open removes nothing, the run stores both.
+    fs::remove_all(File);
+    fs::rename(Root / "progress.kept", File);
+    TMultiVariantCalculation R;
+    ASSERT_TRUE(R.OpenProject(Proj)) << Log();
+    EXPECT_EQ(FamilyFiles(), Kept);
+    R.SimulProgram = Q.SimulProgram;
+    ASSERT_TRUE(R.Run()) << ProtocolText(R);
+    EXPECT_EQ(R.DoneExperimentCount(), 2);
+    ExpectPeriodsOnTheCurve(R, 2);
+    for (const auto& [Name, Bytes] : Kept)
+      if (Name.starts_with("unstored-")) {
+        EXPECT_EQ(ReadAll(Pend / Name), Bytes) << Name;
+      }
   }
 }
 

@@ -1140,7 +1140,8 @@ void TFormMVC::btnFamilyCopyClick() {
 
 void TFormMVC::miRenameFamilyClick(const std::string& NewName) {
   if (!Project || !CurrentFamily) return;
-  Project->RenameFamilyProgress(CurrentFamily->Name, NewName);
+  // Kept under its old name when its stored experiments cannot follow.
+  if (!Project->RenameFamilyProgress(CurrentFamily->Name, NewName)) return;
   CurrentFamily->Name = NewName;
   if (QListWidgetItem* I = lvFamilies->currentItem()) I->setText(QString::fromStdString(NewName));
   Project->SetModified(true);

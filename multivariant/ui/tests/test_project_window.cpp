@@ -24,6 +24,7 @@
 #include <QEventLoop>
 #include <QFrame>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +60,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "apps/common/ui/ElemListFrm.h"
@@ -446,6 +448,56 @@ TEST_F(ProjectWindowTest, HierarchyEditingAndFamilyCopy) {
   W->miRenameFamilyClick("short rods");
   EXPECT_EQ(C.Name, "short rods");
   EXPECT_EQ(W->lvFamilies->item(1)->text().toStdString(), "short rods");
+}
+
+// A computed family renamed through its menu while progress.xml cannot be
+// written (a folder of that name, which no writer replaces): the family
+// keeps its name and an error says why. Renamed, the saved project file
+// would name it otherwise than its stored experiments, and the next open
+// would prune them and remove their results.
+TEST_F(ProjectWindowTest, ARenamingThatCannotBeStoredKeepsTheFamilysResults) {
+  MakeProjectThroughTheWindow();
+  W->PageControl->setCurrentIndex(3);
+  W->cbSaveXVA->setChecked(true);
+  W->btnRunClick();
+  ASSERT_EQ(W->Project->DoneExperimentCount(), 5);
+  const fs::path Proj = Root / "proj", File = Proj / "progress.xml";
+  TFamily& F = W->Project->Families(0);
+  const std::string Name = F.Name;
+  std::vector<fs::path> Recordings;
+  for (const auto& E : fs::directory_iterator(F.FolderPath()))
+    if (E.path().extension() == ".xva") Recordings.push_back(E.path());
+  ASSERT_EQ(Recordings.size(), 5u);
+  fs::rename(File, Root / "kept.xml");
+  fs::create_directories(File / "in the way");
+  W->PageControl->setCurrentIndex(2);
+  W->lvFamilies->setCurrentRow(0);
+  QAction* Rename = nullptr;
+  for (QAction* A : W->pmFamilies->actions())
+    if (A->text() == "Переименовать") Rename = A;
+  ASSERT_NE(Rename, nullptr);
+  QTimer::singleShot(0, [] {
+    auto* D = dynamic_cast<QInputDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(D, nullptr);
+    D->setTextValue("renamed");
+    D->accept();
+  });
+  TakeSilentMessages();
+  Rename->trigger();
+  const std::vector<TMessageBoxRequest> Shown = TakeSilentMessages();
+  const std::string Said = FormatText(LoadString(91624), {File.string(), "@"});
+  EXPECT_TRUE(std::any_of(Shown.begin(), Shown.end(), [&](const TMessageBoxRequest& R) {
+    return R.DlgType == mtError && R.Text.starts_with(Said.substr(0, Said.find('@')));
+  })) << "no error was shown";
+  EXPECT_EQ(F.Name, Name);
+  EXPECT_EQ(W->lvFamilies->item(0)->text().toStdString(), Name);
+  W->btnGeneralSave->click();
+  fs::remove_all(File);
+  fs::rename(Root / "kept.xml", File);
+  TMultiVariantCalculation Q;
+  ASSERT_TRUE(Q.OpenProject(Proj));
+  EXPECT_EQ(Q.DoneExperimentCount(), 5);
+  for (const fs::path& R : Recordings) EXPECT_TRUE(fs::exists(R)) << R;
 }
 
 // The window stays responsive during a run: a click on "Остановить" that
@@ -864,8 +916,8 @@ struct TFileDamage {
 
 // A text damaged every way a file of a project can be: empty, cut at every
 // line end, the number Number stands for turned into "inf" (Number holds
-// "@" where the number is, Value the number), and a line no reader takes
-// after the first.
+// "@" where the number is, Value the number), a NUL byte before that
+// number, and a line no reader takes after the first.
 std::vector<TFileDamage> DamagesOf(const std::string& Text, const std::string& Number,
                                    const std::string& Value, const std::string& BadLine) {
   std::vector<TFileDamage> D = {{"empty", ""}};
@@ -877,8 +929,11 @@ std::vector<TFileDamage> DamagesOf(const std::string& Text, const std::string& N
   const std::string After = Number.substr(0, At) + "inf" + Number.substr(At + 1);
   const size_t Where = Text.find(Before);
   EXPECT_NE(Where, std::string::npos) << Before << " in\n" << Text;
-  if (Where != std::string::npos)
+  if (Where != std::string::npos) {
     D.push_back({"inf", std::string(Text).replace(Where, Before.size(), After)});
+    const std::string Nul = Number.substr(0, At) + '\0' + Value + Number.substr(At + 1);
+    D.push_back({"NUL byte", std::string(Text).replace(Where, Before.size(), Nul)});
+  }
   const size_t First = Text.find('\n') + 1;
   D.push_back({"bad line", Text.substr(0, First) + BadLine + "\r\n" + Text.substr(First)});
   return D;
@@ -887,11 +942,14 @@ std::vector<TFileDamage> DamagesOf(const std::string& Text, const std::string& N
 }  // namespace
 
 // Every file a computed project reads, damaged every way (empty, cut at
-// every line end, a number turned into "inf", a line no reader takes),
-// then the project reopened through the main window's recent-projects
-// command. A file read at the open (multi.mvc, multi.mvt, progress.xml, a
-// family's variables) refuses the project with an error message, and
-// nothing on disk changes. A family file read when the family is shown
+// every line end, a number turned into "inf", a NUL byte, a line no reader
+// takes, and a name of a file that is no name it writes: a family name with
+// a NUL byte, result names that lead out of the family folder, to files of
+// another experiment or that are no experiment number), then the project
+// reopened through the main window's recent-projects command. A file read
+// at the open (multi.mvc, multi.mvt, progress.xml, a family's variables)
+// refuses the project with an error message, and nothing on disk changes,
+// outside the project neither. A family file read when the family is shown
 // (parameters, run configuration, finish conditions) opens it; after every
 // page and family has been shown and the window closed, no result file has
 // changed.
@@ -933,15 +991,46 @@ TEST_F(ProjectWindowTest, EveryDamagedFileOfAComputedProjectKeepsItsResults) {
   const fs::path Pristine = Root / "pristine";
   fs::copy(Proj, Pristine, fs::copy_options::recursive);
 
+  // Files outside the project of the names a result name could lead to.
+  const fs::path Victim = Root / "victim" / "important";
+  fs::create_directories(Victim.parent_path());
+  for (const char* X : ResultExtensions) WriteAll(Victim.string() + X, X);
+  // Damage of one kind: the first Old of the text replaced by New.
+  using TReplace = std::tuple<std::string, std::string, std::string>;
+  // An entry of progress.xml that matches no experiment (a length the
+  // family does not have) under the result name Name.
+  auto Unmatched = [](const std::string& Name) {
+    return TReplace{"unmatched entry named " + Name, "</Experiments>",
+                    "<Experiment><FamilyName>pend</FamilyName><FileName>" + Name +
+                        "</FileName><DurationTime>1</DurationTime><Parameters><Parameter>"
+                        "<Name>l</Name><Value>7</Value></Parameter></Parameters></Experiment>"
+                        "</Experiments>"};
+  };
   struct TFile {
     std::string Name;
     bool ReadAtOpen;
     std::string Number, Value, BadLine;
+    std::vector<TReplace> Names = {};  // what, old, new
   };
   const std::vector<TFile> Files = {
-      {"multi.mvc", true, "listitems=[0.5, @];", "1", "bogus=1;"},
+      {"multi.mvc",
+       true,
+       "listitems=[0.5, @];",
+       "1",
+       "bogus=1;",
+       {{"NUL in a family name", "name=\"pend\";", std::string("name=\"pe") + '\0' + "nd\";"}}},
       {"multi.mvt", true, "listitems=[2, @];", "6", "bogus=1;"},
-      {"progress.xml", true, "<Value>@</Value>", "6", "<bogus>"},
+      {"progress.xml",
+       true,
+       "<Value>@</Value>",
+       "6",
+       "<bogus>",
+       {{"result name 1x", "<FileName>1</FileName>", "<FileName>1x</FileName>"},
+        {"result name with blanks", "<FileName>1</FileName>", "<FileName> 1 </FileName>"},
+        {"result name 1/../2", "<FileName>1</FileName>", "<FileName>1/../2</FileName>"},
+        Unmatched("../../victim/important"),
+        Unmatched(Victim.string()),
+        Unmatched("1/../../../victim/important")}},
       {"pend/pend.var", true, "subs=@;", "1", "bogus=1;"},
       {"pend2/pend2.par", false, "l = @", "0.25", "bogus"},
       {"pend/pend.icf", false, "tout = @", "9", "bogus=1;"},
@@ -961,7 +1050,14 @@ TEST_F(ProjectWindowTest, EveryDamagedFileOfAComputedProjectKeepsItsResults) {
   for (const TFile& F : Files) {
     const fs::path Path = Proj / F.Name;
     const std::string Good = ReadAll(Path);
-    for (const TFileDamage& D : DamagesOf(Good, F.Number, F.Value, F.BadLine)) {
+    std::vector<TFileDamage> Damages = DamagesOf(Good, F.Number, F.Value, F.BadLine);
+    for (const auto& [What, Old, New] : F.Names) {
+      const size_t At = Good.find(Old);
+      EXPECT_NE(At, std::string::npos) << Old << " in\n" << Good;
+      if (At != std::string::npos)
+        Damages.push_back({What, std::string(Good).replace(At, Old.size(), New)});
+    }
+    for (const TFileDamage& D : Damages) {
       SCOPED_TRACE(F.Name + ": " + D.What);
       ++Cases;
       const auto Before = FolderHashes(Proj, false);
@@ -990,6 +1086,8 @@ TEST_F(ProjectWindowTest, EveryDamagedFileOfAComputedProjectKeepsItsResults) {
         EXPECT_EQ(OpenProjectWindow(), nullptr) << "the window did not close";
       }
       WriteAll(Path, Good);
+      for (const char* X : ResultExtensions)
+        EXPECT_TRUE(fs::exists(Victim.string() + X)) << "a file outside the project went: " << X;
       if (F.ReadAtOpen) {
         EXPECT_EQ(FolderHashes(Proj, false), Before) << "a file changed";
       } else {
