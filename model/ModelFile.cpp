@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "elementbase/IdentifierFiles.h"
+#include "elementbase/KeptFiles.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
@@ -81,19 +82,6 @@ void ResolvePendingBodies(TReadState& S) {
   for (const TPendingBody& P : S.PendingBodies)
     if (TBody* B = FindOuterBody(P)) P.Set(B);
   S.PendingBodies.clear();
-}
-
-// Description files read incompletely in this run: SaveModel does not write
-// an unchanged model over them.
-std::set<std::filesystem::path>& IncompleteFiles() {
-  static std::set<std::filesystem::path> Files;
-  return Files;
-}
-
-std::filesystem::path Canonical(const std::filesystem::path& P) {
-  std::error_code Ec;
-  auto C = std::filesystem::weakly_canonical(P, Ec);
-  return Ec ? P : C;
 }
 
 // The "with end" statements of the lines from Index on, written alone on a
@@ -673,28 +661,6 @@ void RemoveStaleLinks(TVXSimpleObject* O) {
   }
 }
 
-namespace {
-
-// Copies File to File.bak, replacing an older copy as a whole. False, with
-// the system's reason in Why, when the copy cannot be made; true when there
-// is no File to keep.
-bool KeepBackup(const std::filesystem::path& File, std::string& Why) {
-  bool NotFound = false;
-  Why = FileReadProblem(File, &NotFound);
-  if (NotFound) return true;
-  if (!Why.empty()) return false;
-  std::string Bytes;
-  if (!ReadFileBytes(File, Bytes)) {
-    Why = std::generic_category().message(EIO);
-    return false;
-  }
-  std::filesystem::path Backup = File;
-  Backup += ".bak";
-  return AtomicWriteFile(Backup, Bytes, &Why);
-}
-
-}  // namespace
-
 std::filesystem::path ModelFilePath(const TVXSimpleObject* Object) {
   return std::filesystem::path(Object->Dir) / Object->GetName() /
          (Object->FileName + "." + Object->FileExt);
@@ -778,10 +744,12 @@ bool LoadModel(TVXSimpleObject* O, const std::filesystem::path& Path) {
       }
     }
   }
+  // Description files read incompletely: SaveModel does not write an
+  // unchanged model over them.
   if (Ok)
-    IncompleteFiles().erase(Canonical(File));
+    MarkReadWhole(File);
   else
-    IncompleteFiles().insert(Canonical(File));
+    MarkReadIncomplete(File);
   return Ok;
 }
 
@@ -797,8 +765,7 @@ bool SaveModel(TVXSimpleObject* O) {
     ShowReadError(209, File.string(), 1);
     return false;
   }
-  const std::filesystem::path Key = Canonical(File);
-  if (IncompleteFiles().count(Key) != 0) {
+  if (WasReadIncomplete(File)) {
     // The model was read incompletely from this file: an unchanged model is
     // not written over it, and a changed one keeps the old file beside it.
     if (!O->IsChanged) {
@@ -822,7 +789,7 @@ bool SaveModel(TVXSimpleObject* O) {
                      TMsgDlgButtons{mbOK});
     return false;
   }
-  IncompleteFiles().erase(Key);
+  MarkReadWhole(File);
   if (O->IsChanged) {
     O->DeleteModelLibrary();
     O->SetChanged(false);

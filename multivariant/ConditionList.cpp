@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "elementbase/KeptFiles.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
@@ -35,7 +36,12 @@ bool StoreLinesCrLf(const TStrings& Lines, const std::filesystem::path& FileName
   std::string Text;
   for (const std::string& L : Lines) Text += L + "\r\n";
   std::string Why;
-  if (AtomicWriteFile(FileName, Text, &Why)) return true;
+  // A file whose reading stopped at an error is kept aside first.
+  if (!KeepIncompleteAside(FileName)) return false;
+  if (AtomicWriteFile(FileName, Text, &Why)) {
+    MarkReadWhole(FileName);
+    return true;
+  }
   AddLogLine(FormatText(LoadString(TextConditionsUnwritable), {FileName.string()}) + ": " + Why);
   return false;
 }

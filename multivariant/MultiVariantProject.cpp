@@ -10,6 +10,7 @@
 #include <set>
 #include <system_error>
 
+#include "elementbase/KeptFiles.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "platform/Text.h"
@@ -392,7 +393,13 @@ bool TMultiVariantCalculation::OpenProject(const fs::path& Folder) {
     // project file read short would drop computed experiments, whose
     // progress entries and result files would then go as unmatched.
     Ok = Template.LoadFromFile(ProjectFolder / "multi.mvt") && Ok;
-    Ok = ReadProjectFile(ProjectFolder / "multi.mvc") && Ok;
+    const bool MvcWhole = ReadProjectFile(ProjectFolder / "multi.mvc");
+    // What the project writes later must not replace what it did not read.
+    if (MvcWhole)
+      MarkReadWhole(ProjectFolder / "multi.mvc");
+    else
+      MarkReadIncomplete(ProjectFolder / "multi.mvc");
+    Ok = MvcWhole && Ok;
   } else {
     Ok = false;
   }

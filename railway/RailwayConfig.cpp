@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "elementbase/KeptFiles.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
@@ -451,6 +452,12 @@ int32_t ReadRailwayConfig(const std::string& File) {
                        W0 ? W0->WheelRadius : 0,
                        (std::filesystem::path(InstallRoot) / "bin" / "graph").string());
   }
+  // A configuration that stopped at an error is kept aside before the
+  // program writes its own over it.
+  if (R.Error != 0)
+    MarkReadIncomplete(File);
+  else
+    MarkReadWhole(File);
   return R.Error;
 }
 
@@ -524,10 +531,12 @@ std::string RailwayConfigText() {
   S << "with track;\n";
   S << "  track=" << (CurvedTrack ? "curve_" : "line_") << (EvenTrack ? "even;" : "rough;") << "\n";
   if (T.RailVisible) S << "  railvisible=true;\n";
-  S << "  ly=" << T.IrrLeftY.FileName << ";\n";
-  S << "  lz=" << T.IrrLeftZ.FileName << ";\n";
-  S << "  ry=" << T.IrrRightY.FileName << ";\n";
-  S << "  rz=" << T.IrrRightZ.FileName << ";\n";
+  // Files of the model folder are written relative to it.
+  const auto Name = [](const std::string& F) { return ModelRelativeName(F); };
+  S << "  ly=" << Name(T.IrrLeftY.FileName) << ";\n";
+  S << "  lz=" << Name(T.IrrLeftZ.FileName) << ";\n";
+  S << "  ry=" << Name(T.IrrRightY.FileName) << ";\n";
+  S << "  rz=" << Name(T.IrrRightZ.FileName) << ";\n";
   S << "  scaley=" << RwcGeneral(T.ScaleY, 10) << ";\n";
   S << "  scalez=" << RwcGeneral(T.ScaleZ, 10) << ";\n";
   if (InertialSC0) S << "  sc0=true;\n";
@@ -570,8 +579,8 @@ std::string RailwayConfigText() {
   if (V.RailEvolution) S << "  raile_evolution=true;\n";
   S << (V.ThinOut ? "  thinout=true;\n" : "  thinout=false;\n");
   S << "  profilestep=" << RwcGeneral(V.ProfileStep, 6) << ";\n";
-  for (const auto& P : V.WheelProfiles) S << "  wpf=" << P->FileName << ";\n";
-  for (const auto& P : V.RailProfiles) S << "  rpf=" << P->FileName << ";\n";
+  for (const auto& P : V.WheelProfiles) S << "  wpf=" << Name(P->FileName) << ";\n";
+  for (const auto& P : V.RailProfiles) S << "  rpf=" << Name(P->FileName) << ";\n";
   for (int32_t N = 0; N < V.WheelCount(); ++N) {
     const TIntRailWheel& W = *V.Wheels.GetWheel(N);
     if (W.LeftProfileIndex >= 0 && W.LeftProfileIndex < int32_t(V.WheelProfiles.size()))
@@ -587,8 +596,8 @@ std::string RailwayConfigText() {
     S << "  rprfr=" << T.RailProfileIndexRight[I] << "; positionr="
       << RwcGeneral(I < T.RailProfilePositionRight.size() ? T.RailProfilePositionRight[I] : 0, 6)
       << ";\n";
-  S << "  rail_c=" << T.RailProfileLeft.FileName << ";\n";
-  S << "  rail_c_r=" << T.RailProfileRight.FileName << ";\n";
+  S << "  rail_c=" << Name(T.RailProfileLeft.FileName) << ";\n";
+  S << "  rail_c_r=" << Name(T.RailProfileRight.FileName) << ";\n";
   S << "  dar=" << RwcFixed(T.RailInclination, 9, 5) << "; dyr=" << RwcFixed(T.GaugeDelta, 9, 5)
     << ";\n";
   S << " deltay=" << RwcFixed(DeltaY, 9, 5) << ";\n";
@@ -620,6 +629,7 @@ std::string RailwayConfigText() {
 int32_t WriteRailwayConfig(const std::string& File) {
   namespace fs = std::filesystem;
   const fs::path Target(File);
+  if (!KeepIncompleteAside(Target)) return 47;
   const fs::path Temp = Target.parent_path() / (Target.filename().string() + ".tmp");
   std::ofstream F(Temp, std::ios::binary | std::ios::trunc);
   if (!F) return 11;
@@ -637,6 +647,7 @@ int32_t WriteRailwayConfig(const std::string& File) {
     ReportError(47, Target.string(), ErrorKind::Error);
     return 47;
   }
+  MarkReadWhole(Target);
   return 0;
 }
 

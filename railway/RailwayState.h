@@ -8,7 +8,15 @@
 // match the profiles.
 extern bool ContactTablesOutdated;
 
-// Looks a railway data file up: Name itself when it exists; otherwise its
-// file name in InstallRoot + "/" + SubFolder, then in the current model's
-// folder. Empty when found nowhere (or Name is empty).
+// Looks a railway data file up: a relative Name first in the current
+// model's folder (a name with ".." is not looked for there); then Name
+// itself when it exists; otherwise its file name in InstallRoot + "/" +
+// SubFolder, then in the current model's folder. Empty when found nowhere
+// (or Name is empty).
 std::string FindRailwayFile(const std::string& Name, const std::string& SubFolder);
+
+// A data file's name as a configuration file keeps it: a file inside the
+// current model's folder relative to that folder ("cone.wpf",
+// "prf/cone.wpf"), so that a copy of the model folder reads its own files;
+// any other name as it stands.
+std::string ModelRelativeName(const std::string& FileName);

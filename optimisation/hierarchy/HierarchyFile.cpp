@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "elementbase/KeptFiles.h"
 #include "elementbase/MessageLog.h"
 #include "multivariant/ConditionList.h"
 #include "multivariant/ModificationWays.h"
@@ -638,5 +639,10 @@ bool TnewAHPHierarchy::LoadFromFile(const std::string& FileName) {
   TakeContents(Loaded);
   FNeedsEvaluation = true;
   SetModified(false);
+  // A hierarchy cut short is kept aside before it is written again.
+  if (Whole)
+    MarkReadWhole(FileName);
+  else
+    MarkReadIncomplete(FileName);
   return Whole;
 }

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "elementbase/KeptFiles.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
@@ -128,7 +129,9 @@ std::string JoinedLines(const TStrings& Lines) {
   return S;
 }
 
-bool ReadProjectMainFile(
+namespace {
+
+bool ReadMainFileLines(
     const fs::path& File,
     const std::function<int32_t(const std::string& Key, const std::string& Value)>& Assign) {
   constexpr int32_t bkMain = 18;
@@ -186,6 +189,19 @@ bool ReadProjectMainFile(
       }
     }
   }
+}
+
+}  // namespace
+
+bool ReadProjectMainFile(
+    const fs::path& File,
+    const std::function<int32_t(const std::string& Key, const std::string& Value)>& Assign) {
+  const bool Whole = ReadMainFileLines(File, Assign);
+  if (Whole)
+    MarkReadWhole(File);
+  else
+    MarkReadIncomplete(File);
+  return Whole;
 }
 
 bool LoadTaskState(const fs::path& TaskFolder, const std::string& T, TStrings& Log,

@@ -1295,3 +1295,50 @@ TEST(WheelsetProfileFiles, EveryProfileFileRefusesBadValuesNamingFileLineAndValu
       EXPECT_EQ(Err.find(LongestTextPiece(ShippedText(10040))), std::string::npos) << Err;
     }
 }
+
+namespace {
+
+// A batch run of the example with its own profiles and tracks writes
+// last.rwc with the files of the model folder relative to it: a copy of the
+// folder then reads its own files. The copy's damaged wheel profile fails
+// its run, and an intact copy runs after the original folder moved away.
+TEST(WheelsetCurveFolder, ACopiedModelReadsItsOwnProfilesAndTracks) {
+  const fs::path Example = fs::path(VX_SOURCE_ROOT) / "examples" / "wheelset_curve";
+  const fs::path& Built = GeneratedExample("wheelset_curve");
+  if (!fs::exists(Built / "VxTask.so")) GTEST_SKIP() << "the model library was not built";
+  TTempFolder Temp;
+  const fs::path A = Temp.Path / "A";
+  fs::copy(Built, A, fs::copy_options::recursive);
+  for (const fs::directory_entry& E : fs::directory_iterator(Example))
+    if (E.path().filename() != "input.dat")
+      fs::copy_file(E.path(), A / E.path().filename(), fs::copy_options::overwrite_existing);
+  std::ofstream(A / "last.icf") << "icf\nwith integr;\n"
+                                   "tout = 0.02; step = 0.01; error = 1e-6; method = park;\n"
+                                   "with end;\n";
+  const auto Run = [](const fs::path& F) {
+    fs::remove(F / "run.xva");
+    const TProcessResult R = RunModelBatch(F);
+    return std::make_pair(R.Ok(), ReadText(F.string() + ".sim.log") + R.Output);
+  };
+  const auto [Ok, Log] = Run(A);
+  ASSERT_TRUE(Ok) << Log;
+  const std::string Cfg = ReadText(A / "last.rwc");
+  for (const char* Line :
+       {"  ly=left_y.way;", "  lz=left_z.way;", "  ry=right_y.way;", "  rz=right_z.way;",
+        "  wpf=cone.wpf;", "  rail_c=head.rpf;", "  rail_c_r=head.rpf;"})
+    EXPECT_NE(Cfg.find(std::string(Line) + "\n"), std::string::npos) << Line << "\n" << Cfg;
+  EXPECT_EQ(Cfg.find(A.string()), std::string::npos) << Cfg;
+
+  const fs::path Damaged = Temp.Path / "damaged", Intact = Temp.Path / "intact";
+  fs::copy(A, Damaged, fs::copy_options::recursive);
+  fs::copy(A, Intact, fs::copy_options::recursive);
+  std::ofstream(Damaged / "cone.wpf", std::ios::binary | std::ios::trunc) << "no profile\n";
+  const auto [DamagedOk, DamagedLog] = Run(Damaged);
+  EXPECT_FALSE(DamagedOk) << DamagedLog;
+  EXPECT_NE(DamagedLog.find((Damaged / "cone.wpf").string()), std::string::npos) << DamagedLog;
+  fs::rename(A, Temp.Path / "moved");
+  const auto [IntactOk, IntactLog] = Run(Intact);
+  EXPECT_TRUE(IntactOk) << IntactLog;
+}
+
+}  // namespace

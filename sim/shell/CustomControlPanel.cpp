@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "elementbase/BasicElement.h"
+#include "elementbase/KeptFiles.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Identifiers.h"
@@ -756,7 +757,10 @@ bool TCustomControlPanel::SaveToFile(const std::filesystem::path& Path, std::str
   SaveToStrings(L);
   std::string bytes;
   for (const std::string& s : L) bytes += s + "\r\n";
+  // A panel file whose reading stopped at an error is kept aside first.
+  if (!KeepIncompleteAside(Path, Error)) return false;
   if (!AtomicWriteFile(Path, bytes, Error)) return false;
+  MarkReadWhole(Path);
   FileName = Path.string();
   SetModified(false);
   return true;
@@ -935,6 +939,10 @@ void TCustomControlPanel::LoadFromFile(const std::filesystem::path& Path) {
                        TMsgDlgButtons{mbOK});
     }
   }
+  if (Err)
+    MarkReadIncomplete(Path);
+  else
+    MarkReadWhole(Path);
   SetModified(false);
   FileName = Path.string();
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "elementbase/KeptFiles.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
@@ -104,16 +105,6 @@ bool Integer(const std::string& Value, int32_t& N) {
 
 bool IsTrue(const std::string& Value) { return LowerText(TrimText(Value)) == "true"; }
 
-// The end of an integr section: zero values take the section's fallbacks,
-// an output step longer than the run a hundredth of it.
-void EndIntegr() {
-  TIntegrationSettings& S = IntegrationSettings;
-  if (S.EndTime == 0) S.EndTime = 10;
-  if (S.OutputStep == 0) S.OutputStep = 0.02;
-  if (S.OutputStep > S.EndTime) S.OutputStep = S.EndTime / 100;
-  if (S.Tolerance == 0) S.Tolerance = 0.001;
-}
-
 }  // namespace
 
 std::string FormatE23(double X) {
@@ -206,8 +197,14 @@ std::string SessionConfigText(const std::filesystem::path& FileName) {
 }
 
 bool WriteSessionConfig(const std::filesystem::path& FileName) {
+  // A file whose reading stopped at an error holds more than the program
+  // would write now: it is kept aside first.
+  if (!KeepIncompleteAside(FileName)) return false;
   std::string why;
-  if (AtomicWriteFile(FileName, SessionConfigText(FileName), &why)) return true;
+  if (AtomicWriteFile(FileName, SessionConfigText(FileName), &why)) {
+    MarkReadWhole(FileName);
+    return true;
+  }
   // Nothing was created, or the temporary file could not be written or put
   // in place; either way the old file is untouched.
   const bool notCreated = why.starts_with("cannot create") || why.starts_with("not a file name") ||
@@ -242,9 +239,11 @@ int32_t ReadSessionIntegr(TReadUtilRec& Rec) {
     if (Key == "tout" || Key == "step" || Key == "h" || Key == "error") {
       if (!Number(Value, x)) return false;
       x = std::fabs(x);
-      if (Key == "tout") S.EndTime = x;
-      if (Key == "step") S.OutputStep = x;
-      if (Key == "error") S.Tolerance = x;
+      // End time, output step and tolerance go through the settings' setter,
+      // which replaces a zero with its fallback and reports it with its code.
+      if (Key == "tout") SetIntegrationValue(TIntegrationValue::EndTime, x, Value, S);
+      if (Key == "step") SetIntegrationValue(TIntegrationValue::OutputStep, x, Value, S);
+      if (Key == "error") SetIntegrationValue(TIntegrationValue::Tolerance, x, Value, S);
       if (Key == "h" && x > 0) S.ConstantStep = x;
       return true;
     }
@@ -258,7 +257,8 @@ int32_t ReadSessionIntegr(TReadUtilRec& Rec) {
     }
     return ReadIntegrKey(Key, Value, S);
   });
-  EndIntegr();
+  // Zero values were replaced by the setter as they were read.
+  EndIntegrSection(S);
   return code;
 }
 
@@ -369,7 +369,9 @@ int32_t ReadSessionContactArea(TReadUtilRec& Rec) {
   return code;
 }
 
-bool ReadSessionConfig(const std::filesystem::path& FileName) {
+namespace {
+
+bool ReadSessionConfigFile(const std::filesystem::path& FileName) {
   bool missing = false;
   if (!FileReadProblem(FileName, &missing).empty()) return missing;
   TStrings lines;
@@ -419,4 +421,15 @@ bool ReadSessionConfig(const std::filesystem::path& FileName) {
       return false;
     }
   }
+}
+
+}  // namespace
+
+bool ReadSessionConfig(const std::filesystem::path& FileName) {
+  const bool whole = ReadSessionConfigFile(FileName);
+  if (whole)
+    MarkReadWhole(FileName);
+  else
+    MarkReadIncomplete(FileName);
+  return whole;
 }

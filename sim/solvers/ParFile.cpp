@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "elementbase/BasicElement.h"
+#include "elementbase/KeptFiles.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
@@ -151,7 +152,11 @@ int32_t SaveParameterFile(const std::filesystem::path& Path, TVXSimpleObject& Mo
   std::string text = "par\r\n";
   for (const auto& [full, id] : AllIdentifiers(Model))
     if (id->IsNumber) text += full + " = " + FormatG15(id->Value) + "\r\n";
-  if (AtomicWriteFile(Path, text)) return 0;
+  if (!KeepIncompleteAside(Path)) return RunCodeCreateError;
+  if (AtomicWriteFile(Path, text)) {
+    MarkReadWhole(Path);
+    return 0;
+  }
   if (Report) ReportError(RunCodeCreateError, Path.string(), ErrorKind::Error);
   return RunCodeCreateError;
 }
@@ -174,30 +179,52 @@ int32_t ReadParameterFile(const std::filesystem::path& Path, TVXSimpleObject& Mo
                                              });
       !bad.empty()) {
     ReportError(RunCodeNotFinite, bad, ErrorKind::Error);
+    MarkReadIncomplete(Path);
     return RunCodeNotFinite;
   }
+  // A line that sets nothing of the model (no identifier of that name, no
+  // number, no "name = value" at all) makes the file one that was not read
+  // whole: the identifiers written back later would lose that line.
+  bool whole = true;
   for (const std::string& line : lines) {
     TParLine L;
-    if (!ParseLine(line, L)) continue;
+    if (!ParseLine(line, L)) {
+      if (!TrimText(line).empty()) whole = false;
+      continue;
+    }
     TVXSimpleObject* target = Target(Model, L.Path);
-    if (!target) continue;
+    if (!target) {
+      whole = false;
+      continue;
+    }
     if (skipped(L)) continue;
     TIdentifier* id = FindIdentifier(target, L.Name);
     if (L.Name.size() > 2 && Lower(L.Name.substr(0, 2)) == "go") {
       const bool set = target->SetBodyImageIndex(L.Name.substr(2), L.Value) != 0;
       if (!set && !id) {
         if (NotFound) NotFound->push_back(L.Full);
+        whole = false;
         continue;
       }
     } else if (!id) {
       if (NotFound) NotFound->push_back(L.Full);
+      whole = false;
       continue;
     }
     if (!id) continue;
     if (Accepted) Accepted->push_back(L.Full + " = " + L.Value);
     double x;
-    if (id->IsNumber && ParseNumber(L.Value, x) == 1) SetFromFile(*id, x, Path, L.Full);
+    if (id->IsNumber) {
+      if (ParseNumber(L.Value, x) == 1)
+        SetFromFile(*id, x, Path, L.Full);
+      else
+        whole = false;
+    }
   }
+  if (whole)
+    MarkReadWhole(Path);
+  else
+    MarkReadIncomplete(Path);
   return 0;
 }
 

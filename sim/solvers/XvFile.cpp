@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "elementbase/KeptFiles.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "platform/Paths.h"
@@ -25,8 +26,10 @@ std::string XvHeader(const TSubsystemStates& Subs) {
   return "xv" + std::to_string(n);
 }
 
-int32_t ReadXvFile(const std::filesystem::path& Path, const std::string& Header,
-                   const TSubsystemStates& Subs, std::string* Where) {
+namespace {
+
+int32_t ReadXvBytes(const std::filesystem::path& Path, const std::string& Header,
+                    const TSubsystemStates& Subs, std::string* Where) {
   std::ifstream in(Path, std::ios::binary);
   if (!in.is_open()) return RunCodeOpenError;
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -79,6 +82,20 @@ int32_t ReadXvFile(const std::filesystem::path& Path, const std::string& Header,
   return 0;
 }
 
+}  // namespace
+
+int32_t ReadXvFile(const std::filesystem::path& Path, const std::string& Header,
+                   const TSubsystemStates& Subs, std::string* Where) {
+  const int32_t code = ReadXvBytes(Path, Header, Subs, Where);
+  // A state that was refused is kept aside before the program writes its own
+  // over it; a file that is not there has nothing to keep.
+  if (code == 0)
+    MarkReadWhole(Path);
+  else if (code != RunCodeOpenError || std::filesystem::exists(Path))
+    MarkReadIncomplete(Path);
+  return code;
+}
+
 int32_t LoadInitialConditionsFile(const std::filesystem::path& Path, bool Report,
                                   const TSubsystemStates& Subs) {
   std::string where;
@@ -105,5 +122,9 @@ std::string InitialConditionsBytes(const TSubsystemStates& Subs) {
 
 int32_t SaveInitialConditions(const std::filesystem::path& Folder, const std::string& Name,
                               const TSubsystemStates& Subs) {
-  return AtomicWriteFile(Folder / Name, InitialConditionsBytes(Subs)) ? 0 : RunCodeCreateError;
+  const std::filesystem::path Path = Folder / Name;
+  if (!KeepIncompleteAside(Path)) return RunCodeCreateError;
+  if (!AtomicWriteFile(Path, InitialConditionsBytes(Subs))) return RunCodeCreateError;
+  MarkReadWhole(Path);
+  return 0;
 }

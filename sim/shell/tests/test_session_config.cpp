@@ -176,13 +176,6 @@ TEST_F(SessionConfigTest, ReaderRules) {
          EXPECT_EQ(S.OutputStep, 0.01);
        },
        false},
-      {"end time 0", false, "with integr; tout=0; step=0; error=0;\r\nwith end;\r\n", true, nullptr,
-       [](const TIntegrationSettings& S) {
-         EXPECT_EQ(S.EndTime, 10);
-         EXPECT_EQ(S.OutputStep, 0.02);
-         EXPECT_EQ(S.Tolerance, 0.001);
-       },
-       false},
       {"negative numbers are taken absolute", false,
        "with integr; tout=-4; step=-0.5; h=-1e-3; error=-1e-5;\r\n", true, nullptr,
        [](const TIntegrationSettings& S) {
@@ -317,6 +310,17 @@ TEST_F(SessionConfigTest, ReaderRules) {
   }
   // The counter of the rows is gone: nothing may count into it any more.
   SessionConfigHooks.CloseWindows = nullptr;
+  // Zero end time, output step and tolerance take their fallbacks, each
+  // said with its code's text.
+  IntegrationSettings = Start;
+  MessageLog->clear();
+  EXPECT_TRUE(Read("with integr; tout=0; step=0; error=0;\r\nwith end;\r\n"));
+  EXPECT_EQ(IntegrationSettings.EndTime, 10);
+  EXPECT_EQ(IntegrationSettings.OutputStep, 0.02);
+  EXPECT_EQ(IntegrationSettings.Tolerance, 0.001);
+  ASSERT_EQ(MessageLog->size(), 3u) << JoinedLog();
+  for (const int32_t Text : {382, 381, 383})
+    EXPECT_NE(JoinedLog().find(LoadString(Text)), std::string::npos) << Text << JoinedLog();
   // The error names the statement it stopped at.
   Read("with integr; tout=3; bogus = 1;\r\n");
   EXPECT_NE(JoinedLog().find("bogus = 1"), std::string::npos) << JoinedLog();

@@ -11,6 +11,7 @@
 #include "ShellTestSupport.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
+#include "foundation/tests/ShippedText.h"
 #include "model/VXObject.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/ForceOptions.h"
@@ -374,6 +375,43 @@ TEST_F(ShellBatchTest, BatchRunLoadsNoVideoLibraries) {
   EXPECT_NE(R.Output.find((F / "VxTask.so").string()), std::string::npos);
   for (const char* Lib : {"libavcodec", "libavformat", "libavutil", "libswscale", "vxvideo.so"})
     EXPECT_EQ(R.Output.find(Lib), std::string::npos) << Lib;
+}
+
+}  // namespace
+
+namespace {
+
+// An end time, output step or tolerance of 0 in last.icf runs with its
+// fallback, and the batch run's log says so with the code's text: each
+// zero alone, the run recorded with the fallback's frames.
+TEST_F(ShellBatchTest, ZeroIntegrationValuesOfTheRunConfigurationAreLogged) {
+  struct TCase {
+    const char* Settings;
+    int32_t Text;   // the text of the code that replaced the zero
+    size_t Frames;  // of the recording: end time / output step + 1
+  };
+  const TCase Cases[] = {
+      {"tout = 0.2; step = 0; error = 1e-6;", 381, 11},
+      {"tout = 0; step = 0.5; error = 1e-6;", 382, 21},
+      {"tout = 0.2; step = 0.01; error = 0;", 383, 21},
+  };
+  const std::string Simul = (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string();
+  int32_t N = 0;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Settings);
+    const fs::path F = Temp.Path / ("zero" + std::to_string(N++));
+    fs::copy(GeneratedExample("pendulum"), F, fs::copy_options::recursive);
+    std::ofstream(F / "last.icf", std::ios::binary)
+        << "icf\r\nwith integr;\r\n"
+        << C.Settings << " method = bdf;\r\nwith end;\r\n";
+    const TProcessResult R =
+        RunAndCapture(Simul, {F.string(), "/B", "/Xrun", "/Flog.txt"}, {}, 120000);
+    const std::string Log = Slurp(F / "log.txt");
+    ASSERT_TRUE(R.Ok()) << R.Error << Log;
+    ASSERT_FALSE(ShippedText(C.Text).empty());
+    EXPECT_NE(Log.find(ShippedText(C.Text)), std::string::npos) << Log;
+    EXPECT_EQ(FrameCount(F / "run.xva"), C.Frames);
+  }
 }
 
 }  // namespace

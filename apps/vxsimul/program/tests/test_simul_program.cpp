@@ -70,7 +70,9 @@
 #include "graphs/plot/ui/VXFilterGraphs.h"
 #include "model/ModelServices.h"
 #include "model/ui/ModelIdentHooks.h"
+#include "multivariant/Family.h"
 #include "multivariant/FinishConditions.h"
+#include "multivariant/MultiVariantProject.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectWindow.h"
 #include "optimisation/hierarchy/Hierarchy.h"
@@ -93,6 +95,7 @@
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/errors/ErrorCodes.h"
+#include "sim/shell/CustomControlPanel.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/ui/AngCalc.h"
 #include "sim/shell/ui/ControlPanelEditor.h"
@@ -1430,3 +1433,186 @@ TEST_P(SimulProgramReaderTest, EveryReaderOfTheBodiesHasTheOutputPassMade) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, SimulProgramReaderTest, ::testing::ValuesIn(SimProgReaderRows));
+
+namespace {
+
+class SimulProgramKeptFilesTest : public SimulProgramBase {
+ protected:
+  // The texts of the boxes shown, each answered with its first button.
+  std::vector<std::string> Shown;
+  void Answer(QWidget* M) {
+    if (auto* B = qobject_cast<QMessageBox*>(M)) {
+      Shown.push_back(B->text().toStdString());
+      SimProgDismiss(M);
+      return;
+    }
+    Refuse(M);
+  }
+  void Answering(const std::function<void()>& Command) {
+    SimProgAnswerModals(Command, [this](QWidget* M) { Answer(M); });
+  }
+  // The model folder opened in the main window as the program opens it,
+  // then closed with "Закрыть", which writes the model's working state
+  // back, and the window closed.
+  void OpenAndClose(const fs::path& Model) {
+    std::unique_ptr<TSimulationForm> Form;
+    Answering([&] {
+      Form = std::make_unique<TSimulationForm>(std::vector<std::string>{Model.string()});
+      Form->show();
+      SimProgPumpUntil([] { return MainObject.IsOpen(); });
+      SimProgPump();
+    });
+    ASSERT_TRUE(MainObject.IsOpen());
+    Answering([&] {
+      Form->Item("miClose")->trigger();
+      SimProgPumpUntil([] { return !MainObject.IsOpen(); });
+      SimProgPump();
+    });
+    EXPECT_FALSE(MainObject.IsOpen());
+    Answering([&] { Form->close(); });
+    Form.reset();
+  }
+};
+
+}  // namespace
+
+// A file of the user's work that did not read whole (one bad line, a
+// refused state) is never written over with less: opened by the program,
+// written back as the program writes it (the model's working state when
+// the model is closed, a project or a control panel saved), its original
+// bytes survive, in place or in <file>.bak, and when a copy was kept the
+// user is told its name.
+TEST_F(SimulProgramKeptFilesTest, AFileThatDidNotReadWholeIsKeptBeforeItIsWrittenAgain) {
+  const std::string Graph =
+      "icf\r\n$ config\r\nwith integr;\r\n  tout    =  1.000E+0000;\r\n  step    =  "
+      "1.000E-0002;\r\n"
+      "with graphwindow; \r\n  wobble=1;\r\nwith animwindow;\r\n  left=0; top=0;\r\n"
+      "with end;\r\n";
+  const std::string Solvers =
+      "icf\r\n$ config\r\nwith integr;\r\n  tout    =  1.000E+0000;\r\nwith solvers;\r\n"
+      "  bdfmaxorder=4;\r\n  bogus=3;\r\nwith graphwindow; \r\n  left=0; top=0;\r\n"
+      "with animwindow;\r\n  left=0; top=0;\r\nwith end;\r\n";
+  struct TRow {
+    const char* What;
+    // Makes the folder and writes the damaged file: its path.
+    std::function<fs::path()> Damage;
+    // Opens the file by the program's way and writes it back.
+    std::function<void(const fs::path&)> Cycle;
+  };
+  const auto Session = [this](TSimProgModel Kind, const char* Name,
+                              std::function<std::string(const fs::path&)> Bytes) {
+    return [=, this] {
+      const fs::path Model = CopyModel(Kind);
+      const std::string Text = Bytes(Model);
+      std::ofstream(Model / Name, std::ios::binary | std::ios::trunc) << Text;
+      return Model / Name;
+    };
+  };
+  const auto ModelCycle = [this](const fs::path& File) { OpenAndClose(File.parent_path()); };
+  const fs::path Projects = Dir / "projects";
+  const std::vector<TRow> Rows = {
+      {"last.icf, a graph window's unknown key",
+       Session(TSimProgModel::Pendulum, "last.icf", [&](const fs::path&) { return Graph; }),
+       ModelCycle},
+      {"last.icf, an unknown key of the solvers",
+       Session(TSimProgModel::Pendulum, "last.icf", [&](const fs::path&) { return Solvers; }),
+       ModelCycle},
+      {"last.par, a line of no identifier",
+       Session(TSimProgModel::Pendulum, "last.par",
+               [](const fs::path&) { return std::string("par\r\nl = 1.5\r\nwobble = 3\r\n"); }),
+       ModelCycle},
+      {"last.xv, a state of another model",
+       Session(TSimProgModel::Pendulum, "last.xv",
+               [](const fs::path&) { return std::string("xv999") + std::string(32, '\1'); }),
+       ModelCycle},
+      {"last.rwc, an unknown key of the profiles",
+       Session(TSimProgModel::Railway, "last.rwc",
+               [](const fs::path& M) {
+                 std::string Cfg = ReadAll(M / "last.rwc");
+                 Cfg.insert(Cfg.find("with profile;") + 13, "\n  nosuchkey=1;");
+                 return Cfg;
+               }),
+       ModelCycle},
+      {".cp, an unknown key of the panel",
+       [&] {
+         fs::create_directories(Projects);
+         const fs::path File = Projects / "panel.cp";
+         std::ofstream(File, std::ios::binary)
+             << "with main;\r\n  height=100;\r\n  width=200;\r\n  wobble=1;\r\nwith end;\r\n";
+         return File;
+       },
+       [this](const fs::path& File) {
+         Answering([&] {
+           TCustomControlPanel Panel;
+           Panel.LoadFromFile(File);
+           std::string Error;
+           EXPECT_TRUE(Panel.SaveToFile(File, &Error)) << Error;
+         });
+       }},
+      {"multi.mvc, an unknown key of the project",
+       [&] {
+         const fs::path Folder = Projects / "mvc";
+         fs::create_directories(Folder / "f");
+         std::ofstream(Folder / "f" / "VxTask.so") << "lib";
+         std::ofstream(Folder / "f" / "input.dat") << "model";
+         TMultiVariantCalculation P;
+         P.SetProjectFolder(Folder);
+         TFamily* F = P.AddFamily();
+         F->SetFolder("f");
+         TVariableParameter* L = F->AddLevel()->AddParameter();
+         L->Name = "l";
+         L->ValueList.AddValue(false, 1);
+         EXPECT_TRUE(P.SaveProject());
+         std::string Mvc = ReadAll(Folder / "multi.mvc");
+         Mvc.insert(Mvc.find("with main;") + 10, "\r\n  wobble=1;");
+         std::ofstream(Folder / "multi.mvc", std::ios::binary | std::ios::trunc) << Mvc;
+         return Folder / "multi.mvc";
+       },
+       [this](const fs::path& File) {
+         Answering([&] {
+           TMultiVariantCalculation P;
+           EXPECT_FALSE(P.OpenProject(File.parent_path()));
+           P.SaveProject();
+         });
+       }},
+      {"optimum.opt, an unknown key of the task",
+       [&] {
+         const fs::path Folder = Projects / "opt";
+         fs::create_directories(Folder);
+         TOptimumCalculation O;
+         O.SetProjectFolder(Folder);
+         EXPECT_TRUE(O.SaveProject());
+         std::string Opt = ReadAll(Folder / "optimum.opt");
+         Opt.insert(Opt.find("with main;") + 10, "\r\n  wobble=1;");
+         std::ofstream(Folder / "optimum.opt", std::ios::binary | std::ios::trunc) << Opt;
+         return Folder / "optimum.opt";
+       },
+       [this](const fs::path& File) {
+         Answering([&] {
+           TOptimumCalculation O;
+           EXPECT_FALSE(O.OpenProject(File.parent_path()));
+           O.SaveProject();
+         });
+       }},
+  };
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.What);
+    const fs::path File = Row.Damage();
+    const std::string Original = ReadAll(File);
+    fs::path Kept = File;
+    Kept += ".bak";
+    Shown.clear();
+    Row.Cycle(File);
+    if (fs::exists(Kept)) {
+      EXPECT_EQ(ReadAll(Kept), Original);
+      const std::string Told = FormatText(LoadString(90436), {File.string(), Kept.string()});
+      EXPECT_NE(std::find(Shown.begin(), Shown.end(), Told), Shown.end())
+          << Told << "\n"
+          << (Shown.empty() ? "nothing shown" : Shown.back());
+    } else {
+      EXPECT_EQ(ReadAll(File), Original) << "written over without a copy";
+    }
+    fs::remove(Kept);
+  }
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
