@@ -598,14 +598,36 @@ int32_t StopReading(TReadUtilRec& Rec, int32_t Code, const std::string& Text) {
   return 0;
 }
 
-bool ShowReadError(int32_t Code, const std::string& Text, int32_t Mode) {
-  int32_t Id = ReadErrorTextId(Code);
-  std::string Msg = Id != 0 ? LoadString(Id) : std::string();
+std::string ReadErrorMessage(int32_t Code, const std::string& Text) {
+  const int32_t Id = ReadErrorTextId(Code);
+  const std::string Format = Id != 0 ? LoadString(Id) : std::string();
   // The statement quoted may be any length: the message shows its beginning.
-  if (Msg.empty())
-    Msg = CutQuotedText(TrimText(Text));  // a code without a text shows the statement it concerns
-  else if (!Text.empty())
-    Msg = FormatText(Msg, {CutQuotedText(Text)});
+  // A code without a text shows the statement it concerns.
+  if (Format.empty()) return CutQuotedText(TrimText(Text));
+  if (!TrimText(Text).empty()) return FormatText(Format, {CutQuotedText(Text)});
+  // Nothing to put in: the place goes, with the blanks and the colon that
+  // lead to it.
+  std::string Msg;
+  for (size_t I = 0; I < Format.size(); ++I) {
+    if (Format[I] == '%' && I + 1 < Format.size()) {
+      const char D = Format[I + 1];
+      if (D == 's' || D == 'd') {
+        const bool AtEnd = TrimText(Format.substr(I + 2)).empty();
+        while (AtEnd && !Msg.empty() && (Msg.back() == ' ' || Msg.back() == ':')) Msg.pop_back();
+        ++I;
+        // One blank between the words the place stood between.
+        if (!Msg.empty() && Msg.back() == ' ' && I + 1 < Format.size() && Format[I + 1] == ' ') ++I;
+        continue;
+      }
+      if (D == '%') ++I;
+    }
+    Msg += Format[I];
+  }
+  return TrimText(Msg);
+}
+
+bool ShowReadError(int32_t Code, const std::string& Text, int32_t Mode) {
+  const std::string Msg = ReadErrorMessage(Code, Text);
   switch (Mode) {
     case 1:
       LoggedMessageDlg(Msg, mtError, TMsgDlgButtons{mbOK}, 0);

@@ -138,6 +138,10 @@ std::string ReplaceChar(const std::string& S, char Old, char New);
 // Messages.
 // The language text of a reader error code, 0 when the code has none.
 int32_t ReadErrorTextId(int32_t Code);
+// The message of a reader error: the code's text with Text in its place (an
+// empty Text leaves the place out with the separator before it), or Text
+// alone for a code without a text.
+std::string ReadErrorMessage(int32_t Code, const std::string& Text);
 bool ShowReadError(int32_t Code, const std::string& Text, int32_t Mode);
 void ShowLineError(const TReadUtilRec& Rec);
 // Shows a reader error with Text and stops the reading (result 0).

@@ -705,7 +705,7 @@ bool ReadAxisVectorKey(const std::string& Key, const std::string& Value, T2Vecto
 int32_t ReadJnt1dofBlock(TReadUtilRec& Rec, TJoint& Joint, std::string& Next) {
   auto* D = dynamic_cast<T1dofJoint*>(Joint.Data.get());
   if (D == nullptr || (!D->HasDeferredItems() && D->Count() != 6))
-    return StopReading(Rec, 6, Joint.Name);
+    return StopReading(Rec, 6, JointReadName(Joint));
   VecZero(D->E1);
   VecZero(D->E2);
   TBasicElement* Model = &Joint;
@@ -820,6 +820,13 @@ void TJoint::Save(TStrings& Lines) {
   }
 }
 
+std::string JointReadName(const TJoint& Joint) {
+  if (!Joint.Name.empty()) return Joint.Name;
+  auto* Model = dynamic_cast<TVXSimpleObject*>(Joint.GetOwner());
+  const int32_t Place = Model != nullptr ? Model->Joints.IndexOf(&Joint) : -1;
+  return Place >= 0 ? std::to_string(Place + 1) : std::string();
+}
+
 int32_t ReadJointBlock(TReadUtilRec& Rec, TVXSimpleObject* Model, std::string& Next) {
   auto* J = new TJoint(Model);
   Model->Joints.Add(J);
@@ -843,10 +850,10 @@ int32_t ReadJointBlock(TReadUtilRec& Rec, TVXSimpleObject* Model, std::string& N
     int32_t Code = ReadBlockKeyword(Rec, S);
     while (Code != 0) {
       const bool Chained = Code == bkEt || Code == bkJnt1dof || Code == bkJnt6dof;
-      if (J->Data == nullptr && Chained) return StopReading(Rec, 9, J->Name);
+      if (J->Data == nullptr && Chained) return StopReading(Rec, 9, JointReadName(*J));
       if (Code == bkEt) {
         TGeneralizedJoint* G = J->Kind == JointType::Comm ? J->Chain() : nullptr;
-        if (G == nullptr) return StopReading(Rec, 6, J->Name);
+        if (G == nullptr) return StopReading(Rec, 6, JointReadName(*J));
         while (Code == bkEt) {
           Code = ReadETBlock(Rec, G->Transformations, Model, S);
           if (Code == 0) return 0;
@@ -857,7 +864,7 @@ int32_t ReadJointBlock(TReadUtilRec& Rec, TVXSimpleObject* Model, std::string& N
       if (Code == bkFict || Code == bkRod) {
         const bool Fits = (Code == bkFict && J->Kind == JointType::Fict) ||
                           (Code == bkRod && J->Kind == JointType::Rod);
-        if (!Fits) return StopReading(Rec, 6, J->Name);
+        if (!Fits) return StopReading(Rec, 6, JointReadName(*J));
         Code = Code == bkFict ? ReadFictBlock(Rec, *J, S) : ReadRodBlock(Rec, *J, S);
         if (Code == 0) return 0;
         continue;
@@ -870,7 +877,7 @@ int32_t ReadJointBlock(TReadUtilRec& Rec, TVXSimpleObject* Model, std::string& N
       }
       if (Code == bkJnt6dof) {
         // Six-degree keys are read into six-degree data only.
-        if (J->Kind != JointType::SixDof) return StopReading(Rec, 6, J->Name);
+        if (J->Kind != JointType::SixDof) return StopReading(Rec, 6, JointReadName(*J));
         Code = ReadJnt6dofBlock(Rec, *J, S);
         if (Code == 0) return 0;
         continue;

@@ -270,6 +270,10 @@ bool ReadAxisVectorKey(const std::string& Key, const std::string& Value, T2Vecto
 // block that follows (its statement in Next), 0 after an error.
 int32_t ReadJointBlock(TReadUtilRec& Rec, TVXSimpleObject* Model, std::string& Next);
 
+// A joint's name as the reader's messages give it: its own, or while it has
+// none its place in its model's joints, the name the reader gives it.
+std::string JointReadName(const TJoint& Joint);
+
 // Installs what the joint family gives the bodies and the model object: the
 // bodies' own joints and their initial values, the topology analysis and the
 // joint transforms with the placement of the bodies. Idempotent; the

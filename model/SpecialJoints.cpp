@@ -220,7 +220,7 @@ bool IsFalse(const std::string& V) { return LowerText(TrimText(V)) == "false"; }
 
 int32_t ReadJnt6dofBlock(TReadUtilRec& Rec, TJoint& Joint, std::string& Next) {
   auto* D = dynamic_cast<T6DofJoint*>(Joint.Data.get());
-  if (D == nullptr || D->Count() != 8) return StopReading(Rec, 6, Joint.Name);
+  if (D == nullptr || D->Count() != 8) return StopReading(Rec, 6, JointReadName(Joint));
   D->DeactivateCoordinates();
   int32_t Code = ReadJointSubBlock(Rec, Next, [&](const std::string& K, const std::string& V) {
     if (ReadAttachKey(K, V, D, true, Rec)) return true;
@@ -252,7 +252,7 @@ int32_t ReadJnt6dofBlock(TReadUtilRec& Rec, TJoint& Joint, std::string& Next) {
 
 int32_t ReadRodBlock(TReadUtilRec& Rec, TJoint& Joint, std::string& Next) {
   auto* D = dynamic_cast<TRodJoint*>(Joint.Data.get());
-  if (D == nullptr) return StopReading(Rec, 6, Joint.Name);
+  if (D == nullptr) return StopReading(Rec, 6, JointReadName(Joint));
   return ReadJointSubBlock(Rec, Next, [&](const std::string& K, const std::string& V) {
     if (ReadAttachKey(K, V, D, true, Rec)) return true;
     TTimeFunction& F = *D->LengthFunction;
@@ -276,7 +276,7 @@ int32_t ReadRodBlock(TReadUtilRec& Rec, TJoint& Joint, std::string& Next) {
 
 int32_t ReadFictBlock(TReadUtilRec& Rec, TJoint& Joint, std::string& Next) {
   auto* D = dynamic_cast<TFictJoint*>(Joint.Data.get());
-  if (D == nullptr) return StopReading(Rec, 6, Joint.Name);
+  if (D == nullptr) return StopReading(Rec, 6, JointReadName(Joint));
   VecZero(D->Axis);
   return ReadJointSubBlock(Rec, Next, [&](const std::string& K, const std::string& V) {
     if (K == "ex" || K == "ey" || K == "ez") {

@@ -560,6 +560,32 @@ TEST_F(ReadUtilTest, ErrorCodesMapToTheirTexts) {
   for (auto [Code, Id] : Map) EXPECT_EQ(ReadErrorTextId(Code), Id) << Code;
 }
 
+// Every reader error, with its statement, with an empty one (an unnamed
+// element) and with blanks only, shows no place left unfilled; an empty one
+// leaves the place out with the colon before it.
+TEST_F(ReadUtilTest, NoReadErrorShowsAnUnfilledPlace) {
+  int32_t Placed = 0;
+  for (int32_t Code = 0; Code <= 300; ++Code) {
+    const int32_t Id = ReadErrorTextId(Code);
+    if (Id == 0) continue;
+    const std::string Format = LoadString(Id);
+    Placed += Format.find("%s") != std::string::npos;
+    for (const std::string Text : {"", "  ", "joint 7"}) {
+      SCOPED_TRACE(std::to_string(Code) + " [" + Text + "]");
+      const std::string M = ReadErrorMessage(Code, Text);
+      EXPECT_EQ(M.find("%s"), std::string::npos) << M;
+      EXPECT_EQ(M.find("%d"), std::string::npos) << M;
+      EXPECT_FALSE(M.empty());
+      if (Text == "joint 7" && Format.find("%s") != std::string::npos)
+        EXPECT_NE(M.find(Text), std::string::npos) << M;
+    }
+  }
+  EXPECT_GT(Placed, 20);
+  const std::string Misplaced = LoadString(290);
+  EXPECT_EQ(ReadErrorMessage(6, ""), Misplaced.substr(0, Misplaced.find(':')));
+  EXPECT_EQ(ReadErrorMessage(6, "3"), FormatText(Misplaced, {"3"}));
+}
+
 TEST_F(ReadUtilTest, MessageLogIsWrittenToTheOutputFile) {
   auto File =
       std::filesystem::temp_directory_path() / ("vx_messagelog.txt_" + std::to_string(getpid()));

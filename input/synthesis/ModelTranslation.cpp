@@ -641,6 +641,14 @@ std::string ElementName(TBasicElement* E) {
   return E != nullptr ? S.CurrentModel->FullName(E, false) : std::string();
 }
 
+// The text of a polynomial as the name of a symbol that stands for it: a
+// negative one in parentheses, so that it stays one factor wherever the
+// name is put.
+std::string SymbolText(const Poly& P) {
+  const std::string Text = PolyToText(P);
+  return !Text.empty() && Text[0] == '-' ? "(" + Text + ")" : Text;
+}
+
 void TranslateChain(TJoint* J, int32_t j0, JointSRec& Rec, TVXSimpleObject* Context,
                     const std::string& Owner) {
   TGeneralizedJoint* G = J->Chain();
@@ -698,23 +706,30 @@ void TranslateChain(TJoint* J, int32_t j0, JointSRec& Rec, TVXSimpleObject* Cont
       R.TimeValue = PolyCopy(F.Value);
       R.TimeDerivative1 = PolyCopy(F.Derivative1);
       R.TimeDerivative2 = PolyCopy(F.Derivative2);
+      // A reversed joint runs its transformations backwards: the driven
+      // value, its rate and its acceleration all change sign, so that the
+      // turn, its sine and cosine and the angular velocity agree.
+      if (Rec.Reversed) {
+        PolyScale(R.TimeValue, -1.0);
+        PolyScale(R.TimeDerivative1, -1.0);
+        PolyScale(R.TimeDerivative2, -1.0);
+      }
       if (R.Kind == ETType::tt) {
         // The translation's position and velocity are the function's value
         // and first derivative.
-        Name(C.Trans, PolyToText(F.Value));
-        Name(C.Trans + S.T() + S.R(), PolyToText(F.Derivative1));
+        Name(C.Trans, SymbolText(R.TimeValue));
+        Name(C.Trans + S.T() + S.R(), SymbolText(R.TimeDerivative1));
       } else {
         const int32_t T = S.T(), Rr = S.R(), a = C.Angle;
         Name(2 * T + 2 * Rr + a, Member("_s" + std::to_string(m)));
         Name(2 * T + 3 * Rr + a, Member("_c" + std::to_string(m)));
-        Name(T + a, PolyToText(F.Value));
-        Name(2 * T + Rr + a, PolyToText(F.Derivative1));
+        Name(T + a, SymbolText(R.TimeValue));
+        Name(2 * T + Rr + a, SymbolText(R.TimeDerivative1));
       }
     }
     if (Rec.Reversed) {
       if (R.Kind == ETType::tc) Negate(R.Vector);
       R.Angle = -R.Angle;
-      PolyScale(R.TimeValue, -1.0);
     }
     Rec.Chain.push_back(std::move(R));
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <vector>
 
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
@@ -11,6 +12,7 @@
 #include "model/ElementaryTransforms.h"
 #include "model/Joints.h"
 #include "model/ModelTime.h"
+#include "model/SpecialJoints.h"
 #include "platform/Paths.h"
 #include "sim/binding/BodyServices.h"
 #include "sim/binding/MainObject.h"
@@ -72,28 +74,50 @@ void TFileFunction::GetValue(double& Value, double& Rate, double& Acceleration, 
   Acceleration = Samples->FunctionValue(2, T);
 }
 
+namespace {
+
+// The time functions of a joint in the order the equation synthesis
+// registers them: a chain's time transformations in chain order (backwards
+// in a reversed joint), a rod's length.
+std::vector<TTimeFunction*> JointTimeFunctions(TJoint& J) {
+  std::vector<TTimeFunction*> Out;
+  if (TGeneralizedJoint* G = J.Chain()) {
+    const int32_t N = G->Count();
+    for (int32_t p = 0; p < N; ++p) {
+      TET* E = G->Item(J.Direction < 0 ? N - 1 - p : p);
+      if (E == nullptr || !E->Active || E->Data == nullptr) continue;
+      if (TETttrt* D = E->Ttrt(); D != nullptr && D->TimeFunction)
+        Out.push_back(D->TimeFunction.get());
+    }
+  } else if (J.Kind == JointType::Rod) {
+    if (auto* Rod = dynamic_cast<TRodJoint*>(J.Data.get()); Rod != nullptr && Rod->LengthFunction)
+      Out.push_back(Rod->LengthFunction.get());
+  }
+  return Out;
+}
+
+}  // namespace
+
 void PrepareFileFunctions(TSimSubsystem& S) {
   if (S.FileFunctionsBuilt) return;
   S.FileFunctionsBuilt = true;
   S.FileFunctions.clear();
+  // The library numbers its file functions over the joints in the order of
+  // the joint records, free cut joints left out.
   for (auto& R : S.Joints) {
-    if (R->ModelJoint == nullptr) continue;
-    TGeneralizedJoint* G = R->ModelJoint->Chain();
-    if (G == nullptr) continue;
-    for (int32_t i = 0; i < G->Count(); ++i) {
-      TET* E = G->Item(i);
-      TETttrt* D = E != nullptr ? E->Ttrt() : nullptr;
-      if (D == nullptr || !D->TimeFunction || D->TimeFunction->Kind != TTimeFunction::tfFile)
-        continue;
+    TJoint* J = R->ModelJoint;
+    if (J == nullptr || J->IsFreeCut()) continue;
+    for (TTimeFunction* T : JointTimeFunctions(*J)) {
+      if (T->Kind != TTimeFunction::tfFile) continue;
       auto F = std::make_unique<TFileFunction>();
-      const std::string& Name = D->TimeFunction->FileName;
+      const std::string& Name = T->FileName;
       const auto Path = JoinInsideFolder(S.Folder, TrimText(Name));
       if (!Path) {
-        LoggedMessageDlg(FormatText(LoadString(90463), {Name, R->ModelJoint->GetName()}), mtWarning,
+        LoggedMessageDlg(FormatText(LoadString(90463), {Name, J->GetName()}), mtWarning,
                          TMsgDlgButtons{mbOK});
       } else if (!F->LoadFromFile(*Path)) {
-        LoggedMessageDlg(FormatText(LoadString(90462), {Path->string(), R->ModelJoint->GetName()}),
-                         mtWarning, TMsgDlgButtons{mbOK});
+        LoggedMessageDlg(FormatText(LoadString(90462), {Path->string(), J->GetName()}), mtWarning,
+                         TMsgDlgButtons{mbOK});
       }
       S.FileFunctions.push_back(std::move(F));
     }

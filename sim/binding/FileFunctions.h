@@ -30,8 +30,9 @@ class TFileFunction {
 };
 
 // Builds the file functions of a subsystem once per open model: one for
-// every time transformation of its joints whose function is a file, the
-// file named relative to the model folder (an absolute name kept, a name
+// every time function of its joints (a time transformation, a rod's length)
+// that is a file, in the order the library numbers them, the file named
+// relative to the model folder (an absolute name kept, a name
 // leading outside the folder refused). Each file that cannot be used is
 // reported once; its function yields 0.
 void PrepareFileFunctions(TSimSubsystem& S);

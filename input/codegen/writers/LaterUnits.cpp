@@ -81,6 +81,15 @@ std::vector<TJoint*> ModelJoints(TVXSimpleObject* Model) {
   return Out;
 }
 
+// The angle of the time-driven rotation of driven coordinate m as its
+// chain turns by it: the function's value, negated in a reversed joint.
+std::string DrivenAngleText(const TSynthesisState& S, int32_t m) {
+  for (size_t j = 1; j < S.JointSRecs.size(); ++j)
+    for (const ETSRec& R : S.JointSRecs[j].Chain)
+      if (R.Kind == ETType::rt && R.Aux == m) return PolyToText(R.TimeValue);
+  throw ESynthesisError("No time-driven rotation has the driven coordinate " + Num(m));
+}
+
 }  // namespace
 
 void WriteAllCalcUnit(TVXSimpleObject* Model) {
@@ -163,11 +172,8 @@ void WriteAllCalcUnit(TVXSimpleObject* Model) {
   for (int32_t j = 1; j <= Coords && size_t(j) < S.CoordSymbols.size(); ++j) {
     const int32_t c = S.CoordSymbols[size_t(j)];
     if (c >= 0) continue;
-    std::string a;
-    if (j <= S.JointCoordCount)
-      a = S.Engine.SymbolNames[size_t(S.T() - c)];
-    else
-      a = PolyToText(S.TimeFunctions[size_t(j - S.JointCoordCount - 1)]->Value);
+    const std::string a =
+        j <= S.JointCoordCount ? S.Engine.SymbolNames[size_t(S.T() - c)] : DrivenAngleText(S, j);
     const std::string Sin = E.PtrMember("_", "_s" + Num(j)), Cos = E.PtrMember("_", "_c" + Num(j));
     if (S.OutputLanguage == olCpp) {
       // One library call for both: the frame's VXSinCos hands the compiler
