@@ -12,6 +12,7 @@
 #include "foundation/LangTable.h"
 #include "multivariant/ComplexConditionItems.h"
 #include "multivariant/MultiVariantProject.h"
+#include "platform/Paths.h"
 #include "platform/QtText.h"
 #include "platform/Text.h"
 
@@ -172,21 +173,11 @@ bool TMultiVariantCalculation::SaveProgress() {
   // A file that did not read is never replaced by what little was read.
   if (ProjectFolder.empty() || !ProgressDamage.empty()) return false;
   const fs::path File = ProjectFolder / "progress.xml";
-  const fs::path Tmp = ProjectFolder / "progress.xml.tmp";
-  {
-    std::ofstream Out(Tmp, std::ios::binary | std::ios::trunc);
-    const QByteArray B = Progress.toByteArray(1);
-    Out.write(B.constData(), B.size());
-    if (!Out.good()) {
-      AddLogLine(FormatText(LoadString(TextProgressUnwritable), {File.string()}));
-      return false;
-    }
-  }
-  std::error_code Ec;
-  fs::rename(Tmp, File, Ec);
-  if (Ec) {
+  // A temporary name of its own: two programs storing the progress at once
+  // never write into one temporary file.
+  const QByteArray B = Progress.toByteArray(1);
+  if (!AtomicWriteFile(File, std::string_view(B.constData(), size_t(B.size())))) {
     AddLogLine(FormatText(LoadString(TextProgressUnwritable), {File.string()}));
-    fs::remove(Tmp, Ec);
     return false;
   }
   return true;

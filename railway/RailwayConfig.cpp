@@ -12,6 +12,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "platform/Paths.h"
 #include "railway/ContactPatch.h"
 #include "railway/ContactTables.h"
 #include "railway/RailVehicle.h"
@@ -620,20 +621,8 @@ std::string RailwayConfigText() {
 int32_t WriteRailwayConfig(const std::string& File) {
   namespace fs = std::filesystem;
   const fs::path Target(File);
-  const fs::path Temp = Target.parent_path() / (Target.filename().string() + ".tmp");
-  std::ofstream F(Temp, std::ios::binary | std::ios::trunc);
-  if (!F) return 11;
-  F << RailwayConfigText();
-  F.close();
-  std::error_code Ec;
-  if (!F) {
-    fs::remove(Temp, Ec);
-    ReportError(47, Temp.string(), ErrorKind::Error);
-    return 47;
-  }
-  fs::rename(Temp, Target, Ec);
-  if (Ec) {
-    fs::remove(Temp, Ec);
+  std::string Error;
+  if (!AtomicWriteFile(Target, RailwayConfigText(), &Error)) {
     ReportError(47, Target.string(), ErrorKind::Error);
     return 47;
   }
