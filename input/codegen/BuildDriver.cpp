@@ -74,7 +74,6 @@ bool LockBuildFolder(TFolderLock& Lock, const fs::path& D, TStrings* Protocol) {
         if (!Started) return ProcessMessages();
         const std::string Line =
             FormatText(LoadString(TextFolderBusyWaiting), {Work.string(), Wait});
-        AddLogLine(Line);
         Say(Protocol, "   " + Line);
       },
       &Error);

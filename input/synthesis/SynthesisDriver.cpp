@@ -142,7 +142,6 @@ void LockTempFolder(TFolderLock& Lock, const fs::path& TempRoot) {
           const std::string Line = FormatText(LoadString(TextFolderBusyWaiting),
                                               {Folder.string(), Seconds(FolderLockWait)});
           Protocol(Line);
-          AddLogLine(Line);
         }
         ProcessMessages();
       },

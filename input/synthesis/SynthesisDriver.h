@@ -33,8 +33,8 @@ bool SynthesisWroteOutput();
 void FreeSynthesis();
 
 // Locks <TempRoot>/VxTmp for one run (made when missing): while another
-// process holds it the run waits up to FolderLockWait, with a protocol and
-// log line; then it raises ESynthesisError saying the folder stays busy.
+// process holds it the run waits up to FolderLockWait, with a protocol
+// line; then it raises ESynthesisError saying the folder stays busy.
 void LockTempFolder(TFolderLock& Lock, const std::filesystem::path& TempRoot);
 // The temporary folders of a run: <TempRoot>/VxTmp with b_ and d_. A folder
 // that cannot be made, or a VxTmp that is a symbolic link or no folder,

@@ -18,7 +18,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace shared_scratch {
 
 fs::path Program(const std::string& Name) { return fs::path(VX_BUILD_ROOT) / "bin" / Name; }
 
@@ -88,7 +88,9 @@ fs::path BuiltExample(const std::string& Name, const fs::path& Root) {
   return D;
 }
 
-}  // namespace
+}  // namespace shared_scratch
+
+using namespace shared_scratch;
 
 TEST(SharedScratch, TwoProgramsAtOnceLeaveWhatTheyLeaveOneAfterTheOther) {
   const std::vector<std::string> Sources = {".cpp",        ".hpp",         ".units",
@@ -96,14 +98,16 @@ TEST(SharedScratch, TwoProgramsAtOnceLeaveWhatTheyLeaveOneAfterTheOther) {
   const TCase Cases[] = {
       {"two syntheses of models side by side (the parent's VxTmp)",
        [](const fs::path& Root) {
+         // The direct method: its per-body files in VxTmp are what two runs
+         // side by side wrote over each other.
          CopyExample("chain12", Root / "chain12");
-         CopyExample("spring_chain5", Root / "spring_chain5");
+         CopyExample("chain8", Root / "chain8");
          return std::vector<TJob>{
-             {"vxinput", {(Root / "chain12").string(), "/G", "/C", "/L1"}},
-             {"vxinput", {(Root / "spring_chain5").string(), "/G", "/C", "/L1"}}};
+             {"vxinput", {(Root / "chain12").string(), "/G", "/M0", "/C", "/L1"}},
+             {"vxinput", {(Root / "chain8").string(), "/G", "/M0", "/C", "/L1"}}};
        },
        Sources,
-       {"chain12/VxTask.so", "spring_chain5/VxTask.so"},
+       {"chain12/VxTask.so", "chain8/VxTask.so"},
        {"VxTmp"}},
       {"two builds of one model (its .vxbuild)",
        [](const fs::path& Root) {
@@ -118,7 +122,7 @@ TEST(SharedScratch, TwoProgramsAtOnceLeaveWhatTheyLeaveOneAfterTheOther) {
       {"two runs of one model (its recordings)",
        [](const fs::path& Root) {
          const std::string D = BuiltExample("pendulum", Root).string();
-         return std::vector<TJob>{{"vxsimul", {D, "/B"}}, {"vxsimul", {D, "/B"}}};
+         return std::vector<TJob>{{"vxsimul", {D, "/B", "/Xrun"}}, {"vxsimul", {D, "/B", "/Xrun"}}};
        },
        {".tgr", ".sgr", ".xva", ".xvp", ".xvr"},
        {},

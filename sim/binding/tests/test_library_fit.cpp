@@ -303,7 +303,8 @@ TEST(LibraryFitEndToEnd, EveryFolderStateOfTheLibraryEndsTheRunWithItsReason) {
 
 // Every edit a user can make to a built model and save without generating
 // its equations again: the description is read, edited, marked changed as
-// an edit in VxInput marks it and written by the description writer. The
+// an edit in VxInput marks it and written by the description writer, the
+// library left in the folder. The
 // library then belongs to the earlier description whatever its counts say:
 // an unattended run ends with code 1 naming the model and the library, and
 // records nothing. Saved unchanged, the model still runs.
@@ -360,7 +361,10 @@ TEST_F(LibraryFitTest, AModelSavedAfterAnEditWithoutNewEquationsIsNotRun) {
       ASSERT_TRUE(LoadModel(&Model, Folder));
       EXPECT_TRUE(Model.EqnOk);
       if (C.Edit) Model.SetChanged(true);
-      ASSERT_TRUE(SaveModel(&Model));
+      // The description writer's text; the library stays (VxInput's save
+      // removes it, a save through the text editor, a copied folder or a
+      // library that could not be removed leave it).
+      WriteWholeFile(Folder / "input.dat", DescriptionText(&Model));
     }
     const std::string Saved = ReadAll(Folder / "input.dat");
     EXPECT_EQ(Saved.find("eqn_ok=true") != std::string::npos, !C.Edit) << Saved;
