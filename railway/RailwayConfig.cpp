@@ -1,5 +1,7 @@
 #include "railway/RailwayConfig.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -621,8 +623,28 @@ std::string RailwayConfigText() {
 int32_t WriteRailwayConfig(const std::string& File) {
   namespace fs = std::filesystem;
   const fs::path Target(File);
-  std::string Error;
-  if (!AtomicWriteFile(Target, RailwayConfigText(), &Error)) {
+  // A temporary name of its own beside the file: two writers never share it.
+  fs::path Temp;
+  const int Fd = CreateTemporaryFile(Target, Temp);
+  if (Fd < 0) return 11;
+  ::close(Fd);
+  std::ofstream F(Temp, std::ios::binary | std::ios::trunc);
+  if (!F) {
+    std::error_code Ec;
+    fs::remove(Temp, Ec);
+    return 11;
+  }
+  F << RailwayConfigText();
+  F.close();
+  std::error_code Ec;
+  if (!F) {
+    fs::remove(Temp, Ec);
+    ReportError(47, Temp.string(), ErrorKind::Error);
+    return 47;
+  }
+  fs::rename(Temp, Target, Ec);
+  if (Ec) {
+    fs::remove(Temp, Ec);
     ReportError(47, Target.string(), ErrorKind::Error);
     return 47;
   }
