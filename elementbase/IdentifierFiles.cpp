@@ -4,6 +4,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "foundation/Translator.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -84,23 +85,11 @@ bool SaveToFile(const TIdentifierList& List, const std::filesystem::path& FileNa
   TStrings Lines;
   WriteToStrings(List, Lines);
   Lines.push_back("with end;");
-  // Written beside the file and renamed over it: a failed write keeps the old file.
-  std::filesystem::path Temp = FileName;
-  Temp += ".tmp";
-  bool Ok;
-  {
-    std::ofstream F(Temp, std::ios::binary | std::ios::trunc);
-    for (const std::string& L : Lines) F << L << '\n';
-    F.flush();
-    Ok = static_cast<bool>(F);
-  }
-  std::error_code Ec;
-  if (Ok) std::filesystem::rename(Temp, FileName, Ec);
-  if (!Ok || Ec) {
-    std::filesystem::remove(Temp, Ec);
-    return false;
-  }
-  return true;
+  // Written beside the file under a name of its own and renamed over it: a
+  // failed write keeps the old file, two writers never share the temporary.
+  std::string Text;
+  for (const std::string& L : Lines) Text += L + '\n';
+  return AtomicWriteFile(FileName, Text);
 }
 
 bool ReadConstEntry(TIdentifierList& List, const std::string& Value) {

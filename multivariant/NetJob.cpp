@@ -26,6 +26,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "multivariant/Family.h"
+#include "platform/Paths.h"
 #include "platform/Process.h"
 
 namespace fs = std::filesystem;
@@ -45,24 +46,17 @@ std::string ReadWhole(const fs::path& F) {
 }
 
 bool WriteWhole(const fs::path& F, const std::string& Text) {
-  const fs::path Tmp = F.string() + ".tmp";
-  {
-    std::ofstream Out(Tmp, std::ios::binary | std::ios::trunc);
-    if (!Out) return false;
-    Out << Text;
-    Out.flush();
-    if (!Out) return false;
-  }
-  std::error_code Ec;
-  fs::rename(Tmp, F, Ec);
-  if (Ec) fs::remove(Tmp, Ec);
-  return !Ec;
+  // A temporary name of its own: two servers writing one file never share it.
+  return AtomicWriteFile(F, Text);
 }
 
 // Copies a file into place through a temporary file of the target folder.
 bool CopyInto(const fs::path& Source, const fs::path& Target) {
   std::error_code Ec;
-  const fs::path Tmp = Target.string() + ".tmp";
+  fs::path Tmp;
+  const int Fd = CreateTemporaryFile(Target, Tmp);
+  if (Fd < 0) return false;
+  ::close(Fd);
   fs::copy_file(Source, Tmp, fs::copy_options::overwrite_existing, Ec);
   if (!Ec) fs::rename(Tmp, Target, Ec);
   if (Ec) fs::remove(Tmp, Ec);

@@ -16,6 +16,7 @@
 #include "multivariant/MultiVariantProject.h"
 #include "multivariant/NetJob.h"
 #include "platform/Messages.h"
+#include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "sim/shell/ShellState.h"
@@ -128,14 +129,7 @@ bool TMultiVariantCalculation::WriteNetJob() {
   const fs::path File = ProjectFolder / "netjob.txt";
   std::error_code Ec;
   fs::remove(File, Ec);
-  const fs::path Tmp = File.string() + ".tmp";
-  {
-    std::ofstream Out(Tmp, std::ios::binary);
-    Out << NetJobText(Job);
-    if (!Out.flush()) return false;
-  }
-  fs::rename(Tmp, File, Ec);
-  return !Ec;
+  return AtomicWriteFile(File, NetJobText(Job));
 }
 
 bool TMultiVariantCalculation::StartCalculationServer() {

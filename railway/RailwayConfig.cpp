@@ -1,5 +1,7 @@
 #include "railway/RailwayConfig.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "platform/Paths.h"
 #include "railway/ContactPatch.h"
 #include "railway/ContactTables.h"
 #include "railway/RailVehicle.h"
@@ -630,9 +633,17 @@ int32_t WriteRailwayConfig(const std::string& File) {
   namespace fs = std::filesystem;
   const fs::path Target(File);
   if (!KeepIncompleteAside(Target)) return 47;
-  const fs::path Temp = Target.parent_path() / (Target.filename().string() + ".tmp");
+  // A temporary name of its own beside the file: two writers never share it.
+  fs::path Temp;
+  const int Fd = CreateTemporaryFile(Target, Temp);
+  if (Fd < 0) return 11;
+  ::close(Fd);
   std::ofstream F(Temp, std::ios::binary | std::ios::trunc);
-  if (!F) return 11;
+  if (!F) {
+    std::error_code Ec;
+    fs::remove(Temp, Ec);
+    return 11;
+  }
   F << RailwayConfigText();
   F.close();
   std::error_code Ec;

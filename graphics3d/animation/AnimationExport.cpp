@@ -1,10 +1,13 @@
 #include "graphics3d/animation/AnimationExport.h"
 
+#include <unistd.h>
 #include <QImage>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -20,6 +23,7 @@ extern "C" {
 #include "foundation/LangTable.h"
 #include "graphics3d/animation/VideoModule.h"
 #include "platform/DynLib.h"
+#include "platform/Paths.h"
 
 namespace fs = std::filesystem;
 
@@ -197,7 +201,16 @@ bool WriteAnimatedGif(const std::string& File, const std::vector<std::string>& F
 bool ExportAnimation(const std::string& Path, std::vector<std::string>& Frames, int32_t Kind,
                      double FrameTime, std::string& Error, const TExportProgress& Progress) {
   const std::string File = Path + (Kind == 2 ? ".gif" : ".avi");
-  const std::string Temp = File + ".part";
+  // A temporary name of its own beside the file: two exports of one name
+  // never write into one file.
+  fs::path TempPath;
+  const int Fd = CreateTemporaryFile(File, TempPath);
+  if (Fd < 0) {
+    Error = File + ": " + std::strerror(errno);
+    return false;
+  }
+  ::close(Fd);
+  const std::string Temp = TempPath.string();
   bool Ok = false;
   if (Kind == 2)
     Ok = WriteAnimatedGif(Temp, Frames, int32_t(std::lround(FrameTime * 100)), Error, Progress);

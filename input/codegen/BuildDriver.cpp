@@ -14,6 +14,7 @@
 #include "input/model_ext/InputOptions.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
+#include "platform/FolderLock.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -53,6 +54,46 @@ const char* const BuildWorkFolder = ".vxbuild";
 void Say(TStrings* Protocol, const std::string& Line) {
   if (Protocol) Protocol->push_back(Line);
   ProcessMessages();
+}
+
+// Texts of a scratch folder that another build holds.
+constexpr int32_t TextFolderBusyWaiting = 91440;
+constexpr int32_t TextFolderBusyRefused = 91441;
+constexpr int32_t TextFolderLockFailed = 91442;
+
+// Locks the build's scratch folder of model folder D: two builds of one
+// model (two windows, two batch runs) take turns. False with an error box
+// when it stays busy or cannot be locked.
+bool LockBuildFolder(TFolderLock& Lock, const fs::path& D, TStrings* Protocol) {
+  const fs::path Work = D / BuildWorkFolder;
+  const std::string Wait = std::to_string((FolderLockWait.count() + 999) / 1000);
+  std::string Error;
+  const TFolderLock::TResult R = Lock.Acquire(
+      Work, FolderLockWait,
+      [&](bool Started) {
+        if (!Started) return ProcessMessages();
+        const std::string Line =
+            FormatText(LoadString(TextFolderBusyWaiting), {Work.string(), Wait});
+        Say(Protocol, "   " + Line);
+      },
+      &Error);
+  if (R == TFolderLock::TResult::Locked) return true;
+  const std::string Text =
+      R == TFolderLock::TResult::Busy
+          ? FormatText(LoadString(TextFolderBusyRefused), {Work.string(), Wait})
+          : FormatText(LoadString(TextFolderLockFailed), {Work.string(), Error});
+  Say(Protocol, "   " + Text);
+  LoggedMessageDlg(Text, mtError, TMsgDlgButtons{mbOK});
+  return false;
+}
+
+// Empties the locked scratch folder, its lock file kept.
+void ClearBuildFolder(const fs::path& Work) {
+  std::error_code Ec;
+  std::vector<fs::path> Entries;
+  for (fs::directory_iterator It(Work, Ec), End; !Ec && It != End; It.increment(Ec))
+    if (It->path().filename() != ".lock") Entries.push_back(It->path());
+  for (const fs::path& P : Entries) fs::remove_all(P, Ec);
 }
 
 std::string WithoutBlanks(const std::string& S) {
@@ -355,6 +396,8 @@ bool BuildModelLibrary(TVXSimpleObject& Model, int32_t Language, TStrings* Proto
     ShowReadError(207, D.empty() ? Model.GetName() : D.string(), 1);
     return false;
   }
+  TFolderLock BuildLock;
+  if (!LockBuildFolder(BuildLock, D, Protocol)) return false;
   // The old library goes first: a failed build leaves none behind.
   const fs::path Lib = D / ModelLibraryName;
   fs::remove(Lib, Ec);
@@ -376,8 +419,8 @@ bool BuildModelLibrary(TVXSimpleObject& Model, int32_t Language, TStrings* Proto
   RemoveFile(D / CompilerOutputName);
   RemoveFile(D / EndMarkerName);
   const fs::path Work = D / BuildWorkFolder;
-  fs::remove_all(Work, Ec);
-  fs::create_directories(Work, Ec);
+  // What a killed build left goes; the lock stays.
+  ClearBuildFolder(Work);
   const fs::path Output = Work / ModelLibraryName;
 
   // C++: the separate source units first, all at once; then VxTask.cpp,
@@ -407,7 +450,7 @@ bool BuildModelLibrary(TVXSimpleObject& Model, int32_t Language, TStrings* Proto
   else if (!R.Ok())
     Say(Protocol, "   " + Compiler + " ended with " +
                       (R.Crashed ? "a signal" : "exit code " + std::to_string(R.ExitCode)));
-  fs::remove_all(Work, Ec);
+  ClearBuildFolder(Work);
   RemoveFile(D / EndMarkerName);
 
   TCompilerError Err;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "input/codegen/VXPolyglot.h"
 #include "input/model_ext/SynthesisQueries.h"
@@ -23,6 +24,7 @@
 #include "input/synthesis/SynthesisWork.h"
 #include "model/Joints.h"
 #include "model/VXObject.h"
+#include "platform/FolderLock.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 
@@ -35,6 +37,15 @@ TModelSourceCheck SourceCheck;
 TSynthesisInspector Inspector;
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// Texts of a temporary folder that another synthesis holds.
+constexpr int32_t TextFolderBusyWaiting = 91440;
+constexpr int32_t TextFolderBusyRefused = 91441;
+constexpr int32_t TextFolderLockFailed = 91442;
+
+std::string Seconds(std::chrono::milliseconds Wait) {
+  return std::to_string((Wait.count() + 999) / 1000);
+}
 
 std::string JointName(const JointSRec& J, size_t Index) {
   if (J.Joint != nullptr && SynthesisState.CurrentModel != nullptr)
@@ -121,6 +132,27 @@ void FreeSynthesis() {
   PolyglotOf(olCpp).Clear();
 }
 
+void LockTempFolder(TFolderLock& Lock, const fs::path& TempRoot) {
+  const fs::path Folder = TempRoot / "VxTmp";
+  std::string Error;
+  const TFolderLock::TResult R = Lock.Acquire(
+      Folder, FolderLockWait,
+      [&](bool Started) {
+        if (Started) {
+          const std::string Line = FormatText(LoadString(TextFolderBusyWaiting),
+                                              {Folder.string(), Seconds(FolderLockWait)});
+          Protocol(Line);
+        }
+        ProcessMessages();
+      },
+      &Error);
+  if (R == TFolderLock::TResult::Busy)
+    throw ESynthesisError(
+        FormatText(LoadString(TextFolderBusyRefused), {Folder.string(), Seconds(FolderLockWait)}));
+  if (R == TFolderLock::TResult::Failed)
+    throw ESynthesisError(FormatText(LoadString(TextFolderLockFailed), {Folder.string(), Error}));
+}
+
 void CreateTempFolders(const fs::path& TempRoot) {
   TSynthesisWork& W = SynthesisWork;
   W.TempDir = TempRoot / "VxTmp";
@@ -175,6 +207,9 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
   FreeSynthesis();
   OutputStarted = false;
   S.ProtocolLines = ProtocolLines;
+  // The temporary folder of the parent is one run's at a time: syntheses of
+  // models side by side (two windows, two batch builds) take turns in it.
+  TFolderLock TempLock;
   try {
     // Settings and refusals; nothing is written before the translation.
     CheckModelParts(Param, Model);
@@ -212,6 +247,7 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     const fs::path LanguageFolder = fs::path(S.ModelDir + S.Emitter().Folder);
     if (!fs::is_directory(LanguageFolder) && !fs::create_directory(LanguageFolder, Ec))
       throw ESynthesisError("Cannot create the folder " + LanguageFolder.string());
+    LockTempFolder(TempLock, Parent);
     CreateTempFolders(Parent);
     SynthesisWork.Allocate();
     if (S.SynthesisMethod == 2 || S.SynthesisMethod == 3) AllocateCompBodySRecs();

@@ -11,6 +11,7 @@
 
 #include "foundation/Globals.h"
 
+class TFolderLock;
 class TVXSimpleObject;
 
 // Derives the equations of Model in <ModelParentDir>/<ModelName>/ and
@@ -31,6 +32,10 @@ bool SynthesisWroteOutput();
 // emitter's pending text). Every run starts and ends with it.
 void FreeSynthesis();
 
+// Locks <TempRoot>/VxTmp for one run (made when missing): while another
+// process holds it the run waits up to FolderLockWait, with a protocol
+// line; then it raises ESynthesisError saying the folder stays busy.
+void LockTempFolder(TFolderLock& Lock, const std::filesystem::path& TempRoot);
 // The temporary folders of a run: <TempRoot>/VxTmp with b_ and d_. A folder
 // that cannot be made, or a VxTmp that is a symbolic link or no folder,
 // raises ESynthesisError naming it.

@@ -1254,6 +1254,11 @@ $ The language of the table (the language code of Qt's translation files)
 91110=The file %s cannot be read
 91111=Functional %s (%s): %s
 91112=Functional %s (%s) changed the floating-point settings; they are restored
+91440=The folder %s is in use by another program (another synthesis of equations or library build); waiting until it is free, at most %s s
+91441=The folder %s stayed in use by another program for more than %s s: the work was not started. Repeat it when the other synthesis of equations or library build has finished
+91442=The folder %s cannot be taken: %s
+91443=The model %s was changed after its equations were generated (its description marks the equations as not valid): the model library %s was built from the earlier description, and a run would compute the motion of the earlier model. The run was not made. Generate the equations and the model library again in VxInput
+91444=The model %s was changed after its equations were generated (its description marks the equations as not valid): the model library %s was built from the earlier description and is not used. The model is open for viewing; to run it with its library, generate the equations and the model library again in VxInput
 91600=The progress file %s cannot be read: %s. The project is not opened; its files are left as they are
 91601=line %s, column %s: %s
 91602=it holds no element %s

@@ -24,6 +24,7 @@
 #include "graphs/plot/GraphColors.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
 #include "platform/Messages.h"
+#include "platform/Paths.h"
 #include "railway/ui/CurveWindows.h"
 #include "railway/ui/RailFormSupport.h"
 #include "sim/errors/ErrorCodes.h"
@@ -78,29 +79,13 @@ float TTrackRealization::ValueAt(float X) const {
 
 int32_t WriteWayFile(const std::string& FileName, const std::vector<float>& Values) {
   const fs::path Target(FileName);
-  const fs::path Temp = Target.string() + ".tmp";
-  bool Ok = true;
-  {
-    std::ofstream F(Temp, std::ios::binary | std::ios::trunc);
-    Ok = F.is_open();
-    for (size_t K = 0; Ok && K < Values.size(); ++K) {
-      const uint32_t Bits = std::bit_cast<uint32_t>(Values[K]);
-      const char B[4] = {char(Bits & 0xff), char((Bits >> 8) & 0xff), char((Bits >> 16) & 0xff),
-                         char((Bits >> 24) & 0xff)};
-      F.write(B, 4);
-    }
-    if (Ok) {
-      F.close();
-      Ok = !F.fail();
-    }
+  std::string Bytes;
+  Bytes.reserve(Values.size() * 4);
+  for (float V : Values) {
+    const uint32_t Bits = std::bit_cast<uint32_t>(V);
+    for (int Shift = 0; Shift < 32; Shift += 8) Bytes += char((Bits >> Shift) & 0xff);
   }
-  std::error_code Ec;
-  if (Ok) {
-    fs::rename(Temp, Target, Ec);
-    Ok = !Ec;
-  }
-  if (!Ok) {
-    fs::remove(Temp, Ec);
+  if (!AtomicWriteFile(Target, Bytes)) {
     ReportError(47, FileName, ErrorKind::Error);
     return 47;
   }

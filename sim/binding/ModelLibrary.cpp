@@ -38,6 +38,10 @@ std::string SubsystemModelName(const TSimSubsystem* S) {
 constexpr int32_t TextLibraryDoesNotFit = 90090;
 constexpr int32_t TextProfileRow = 90098;
 constexpr int32_t TextOldLibraryProfile = 90099;
+// Texts of a library whose description changed after its equations were
+// generated.
+constexpr int32_t TextEquationsNotValidRun = 91443;
+constexpr int32_t TextEquationsNotValidView = 91444;
 
 // The cells of the parameter array that a library's ParCalc reads: the
 // identifiers of the model and of its included (not external) sub-models,
@@ -219,6 +223,24 @@ bool LoadModelLibrary(TSimSubsystem* S, int32_t InstanceCount) {
   S->PzMemCreated = false;
   if (S->NoLibrary) {
     AddLogLine(FormatText(LoadString(90061), {S->Folder.string()}));
+    return true;
+  }
+  // A description saved after an edit without new equations (eqn_ok false)
+  // no longer matches its library, whatever the counts say: the library
+  // would run the physics of the earlier description. An unattended run is
+  // refused; the window opens the model without the library, so that its
+  // recordings can be viewed, and says so.
+  if (S->ModelObject != nullptr && !S->ModelObject->EqnOk) {
+    const std::vector<std::string> Args = {S->ModelObject->GetName(), File.string()};
+    if (InBatchMode()) {
+      LoggedMessageDlg(FormatText(LoadString(TextEquationsNotValidRun), Args), mtError,
+                       TMsgDlgButtons{mbOK});
+      S->InstanceCount = 0;
+      return false;
+    }
+    LoggedMessageDlg(FormatText(LoadString(TextEquationsNotValidView), Args), mtWarning,
+                     TMsgDlgButtons{mbOK});
+    S->NoLibrary = true;
     return true;
   }
   auto Lib = std::make_unique<TDynLib>();

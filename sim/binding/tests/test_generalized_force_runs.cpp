@@ -132,8 +132,12 @@ TEST(GeneralizedForceRuns, PendulumRestsWhereTheElementsForceBalancesGravity) {
     }
     EXPECT_LT(Drift, 1e-6);
     EXPECT_LT(Push, 1e-5);
-    // Started hanging straight, it sets off with the element's moment.
-    std::ofstream(Folder / "input.dat", std::ios::binary) << PendulumText(C.Element, "0");
+    // Started hanging straight, it sets off with the element's moment. Only
+    // the start angle differs from the built description: its equations
+    // are still those of the library.
+    std::string Straight = PendulumText(C.Element, "0");
+    Straight.insert(Straight.find('\n'), " eqn_ok=true;");
+    std::ofstream(Folder / "input.dat", std::ios::binary) << Straight;
     Fr = RunFrames(Folder, 0.1, 1);
     ASSERT_FALSE(Fr.empty());
     EXPECT_EQ(Fr[0][1], 0.0f);

@@ -12,6 +12,8 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "foundation/tests/ShippedText.h"
+#include "model/ModelFile.h"
+#include "model/VXObject.h"
 #include "platform/DynLib.h"
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
@@ -295,6 +297,90 @@ TEST(LibraryFitEndToEnd, EveryFolderStateOfTheLibraryEndsTheRunWithItsReason) {
     for (const std::string& S : C.Shown(Folder / Lib))
       EXPECT_NE(Err.find(S), std::string::npos) << "wanted: " << S << "\nstandard error:\n" << Err;
     EXPECT_EQ(HiddenEntries(Folder), HiddenBefore);
+    EXPECT_FALSE(fs::exists(Folder / "r.xva"));
+  }
+}
+
+// Every edit a user can make to a built model and save without generating
+// its equations again: the description is read, edited, marked changed as
+// an edit in VxInput marks it and written by the description writer, the
+// library left in the folder. The
+// library then belongs to the earlier description whatever its counts say:
+// an unattended run ends with code 1 naming the model and the library, and
+// records nothing. Saved unchanged, the model still runs.
+TEST_F(LibraryFitTest, AModelSavedAfterAnEditWithoutNewEquationsIsNotRun) {
+  TTempFolder T;
+  const fs::path Built = GeneratedExample("pendulum");
+  ASSERT_NE(ReadAll(Built / "input.dat").find("eqn_ok=true"), std::string::npos)
+      << "a build leaves the equations marked valid";
+  auto Replace = [](std::string& Text, const std::string& Old, const std::string& New) {
+    const size_t At = Text.find(Old);
+    if (At == std::string::npos) throw std::runtime_error(Old + " is not in the description");
+    Text.replace(At, Old.size(), New);
+  };
+  struct TCase {
+    std::string Name;
+    std::function<void(std::string&)> Edit;  // nothing: saved without a change
+  };
+  const std::vector<TCase> Cases = {
+      {"saved unchanged", nullptr},
+      {"the bob's inertias",
+       [&](std::string& D) {
+         Replace(D, "ixx=0.008; iyy=0.008; izz=0.008;", "ixx=0.5; iyy=0.5; izz=0.5;");
+       }},
+      {"the bob's mass", [&](std::string& D) { Replace(D, "  m=m; ixx", "  m=3; ixx"); }},
+      {"the attachment point", [&](std::string& D) { Replace(D, "ro2z=l;", "ro2z=1.5;"); }},
+      {"the joint axis from y to x",
+       [&](std::string& D) { Replace(D, "e1y= 1.; e2y= 1.;", "e1x= 1.; e2x= 1.;"); }},
+      {"an identifier renamed",
+       [&](std::string& D) {
+         Replace(D, "cnst=(l, 1,", "cnst=(len, 1,");
+         Replace(D, "h=l;", "h=len;");
+         Replace(D, "ro2z=l;", "ro2z=len;");
+       }},
+      {"a spring added",
+       [&](std::string& D) {
+         D.insert(D.rfind("with end;"),
+                  "with bfrc; name=\"spr\"; type=linear; bd1=\"Base0\"; bd2=\"bob\";\n"
+                  "  ro1x=1; ro1y=0; ro1z=0; ro2x=0; ro2y=0; ro2z=0; argument=x;\n"
+                  "  k=10; x0=0.4;\n");
+       }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const fs::path Folder = T.Path / ("case" + std::to_string(&C - Cases.data())) / "pendulum";
+    fs::create_directories(Folder.parent_path());
+    fs::copy(Built, Folder, fs::copy_options::recursive);
+    if (C.Edit) {
+      std::string Text = ReadAll(Folder / "input.dat");
+      C.Edit(Text);
+      WriteWholeFile(Folder / "input.dat", Text);
+    }
+    {
+      TVXSimpleObject Model(nullptr);
+      ASSERT_TRUE(LoadModel(&Model, Folder));
+      EXPECT_TRUE(Model.EqnOk);
+      if (C.Edit) Model.SetChanged(true);
+      // The description writer's text; the library stays (VxInput's save
+      // removes it, a save through the text editor, a copied folder or a
+      // library that could not be removed leave it).
+      WriteWholeFile(Folder / "input.dat", DescriptionText(&Model));
+    }
+    const std::string Saved = ReadAll(Folder / "input.dat");
+    EXPECT_EQ(Saved.find("eqn_ok=true") != std::string::npos, !C.Edit) << Saved;
+    std::string Err;
+    const TProcessResult R = RunBatch(Folder, Err);
+    ASSERT_TRUE(R.Started) << R.Error;
+    EXPECT_FALSE(R.Crashed) << R.Error;
+    if (!C.Edit) {
+      EXPECT_EQ(R.ExitCode, 0) << Err;
+      continue;
+    }
+    EXPECT_EQ(R.ExitCode, 1) << Err;
+    const std::string Reason =
+        FormatText(ShippedText(91443), {"pendulum", (Folder / "VxTask.so").string()});
+    EXPECT_NE(Err.find(Reason), std::string::npos) << "wanted: " << Reason << "\nstandard error:\n"
+                                                   << Err;
     EXPECT_FALSE(fs::exists(Folder / "r.xva"));
   }
 }

@@ -25,6 +25,11 @@
 #include "model/Topology.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
+#include "platform/Paths.h"
+
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -1318,8 +1323,13 @@ TSaveAnimationWindow::TSaveResult TSaveAnimationWindow::SavePicture(TVXSimpleObj
   const QImage img = Grab();
   if (img.isNull()) return srNotRendered;
   const QString final = QDir(Folder).filePath("object.bmp");
-  const QString temp = final + ".tmp";
-  QFile::remove(temp);
+  // A temporary name of its own: two programs saving the picture at once
+  // never write into one file.
+  std::filesystem::path tempPath;
+  const int fd = CreateTemporaryFile(final.toStdString(), tempPath);
+  if (fd < 0) return srNotWritten;
+  ::close(fd);
+  const QString temp = QString::fromStdString(tempPath.string());
   // Written aside and renamed: a failed render never leaves a cut picture.
   if (!img.save(temp, "BMP")) {
     QFile::remove(temp);

@@ -51,7 +51,30 @@ void BindingTest::WriteModel(const std::filesystem::path& Folder, const std::str
                  "with main; version=30; " + MainKeys + "\n" + Lines + "with end;\n");
 }
 
+namespace {
+
+// A test library stands for the one built from the folder's description:
+// the description says its equations are valid (eqn_ok), as a build leaves
+// it, unless it says something of its own. The key goes after the version,
+// before a language key (reading eqn_ok resets the language).
+void MarkEquationsValid(const std::filesystem::path& Folder) {
+  const std::filesystem::path File = Folder / "input.dat";
+  std::string Text = ReadAll(File);
+  if (Text.empty() || Text.find("eqn_ok") != std::string::npos) return;
+  const size_t Main = Text.find("with main;");
+  if (Main == std::string::npos) return;
+  size_t At = Main + std::string("with main;").size();
+  const size_t Version = Text.find("version=", At);
+  const size_t LineEnd = Text.find('\n', At);
+  if (Version != std::string::npos && Version < LineEnd) At = Text.find(';', Version) + 1;
+  Text.insert(At, " eqn_ok=true;");
+  WriteWholeFile(File, Text);
+}
+
+}  // namespace
+
 void BindingTest::PutLibrary(const std::filesystem::path& Folder, const std::string& Variant) {
+  MarkEquationsValid(Folder);
   std::filesystem::create_directories(Folder);
   std::filesystem::copy_file(std::filesystem::path(VX_BINDING_TESTLIB_DIR) / (Variant + ".so"),
                              Folder / "VxTask.so",

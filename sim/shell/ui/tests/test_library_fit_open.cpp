@@ -21,6 +21,7 @@
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimServices.h"
+#include "sim/binding/SimSubsystem.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/binding/ui/SimWindowServices.h"
 #include "sim/shell/ShellState.h"
@@ -102,6 +103,36 @@ TEST_F(LibraryFitOpenTest, TheOpenCommandRefusesALibraryThatDoesNotFitOrDoesNotL
     EXPECT_TRUE(MainObject.IsOpen());
     EXPECT_EQ(F.ModelFolder(), Good.string());
   }
+}
+
+// A description saved after an edit without new equations (eqn_ok cleared):
+// the open command shows a warning naming the model and its library, and
+// opens the model for viewing without that library, which would compute the
+// earlier description.
+TEST_F(LibraryFitOpenTest, TheOpenCommandSaysWhenTheEquationsAreNotValidAndLeavesTheLibrary) {
+  const fs::path Folder = Copy(GeneratedExample("pendulum"), "edited");
+  std::string Text = ReadAll(Folder / "input.dat");
+  const size_t At = Text.find(" eqn_ok=true;");
+  ASSERT_NE(At, std::string::npos);
+  Text.erase(At, std::string(" eqn_ok=true;").size());
+  WriteWholeFile(Folder / "input.dat", Text);
+  DmSimulationHooks.OpenObject = [&](TOpenObjectRequest& R) {
+    R.Folder = Folder.string();
+    return true;
+  };
+  TSimulationForm F({});
+  F.Item("miOpenObject")->trigger();
+  const std::vector<TMessageBoxRequest> Boxes = TakeSilentMessages();
+  const std::string Wanted =
+      FormatText(LoadString(91444), {"edited", (Folder / "VxTask.so").string()});
+  bool Said = false;
+  for (const TMessageBoxRequest& B : Boxes)
+    Said = Said || (B.DlgType == mtWarning && B.Text == Wanted);
+  EXPECT_TRUE(Said) << (Boxes.empty() ? std::string("no box") : Boxes.back().Text);
+  ASSERT_TRUE(MainObject.IsOpen());
+  EXPECT_EQ(F.ModelFolder(), Folder.string());
+  EXPECT_TRUE(SimSubsystems[1]->NoLibrary);
+  EXPECT_EQ(SimSubsystems[1]->Library, nullptr);
 }
 
 }  // namespace
