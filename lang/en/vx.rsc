@@ -1258,3 +1258,8 @@ $ The language of the table (the language code of Qt's translation files)
 91603=the entry of the family %s (result %s) holds a number that cannot be read
 91604=Family %s: the files of experiments of a broken-off run that the progress file does not name were removed: %s
 91605=The program %s was ended by signal %s
+91640=The settings store %s is locked by another program: the program waits for it and, if it stays locked, goes on with its default settings
+91641=The file %s is written, but no program is set to open it: open it yourself
+91642=The folder %s cannot be opened: no program is set to show it
+91643=The address %s cannot be opened: no program is set to open it
+91644=The description of the sub-model %s (%s) cannot be read: the model that includes it is not opened
