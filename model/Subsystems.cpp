@@ -525,14 +525,15 @@ int32_t ReadSubsBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
         MS->SetName(H->GetName());
         Model->UpdateLists(false);
         // A sub-model whose description does not read fails the whole
-        // description, which says which sub-model it was after the
-        // reader's own message.
+        // description; the root says which of its sub-models it was, after
+        // the reader's own message.
         if (Loaded == TSubsystemLoad::Failed) {
-          LoggedMessageDlg(
-              FormatText(
-                  LoadString(TextSubModelNotRead),
-                  {Folder, (std::filesystem::path(MS->Dir) / Folder / "input.dat").string()}),
-              mtError, TMsgDlgButtons{mbOK});
+          if (Model->Owner == nullptr)
+            LoggedMessageDlg(
+                FormatText(
+                    LoadString(TextSubModelNotRead),
+                    {Folder, (std::filesystem::path(MS->Dir) / Folder / "input.dat").string()}),
+                mtError, TMsgDlgButtons{mbOK});
           Rec.ErrorFlag = 1;
           return 0;
         }

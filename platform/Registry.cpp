@@ -225,7 +225,10 @@ struct TRegistryStore::TImpl {
     } catch (...) {
       ok = false;
     }
-    if (ok && Exec("COMMIT")) return true;
+    if (ok && Exec("COMMIT")) {
+      GaveUp = false;  // the lock is gone: the next wait is a full one again
+      return true;
+    }
     Exec("ROLLBACK");
     return false;
   }
