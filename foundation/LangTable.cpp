@@ -31,6 +31,26 @@ bool ParseLine(std::string_view line, int32_t& id, std::string_view& text) {
 }
 
 TLangTable StringTable;
+std::string TableDamage;
+
+// Why a table's text is no table: it defines no text, or it holds lines
+// that are neither texts, comments nor blank (bytes of another file).
+std::string TextDamage(std::string_view Text) {
+  int32_t Texts = 0, Other = 0;
+  for (std::string_view line : SplitLines(DecodeText(Text))) {
+    const std::string_view t = Trimmed(line);
+    if (t.empty() || t.front() == '$') continue;
+    int32_t id;
+    std::string_view text;
+    if (ParseLine(line, id, text))
+      ++Texts;
+    else
+      ++Other;
+  }
+  if (Texts == 0) return "it holds no text";
+  if (Other > 0) return std::to_string(Other) + " of its lines are no \"number=text\" lines";
+  return {};
+}
 
 }  // namespace
 
@@ -130,7 +150,17 @@ void LoadStringTableOrStop(const std::filesystem::path& Folder) {
     StopForMissingTable("File " + folder +
                         "vx.rsc not found! Installation is incomplete! Program terminated!");
   }
+  TableDamage.clear();
+  std::string Bytes;
+  if (ReadFileBytes(file, Bytes)) {
+    const std::string Why = TextDamage(Bytes);
+    if (!Why.empty())
+      TableDamage = "The language table " + file.string() + " is damaged (" + Why +
+                    "): messages of the program may be empty. Reinstall the program.";
+  }
 }
+
+std::string StringTableDamage() { return TableDamage; }
 
 void LoadStringTable() { LoadStringTableOrStop(ProgramFolder()); }
 

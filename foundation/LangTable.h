@@ -59,4 +59,9 @@ bool LoadStringTableFrom(const std::filesystem::path& FileName);
 void LoadStringTableOrStop(const std::filesystem::path& Folder);
 // The start-up load: vx.rsc from the folder of the program file.
 void LoadStringTable();
+// After the start-up load: empty when vx.rsc holds texts and nothing else;
+// otherwise the sentence that says the table is damaged (in English, as the
+// table cannot say it), for the program to say once on its error output and
+// in its log. Without texts every message of the program would be empty.
+std::string StringTableDamage();
 void FreeStringTable();

@@ -21,6 +21,8 @@ const std::array<const char*, 4> SubsystemKindNames{"mbsincluded", "mbsexternal"
 
 namespace {
 
+constexpr int32_t TextSubModelNotRead = 91644;
+
 // The folder name as a value that reads back as it stands: its double
 // quotes made single, as in names, and in double quotes when it holds a ";"
 // or begins or ends with a blank; plain otherwise, as before.
@@ -197,7 +199,7 @@ void TSubsystem::Save(TStrings& Lines) {
 
   Lines.push_back("  ident=" + IdentText(M->DirName) + "; ");
   if (Kind == SubsystemKind::External)
-    Lines.push_back("  parent=" + (MS != nullptr ? MS->FolderName : std::string()) + "; ");
+    Lines.push_back("  parent=" + IdentText(MS != nullptr ? MS->FolderName : std::string()) + "; ");
   else
     M->Save(Lines);
 }
@@ -237,11 +239,15 @@ std::string GetSubsystemDir(const TVXSimpleObject* Object) {
 }
 
 bool LoadExternalSubsystem(TVXSimpleObject* Object, const std::string& FolderName) {
-  if (Object == nullptr || FolderName.empty()) return false;
+  return LoadExternalSubsystemFrom(Object, FolderName) == TSubsystemLoad::Loaded;
+}
+
+TSubsystemLoad LoadExternalSubsystemFrom(TVXSimpleObject* Object, const std::string& FolderName) {
+  if (Object == nullptr || FolderName.empty()) return TSubsystemLoad::NotFound;
   // The name comes from a description file: it must stay a folder name.
   if (!IsPlainName(FolderName)) {
     ShowReadError(3, " parent=" + FolderName, 1);
-    return false;
+    return TSubsystemLoad::Failed;
   }
   std::string Base;
   std::filesystem::path R = RootModelFolder(Object);
@@ -251,10 +257,12 @@ bool LoadExternalSubsystem(TVXSimpleObject* Object, const std::string& FolderNam
     Base = FindInLibraryFolders(FolderName);
   while (Base.empty()) {
     std::string Msg = FormatText(LoadString(234), {FolderName, Object->GetName()});
-    if (LoggedMessageDlg(Msg, mtWarning, TMsgDlgButtons{mbYes, mbNo}) != mrYes) return false;
+    if (LoggedMessageDlg(Msg, mtWarning, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
+      return TSubsystemLoad::NotFound;
     for (;;) {
       std::string Chosen;
-      if (!SubsystemFolderQuery || !SubsystemFolderQuery(LoadString(316), Chosen)) return false;
+      if (!SubsystemFolderQuery || !SubsystemFolderQuery(LoadString(316), Chosen))
+        return TSubsystemLoad::NotFound;
       if (FolderHas(Chosen, FolderName)) {
         LibraryFolders.push_back(Chosen);
         Base = FindInLibraryFolders(FolderName);
@@ -262,7 +270,7 @@ bool LoadExternalSubsystem(TVXSimpleObject* Object, const std::string& FolderNam
       }
       if (LoggedMessageDlg(FormatText(LoadString(235), {FolderName}), mtWarning,
                            TMsgDlgButtons{mbYes, mbNo}) != mrYes)
-        return false;
+        return TSubsystemLoad::NotFound;
     }
   }
   // A folder that an enclosing subsystem was loaded from would load itself
@@ -271,7 +279,7 @@ bool LoadExternalSubsystem(TVXSimpleObject* Object, const std::string& FolderNam
     auto* U = dynamic_cast<TMBSSubsystem*>(Up);
     if (U != nullptr && U->FolderName == FolderName && U->Dir == Base) {
       ShowReadError(3, " parent=" + FolderName, 1);
-      return false;
+      return TSubsystemLoad::Failed;
     }
   }
   const std::string SavedName = CurrentModelName, SavedFolder = ModelsFolder;
@@ -279,7 +287,7 @@ bool LoadExternalSubsystem(TVXSimpleObject* Object, const std::string& FolderNam
   CurrentModelName = SavedName;
   ModelsFolder = SavedFolder;
   Object->Dir = Base;
-  return Ok;
+  return Ok ? TSubsystemLoad::Loaded : TSubsystemLoad::Failed;
 }
 
 // ---------------------------------------------------------------------------
@@ -503,16 +511,32 @@ int32_t ReadSubsBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
       if (D.find('"') != std::string::npos) Unquote(Value, D);
       M->SetDirName(D);
     } else if (Key == "parent" && MS != nullptr) {
-      MS->FolderName = Value;
+      // A name with a ";" or outer blanks is written in double quotes.
+      std::string Folder = Value;
+      if (Folder.find('"') != std::string::npos) Unquote(Value, Folder);
+      MS->FolderName = Folder;
       if (H->Kind == SubsystemKind::External) {
-        if (!IsPlainName(Value)) {
+        if (!IsPlainName(Folder)) {
           // A folder name from the file must not lead out of its folder.
           MS->FolderName.clear();
           return StopWithError3(Rec, Key, Value);
         }
-        LoadExternalSubsystem(MS, Value);
+        const TSubsystemLoad Loaded = LoadExternalSubsystemFrom(MS, Folder);
         MS->SetName(H->GetName());
         Model->UpdateLists(false);
+        // A sub-model whose description does not read fails the whole
+        // description; the root says which of its sub-models it was, after
+        // the reader's own message.
+        if (Loaded == TSubsystemLoad::Failed) {
+          if (Model->Owner == nullptr)
+            LoggedMessageDlg(
+                FormatText(
+                    LoadString(TextSubModelNotRead),
+                    {Folder, (std::filesystem::path(MS->Dir) / Folder / "input.dat").string()}),
+                mtError, TMsgDlgButtons{mbOK});
+          Rec.ErrorFlag = 1;
+          return 0;
+        }
       }
     } else if (OwnKeys && !KH->KeysFirst && KH->ReadKey(M, Key, Value, Rec.ErrorCode)) {
     } else {

@@ -107,6 +107,13 @@ extern std::function<bool(const std::string& Caption, std::string& Folder)> Subs
 // name is refused.
 bool LoadExternalSubsystem(TVXSimpleObject* Object, const std::string& FolderName);
 
+// How the load of an external subsystem ended: loaded; not loaded because
+// nobody pointed to its folder; or failed (its description does not read,
+// its name is no folder name, it would load itself), which fails the
+// description that includes it as its own damage would.
+enum class TSubsystemLoad { Loaded, NotFound, Failed };
+TSubsystemLoad LoadExternalSubsystemFrom(TVXSimpleObject* Object, const std::string& FolderName);
+
 class TConnection : public TBasicElement {
  public:
   TBasicElement* Element = nullptr;           // the connected link element, not owned

@@ -48,7 +48,25 @@ void PassCapturingKeys(TPass&& Pass) {
 
 }  // namespace
 
+namespace {
+
+// Message loops that run inside work: boxes shown and ProcessMessages
+// calls now on the stack (only the GUI thread runs them).
+int32_t NestedLoops = 0;
+
+struct TNestedLoop {
+  TNestedLoop() { ++NestedLoops; }
+  ~TNestedLoop() { --NestedLoops; }
+  TNestedLoop(const TNestedLoop&) = delete;
+  TNestedLoop& operator=(const TNestedLoop&) = delete;
+};
+
+}  // namespace
+
+int32_t NestedMessageLoops() { return NestedLoops; }
+
 void ProcessMessages() {
+  const TNestedLoop Nested;
   PassCapturingKeys([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
 }
 
@@ -133,7 +151,10 @@ TMessageBoxAnswer ShowMessageBox(const TMessageBoxRequest& request) {
       sink = s.SilentSink;
     }
   }
-  if (hook) return hook(request);
+  if (hook) {
+    const TNestedLoop Nested;
+    return hook(request);
+  }
   if (sink) sink(request);  // unlocked: the sink may show or log further
   return answer;
 }

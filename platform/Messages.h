@@ -19,6 +19,11 @@
 // (platform/KeyBuffer.h) instead of reaching the windows.
 void ProcessMessages();
 
+// The message loops that run inside work now: boxes being shown and
+// ProcessMessages calls on the stack. Above 0 the work that started them
+// still runs below the current event, and what it uses must stay.
+int32_t NestedMessageLoops();
+
 // Only the events posted inside the program (QCoreApplication::
 // sendPostedEvents): no poll of the window system or of sockets, some tens
 // of nanoseconds. Key presses among them are kept as above.

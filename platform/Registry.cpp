@@ -10,17 +10,47 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 30000;
+// Another program's lock is waited for up to kBusyLimit; a wait longer
+// than kBusyNotice is said once per process, so that nobody waits without a
+// word. After a wait that gave up, the next calls give up after
+// kBusyLimitAfterGiveUp: a store that stays locked costs seconds, not
+// minutes.
+constexpr std::chrono::milliseconds kBusyNotice{1500};
+constexpr std::chrono::milliseconds kBusyLimit{5000};
+constexpr std::chrono::milliseconds kBusyLimitAfterGiveUp{200};
+
+std::atomic<bool> GBusySaid{false};
+std::mutex GBusyNoticeMutex;
+std::function<void(const std::string&)> GBusyNotice;
+
+void SayStoreBusy(const std::string& file) {
+  if (GBusySaid.exchange(true)) return;
+  std::function<void(const std::string&)> notice;
+  {
+    std::lock_guard<std::mutex> lock(GBusyNoticeMutex);
+    notice = GBusyNotice;
+  }
+  if (notice) {
+    notice(file);
+  } else {
+    std::fprintf(stderr, "registry: %s is locked by another program; waiting\n", file.c_str());
+    std::fflush(stderr);
+  }
+}
 
 // Case-blind comparison of ASCII letters; other bytes compare as they are.
 int CompareNoCase(const std::string& a, const std::string& b) {
@@ -157,6 +187,24 @@ TRegValue TRegValue::FromMulti(std::vector<std::string> m) {
 struct TRegistryStore::TImpl {
   sqlite3* Db = nullptr;
   mutable std::mutex Mutex;
+  std::string File;
+  std::chrono::steady_clock::time_point BusySince;
+  bool GaveUp = false;
+
+  // SQLite's busy handler: Count is 0 at the first retry of a call.
+  static int OnBusy(void* arg, int count) {
+    auto* impl = static_cast<TImpl*>(arg);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) impl->BusySince = now;
+    const auto waited = now - impl->BusySince;
+    if (waited >= (impl->GaveUp ? kBusyLimitAfterGiveUp : kBusyLimit)) {
+      impl->GaveUp = true;
+      return 0;
+    }
+    if (waited >= kBusyNotice) SayStoreBusy(impl->File);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return 1;
+  }
 
   ~TImpl() {
     if (Db) sqlite3_close_v2(Db);
@@ -177,7 +225,10 @@ struct TRegistryStore::TImpl {
     } catch (...) {
       ok = false;
     }
-    if (ok && Exec("COMMIT")) return true;
+    if (ok && Exec("COMMIT")) {
+      GaveUp = false;  // the lock is gone: the next wait is a full one again
+      return true;
+    }
     Exec("ROLLBACK");
     return false;
   }
@@ -266,7 +317,8 @@ TRegistryStore::TRegistryStore(const fs::path& dbFile) : FImpl(std::make_unique<
     sqlite3_close_v2(db);
     return;
   }
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  FImpl->File = dbFile.string();
+  sqlite3_busy_handler(db, &TImpl::OnBusy, FImpl.get());
   FImpl->Db = db;
   // WAL lets readers go on while another program writes; the setting is
   // kept in the file, so only the first opener really changes it.
@@ -296,6 +348,11 @@ TRegistryStore::TRegistryStore(const fs::path& dbFile) : FImpl(std::make_unique<
 }
 
 TRegistryStore::~TRegistryStore() = default;
+
+void SetRegistryBusyNotice(std::function<void(const std::string& File)> notice) {
+  std::lock_guard<std::mutex> lock(GBusyNoticeMutex);
+  GBusyNotice = std::move(notice);
+}
 
 fs::path TRegistryStore::DefaultFile() {
   fs::path base;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,12 @@ struct TRegValue {
   static TRegValue FromMulti(std::vector<std::string> m);
   bool operator==(const TRegValue&) const = default;
 };
+
+// What is said, once per process, when a call has waited some time for
+// another program's lock on the store (File is the store's file); without
+// it a line on the error output. The wait goes on up to a limit, after
+// which the call fails as with any other error of the store.
+void SetRegistryBusyNotice(std::function<void(const std::string& File)> notice);
 
 class TRegistryStore {
  public:

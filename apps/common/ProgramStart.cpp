@@ -12,11 +12,13 @@
 #include "model/ModelServices.h"
 #include "platform/Messages.h"
 #include "platform/QtTranslation.h"
+#include "platform/Registry.h"
 #include "platform/VectorState.h"
 
 namespace {
 
 constexpr int32_t TextNoQtTranslation = 91102;
+constexpr int32_t TextSettingsStoreBusy = 91640;
 
 }  // namespace
 
@@ -42,6 +44,20 @@ bool BeginProgramStart(int argc, char** argv, const char* Name, int32_t Kind) {
 
 bool LoadProgramTexts() {
   LoadStringTable();
+  // A damaged table would leave every message empty: said once, here.
+  if (const std::string Damage = StringTableDamage(); !Damage.empty()) {
+    std::fprintf(stderr, "%s\n", Damage.c_str());
+    std::fflush(stderr);
+    AddLogLine(Damage);
+  }
+  // A settings store that another program keeps locked is waited for; the
+  // wait is said on the error output and in the log.
+  SetRegistryBusyNotice([](const std::string& File) {
+    const std::string Text = FormatText(LoadString(TextSettingsStoreBusy), {File});
+    std::fprintf(stderr, "%s\n", Text.c_str());
+    std::fflush(stderr);
+    AddLogLine(Text);
+  });
   // Qt's own texts (standard buttons, file dialogs) follow the table: the
   // table names its language.
   const std::string Language = TableLanguage();

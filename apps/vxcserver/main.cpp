@@ -22,6 +22,8 @@
 int main(int argc, char** argv) {
   QCoreApplication App(argc, argv);
   LoadStringTable();
+  if (const std::string Damage = StringTableDamage(); !Damage.empty())
+    std::fprintf(stderr, "%s\n", Damage.c_str());
   TServerOptions O;
   O.SimulProgram = (QCoreApplication::applicationDirPath() + "/vxsimul").toStdString();
   bool Usage = false;

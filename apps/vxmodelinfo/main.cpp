@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   LoadStringTable();
+  if (const std::string Damage = StringTableDamage(); !Damage.empty())
+    std::fprintf(stderr, "%s\n", Damage.c_str());
   // Nothing waits for a person: messages go to the log and are printed.
   SetSilentMessageBoxes(true);
   BatchMode = 1;

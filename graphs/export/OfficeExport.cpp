@@ -15,6 +15,7 @@
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
+#include "platform/Desktop.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -22,6 +23,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr int32_t TextNothingOpensFile = 91641;
 
 TExcelLimitQuery& LimitQuery() {
   static TExcelLimitQuery Q;
@@ -179,7 +182,13 @@ fs::path WriteExportFile(const std::string& Stem, const std::string& Ext,
 }
 
 void OpenExportFile(const fs::path& File) {
-  if (OpenHook()) OpenHook()(File);
+  if (OpenHook()) {
+    OpenHook()(File);
+    return;
+  }
+  // Batch runs open nothing; the file stays in the temporary folder.
+  if (InBatchMode() || SilentMessageBoxes()) return;
+  OpenOnDesktop(File.string(), FormatText(LoadString(TextNothingOpensFile), {File.string()}));
 }
 
 std::filesystem::path TableToWord(const TStringTable& Table, const std::string& Title) {

@@ -59,9 +59,10 @@ constexpr int32_t ExcelMaxValues = 31990;
 using TExcelLimitQuery = std::function<int32_t(const std::string& Message, bool ThinOutEnabled)>;
 void SetExcelLimitQuery(TExcelLimitQuery Query);
 
-// Receives every written export file. The windows install the desktop's
-// opener; without a hook nothing is opened (batch runs, tests take the
-// returned path).
+// Receives every written export file instead of the desktop (tests take
+// the returned path). Without it a written file goes to the desktop
+// (OpenOnDesktop, which says when nothing opens it), except in batch runs
+// and while boxes are silenced: then it stays where it was written.
 using TExportOpenHook = std::function<void(const std::filesystem::path& File)>;
 TExportOpenHook SetExportOpenHook(TExportOpenHook Hook);
 
@@ -85,7 +86,7 @@ std::filesystem::path WriteExportFile(
     const std::string& Stem, const std::string& Ext,
     const std::function<bool(const std::filesystem::path& Tmp, std::string& Error)>& Write,
     const std::filesystem::path& Target = {});
-// Hands a written file to the open hook.
+// Hands a written file to the open hook or the desktop (see above).
 void OpenExportFile(const std::filesystem::path& File);
 
 // The table as an .html document: Title right-aligned above a bordered

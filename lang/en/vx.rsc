@@ -1270,3 +1270,8 @@ $ The language of the table (the language code of Qt's translation files)
 91622=The progress file %s cannot be written: %s. Experiment %s of the family %s is not stored and does not count as computed.
 91623=Its files are kept under the name %s.*
 91624=The progress file %s cannot be written: %s. The family %s is not renamed
+91640=The settings store %s is locked by another program: the program waits for it and, if it stays locked, goes on with its default settings
+91641=The file %s is written, but no program is set to open it: open it yourself
+91642=The folder %s cannot be opened: no program is set to show it
+91643=The address %s cannot be opened: no program is set to open it
+91644=The description of the sub-model %s (%s) cannot be read: the model that includes it is not opened

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <filesystem>
 
+#include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
+#include "foundation/LangTable.h"
 #include "model/BiLink.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
@@ -373,9 +375,15 @@ TEST_F(SubsystemTest, ExternalSubsystemsThatHoldThemselvesAreRefused) {
   WriteWholeFile(T.Path / "root" / "input.dat",
                  "with main;\nwith subs1; name=\"a\"; type=mbsexternal; parent=a;\nwith end;\n");
   TVXSimpleObject M(nullptr);
-  LoadModel(&M, T.Path / "root");
-  ASSERT_EQ(MessageLog->size(), 1u);
+  // The model fails as a damaged one: the reader's error, then the root's
+  // word on which of its sub-models did not read.
+  EXPECT_FALSE(LoadModel(&M, T.Path / "root"));
+  ASSERT_EQ(MessageLog->size(), 2u);
   EXPECT_NE(MessageLog->front().find("parent=a"), std::string::npos);
+  EXPECT_NE(MessageLog->back().find(FormatText(
+                LoadString(91644), {"a", (T.Path / "root" / "a" / "input.dat").string()})),
+            std::string::npos)
+      << MessageLog->back();
   auto* A = static_cast<TSubsystem*>(M.Subsystems.Element(0))->ModelObject();
   ASSERT_EQ(A->Subsystems.Count(), 1);
   auto* B = static_cast<TSubsystem*>(A->Subsystems.Element(0))->ModelObject();

@@ -1,8 +1,11 @@
 #include "platform/ui/PlatformUiStart.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 
 #include "platform/Beep.h"
+#include "platform/Desktop.h"
 #include "platform/ui/InputFilter.h"
 #include "platform/ui/MessageBoxUi.h"
 #include "platform/ui/TabKeys.h"
@@ -13,4 +16,9 @@ void InstallPlatformUiServices(QCoreApplication* app) {
   // Hidden pages of tab widgets are passed over by the keys and the wheel.
   InstallTabKeys(app);
   SetBeepHook([] { QApplication::beep(); });
+  // Files and folders by their paths, addresses as they are written.
+  SetDesktopOpener([](const std::string& Target) {
+    const QString T = QString::fromStdString(Target);
+    return QDesktopServices::openUrl(T.startsWith('/') ? QUrl::fromLocalFile(T) : QUrl(T));
+  });
 }

@@ -149,9 +149,12 @@ bool LoadBatchVariableList(const std::filesystem::path& File) {
   // In a batch run the check asks nothing: every variable that does not fit
   // the model is deleted with its line in the log.
   L.SilentCheck = !InBatchMode();
-  const bool Ok = L.LoadFromFile(File.string());
+  bool Ok = L.LoadFromFile(File.string());
   L.SilentCheck = false;
   BatchDeleted = L.DeletedOnLoad;
+  // A file that holds no variable (empty, a header alone, one word) is no
+  // list to record: the run would record nothing and look done.
+  if (Ok && L.Count() == 0 && L.DeletedOnLoad == 0) Ok = false;
   if (!Ok) {
     AutoSaveVariables = false;
     AddLogLine(FormatText(LoadString(TextListNotLoaded), {File.string()}));

@@ -1,7 +1,6 @@
 #include "apps/common/ui/About.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,14 +9,21 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
+#include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "platform/Desktop.h"
 
 namespace {
+constexpr int32_t TextNothingOpensAddress = 91643;
 QString Text(int32_t Id) { return QString::fromStdString(LoadString(Id)); }
+// The maker's page or mail address in the user's browser or mail program;
+// a desktop without one says so, naming the address.
+void OpenAddress(const std::string& Address) {
+  OpenOnDesktop(Address, FormatText(LoadString(TextNothingOpensAddress), {Address}));
+}
 }  // namespace
 
 const char* const TFormAbout::MakerWebPage = "https://tarnex.example.org";
@@ -127,9 +133,9 @@ void TFormAbout::ImageIconMouseMove() {
   if (!SecretPanelDevelopers->Active()) SecretPanelDevelopers->Activate();
 }
 
-void TFormAbout::lInternetClick() { QDesktopServices::openUrl(QUrl(MakerWebPage)); }
+void TFormAbout::lInternetClick() { OpenAddress(MakerWebPage); }
 
-void TFormAbout::lEmailClick() { QDesktopServices::openUrl(QUrl(QString("mailto:") + MakerEmail)); }
+void TFormAbout::lEmailClick() { OpenAddress(std::string("mailto:") + MakerEmail); }
 
 void TFormAbout::showEvent(QShowEvent* E) {
   FormShow();

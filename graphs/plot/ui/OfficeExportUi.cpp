@@ -1,12 +1,10 @@
 #include "graphs/plot/ui/OfficeExportUi.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QUrl>
 #include <algorithm>
 
 #include "elementbase/MessageLog.h"
@@ -76,11 +74,6 @@ fs::path ChartToExcelWait(const TVXChartArray& Chart, const std::string& Title) 
 }
 
 void InstallOfficeExportWindows() {
-  SetExportOpenHook([](const fs::path& File) {
-    // Batch runs open nothing; the file stays in the temporary folder.
-    if (InBatchMode() || SilentMessageBoxes()) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(File.string())));
-  });
   SetExcelLimitQuery([](const std::string& Message, bool ThinOutEnabled) {
     // Without a parent: centred on the desktop, modal to the whole program.
     TExelLimitForm Form(nullptr);

@@ -26,7 +26,6 @@ std::filesystem::path ListViewToWord(const QTreeWidget& ListView);
 // ChartToExcel under an hourglass cursor; the cursor before comes back.
 std::filesystem::path ChartToExcelWait(const TVXChartArray& Chart, const std::string& Title);
 
-// Installs the opener (QDesktopServices; nothing in batch runs) and the
-// limit question window (its default answer while boxes are silenced).
-// Calling it again changes nothing.
+// Installs the limit question window (its default answer while boxes are
+// silenced). Calling it again changes nothing.
 void InstallOfficeExportWindows();

@@ -17,8 +17,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include <QDesktopServices>
-#include <QUrl>
 #include <fstream>
 
 #include "apps/common/LanguageCheck.h"
@@ -67,6 +65,7 @@
 #include "model/SpecialJoints.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
+#include "platform/Desktop.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -76,6 +75,8 @@ const char* const InputProductKey = "\\Software\\Tarnex Software\\VX\\3.0";
 TMainForm* MainForm = nullptr;
 
 namespace {
+
+constexpr int32_t TextNothingOpensFolder = 91642;
 
 std::vector<std::string> SplitNames(const std::string& Text) {
   std::vector<std::string> R;
@@ -178,7 +179,7 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   N7 = miTools->addAction(QString::fromUtf8("Графический конвертер..."), this,
                           [] { ShowGraphConverter(); });
   OpenFolder = [](const std::string& Folder) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Folder)));
+    return OpenOnDesktop(Folder, FormatText(LoadString(TextNothingOpensFolder), {Folder}));
   };
   miCoordTransf = miTools->addAction(QString::fromUtf8("Преобразование координат"), this,
                                      [this] { miCoordTransfClick(); });
@@ -1379,8 +1380,8 @@ void TMainForm::miControlFileClick() {
   if (Environment) {
     if (Language == 0 && !fs::exists(Src / "vxtask.dof", Ec) && !fs::exists(Src / "vxtask.dsk", Ec))
       WriteIDEProjectFiles(M);
-    if (!OpenFolder(Src.string()))
-      LoggedMessageDlg(LoadString(20405), mtError, TMsgDlgButtons{mbOK});
+    // A folder that nothing shows is said by the opener, naming it.
+    OpenFolder(Src.string());
     return;
   }
   if (!fs::is_regular_file(Control, Ec)) {

@@ -78,6 +78,38 @@ TEST_F(CommandLineTest, BothStartsHonourTheSwitchesOrFailWithTheReason) {
          EXPECT_FALSE(fs::exists(F / "r.xva"));
          EXPECT_NE(Out.find("missing.var"), std::string::npos) << Out;
        }},
+      // Files that hold no list: refused as a list that cannot be loaded,
+      // not run recording nothing.
+      {"an empty variable list file",
+       {"/Vempty.var", "/Xr"},
+       [](const fs::path& F) { std::ofstream(F / "empty.var") << ""; },
+       1,
+       [](const fs::path& F, const std::string& Out) {
+         EXPECT_FALSE(fs::exists(F / "r.xva"));
+         EXPECT_NE(Out.find(FormatText(LoadString(456), {(F / "empty.var").string()})),
+                   std::string::npos)
+             << Out;
+       }},
+      {"a variable list file with its frame alone",
+       {"/Vframe.var", "/Xr"},
+       [](const fs::path& F) { std::ofstream(F / "frame.var") << "var\r\nwith end;\r\n"; },
+       1,
+       [](const fs::path& F, const std::string& Out) {
+         EXPECT_FALSE(fs::exists(F / "r.xva"));
+         EXPECT_NE(Out.find(FormatText(LoadString(456), {(F / "frame.var").string()})),
+                   std::string::npos)
+             << Out;
+       }},
+      {"a variable list file of one word",
+       {"/Vword.var", "/Xr"},
+       [](const fs::path& F) { std::ofstream(F / "word.var") << "pendulum"; },
+       1,
+       [](const fs::path& F, const std::string& Out) {
+         EXPECT_FALSE(fs::exists(F / "r.xva"));
+         EXPECT_NE(Out.find(FormatText(LoadString(456), {(F / "word.var").string()})),
+                   std::string::npos)
+             << Out;
+       }},
       {"a variable list records its results",
        {"/Vpend.var", "/Xpend"},
        [](const fs::path& F) {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <limits>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +73,35 @@ bool WaitFor(pid_t Pid, int& Status, double Seconds) {
   }
   kill(Pid, SIGKILL);
   waitpid(Pid, &Status, 0);
+  return false;
+}
+
+// Waits until the child has used no processor time for a second and a half
+// (a window waiting in a box); false when that does not come within
+// Seconds.
+bool WaitUntilIdle(pid_t Pid, double Seconds) {
+  const auto Until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+  const fs::path Stat = "/proc/" + std::to_string(Pid) + "/stat";
+  long long Last = -1;
+  int Quiet = 0;
+  while (std::chrono::steady_clock::now() < Until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const std::string S = ReadAll(Stat);
+    const size_t P = S.rfind(')');
+    if (S.empty() || P == std::string::npos) return false;
+    std::istringstream In(S.substr(P + 2));
+    std::string Field;
+    long long UTime = 0, STime = 0;
+    // After the name: state is field 3; utime and stime are 14 and 15.
+    for (int k = 3; k <= 15 && In >> Field; ++k) {
+      if (k == 14) UTime = std::stoll(Field);
+      if (k == 15) STime = std::stoll(Field);
+    }
+    const long long Used = UTime + STime;
+    Quiet = Used == Last ? Quiet + 1 : 0;
+    Last = Used;
+    if (Quiet >= 6) return true;
+  }
   return false;
 }
 
@@ -231,6 +261,33 @@ TEST_F(RunEndingsTest, AStopSignalClosesTheMainWindowAsItsCloseDoes) {
   EXPECT_TRUE(fs::exists(F / "last.xv"));
   EXPECT_TRUE(fs::exists(F / "last.par"));
   EXPECT_TRUE(Temporaries(F).empty());
+}
+
+// SIGTERM while an open shows its box (the description of a sub-model is
+// empty): the box is answered, the open ends, and only then the window
+// closes; the program ends by the signal, never touching what the close
+// of the model freed.
+TEST_F(RunEndingsTest, AStopSignalDuringABoxEndsTheProgramByTheSignal) {
+  const fs::path F = Temp.Path / "box";
+  fs::copy(fs::path(VX_SOURCE_ROOT) / "examples" / "two_axle_vehicle", F,
+           fs::copy_options::recursive);
+  std::ofstream(F / "wheelset" / "input.dat", std::ios::trunc).flush();
+  const fs::path Out = Temp.Path / "box.out";
+  const pid_t Pid = StartInBackground(Bin("vxsimul"), {F.string()}, Out);
+  ASSERT_GT(Pid, 0);
+  // The window waits in the reader's error box.
+  if (!WaitUntilIdle(Pid, 120)) {
+    kill(Pid, SIGKILL);
+    int Status = 0;
+    waitpid(Pid, &Status, 0);
+    FAIL() << "the window never waited: " << ReadAll(Out);
+  }
+  kill(Pid, SIGTERM);
+  int Status = 0;
+  ASSERT_TRUE(WaitFor(Pid, Status, 60)) << "the window stayed after SIGTERM";
+  const std::string Output = ReadAll(Out);
+  EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGTERM) << Status << Output;
+  EXPECT_EQ(Output.find("Sanitizer"), std::string::npos) << Output;
 }
 
 // The initial-condition file of a model of one coordinate.

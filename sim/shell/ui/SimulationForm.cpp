@@ -356,10 +356,15 @@ void TSimulationForm::EndAfterStopSignal() {
   // A box or dialog that still waits is answered as cancelled; the pause
   // window as Interrupt.
   if (PauseForm != nullptr) PauseForm->btnInterruptClick();
-  if (QWidget* Modal = QApplication::activeModalWidget(); Modal != nullptr && Modal != this)
-    Modal->close();
+  QWidget* Modal = QApplication::activeModalWidget();
+  if (Modal != nullptr && Modal != this) Modal->close();
+  // The work that showed a box (an open that asks) goes on once the box
+  // is answered, and uses the model until it returns: the window closes
+  // (and closes the model) only after that, on a later tick, never from
+  // inside a box's or the work's own message loop.
   const bool Busy = FRunActive || RunFromRequest || RunState.Running || PauseForm != nullptr ||
-                    XvaReplaying || LinearAnalysisOpen || ServerRunActive;
+                    XvaReplaying || LinearAnalysisOpen || ServerRunActive ||
+                    (Modal != nullptr && Modal != this) || NestedMessageLoops() > 0;
   if (!Busy) {
     FStopClosing = true;
     close();

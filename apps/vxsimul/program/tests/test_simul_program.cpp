@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QMdiArea>
@@ -52,10 +53,12 @@
 #include "analysis/statistics/ui/GridExport.h"
 #include "analysis/statistics/ui/StatisticsForm.h"
 #include "analysis/statistics/ui/TableAnalysisForm.h"
+#include "apps/common/ui/About.h"
 #include "apps/common/ui/Edit.h"
 #include "apps/common/ui/OpenFrm.h"
 #include "apps/common/ui/WindowListForm.h"
 #include "apps/vxsimul/program/SimulProgram.h"
+#include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
@@ -65,9 +68,11 @@
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
 #include "graphics3d/elements/Material.h"
 #include "graphs/curves/ui/plotprfl.h"
+#include "graphs/plot/GraphColors.h"
 #include "graphs/plot/GraphRes.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
 #include "graphs/plot/ui/VXFilterGraphs.h"
+#include "graphs/plot/ui/VarsListForm.h"
 #include "model/ModelServices.h"
 #include "model/ui/ModelIdentHooks.h"
 #include "multivariant/Family.h"
@@ -614,7 +619,160 @@ T* SimProgChild(const TSimulationForm& F) {
   return nullptr;
 }
 
+// A click with the left button at At of W, as the mouse makes it.
+void SimProgClick(QWidget* W, QPoint At) {
+  for (const QEvent::Type T : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent E(T, QPointF(At), W->mapToGlobal(QPointF(At)), Qt::LeftButton,
+                  T == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(W, &E);
+  }
+}
+
+// The environment variable Name set to Value (unset for nullptr) until the
+// end of the scope.
+class TSimProgEnv {
+ public:
+  TSimProgEnv(const char* Name, const char* Value) : FName(Name) {
+    const char* Old = std::getenv(Name);
+    FHad = Old != nullptr;
+    if (FHad) FOld = Old;
+    if (Value != nullptr)
+      setenv(Name, Value, 1);
+    else
+      unsetenv(Name);
+  }
+  ~TSimProgEnv() {
+    if (FHad)
+      setenv(FName.c_str(), FOld.c_str(), 1);
+    else
+      unsetenv(FName.c_str());
+  }
+  TSimProgEnv(const TSimProgEnv&) = delete;
+  TSimProgEnv& operator=(const TSimProgEnv&) = delete;
+
+ private:
+  std::string FName, FOld;
+  bool FHad = false;
+};
+
 }  // namespace
+
+// Every hand-off to the desktop that a user meets in the program, on a
+// desktop where nothing takes it (no launcher, browser or desktop session
+// to be found): the program says so in a box that names the file or the
+// address, and the written file is where the box says.
+TEST_F(SimulProgramTest, AHandOffThatNothingOpensIsSaidNamingItsFile) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model);
+  ASSERT_NE(Form, nullptr);
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  const fs::path Nothing = Dir / "nothing";
+  fs::create_directories(Nothing);
+  const TSimProgEnv Path("PATH", Nothing.c_str()), Browser("BROWSER", nullptr),
+      Desktop("XDG_CURRENT_DESKTOP", nullptr), Session("DESKTOP_SESSION", nullptr),
+      Kde("KDE_FULL_SESSION", nullptr), Gnome("GNOME_DESKTOP_SESSION_ID", nullptr);
+
+  // A graph window with one curve, selected in its list.
+  auto GraphWithACurve = [&]() -> TVXDragDropGraphs* {
+    F.Item("miGraphic")->trigger();
+    SimProgPump();
+    auto* G = SimProgChild<TVXDragDropGraphs>(F);
+    if (G == nullptr) return nullptr;
+    G->AddArrays({0.0f, 0.5f, 1.0f}, {0.0f, 0.25f, 1.0f}, "phi", RGBColor(255, 0, 0), true, false,
+                 0);
+    SimProgPump();
+    QTreeWidgetItem* I = G->ListView->topLevelItem(0);
+    if (I == nullptr) return nullptr;
+    SimProgClick(G->ListView->viewport(), G->ListView->visualItemRect(I).center());
+    return G;
+  };
+  // The About box from the help menu, its link clicked.
+  auto AboutLink = [&](QLabel* TFormAbout::*Link) {
+    SimProgAnswerModals([&] { F.Item("miAbout")->trigger(); },
+                        [&](QWidget* M) {
+                          auto* A = dynamic_cast<TFormAbout*>(M);
+                          if (A == nullptr) return;
+                          QLabel* L = A->*Link;
+                          SimProgClick(L, QPoint(6, L->height() / 2));
+                          SimProgDismiss(M);
+                        });
+  };
+  const std::string FileText = LoadString(91641), AddressText = LoadString(91643);
+  struct TRow {
+    const char* Name;
+    std::function<void()> Act;
+    std::string Said;  // the address the box names, or the extension of the file it names
+  };
+  const TRow Rows[] = {
+      {"graph window: workbook",
+       [&] {
+         TVXDragDropGraphs* G = GraphWithACurve();
+         ASSERT_NE(G, nullptr);
+         G->ListForm->miCopyAsExcelDiagram->trigger();
+         G->parentWidget()->close();
+       },
+       ".xlsx"},
+      {"graph window: picture for the word processor",
+       [&] {
+         TVXDragDropGraphs* G = GraphWithACurve();
+         ASSERT_NE(G, nullptr);
+         G->ListForm->miCopyAsChartDiagram->trigger();
+         G->parentWidget()->close();
+       },
+       ".png"},
+      {"table processor: table for the word processor",
+       [&] {
+         F.Item("miTableProcessor")->trigger();
+         SimProgPump();
+         auto* T = SimProgChild<TFormTableAnalysis>(F);
+         ASSERT_NE(T, nullptr);
+         QAction* Whole = nullptr;
+         for (QAction* A : T->findChildren<QAction*>())
+           if (A->text() == QString::fromUtf8("Все целиком")) Whole = A;
+         ASSERT_NE(Whole, nullptr);
+         Whole->trigger();
+         T->parentWidget()->close();
+       },
+       ".html"},
+      {"about box: web page", [&] { AboutLink(&TFormAbout::lInternet); }, TFormAbout::MakerWebPage},
+      {"about box: mail address", [&] { AboutLink(&TFormAbout::lEmail); },
+       std::string("mailto:") + TFormAbout::MakerEmail},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    // The boxes of the row, answered as they come.
+    std::vector<std::string> Boxes;
+    QTimer Catch;
+    QObject::connect(&Catch, &QTimer::timeout, [&] {
+      if (auto* B = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          B != nullptr && B->isVisible()) {
+        Boxes.push_back(B->text().toStdString());
+        SimProgDismiss(B);
+      }
+    });
+    Catch.start(20);
+    R.Act();
+    SimProgPump();
+    Catch.stop();
+    ASSERT_EQ(Boxes.size(), 1u) << (Boxes.empty() ? "" : Boxes.back());
+    const std::string& Text = Boxes[0];
+    if (R.Said.starts_with(".")) {
+      const size_t At = FileText.find("%s");
+      ASSERT_NE(At, std::string::npos);
+      const std::string Head = FileText.substr(0, At), Tail = FileText.substr(At + 2);
+      ASSERT_TRUE(Text.starts_with(Head) && Text.ends_with(Tail)) << Text;
+      const fs::path File = Text.substr(Head.size(), Text.size() - Head.size() - Tail.size());
+      EXPECT_EQ(File.extension().string(), R.Said) << Text;
+      EXPECT_TRUE(fs::is_regular_file(File)) << Text;
+      std::error_code Ec;
+      fs::remove(File, Ec);
+    } else {
+      EXPECT_EQ(Text, FormatText(AddressText, {R.Said}));
+    }
+  }
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
 
 // Real drags with the mouse on the X server, as a user makes them: the
 // pendulum's recorded result list ("Рассч.") into a graph window ("Граф."),

@@ -35,6 +35,7 @@
 #include "graphs/plot/ui/OfficeExportUi.h"
 #include "platform/Messages.h"
 #include "platform/Process.h"
+#include "platform/ui/PlatformUiStart.h"
 #include "platform/ui/tests/UiTestApp.h"
 
 namespace fs = std::filesystem;
@@ -231,6 +232,12 @@ TEST_F(OfficeExportUi, ChartExportAsksThroughTheWindow) {
 TEST_F(OfficeExportUi, TheDesktopOpensExportsExceptInBatch) {
   TUrlRecorder Recorder;
   QDesktopServices::setUrlHandler("file", &Recorder, "Open");
+  // The program's start installs the desktop's opener (its boxes stay the
+  // test's); without a hook of its own a written export goes there.
+  const TMessageBoxHook Boxes = SetMessageBoxHook({});
+  InstallPlatformUiServices(QApplication::instance());
+  SetMessageBoxHook(Boxes);
+  SetExportOpenHook({});
   InstallOfficeExportWindows();
   SetSilentMessageBoxes(false);
   const fs::path F = TableToWord({{"a"}}, "");

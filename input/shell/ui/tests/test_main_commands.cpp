@@ -521,6 +521,22 @@ TEST_F(TMainCommandsTest, ControlFileOpensInTheEditorOrTheSourceFolder) {
   EXPECT_EQ(Main->Editor->PageCount(), 1);
   fs::rename(Away, Control);
 
+  const fs::path Src = Folder / LanguageFolder(0);
+  // With it, on a desktop where nothing shows a folder (no launcher on the
+  // search path): a box names the folder, and no other box follows.
+  InputOptions->OpenPASinDelphi = true;
+  {
+    const char* OldPath = std::getenv("PATH");
+    const std::string Saved = OldPath != nullptr ? OldPath : "";
+    setenv("PATH", (Dir / "nothing").c_str(), 1);
+    TakeSilentMessages();
+    Main->miControlFileClick();
+    setenv("PATH", Saved.c_str(), 1);
+    EXPECT_EQ(MessageTexts(),
+              std::vector<std::string>{FormatText(LoadString(91642), {Src.string()})});
+  }
+  InputOptions->OpenPASinDelphi = false;
+
   // With it: the project files are written and the Pascal folder opened.
   std::vector<std::string> Opened;
   Main->OpenFolder = [&](const std::string& F) {
@@ -530,7 +546,6 @@ TEST_F(TMainCommandsTest, ControlFileOpensInTheEditorOrTheSourceFolder) {
   InputOptions->OpenPASinDelphi = true;
   Main->miControlFileClick();
   InputOptions->OpenPASinDelphi = false;
-  const fs::path Src = Folder / LanguageFolder(0);
   EXPECT_EQ(Opened, std::vector<std::string>{Src.string()});
   std::ifstream Dof(Src / "vxtask.dof");
   std::string Line;
