@@ -336,8 +336,8 @@ void BuildSimRun(TSimRun& R) {
     }
   };
   if (!CurrentModelName.empty())
-    R.Model.FixFile = std::filesystem::path(ModelsFolder) / CurrentModelName /
-                      (CurrentModelName + ".fix");
+    R.Model.FixFile =
+        std::filesystem::path(ModelsFolder) / CurrentModelName / (CurrentModelName + ".fix");
   R.Model.SetTreeFixation = [](int32_t Tree, int32_t Value) { SetTreeFixation(Tree, Value); };
   R.Model.ComputeEnergy = [] { return ComputeEnergy(); };
   R.Model.CheckInputs = [] { return CheckRunInputs(); };
