@@ -223,6 +223,7 @@ void ArticulatedBodyAccelerations(TSimSubsystem& S) {
   ArticulatedBodyAccelerations(Tree, S.Accelerations.data(), Acc);
   for (size_t k = 0; k < Order.size() && k < Acc.size(); ++k) {
     TSimRigidBody& B = *S.Bodies[size_t(Order[k])];
+    B.CacheAt(S.CurrentCoordinates());
     // World axes, as the bodies keep them; the form serves the root model
     // only, whose first subsystem is neither turned nor shifted.
     B.aO = {Acc[k][0], Acc[k][1], Acc[k][2]};

@@ -101,6 +101,7 @@ void TSimRigidBody::Prepare() {
 // built-in recursion has set the flags.
 const TMat3& TSimRigidBody::Orientation() {
   ReadBodiesAtState();
+  CacheAt(Subsystem->CurrentCoordinates());
   if (AFlag) return A;
   AFlag = true;
   TSimSubsystem& S = *Subsystem;
@@ -111,6 +112,7 @@ const TMat3& TSimRigidBody::Orientation() {
 
 const TVec3& TSimRigidBody::Position() {
   ReadBodiesAtState();
+  CacheAt(Subsystem->CurrentCoordinates());
   if (rFlag) return rO;
   rFlag = true;
   TSimSubsystem& S = *Subsystem;
@@ -124,6 +126,7 @@ const TVec3& TSimRigidBody::Position() {
 
 const TVec3& TSimRigidBody::Velocity() {
   ReadBodiesAtState();
+  CacheAt(Subsystem->CurrentCoordinates());
   if (vFlag) return vO;
   vFlag = true;
   TSimSubsystem& S = *Subsystem;
@@ -134,6 +137,7 @@ const TVec3& TSimRigidBody::Velocity() {
 
 const TVec3& TSimRigidBody::Acceleration() {
   ReadBodiesAtState();
+  CacheAt(Subsystem->CurrentCoordinates());
   if (aFlag) return aO;
   aFlag = true;
   TSimSubsystem& S = *Subsystem;
@@ -144,6 +148,7 @@ const TVec3& TSimRigidBody::Acceleration() {
 
 const TVec3& TSimRigidBody::AngularVelocity() {
   ReadBodiesAtState();
+  CacheAt(Subsystem->CurrentCoordinates());
   if (OmegaFlag) return Omega;
   OmegaFlag = true;
   TSimSubsystem& S = *Subsystem;
@@ -154,6 +159,7 @@ const TVec3& TSimRigidBody::AngularVelocity() {
 
 const TVec3& TSimRigidBody::AngularAcceleration() {
   ReadBodiesAtState();
+  CacheAt(Subsystem->CurrentCoordinates());
   if (EpsFlag) return Eps;
   EpsFlag = true;
   TSimSubsystem& S = *Subsystem;
@@ -163,6 +169,7 @@ const TVec3& TSimRigidBody::AngularAcceleration() {
 }
 
 const TVec3& TSimRigidBody::CentreOffset() {
+  CacheAt(Subsystem->CurrentCoordinates());
   if (RhoCFlag) return RhoC;
   RhoCFlag = true;
   RhoC = MulT(Orientation(), Centre);
@@ -182,6 +189,15 @@ void TSimRigidBody::ResetBody() {
   if (Subsystem != nullptr && !Subsystem->NoLibrary)
     AFlag = rFlag = vFlag = OmegaFlag = aFlag = EpsFlag = false;
   RhoCFlag = false;
+}
+
+void TSimRigidBody::CacheAt(const double* State) {
+  if (State == CacheState) return;
+  CacheState = State;
+  if (Subsystem != nullptr && !Subsystem->NoLibrary) {
+    AFlag = rFlag = vFlag = OmegaFlag = aFlag = EpsFlag = false;
+    RhoCFlag = false;
+  }
 }
 
 void TSimRigidBody::AddOwnLoad(const TVec3& Force, const TVec3& Moment) {

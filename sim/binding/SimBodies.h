@@ -45,6 +45,11 @@ class TSimRigidBody : public TSimCustomBody {
   const TVec3& AngularAcceleration();
   const TVec3& Acceleration();
   void ResetBody();
+  // A library body's caches hold the motion at one state: asked at the
+  // other (the current coordinates after the stored ones, or the reverse),
+  // they are dropped and computed anew. The built-in bodies hold what their
+  // recursion computed.
+  void CacheAt(const double* State);
   // Adds to the body's own load: Force in inertial axes, Moment in body axes
   // about the body origin. Sets both flags, which the reset and the loads'
   // hand-over read: the one way to write the own load.
@@ -83,6 +88,9 @@ class TSimRigidBody : public TSimCustomBody {
   // reset (only it writes them).
   bool CompositeLoadsSet = false;
   int32_t CouplingCount = 0;
+  // The state a library body's kinematic caches belong to: the subsystem's
+  // current or its stored (predicted) coordinates.
+  const double* CacheState = nullptr;
   TVec3 OwnForce{}, OwnMoment{};
 
   int32_t JointAbove = -1;  // index in the subsystem's joint list; -1 for none

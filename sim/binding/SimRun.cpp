@@ -10,6 +10,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "model/Joints.h"
@@ -303,8 +304,12 @@ void BuildSimRun(TSimRun& R) {
     WhatDo = Key;
     CallUserCalc(S.Coords.data(), S.Velocities.data(), nullptr, 1, 180, WhatDo);
   };
-  R.Model.EvaluateTree = [](int32_t Tree, bool) {
+  R.Model.EvaluateTree = [](int32_t Tree, bool Kinematics) {
     ModelTime = RunState.t;
+    if (Kinematics) {
+      EvaluateTreeKinematics(Tree);
+      return;
+    }
     // The body loads of the evaluation alone: an output point that follows
     // several evaluations (the assembly, the trial step) reads them.
     ClearTreeForces(Tree);
@@ -342,6 +347,10 @@ void BuildSimRun(TSimRun& R) {
         S.RemoveGearingConstraints();
     }
   };
+  if (!CurrentModelName.empty())
+    R.Model.FixFile =
+        std::filesystem::path(ModelsFolder) / CurrentModelName / (CurrentModelName + ".fix");
+  R.Model.SetTreeFixation = [](int32_t Tree, int32_t Value) { SetTreeFixation(Tree, Value); };
   R.Model.ComputeEnergy = [] { return ComputeEnergy(); };
   R.Model.CheckInputs = [] { return CheckRunInputs(); };
   R.Model.CheckOutputs = [](bool Recorded, bool StepFailed) {

@@ -270,10 +270,10 @@ void ResetTreeForRun(int32_t Tree) {
   }
 }
 
-void CalcTreeForces(int32_t Tree, int32_t Arg) {
+void CalcTreeForces(int32_t Tree, int32_t Arg, bool UseStored) {
   TTreeInfo* T = Info(Tree);
   if (T == nullptr) return;
-  StoredStateFlag = true;
+  StoredStateFlag = UseStored;
   for (int32_t s : T->Members) Sub(s).UpdateKinematics();
   for (int32_t s : T->Members) Sub(s).CalcForces(Arg);
   for (int32_t s : T->Members) {

@@ -66,7 +66,9 @@ void ClearTrees();
 void ClearTreeForces(int32_t Tree);
 void SetTreeFixation(int32_t Tree, int32_t Value);
 void ResetTreeForRun(int32_t Tree);
-void CalcTreeForces(int32_t Tree, int32_t Arg);
+// The members' force elements and the bodies' own loads, at the stored
+// state (UseStored) or at the current one, as the evaluation they belong to.
+void CalcTreeForces(int32_t Tree, int32_t Arg, bool UseStored = true);
 bool TreeMatrixSymmetric(int32_t Tree);
 void AfterTreeStep(int32_t Tree);
 void CalcTreeState(int32_t Tree);

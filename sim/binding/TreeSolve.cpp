@@ -113,7 +113,7 @@ void EvaluateTree(int32_t Tree, bool UseStored) {
   for (int32_t s : TreeList[size_t(Tree - 1)]->Members)
     SimSubsystems[size_t(s)]->UpdateKinematics();
   CalcTreeRightHandSides(UseStored, Tree);
-  CalcTreeForces(Tree, 0);
+  CalcTreeForces(Tree, 0, UseStored);
   UserVars->KinemCalculation = 0;
   UserVars->ForcesCalculation = 1;
   UserVars->MassMatrixCalculation = 1;
@@ -131,6 +131,17 @@ void EvaluateTree(int32_t Tree, bool UseStored) {
     double* v = UseStored ? S.PredictorVelocities.data() : S.Velocities.data();
     CallEqCalc(S.MassRows, x, v, F, nullptr, s);
   }
+  *UserVars = UserVarsRec{};
+  StoredStateFlag = false;
+}
+
+void EvaluateTreeKinematics(int32_t Tree) {
+  if (UserVars == nullptr || Tree < 1 || size_t(Tree) > TreeList.size()) return;
+  *UserVars = UserVarsRec{};
+  UserVars->KinemCalculation = 1;
+  for (int32_t s : TreeList[size_t(Tree - 1)]->Members)
+    SimSubsystems[size_t(s)]->UpdateKinematics();
+  CalcTreeRightHandSides(false, Tree);
   *UserVars = UserVarsRec{};
   StoredStateFlag = false;
 }

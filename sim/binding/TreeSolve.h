@@ -19,6 +19,10 @@ bool TreeViewCurrent(int32_t Tree, const TTreeView& View);
 // then the forces and mass-matrix pass; a run code set on the way is left
 // in RunCode.
 void EvaluateTree(int32_t Tree, bool UseStored);
+// The kinematics pass alone at the current state, as the assembly makes it
+// before each constraint solution: the bodies move to the state, no force
+// is asked for.
+void EvaluateTreeKinematics(int32_t Tree);
 // Message to every member of tree Tree in member order, with its state
 // (the stored one while the stored-state flag is set) and no accelerations;
 // all members share one answer variable, whose last value is returned.

@@ -165,8 +165,11 @@ int32_t AssembleTrees(TRunModel& M) {
     TRunModel& M;
     ~TLeave() {
       if (M.AssemblyConstraints) M.AssemblyConstraints(false);
+      if (M.SetTreeFixation)
+        for (size_t k = 1; k <= M.Trees.size(); ++k) M.SetTreeFixation(int32_t(k), 0);
     }
   } leave{M};
+  if (!M.FixFile.empty()) ReadFixFile(M.FixFile, M.States);
   for (size_t k = 1; k <= M.Trees.size() && RunCode == 0; ++k) {
     double r = 1.0;
     for (int32_t pass = 1; pass <= 20 && r > 1e-7; ++pass) {
@@ -223,7 +226,7 @@ void OutputInitialPoint(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
   // The point is output at t = 0 with the initial q and v; the trial step
   // leaves only its accelerations.
   RestoreStateRow(2, false, M.States);
-  for (size_t k = 1; k <= M.Trees.size(); ++k) EvaluateRunLoop(M, int32_t(k), true);
+  for (size_t k = 1; k <= M.Trees.size(); ++k) EvaluateRunLoop(M, int32_t(k), false);
   RunState.t = 0;
   GearStartPending = true;
   Send(M, 50);
@@ -266,6 +269,9 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
                      mtWarning, TMsgDlgButtons{mbOK});
     IntegrationSettings.Method = MethodBDF;
   }
+  // The assembly holds what the model's fixation file marks, nothing else.
+  if (M.SetTreeFixation)
+    for (size_t k = 1; k <= M.Trees.size(); ++k) M.SetTreeFixation(int32_t(k), 0);
   if (AssembleTrees(M) != 0) return;
   if (!M.Linear && M.ComputeEnergy) M.ComputeEnergy();
   const bool finish = UseFinishConditions(M);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,7 +50,8 @@ struct TRunModel {
   std::function<int32_t(int32_t Message)> SendRunMessage;
   // The model's state after a run or at the output point at t = 0.
   std::function<void(bool ZeroConfiguration)> ResetSubsystems;
-  // Evaluates tree k (from 1) with the kinematics flag set or clear.
+  // Evaluates tree k (from 1) at the current state: with Kinematics the
+  // kinematics pass alone (the assembly), else the whole evaluation.
   std::function<void(int32_t Tree, bool Kinematics)> EvaluateTree;
   // Kinematics of every subsystem from its current state.
   std::function<void()> UpdateKinematics;
@@ -59,6 +61,11 @@ struct TRunModel {
   // Conditions that hold for the assembly only (the gear meshes): joined
   // (true) after the kinematics of every pass, left (false) at its end.
   std::function<void(bool Join)> AssemblyConstraints;
+  // The model's fixation file (<model folder>/<model folder name>.fix);
+  // empty: none. The coordinates it marks are held during the assembly.
+  std::filesystem::path FixFile;
+  // Sets every fixation flag of tree k (from 1) to Value.
+  std::function<void(int32_t Tree, int32_t Value)> SetTreeFixation;
   std::function<void(int32_t Tree)> AfterTreeStep;
   // Outputs of an output point: force outputs, variable records, windows.
   std::function<void(double t)> OutputPoint;
@@ -128,7 +135,9 @@ int32_t RunIntegration(TRunModel& Model, int32_t Mode);
 // The loop between the start messages and the end of the run.
 void RunLoop(TRunModel& Model, int32_t Mode, TXvaRecording* Recording);
 void OutputInitialPoint(TRunModel& Model, int32_t Mode, TXvaRecording* Recording);
-// The initial assembly of every tree: run code 0 or 55.
+// The initial assembly of every tree, with the coordinates that the
+// model's fixation file marks held: run code 0 or 55. The fixation is
+// undone at its end, whatever the outcome.
 int32_t AssembleTrees(TRunModel& Model);
 // True when the method has a step routine in this build.
 bool MethodAvailable(int32_t Method);

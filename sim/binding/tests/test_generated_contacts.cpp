@@ -508,12 +508,13 @@ TEST_F(GeneratedContactTest, TheContactOutputsShareTheWeightOfARestingBlock) {
   // Both points' states are recorded: half the weight each, no friction.
   EXPECT_NEAR(Fr.back()[7] / (W / 2), 1.0, 1e-6);
   EXPECT_NEAR(Fr.back()[11] / (W / 2), 1.0, 1e-6);
-  // The run's end cleared the contact states; one evaluation at the
-  // initial state gives them again.
+  // The run's end cleared the contact states; the assembly (kinematics
+  // alone) and one evaluation at the initial state give them again.
   {
     TSimRun Run;
     BuildSimRun(Run);
     ASSERT_EQ(AssembleTrees(Run.Model), 0);
+    Run.Model.EvaluateTree(1, false);
   }
   auto* Floor = dynamic_cast<TBasicElement*>(
       MainObject.Model()->ElementByIndex(0, ElementKind::ContactForces, false));

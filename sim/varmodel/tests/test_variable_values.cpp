@@ -711,6 +711,7 @@ TEST_F(VariableValueTest, ContactAndBodyVectorSetsOfARestingBlock) {
     TSimRun Run;
     BuildSimRun(Run);
     ASSERT_EQ(AssembleTrees(Run.Model), 0);
+    Run.Model.EvaluateTree(1, false);
   }
   RunState.Reactions = true;
   MainObject.CalcReactions();
