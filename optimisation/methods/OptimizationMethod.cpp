@@ -603,14 +603,36 @@ void TQuadraticPawellMethod::SetResult(double X, double F) {
   HasResult = true;
 }
 
+// The end of a parabola search is a minimum of the line only when the
+// points one accuracy to either side of it are no better: a stationary
+// point of the parabola can be a flat inflection of the function (x^4 - 3x^3
+// at 0), where the parabolas settle although the values fall beyond it. A
+// better side point becomes X1 (and F1), from which the search brackets
+// anew. Sides outside the bounds are not tried.
+bool TQuadraticPawellMethod::Settled(double XB, double FB) {
+  const double A = Steps[0];
+  double XS = XB, FS = FB;
+  for (const double X : {XB - A, XB + A}) {
+    if (Stopped || TrialLimitReached()) return true;
+    if (!InBounds(0, X)) continue;
+    ProcessMessages();
+    if (Stopped) return true;
+    const double F = Probe(X);
+    if (IsBetter(F, FS)) XS = X, FS = F;
+  }
+  if (Stopped || XS == XB) return true;
+  X1 = XS;
+  F1 = FS;
+  return false;
+}
+
 // The parabola through the three points leads to its vertex while it opens
 // the way of the search (upward when minimising); a parabola that opens the
 // other way has its vertex at the worst place on the line, so the search
 // steps instead beyond its best point, away from the farthest of the other
 // two, by that distance (the steps grow while the values keep improving).
-// A vertex that repeats one of the three points adds nothing: the best
-// point is the result. Every line search ends after IterationLimit
-// parabolas, whatever the function.
+// Every line search ends after IterationLimit parabolas, whatever the
+// function.
 void TQuadraticPawellMethod::QuadraticSearch() {
   const double A = Steps[0];
   const double H = StepFactor;
@@ -618,65 +640,75 @@ void TQuadraticPawellMethod::QuadraticSearch() {
   F1 = Values[0];
   ProcessMessages();
   if (Stopped) return;
-  X2 = X1 + 0.5 * H * A;
-  F2 = Probe(X2);
-  ProcessMessages();
-  if (Stopped) return;
-  X3 = IsBetter(F2, F1) ? X1 + H * A : X1 - 0.5 * H * A;
-  F3 = Probe(X3);
-  for (int32_t Iteration = 0;; ++Iteration) {
-    // The best of the three; of equal values the first of 1, 2, 3.
-    double XB = X1, FB = F1;
-    if (IsBetter(F2, FB)) XB = X2, FB = F2;
-    if (IsBetter(F3, FB)) XB = X3, FB = F3;
-    if (Iteration == IterationLimit || TrialLimitReached()) {
-      SetResult(XB, FB);
-      return;
-    }
-    const double D = (F2 - F1) / (X2 - X1);
-    const double Q = ((F3 - F1) / (X3 - X1) - D) / (X3 - X2);
-    TOptDoubleArray XM{(X1 + X2) / 2 - D / (2 * Q)};
-    if (std::isinf(XM[0])) {
-      // Values on a line: the sign of the vanishing curvature is chance, so
-      // an infinite vertex is sent the way the values improve.
-      XM[0] = std::copysign(HUGE_VAL, Mode == 0 ? -D : D);
-    } else if (Mode == 0 ? Q < 0 : Q > 0) {
-      const double XF = std::fabs(X1 - XB) >= std::fabs(X2 - XB)
-                            ? (std::fabs(X1 - XB) >= std::fabs(X3 - XB) ? X1 : X3)
-                            : (std::fabs(X2 - XB) >= std::fabs(X3 - XB) ? X2 : X3);
-      XM[0] = XB + (XB - XF);
-    }
-    ClampToBounds(XM);
-    // Three values on a line: no vertex that a bound could catch.
-    if (!std::isfinite(XM[0]) || XM[0] == X1 || XM[0] == X2 || XM[0] == X3) {
-      SetResult(XB, FB);
-      return;
-    }
-    // The vertex within the accuracy of the best point ends the search; it
-    // is evaluated unless it is that point within a hundredth of the
-    // accuracy, and the better of the two is the result: the line's minimum
-    // to a fraction of the accuracy, so that the cycles of the connected
-    // directions see moves smaller than their steps.
-    if (std::fabs(XB - XM[0]) < A) {
-      if (std::fabs(XB - XM[0]) > 0.01 * A) {
-        ProcessMessages();
-        if (Stopped) return;
-        const double FM = Probe(XM[0]);
-        if (IsBetter(FM, FB)) XB = XM[0], FB = FM;
-      }
-      SetResult(XB, FB);
-      return;
-    }
+  // A bracket from X1; a side point better than the end of the parabolas
+  // starts a new one from there.
+  for (int32_t Iteration = 0;;) {
+    X2 = X1 + 0.5 * H * A;
+    F2 = Probe(X2);
     ProcessMessages();
     if (Stopped) return;
-    const double FM = Probe(XM[0]);
-    // The worst of the three; of equal values the first of 1, 2, 3.
-    double* XW = &X1;
-    double* FW = &F1;
-    if (IsBetter(*FW, F2)) XW = &X2, FW = &F2;
-    if (IsBetter(*FW, F3)) XW = &X3, FW = &F3;
-    *XW = XM[0];
-    *FW = FM;
+    X3 = IsBetter(F2, F1) ? X1 + H * A : X1 - 0.5 * H * A;
+    F3 = Probe(X3);
+    for (;; ++Iteration) {
+      // The best of the three; of equal values the first of 1, 2, 3.
+      double XB = X1, FB = F1;
+      if (IsBetter(F2, FB)) XB = X2, FB = F2;
+      if (IsBetter(F3, FB)) XB = X3, FB = F3;
+      if (Iteration >= IterationLimit || TrialLimitReached()) {
+        SetResult(XB, FB);
+        return;
+      }
+      const double D = (F2 - F1) / (X2 - X1);
+      const double Q = ((F3 - F1) / (X3 - X1) - D) / (X3 - X2);
+      TOptDoubleArray XM{(X1 + X2) / 2 - D / (2 * Q)};
+      if (std::isinf(XM[0])) {
+        // Values on a line: the sign of the vanishing curvature is chance,
+        // so an infinite vertex is sent the way the values improve.
+        XM[0] = std::copysign(HUGE_VAL, Mode == 0 ? -D : D);
+      } else if (Mode == 0 ? Q < 0 : Q > 0) {
+        const double XF = std::fabs(X1 - XB) >= std::fabs(X2 - XB)
+                              ? (std::fabs(X1 - XB) >= std::fabs(X3 - XB) ? X1 : X3)
+                              : (std::fabs(X2 - XB) >= std::fabs(X3 - XB) ? X2 : X3);
+        XM[0] = XB + (XB - XF);
+      }
+      ClampToBounds(XM);
+      // Three values on a line: no vertex that a bound could catch.
+      if (!std::isfinite(XM[0])) {
+        SetResult(XB, FB);
+        return;
+      }
+      // The vertex within the accuracy of the best point ends the
+      // parabolas; it is evaluated unless it is that point within a
+      // hundredth of the accuracy, and the better of the two is the end: the
+      // line's minimum to a fraction of the accuracy, so that the cycles of
+      // the connected directions see moves smaller than their steps. A
+      // vertex that repeats one of the three points adds nothing: the best
+      // point is the end.
+      const bool Repeats = XM[0] == X1 || XM[0] == X2 || XM[0] == X3;
+      if (Repeats || std::fabs(XB - XM[0]) < A) {
+        if (!Repeats && std::fabs(XB - XM[0]) > 0.01 * A) {
+          ProcessMessages();
+          if (Stopped) return;
+          const double FM = Probe(XM[0]);
+          if (IsBetter(FM, FB)) XB = XM[0], FB = FM;
+        }
+        const bool AtMinimum = Settled(XB, FB);
+        if (Stopped) return;
+        if (!AtMinimum) break;
+        SetResult(XB, FB);
+        return;
+      }
+      ProcessMessages();
+      if (Stopped) return;
+      const double FM = Probe(XM[0]);
+      // The worst of the three; of equal values the first of 1, 2, 3.
+      double* XW = &X1;
+      double* FW = &F1;
+      if (IsBetter(*FW, F2)) XW = &X2, FW = &F2;
+      if (IsBetter(*FW, F3)) XW = &X3, FW = &F3;
+      *XW = XM[0];
+      *FW = FM;
+    }
   }
 }
 

@@ -258,6 +258,9 @@ class TQuadraticPawellMethod : public TCustomOptimizationMethod {
  private:
   double Probe(double X);
   void SetResult(double X, double F);
+  // True when neither side point one accuracy from XB is better than FB;
+  // otherwise the better side becomes X1 for a fresh bracket.
+  bool Settled(double XB, double FB);
 };
 
 // Powell's connected directions: n + 1 line searches per cycle, then the

@@ -79,6 +79,10 @@ double Rosenbrock(const TOptDoubleArray& X) {
   return 100 * std::pow(X[1] - X[0] * X[0], 2) + std::pow(1 - X[0], 2);
 }
 
+double Inflection(const TOptDoubleArray& X) {
+  return std::pow(X[0], 4) - 3 * std::pow(X[0], 3) + 2;
+}
+
 const std::vector<TProblem>& Problems() {
   static const std::vector<TProblem> P = {
       {"Rosenbrock from (-1.2, 1)", {-1.2, 1}, {}, Rosenbrock, {{1, 1}}},
@@ -161,6 +165,10 @@ const std::vector<TProblem>& Problems() {
        {},
        [](const TOptDoubleArray& X) { return std::pow(X[0], 4) - X[0] * X[0]; },
        {{1 / std::numbers::sqrt2}, {-1 / std::numbers::sqrt2}}},
+      // Flat at 0 (f' = f'' = 0), falling on to the minimum at 9/4.
+      {"one parameter, flat inflection x^4 - 3x^3 + 2 from -0.5", {-0.5}, {}, Inflection, {{2.25}}},
+      {"one parameter, flat inflection from -1", {-1}, {}, Inflection, {{2.25}}},
+      {"one parameter, flat inflection from -2", {-2}, {}, Inflection, {{2.25}}},
       {"one parameter, -x^2 in [-1, 2]",
        {0.1},
        {{false, -1, false, 2}},
@@ -276,9 +284,9 @@ TEST(MethodFamily, EndsNearTheKnownOptimum) {
             }
           }
         }
-  // 13 problems, two accuracies, Hooke-Jeeves, Nelder-Mead, Powell and the
+  // 16 problems, two accuracies, Hooke-Jeeves, Nelder-Mead, Powell and the
   // complex with three seeds, both modes; every limit stands for a run.
-  EXPECT_EQ(Runs, 13 * 2 * 6 * 2);
+  EXPECT_EQ(Runs, 16 * 2 * 6 * 2);
   for (const TLimit& L : Limits) EXPECT_GT(Used[&L], 0) << L.Problem << ", " << L.Why;
 }
 
