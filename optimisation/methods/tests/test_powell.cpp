@@ -188,7 +188,9 @@ TEST(ConnectedDirections, ReachesTheMinimum) {
 
 // The first cycle reaches the minimum of a separable quadratic; the second,
 // on directions worn by it, moves nothing, so the directions are reset and a
-// third cycle with the unit vectors confirms the end.
+// third cycle with the unit vectors ends there; a fourth, along turned
+// directions (none of them along an axis, square to each other), confirms
+// the end.
 TEST(ConnectedDirections, SeparableQuadraticEndsOnFreshDirections) {
   TOptDoubleArray Start{5, -3}, Steps{1e-3, 1e-3};
   TRestrictionArray R(2);
@@ -197,12 +199,20 @@ TEST(ConnectedDirections, SeparableQuadraticEndsOnFreshDirections) {
     V = std::pow(X[0] - 1, 2) + 4 * std::pow(X[1] + 2, 2);
   };
   M.Execute();
-  EXPECT_EQ(M.Points.size(), 4u);  // start and three cycles
+  EXPECT_EQ(M.Points.size(), 5u);  // start and four cycles
+  EXPECT_EQ(M.RestartCount, 1);
   EXPECT_NEAR(M.BestPoint()[0], 1, 1e-3);
   EXPECT_NEAR(M.BestPoint()[1], -2, 1e-3);
   EXPECT_FALSE(M.Stopped);
   EXPECT_TRUE(M.FreshCycle);
-  EXPECT_EQ(M.Directions, (TOptDoubleMatrix{{1, 0}, {0, 1}}));
+  const TOptDoubleMatrix& D = M.Directions;
+  ASSERT_EQ(D.size(), 2u);
+  EXPECT_NEAR(D[0][0] * D[1][0] + D[0][1] * D[1][1], 0, 1e-12);
+  for (const TOptDoubleArray& d : D) {
+    EXPECT_NEAR(std::hypot(d[0], d[1]), 1, 1e-12);
+    EXPECT_GT(std::fabs(d[0]), 0.1);
+    EXPECT_GT(std::fabs(d[1]), 0.1);
+  }
 }
 
 // Rosenbrock from (-1.2, 1) at the accuracies the parameter dialog proposes
