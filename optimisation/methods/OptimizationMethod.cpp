@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "platform/Beep.h"
@@ -99,6 +100,168 @@ void TCustomOptimizationMethod::ClampToBounds(TOptDoubleArray& Point) const {
   for (size_t i = 0; i < Point.size() && i < LowerBounds.size(); ++i)
     if (!InBounds(int32_t(i), Point[i]))
       Point[i] = Point[i] < LowerBounds[i] ? LowerBounds[i] : UpperBounds[i];
+}
+
+bool TCustomOptimizationMethod::WithinAccuracy(const TOptDoubleArray& A,
+                                               const TOptDoubleArray& B) const {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size() && i < Steps.size(); ++i)
+    if (!(std::fabs(A[i] - B[i]) <= Steps[i])) return false;
+  return true;
+}
+
+bool TCustomOptimizationMethod::Confirms(const TOptDoubleArray& End, double FEnd) const {
+  if (!WithinAccuracy(End, RestartPoint)) return false;
+  const double Gain = Mode == 0 ? RestartValue - FEnd : FEnd - RestartValue;
+  return !(Gain > EndCriterion);
+}
+
+// The angles follow the golden ratio's multiples modulo a right angle, so
+// that successive restarts look along well separated directions.
+// In units of the accuracies the quadratic is m(u) = g.u + u.H.u / 2, its
+// gradient and curvatures taken from the differences of the values one unit
+// along each parameter and each pair (minimising sense; in maximising mode
+// the values are negated). A parameter whose neighbours lie outside the
+// bounds stays where it is. The lowest point of m on the unit sphere is
+// sought by gradient steps projected onto the sphere, from -g and from
+// every axis both ways.
+TOptDoubleArray TCustomOptimizationMethod::WayDown(const TOptDoubleArray& End, double FEnd,
+                                                   bool Record) {
+  const size_t N = End.size();
+  const double Sign = Mode == 0 ? 1 : -1;
+  auto F = [&](const TOptDoubleArray& X) {
+    double V = 0;
+    EvaluatePoint(X, V);
+    if (Record) {
+      AddPoint(X);
+      Values.push_back(V);
+    }
+    return Sign * V;
+  };
+  const double F0 = Sign * FEnd;
+  TOptDoubleArray G(N, 0.0);
+  TOptDoubleMatrix H(N, TOptDoubleArray(N, 0.0));
+  std::vector<bool> Free(N, false);
+  for (size_t i = 0; i < N && i < Steps.size(); ++i) {
+    TOptDoubleArray P = End, M = End;
+    P[i] += Steps[i];
+    M[i] -= Steps[i];
+    if (!PointInBounds(P) || !PointInBounds(M)) continue;
+    const double FP = F(P), FM = F(M);
+    if (!std::isfinite(FP) || !std::isfinite(FM)) continue;
+    Free[i] = true;
+    G[i] = (FP - FM) / 2;
+    H[i][i] = FP + FM - 2 * F0;
+  }
+  for (size_t i = 0; i < N; ++i)
+    for (size_t j = i + 1; j < N; ++j) {
+      if (!Free[i] || !Free[j]) continue;
+      TOptDoubleArray P = End;
+      P[i] += Steps[i];
+      P[j] += Steps[j];
+      if (!PointInBounds(P)) continue;
+      const double FP = F(P);
+      if (!std::isfinite(FP)) continue;
+      H[i][j] = H[j][i] = FP - F0 - G[i] - G[j] - (H[i][i] + H[j][j]) / 2;
+    }
+  if (Stopped) return {};
+  auto Model = [&](const TOptDoubleArray& U) {
+    double M = 0;
+    for (size_t i = 0; i < N; ++i) {
+      M += G[i] * U[i];
+      for (size_t j = 0; j < N; ++j) M += U[i] * H[i][j] * U[j] / 2;
+    }
+    return M;
+  };
+  auto Normalised = [&](TOptDoubleArray U) {
+    double L = 0;
+    for (size_t i = 0; i < N; ++i) {
+      if (!Free[i]) U[i] = 0;
+      L += U[i] * U[i];
+    }
+    if (!(L > 0) || !std::isfinite(L)) return TOptDoubleArray();
+    for (double& u : U) u /= std::sqrt(L);
+    return U;
+  };
+  double Scale = 0;  // the step of the projected gradient: 1 / the largest curvature
+  for (size_t i = 0; i < N; ++i)
+    for (size_t j = 0; j < N; ++j) Scale += std::fabs(H[i][j]);
+  Scale = Scale > 0 ? 1 / Scale : 1;
+  TOptDoubleMatrix Starts;
+  TOptDoubleArray Down(N);
+  for (size_t i = 0; i < N; ++i) Down[i] = -G[i];
+  Starts.push_back(Down);
+  for (size_t i = 0; i < N; ++i)
+    for (double S : {1.0, -1.0}) {
+      TOptDoubleArray U(N, 0.0);
+      U[i] = S;
+      Starts.push_back(U);
+    }
+  TOptDoubleArray Best;
+  double BestM = 0;
+  for (const TOptDoubleArray& S : Starts) {
+    TOptDoubleArray U = Normalised(S);
+    if (U.empty()) continue;
+    for (int k = 0; k < 200; ++k) {
+      TOptDoubleArray V = U;
+      for (size_t i = 0; i < N; ++i) {
+        double D = G[i];
+        for (size_t j = 0; j < N; ++j) D += H[i][j] * U[j];
+        V[i] -= Scale * D;
+      }
+      V = Normalised(V);
+      if (V.empty()) break;
+      U = V;
+    }
+    const double M = Model(U);
+    if (M < BestM) BestM = M, Best = U;
+  }
+  if (Best.empty()) return {};
+  for (size_t i = 0; i < N; ++i) Best[i] *= Steps[i];
+  return Best;
+}
+
+TOptDoubleMatrix TCustomOptimizationMethod::TurnedAxes(int32_t Turn,
+                                                       const TOptDoubleArray& Lead) const {
+  const size_t N = size_t(ParameterCount);
+  TOptDoubleMatrix Axes(N, TOptDoubleArray(N, 0.0));
+  for (size_t i = 0; i < N; ++i) Axes[i][i] = 1;
+  if (Turn == 0) return Axes;
+  double Fraction = std::fmod(0.6180339887498949 * Turn, 1.0);
+  for (size_t j = 0; j + 1 < N; ++j) {
+    const double Angle = Fraction * std::numbers::pi / 2;
+    const double C = std::cos(Angle), S = std::sin(Angle);
+    for (TOptDoubleArray& D : Axes) {
+      const double A = D[j], B = D[j + 1];
+      D[j] = C * A - S * B;
+      D[j + 1] = S * A + C * B;
+    }
+    Fraction = std::fmod(Fraction + 0.6180339887498949, 1.0);
+  }
+  if (Lead.size() != N) return Axes;
+  TOptDoubleArray First(N);
+  for (size_t i = 0; i < N; ++i) First[i] = Lead[i] / Steps[i];
+  // Gram-Schmidt from the lead; a turned axis that adds too little to the
+  // directions made so far is left out (one of them always is).
+  TOptDoubleMatrix Made;
+  auto Take = [&Made](TOptDoubleArray D) {
+    for (const TOptDoubleArray& M : Made) {
+      double P = 0;
+      for (size_t i = 0; i < D.size(); ++i) P += D[i] * M[i];
+      for (size_t i = 0; i < D.size(); ++i) D[i] -= P * M[i];
+    }
+    double L = 0;
+    for (double d : D) L += d * d;
+    L = std::sqrt(L);
+    if (!(L > 1e-3)) return;
+    for (double& d : D) d /= L;
+    Made.push_back(D);
+  };
+  Take(First);
+  if (Made.empty()) return Axes;
+  for (const TOptDoubleArray& A : Axes)
+    if (Made.size() < N) Take(A);
+  return Made.size() == N ? Made : Axes;
 }
 
 // ---------------------------------------------------------------------------
@@ -203,14 +366,14 @@ void THookJeevesMethod_Modification1::ExploreAround(const TOptDoubleArray& Centr
   FB = FCentre;
   for (size_t i = 0; i < B.size(); ++i) {
     TOptDoubleArray X = B;
-    X[i] = B[i] + CurrentSteps[i] * Directions[i];
+    MoveAlong(X, i, 1);
     double V = Probe(X);
     if (Stopped) return;
     if (IsBetter(V, FB)) {
       B = X, FB = V;
       continue;
     }
-    X[i] -= 2 * CurrentSteps[i] * Directions[i];
+    MoveAlong(X, i, -2);
     V = Probe(X);
     if (Stopped) return;
     if (IsBetter(V, FB)) {
@@ -218,6 +381,15 @@ void THookJeevesMethod_Modification1::ExploreAround(const TOptDoubleArray& Centr
       Directions[i] = -Directions[i];
     }
   }
+}
+
+void THookJeevesMethod_Modification1::MoveAlong(TOptDoubleArray& X, size_t i, double Factor) const {
+  if (Pattern.empty()) {
+    X[i] += Factor * CurrentSteps[i] * Directions[i];
+    return;
+  }
+  const double Level = Factor * CurrentSteps[i] / Steps[i] * Directions[i];
+  for (size_t j = 0; j < X.size(); ++j) X[j] += Level * Pattern[i][j] * Steps[j];
 }
 
 bool THookJeevesMethod_Modification1::ExploreMoves(TOptDoubleArray& B, double& FB) {
@@ -251,7 +423,7 @@ void THookJeevesMethod_Modification1::PatternMove(const TOptDoubleArray& Prev) {
 // pattern is kept, and the next pattern point steps from the result, only
 // when that exploration improves on the base. Otherwise the search explores
 // around the base again, and the steps shrink only when that fails too.
-void THookJeevesMethod_Modification2::Search() {
+void THookJeevesMethod_Modification2::PatternSearch() {
   while (!IsConverged() && !Stopped && !TrialLimitReached()) {
     TOptDoubleArray B;
     double FB = 0;
@@ -268,6 +440,27 @@ void THookJeevesMethod_Modification2::Search() {
       // better) is no progress either.
       if (Stopped || !IsBetter(FB, LastBaseValue()) || SamePoint(B, BasePoints.back())) break;
     }
+  }
+}
+
+// Steps along the parameters settle wherever no move along an axis
+// improves, which on a narrow valley across the axes is a slope, and on a
+// saddle as well: the end is confirmed by the search from there with its
+// initial steps along turned directions, and accepted once such a restart
+// ends within the accuracy of where it began.
+void THookJeevesMethod_Modification2::Search() {
+  RestartCount = 0;
+  for (;;) {
+    PatternSearch();
+    if (Stopped || TrialLimitReached() || !IsConverged() || BasePoints.empty()) return;
+    const TOptDoubleArray End = BasePoints.back();
+    if (RestartCount > 0 && Confirms(End, LastBaseValue())) return;
+    if (RestartCount == RestartLimit) return;
+    RestartPoint = End;
+    RestartValue = LastBaseValue();
+    Pattern = TurnedAxes(++RestartCount, WayDown(End, LastBaseValue(), true));
+    for (size_t i = 0; i < CurrentSteps.size(); ++i) CurrentSteps[i] = 10 * Steps[i];
+    Directions.assign(Directions.size(), 1.0);
   }
 }
 
@@ -390,30 +583,43 @@ void TNelderMeadMethod::Shrink() {
 // With the parameter test the end of a search is checked by a fresh simplex
 // around its best vertex (as the first one, each vertex 10 steps along one
 // parameter, backwards where forwards leaves the bounds): the search ends
-// when that simplex settles within two steps of where it began. A simplex
-// that has flattened against a bound, or stalled across a slope, settles
-// elsewhere and the search goes on from there.
+// when that simplex settles within the accuracy of where it began. A simplex
+// that has flattened against a bound, or collapsed on a slope, settles
+// elsewhere and the search goes on from there, RestartLimit times at most.
 void TNelderMeadMethod::Search() {
-  const size_t N = size_t(ParameterCount);
+  RestartCount = 0;
   while (SimplexSearch() && UseParameterCoincidence && !TrialLimitReached()) {
     const size_t Best = size_t(BestIndex());
     const TOptDoubleArray B = Vertices[Best];
     const double FB = VertexValues[Best];
-    if (Restarted) {
-      bool Settled = true;
-      for (size_t i = 0; i < N; ++i)
-        Settled = Settled && std::fabs(B[i] - RestartPoint[i]) <= 2 * Steps[i];
-      if (Settled) return;
-    }
+    if (Restarted && Confirms(B, FB)) return;
+    if (RestartCount == RestartLimit) return;
+    ++RestartCount;
     Restarted = true;
     RestartPoint = B;
+    RestartValue = FB;
     Vertices[0] = B;
     VertexValues[0] = FB;
+    RestartLead = WayDown(B, FB, true);
     RestartAround(B);
   }
 }
 
+// Along the axes, or with a way down from B, along the axes turned to lead
+// with it (10 steps each, clamped to the bounds).
 void TNelderMeadMethod::RestartAround(const TOptDoubleArray& B) {
+  if (!RestartLead.empty()) {
+    const TOptDoubleMatrix Axes = TurnedAxes(RestartCount, RestartLead);
+    for (size_t k = 0; k < B.size(); ++k) {
+      if (Stopped) return;
+      TOptDoubleArray V = B;
+      for (size_t i = 0; i < V.size(); ++i) V[i] += 10 * Axes[k][i] * Steps[i];
+      ClampToBounds(V);
+      Vertices[k + 1] = V;
+      VertexValues[k + 1] = Probe(V);
+    }
+    return;
+  }
   for (size_t i = 0; i < B.size(); ++i) {
     if (Stopped) return;
     TOptDoubleArray V = B;
@@ -523,7 +729,11 @@ void TComplexMethod::RestartAround(const TOptDoubleArray& B) {
   for (size_t k = 1; k < Vertices.size(); ++k) {
     if (Stopped) return;
     TOptDoubleArray V = B;
-    for (size_t i = 0; i < V.size(); ++i) V[i] += (2 * NextRandom() - 1) * 10 * Steps[i];
+    // Ten steps down the way from B, when there is one, is the first point.
+    if (k == 1 && !RestartLead.empty())
+      for (size_t i = 0; i < V.size(); ++i) V[i] += 10 * RestartLead[i];
+    else
+      for (size_t i = 0; i < V.size(); ++i) V[i] += (2 * NextRandom() - 1) * 10 * Steps[i];
     ClampToBounds(V);
     Vertices[k] = V;
     VertexValues[k] = Probe(V);
@@ -603,14 +813,36 @@ void TQuadraticPawellMethod::SetResult(double X, double F) {
   HasResult = true;
 }
 
+// The end of a parabola search is a minimum of the line only when the
+// points one accuracy to either side of it are no better: a stationary
+// point of the parabola can be a flat inflection of the function (x^4 - 3x^3
+// at 0), where the parabolas settle although the values fall beyond it. A
+// better side point becomes X1 (and F1), from which the search brackets
+// anew. Sides outside the bounds are not tried.
+bool TQuadraticPawellMethod::Settled(double XB, double FB) {
+  const double A = Steps[0];
+  double XS = XB, FS = FB;
+  for (const double X : {XB - A, XB + A}) {
+    if (Stopped || TrialLimitReached()) return true;
+    if (!InBounds(0, X)) continue;
+    ProcessMessages();
+    if (Stopped) return true;
+    const double F = Probe(X);
+    if (IsBetter(F, FS)) XS = X, FS = F;
+  }
+  if (Stopped || XS == XB) return true;
+  X1 = XS;
+  F1 = FS;
+  return false;
+}
+
 // The parabola through the three points leads to its vertex while it opens
 // the way of the search (upward when minimising); a parabola that opens the
 // other way has its vertex at the worst place on the line, so the search
 // steps instead beyond its best point, away from the farthest of the other
 // two, by that distance (the steps grow while the values keep improving).
-// A vertex that repeats one of the three points adds nothing: the best
-// point is the result. Every line search ends after IterationLimit
-// parabolas, whatever the function.
+// Every line search ends after IterationLimit parabolas, whatever the
+// function.
 void TQuadraticPawellMethod::QuadraticSearch() {
   const double A = Steps[0];
   const double H = StepFactor;
@@ -618,65 +850,75 @@ void TQuadraticPawellMethod::QuadraticSearch() {
   F1 = Values[0];
   ProcessMessages();
   if (Stopped) return;
-  X2 = X1 + 0.5 * H * A;
-  F2 = Probe(X2);
-  ProcessMessages();
-  if (Stopped) return;
-  X3 = IsBetter(F2, F1) ? X1 + H * A : X1 - 0.5 * H * A;
-  F3 = Probe(X3);
-  for (int32_t Iteration = 0;; ++Iteration) {
-    // The best of the three; of equal values the first of 1, 2, 3.
-    double XB = X1, FB = F1;
-    if (IsBetter(F2, FB)) XB = X2, FB = F2;
-    if (IsBetter(F3, FB)) XB = X3, FB = F3;
-    if (Iteration == IterationLimit || TrialLimitReached()) {
-      SetResult(XB, FB);
-      return;
-    }
-    const double D = (F2 - F1) / (X2 - X1);
-    const double Q = ((F3 - F1) / (X3 - X1) - D) / (X3 - X2);
-    TOptDoubleArray XM{(X1 + X2) / 2 - D / (2 * Q)};
-    if (std::isinf(XM[0])) {
-      // Values on a line: the sign of the vanishing curvature is chance, so
-      // an infinite vertex is sent the way the values improve.
-      XM[0] = std::copysign(HUGE_VAL, Mode == 0 ? -D : D);
-    } else if (Mode == 0 ? Q < 0 : Q > 0) {
-      const double XF = std::fabs(X1 - XB) >= std::fabs(X2 - XB)
-                            ? (std::fabs(X1 - XB) >= std::fabs(X3 - XB) ? X1 : X3)
-                            : (std::fabs(X2 - XB) >= std::fabs(X3 - XB) ? X2 : X3);
-      XM[0] = XB + (XB - XF);
-    }
-    ClampToBounds(XM);
-    // Three values on a line: no vertex that a bound could catch.
-    if (!std::isfinite(XM[0]) || XM[0] == X1 || XM[0] == X2 || XM[0] == X3) {
-      SetResult(XB, FB);
-      return;
-    }
-    // The vertex within the accuracy of the best point ends the search; it
-    // is evaluated unless it is that point within a hundredth of the
-    // accuracy, and the better of the two is the result: the line's minimum
-    // to a fraction of the accuracy, so that the cycles of the connected
-    // directions see moves smaller than their steps.
-    if (std::fabs(XB - XM[0]) < A) {
-      if (std::fabs(XB - XM[0]) > 0.01 * A) {
-        ProcessMessages();
-        if (Stopped) return;
-        const double FM = Probe(XM[0]);
-        if (IsBetter(FM, FB)) XB = XM[0], FB = FM;
-      }
-      SetResult(XB, FB);
-      return;
-    }
+  // A bracket from X1; a side point better than the end of the parabolas
+  // starts a new one from there.
+  for (int32_t Iteration = 0;;) {
+    X2 = X1 + 0.5 * H * A;
+    F2 = Probe(X2);
     ProcessMessages();
     if (Stopped) return;
-    const double FM = Probe(XM[0]);
-    // The worst of the three; of equal values the first of 1, 2, 3.
-    double* XW = &X1;
-    double* FW = &F1;
-    if (IsBetter(*FW, F2)) XW = &X2, FW = &F2;
-    if (IsBetter(*FW, F3)) XW = &X3, FW = &F3;
-    *XW = XM[0];
-    *FW = FM;
+    X3 = IsBetter(F2, F1) ? X1 + H * A : X1 - 0.5 * H * A;
+    F3 = Probe(X3);
+    for (;; ++Iteration) {
+      // The best of the three; of equal values the first of 1, 2, 3.
+      double XB = X1, FB = F1;
+      if (IsBetter(F2, FB)) XB = X2, FB = F2;
+      if (IsBetter(F3, FB)) XB = X3, FB = F3;
+      if (Iteration >= IterationLimit || TrialLimitReached()) {
+        SetResult(XB, FB);
+        return;
+      }
+      const double D = (F2 - F1) / (X2 - X1);
+      const double Q = ((F3 - F1) / (X3 - X1) - D) / (X3 - X2);
+      TOptDoubleArray XM{(X1 + X2) / 2 - D / (2 * Q)};
+      if (std::isinf(XM[0])) {
+        // Values on a line: the sign of the vanishing curvature is chance,
+        // so an infinite vertex is sent the way the values improve.
+        XM[0] = std::copysign(HUGE_VAL, Mode == 0 ? -D : D);
+      } else if (Mode == 0 ? Q < 0 : Q > 0) {
+        const double XF = std::fabs(X1 - XB) >= std::fabs(X2 - XB)
+                              ? (std::fabs(X1 - XB) >= std::fabs(X3 - XB) ? X1 : X3)
+                              : (std::fabs(X2 - XB) >= std::fabs(X3 - XB) ? X2 : X3);
+        XM[0] = XB + (XB - XF);
+      }
+      ClampToBounds(XM);
+      // Three values on a line: no vertex that a bound could catch.
+      if (!std::isfinite(XM[0])) {
+        SetResult(XB, FB);
+        return;
+      }
+      // The vertex within the accuracy of the best point ends the
+      // parabolas; it is evaluated unless it is that point within a
+      // hundredth of the accuracy, and the better of the two is the end: the
+      // line's minimum to a fraction of the accuracy, so that the cycles of
+      // the connected directions see moves smaller than their steps. A
+      // vertex that repeats one of the three points adds nothing: the best
+      // point is the end.
+      const bool Repeats = XM[0] == X1 || XM[0] == X2 || XM[0] == X3;
+      if (Repeats || std::fabs(XB - XM[0]) < A) {
+        if (!Repeats && std::fabs(XB - XM[0]) > 0.01 * A) {
+          ProcessMessages();
+          if (Stopped) return;
+          const double FM = Probe(XM[0]);
+          if (IsBetter(FM, FB)) XB = XM[0], FB = FM;
+        }
+        const bool AtMinimum = Settled(XB, FB);
+        if (Stopped) return;
+        if (!AtMinimum) break;
+        SetResult(XB, FB);
+        return;
+      }
+      ProcessMessages();
+      if (Stopped) return;
+      const double FM = Probe(XM[0]);
+      // The worst of the three; of equal values the first of 1, 2, 3.
+      double* XW = &X1;
+      double* FW = &F1;
+      if (IsBetter(*FW, F2)) XW = &X2, FW = &F2;
+      if (IsBetter(*FW, F3)) XW = &X3, FW = &F3;
+      *XW = XM[0];
+      *FW = FM;
+    }
   }
 }
 
@@ -823,6 +1065,7 @@ void TPawellsConnectedDirectionMethod::ConnectedDirectionSearch() {
     }
   };
   bool Fresh = true;  // the directions are the unit vectors
+  RestartCount = 0;
   for (;;) {
     const TOptDoubleArray S = X;
     for (size_t k = 0; k < N && !TrialLimitReached(); ++k) {
@@ -851,7 +1094,25 @@ void TPawellsConnectedDirectionMethod::ConnectedDirectionSearch() {
       BestValueSoFar = F;
       ResultPoint = X;
     }
-    if (IsConverged() || Stopped || TrialLimitReached()) return;
+    if (Stopped || TrialLimitReached()) return;
+    if (IsConverged()) {
+      // Line searches along the axes settle wherever none of them falls,
+      // which on a narrow valley across the axes is a slope: the end is
+      // confirmed by a cycle of turned directions from there, and accepted
+      // once such a restart ends within the accuracy of where it began.
+      if (RestartCount > 0 && Confirms(X, F)) return;
+      if (RestartCount == RestartLimit) return;
+      RestartPoint = X;
+      RestartValue = F;
+      Directions = TurnedAxes(++RestartCount, WayDown(X, F, false));
+      for (TOptDoubleArray& D : Directions) {
+        double L = 0;
+        for (size_t i = 0; i < N; ++i) D[i] *= Steps[i], L += D[i] * D[i];
+        for (double& d : D) d /= std::sqrt(L);
+      }
+      Fresh = true;
+      continue;
+    }
     bool Moved = false;
     for (size_t i = 0; i < N; ++i) Moved = Moved || !(std::fabs(X[i] - S[i]) <= Steps[i]);
     if (!Moved && !Fresh) ResetDirections(), Fresh = true;

@@ -47,6 +47,13 @@ class TCustomOptimizationMethod {
   double EndCriterion = 0.001;
   // Why the last Execute refused to start (empty when it ran).
   std::string ErrorText;
+  // A search that has converged restarts from its end with its initial
+  // steps and ends only when a restart stays within the accuracy of the end
+  // it began at, or after this many restarts.
+  int32_t RestartLimit = 100;
+  int32_t RestartCount = 0;
+  TOptDoubleArray RestartPoint;  // the end the newest restart began at
+  double RestartValue = 0;       // and its value
   // Every search ends after this many trial points (objective calls and
   // points scored as outside the bounds), whatever the objective: a function
   // without an optimum in reach cannot keep a search, or its history, going.
@@ -95,6 +102,23 @@ class TCustomOptimizationMethod {
   void EvaluateLastPoint();
   double Value(int32_t k) const { return Values[size_t(k)]; }
   void ClampToBounds(TOptDoubleArray& Point) const;
+  // Every coordinate of A within its accuracy of B.
+  bool WithinAccuracy(const TOptDoubleArray& A, const TOptDoubleArray& B) const;
+  // The restart from RestartPoint ended at End (value FEnd) within the
+  // accuracy of it, and no better than it by more than EndCriterion.
+  bool Confirms(const TOptDoubleArray& End, double FEnd) const;
+  // Unit directions in units of the accuracies for restart Turn: the axes
+  // for 0, else the axes turned by a different angle in each plane of two
+  // neighbouring parameters, so that no direction runs along an axis. A
+  // Lead (in the parameters' units) that is not zero becomes the first
+  // direction and the others are made square to it.
+  TOptDoubleMatrix TurnedAxes(int32_t Turn, const TOptDoubleArray& Lead = {}) const;
+  // The way down from End: the lowest point, one accuracy from End, of the
+  // quadratic through End's value FEnd and the values one accuracy along
+  // each parameter and along each pair (recorded in the history when
+  // Record is set); the move there in the parameters' units, or empty when
+  // that quadratic rises all around End.
+  TOptDoubleArray WayDown(const TOptDoubleArray& End, double FEnd, bool Record);
 };
 
 class THookJeevesMethod : public TCustomOptimizationMethod {
@@ -125,6 +149,9 @@ class THookJeevesMethod : public TCustomOptimizationMethod {
 class THookJeevesMethod_Modification1 : public THookJeevesMethod {
  public:
   TOptDoubleArray Directions;  // +1 or -1 per parameter
+  // The exploratory directions in units of the accuracies (TurnedAxes);
+  // empty: along the parameters.
+  TOptDoubleMatrix Pattern;
 
   THookJeevesMethod_Modification1(const TOptDoubleArray* StartPoint, const TOptDoubleArray& ASteps,
                                   const TRestrictionArray& ARestrictions, int32_t PointCount = 0);
@@ -142,6 +169,8 @@ class THookJeevesMethod_Modification1 : public THookJeevesMethod {
   bool ExploreMoves(TOptDoubleArray& B, double& FB);
   // One pattern move along the newest base point minus Prev.
   virtual void PatternMove(const TOptDoubleArray& Prev);
+  // X moved by Factor exploratory steps along direction i of the pattern.
+  void MoveAlong(TOptDoubleArray& X, size_t i, double Factor) const;
 };
 
 // The search the system runs: exploration as Modification1, then the
@@ -150,7 +179,13 @@ class THookJeevesMethod_Modification1 : public THookJeevesMethod {
 class THookJeevesMethod_Modification2 : public THookJeevesMethod_Modification1 {
  public:
   using THookJeevesMethod_Modification1::THookJeevesMethod_Modification1;
+  // The pattern search; once it converges, again from its end with the
+  // initial steps along turned directions, until a restart stays within the
+  // accuracy of where it began.
   void Search() override;
+
+ private:
+  void PatternSearch();
 };
 
 // The flexible simplex of n + 1 vertices: reflection, expansion and the two
@@ -166,7 +201,8 @@ class TNelderMeadMethod : public TCustomOptimizationMethod {
   // The search has built a fresh simplex around RestartPoint, its best
   // vertex when the simplex before settled.
   bool Restarted = false;
-  TOptDoubleArray RestartPoint;
+  // The way down from RestartPoint (WayDown), empty when none was seen.
+  TOptDoubleArray RestartLead;
   TOptIntegerArray Order;  // vertex indices, best first
   TOptDoubleMatrix Vertices;
   TOptDoubleArray VertexValues;
@@ -258,6 +294,9 @@ class TQuadraticPawellMethod : public TCustomOptimizationMethod {
  private:
   double Probe(double X);
   void SetResult(double X, double F);
+  // True when neither side point one accuracy from XB is better than FB;
+  // otherwise the better side becomes X1 for a fresh bracket.
+  bool Settled(double XB, double FB);
 };
 
 // Powell's connected directions: n + 1 line searches per cycle, then the

@@ -1,5 +1,6 @@
 #include "optimisation/surfaces/Approximation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/DynMatrix.h"
@@ -25,10 +26,19 @@ int32_t BinomialCoefficient(int32_t A, int32_t B) {
   return int32_t(std::nearbyint(V));
 }
 
+// One point reached on several faces of the box is computed on each of
+// them and its coordinates can differ in the last bits: points agree when
+// every coordinate does within 1e-9 of its size (at least 1e-9).
 bool PointInList(const TRealArray& Point, const TArrayOfRealArray& Points) {
-  for (const TRealArray& P : Points)
-    if (P == Point) return true;
-  return false;
+  auto Same = [&Point](const TRealArray& P) {
+    if (P.size() != Point.size()) return false;
+    for (size_t j = 0; j < P.size(); ++j) {
+      const double Scale = std::max({1.0, std::fabs(P[j]), std::fabs(Point[j])});
+      if (!(std::fabs(P[j] - Point[j]) <= 1e-9 * Scale)) return false;
+    }
+    return true;
+  };
+  return std::any_of(Points.begin(), Points.end(), Same);
 }
 
 void AppendPoint(const TRealArray& Point, TArrayOfRealArray& Points) { Points.push_back(Point); }

@@ -18,7 +18,8 @@ using TIntArray = std::vector<int32_t>;
 int32_t Factorial(int32_t K);
 // a! / ((a - b)! b!) rounded to the nearest integer, ties to even.
 int32_t BinomialCoefficient(int32_t A, int32_t B);
-// Some row of Points equals Point in every coordinate (exact comparison).
+// Some row of Points has Point's length and agrees with it in every
+// coordinate within 1e-9 of the coordinate's size (at least 1e-9).
 bool PointInList(const TRealArray& Point, const TArrayOfRealArray& Points);
 void AppendPoint(const TRealArray& Point, TArrayOfRealArray& Points);
 

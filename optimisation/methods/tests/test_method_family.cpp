@@ -79,6 +79,10 @@ double Rosenbrock(const TOptDoubleArray& X) {
   return 100 * std::pow(X[1] - X[0] * X[0], 2) + std::pow(1 - X[0], 2);
 }
 
+double Inflection(const TOptDoubleArray& X) {
+  return std::pow(X[0], 4) - 3 * std::pow(X[0], 3) + 2;
+}
+
 const std::vector<TProblem>& Problems() {
   static const std::vector<TProblem> P = {
       {"Rosenbrock from (-1.2, 1)", {-1.2, 1}, {}, Rosenbrock, {{1, 1}}},
@@ -161,6 +165,10 @@ const std::vector<TProblem>& Problems() {
        {},
        [](const TOptDoubleArray& X) { return std::pow(X[0], 4) - X[0] * X[0]; },
        {{1 / std::numbers::sqrt2}, {-1 / std::numbers::sqrt2}}},
+      // Flat at 0 (f' = f'' = 0), falling on to the minimum at 9/4.
+      {"one parameter, flat inflection x^4 - 3x^3 + 2 from -0.5", {-0.5}, {}, Inflection, {{2.25}}},
+      {"one parameter, flat inflection from -1", {-1}, {}, Inflection, {{2.25}}},
+      {"one parameter, flat inflection from -2", {-2}, {}, Inflection, {{2.25}}},
       {"one parameter, -x^2 in [-1, 2]",
        {0.1},
        {{false, -1, false, 2}},
@@ -180,22 +188,13 @@ struct TLimit {
   const char* Why;
 };
 
-const TLimit Limits[] = {
-    {"Rosenbrock from (-1.2, 1)", Complex, 1e-2, 0,
-     "the complex has no expansion: it closes in on the valley's floor, where the values of "
-     "points two steps apart agree within the end criterion 0.01, short of (1, 1)"},
-    {"Rosenbrock from (-1.2, 1)", Complex, 1e-3, 4000000,
-     "as at 1e-2: on the floor near (1, 1) the values agree within 0.01 twelve steps away"},
-    {"Beale", Complex, 0, 1,
-     "the values near the optimum of Beale's flat valley agree within the end criterion "
-     "0.01 (f = 0.005 at the end)"},
-    {"shallow valley", Complex, 1e-2, 1,
-     "the floor falls by 0.02 |x + y - 2| per unit: points two steps apart agree within 0.01"},
-    {"shallow valley", Complex, 1e-2, 4000000, "as for seed 1"},
-    {"shallow valley", HookeJeeves, 1e-3, 0,
-     "Hooke-Jeeves moves one parameter at a time: a step a across the valley raises its "
-     "walls by 10 a^2 more than the floor falls (0.02 |x + y - 2| a), so it stops on the "
-     "floor once the step is small"},
+// Since every search confirms its end by a restart from it, the complex
+// stops on the floor of a valley (Rosenbrock, Beale, the shallow valley)
+// only where a restart gains less than the end criterion as well.
+const std::vector<TLimit> Limits = {
+    {"Rosenbrock from (-1.2, 1)", Complex, 1e-2, 4000000,
+     "on the valley's floor, 0.37 short of (1, 1), a restarted complex gains less than the end "
+     "criterion 0.01 and ends within a step of where it began"},
 };
 
 const TLimit* FindLimit(const TProblem& Pr, TMethod Method, double Accuracy, int32_t Seed) {
@@ -276,10 +275,168 @@ TEST(MethodFamily, EndsNearTheKnownOptimum) {
             }
           }
         }
-  // 13 problems, two accuracies, Hooke-Jeeves, Nelder-Mead, Powell and the
+  // 16 problems, two accuracies, Hooke-Jeeves, Nelder-Mead, Powell and the
   // complex with three seeds, both modes; every limit stands for a run.
-  EXPECT_EQ(Runs, 13 * 2 * 6 * 2);
+  EXPECT_EQ(Runs, 16 * 2 * 6 * 2);
   for (const TLimit& L : Limits) EXPECT_GT(Used[&L], 0) << L.Problem << ", " << L.Why;
+}
+
+// Whether P is a local minimum of F to the accuracy R: from P, step to the
+// lowest point on the circle of radius R around it (in every plane of two
+// parameters, refined on the sphere; the two neighbours for one parameter)
+// while that is lower. A minimum is reached within a few such steps; a
+// slope or a saddle keeps them going.
+int32_t DescentSteps(const TFunc& F, TOptDoubleArray P, double R) {
+  const size_t N = P.size();
+  auto Lowest = [&](const TOptDoubleArray& C) {
+    TOptDoubleArray Best = C;
+    double FBest = F(C);
+    auto Try = [&](const TOptDoubleArray& U) {
+      TOptDoubleArray Q = C;
+      for (size_t i = 0; i < N; ++i) Q[i] += R * U[i];
+      const double FQ = F(Q);
+      if (FQ < FBest) FBest = FQ, Best = Q;
+    };
+    if (N == 1) {
+      Try({1});
+      Try({-1});
+      return Best;
+    }
+    TOptDoubleArray U0(N, 0.0);
+    for (size_t i = 0; i < N; ++i)
+      for (size_t j = i + 1; j < N; ++j)
+        for (int32_t k = 0; k < 64; ++k) {
+          TOptDoubleArray U(N, 0.0);
+          U[i] = std::cos(k * std::numbers::pi / 32);
+          U[j] = std::sin(k * std::numbers::pi / 32);
+          Try(U);
+        }
+    // Refinement on the sphere: steps along the sphere toward lower values.
+    for (int32_t Round = 0; Round < 200 && N > 2; ++Round) {
+      TOptDoubleArray U(N);
+      double L = 0;
+      for (size_t i = 0; i < N; ++i) U[i] = (Best[i] - C[i]) / R, L += U[i] * U[i];
+      if (!(L > 0)) break;
+      bool Moved = false;
+      for (size_t i = 0; i < N && !Moved; ++i)
+        for (double S : {0.05, -0.05}) {
+          TOptDoubleArray V = U;
+          V[i] += S;
+          double LV = 0;
+          for (double v : V) LV += v * v;
+          for (double& v : V) v /= std::sqrt(LV);
+          const double Before = FBest;
+          Try(V);
+          if (FBest < Before) {
+            Moved = true;
+            break;
+          }
+        }
+      if (!Moved) break;
+    }
+    return Best;
+  };
+  int32_t Steps = 0;
+  for (; Steps < 30; ++Steps) {
+    const TOptDoubleArray Q = Lowest(P);
+    if (Q == P) break;
+    P = Q;
+  }
+  return Steps;
+}
+
+double GoldsteinPrice(const TOptDoubleArray& X) {
+  const double x = X[0], y = X[1];
+  return (1 + std::pow(x + y + 1, 2) * (19 - 14 * x + 3 * x * x - 14 * y + 6 * x * y + 3 * y * y)) *
+         (30 + std::pow(2 * x - 3 * y, 2) *
+                   (18 - 32 * x + 12 * x * x + 48 * y - 36 * x * y + 27 * y * y));
+}
+
+double Wood(const TOptDoubleArray& X) {
+  return 100 * std::pow(X[1] - X[0] * X[0], 2) + std::pow(1 - X[0], 2) +
+         90 * std::pow(X[3] - X[2] * X[2], 2) + std::pow(1 - X[2], 2) +
+         10.1 * (std::pow(X[1] - 1, 2) + std::pow(X[3] - 1, 2)) + 19.8 * (X[1] - 1) * (X[3] - 1);
+}
+
+// Curved valleys, a saddle and a flat inflection, on which a search used to
+// stop where the function still falls (steeply: a gradient of 39 on
+// Goldstein-Price) and report it as the optimum. Every search of the
+// project, maximising -f with its defaults, ends at a local minimum, judged
+// by the lowest point on the circle one step around its end, unless the
+// table of exceptions says why it does not.
+TEST(MethodFamily, EndsAtALocalMinimumNotOnASlope) {
+  const TRestrictionArray Square = Box(2, -2, 2);
+  const std::vector<TProblem> Valleys = {
+      {"Goldstein-Price from (1.5, -1.5)", {1.5, -1.5}, Square, GoldsteinPrice},
+      {"Goldstein-Price from (-0.922, 1.251)", {-0.922, 1.251}, Square, GoldsteinPrice},
+      {"Goldstein-Price from (1.4097, 0.251)", {1.4097, 0.251}, Square, GoldsteinPrice},
+      {"Goldstein-Price from (1.4168, -0.5202)", {1.4168, -0.5202}, Square, GoldsteinPrice},
+      {"Wood from (-3, -1, -3, -1)", {-3, -1, -3, -1}, {}, Wood},
+      {"flat inflection x^4 - 3x^3 + 2 from -0.5", {-0.5}, {}, Inflection},
+      {"flat inflection from -2", {-2}, {}, Inflection},
+  };
+  struct TException {
+    const char* Problem;
+    TMethod Method;
+    double Accuracy;  // 0: both
+    const char* Why;
+  };
+  const TException Exceptions[] = {
+      {"Wood from (-3, -1, -3, -1)", Complex, 1e-2,
+       "the values of a fresh complex agree within the end criterion 0.01 on the flat floor "
+       "beside Wood's saddle (f = 7.85 against 7.877 at the saddle), and its restarts gain "
+       "less than that"},
+      {"Wood from (-3, -1, -3, -1)", Complex, 1e-3,
+       "the restarts go on down the flat floor beside Wood's saddle, and the complex's 500 "
+       "iterations for the whole search run out on the way (f = 7.22)"},
+  };
+  std::map<const TException*, int32_t> Used;
+  for (const TProblem& Pr : Valleys)
+    for (double Accuracy : {1e-2, 1e-3})
+      for (TMethod Method : {HookeJeeves, NelderMead, Complex, Powell}) {
+        SCOPED_TRACE(std::string(Pr.Name) + ", " + MethodNames[Method] + ", accuracy " +
+                     std::to_string(Accuracy));
+        const size_t N = Pr.Start.size();
+        TRestrictionArray Bounds = Pr.Bounds.empty() ? TRestrictionArray(N) : Pr.Bounds;
+        if (Method == Complex && Pr.Bounds.empty()) Bounds = Box(N, -5, 5);
+        const TOptDoubleArray Steps(N, Accuracy);
+        TRun R = RunSearch(Pr, Method, 4000000, true, Bounds, Steps);
+        TCustomOptimizationMethod& M = *R.M;
+        const TException* Ex = nullptr;
+        for (const TException& E : Exceptions)
+          if (Pr.Name == std::string(E.Problem) && E.Method == Method &&
+              (E.Accuracy == 0 || E.Accuracy == Accuracy))
+            Ex = &E;
+        ASSERT_FALSE(R.Runaway);
+        EXPECT_FALSE(M.TrialLimitReached());
+        if (Ex == nullptr) {
+          EXPECT_TRUE(M.IsConverged());
+        }
+        const TOptDoubleArray P = M.BestPoint();
+        ASSERT_EQ(P.size(), N);
+        // Wood's saddle falls along one direction only (curvature -0.12
+        // against 31, 859 and 953), too little for the circle to see.
+        if (Method == HookeJeeves && Pr.F.target<double (*)(const TOptDoubleArray&)>() != nullptr &&
+            *Pr.F.target<double (*)(const TOptDoubleArray&)>() == Wood) {
+          const TOptDoubleArray Saddle{-0.967974, 0.947139, -0.969516, 0.951248};
+          double Off = 0;
+          for (size_t i = 0; i < N; ++i) Off = std::max(Off, std::fabs(P[i] - Saddle[i]));
+          EXPECT_LE(Off, 0.01) << "Hooke-Jeeves stops on Wood's saddle: no restart of steps "
+                                  "along turned axes finds its one falling direction";
+          continue;
+        }
+        const int32_t Descent = DescentSteps(Pr.F, P, Accuracy);
+        std::string End;
+        for (double x : P) End += " " + std::to_string(x);
+        if (Ex == nullptr) {
+          EXPECT_LE(Descent, 3) << "ends at" << End << ", f = " << Pr.F(P)
+                                << ", where the function still falls";
+        } else {
+          ++Used[Ex];
+          EXPECT_GT(Descent, 3) << Ex->Why;
+        }
+      }
+  for (const TException& E : Exceptions) EXPECT_GT(Used[&E], 0) << E.Problem << ", " << E.Why;
 }
 
 // Functions without an optimum in reach: unbounded below, undefined

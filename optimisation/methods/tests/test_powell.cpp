@@ -11,7 +11,8 @@ namespace {
 
 using TFunc = std::function<double(const TOptDoubleArray&)>;
 
-// f = (x - s - 12a)^2: trial points s + 5a and s + 10a, then exactly s + 12a.
+// f = (x - s - 12a)^2: trial points s + 5a and s + 10a, then exactly s + 12a,
+// which its sides s + 11a and s + 13a confirm.
 TEST(QuadraticPowell, FirstInterpolationLandsOnTheVertex) {
   const double Cases[][2] = {{0, 1}, {3, 0.01}, {-2, 0.5}};
   for (const auto& C : Cases) {
@@ -27,10 +28,12 @@ TEST(QuadraticPowell, FirstInterpolationLandsOnTheVertex) {
       V = std::pow(X[0] - S - 12 * A, 2);
     };
     M->Execute();
-    ASSERT_EQ(Seen.size(), 4u);
+    ASSERT_EQ(Seen.size(), 6u);
     EXPECT_DOUBLE_EQ(Seen[1], S + 5 * A);
     EXPECT_DOUBLE_EQ(Seen[2], S + 10 * A);
     EXPECT_NEAR(Seen[3], S + 12 * A, 1e-12);
+    EXPECT_NEAR(Seen[4], S + 11 * A, 1e-12);
+    EXPECT_NEAR(Seen[5], S + 13 * A, 1e-12);
     EXPECT_NEAR(M->BestPoint()[0], S + 12 * A, 1e-12);
     EXPECT_NEAR(M->BestValue(), 0, 1e-20);
   }
@@ -53,8 +56,8 @@ TEST(QuadraticPowell, MaximisesAConcaveParabola) {
 }
 
 // Three values on a line: an infinite vertex is clamped to a bound (the
-// answer for a linear objective); without a bound, or for an undefined
-// vertex, it is never evaluated and the best of the three points is the result.
+// answer for a linear objective, confirmed by its side inside); without a bound, or for an
+// undefined vertex, it is never evaluated and the best of the three points is the result.
 TEST(QuadraticPowell, ValuesOnALine) {
   struct TCase {
     const char* Name;
@@ -64,7 +67,7 @@ TEST(QuadraticPowell, ValuesOnALine) {
     size_t Evaluations;
   };
   const TCase Cases[] = {
-      {"linear, bounded below", true, [](const TOptDoubleArray& X) { return X[0]; }, -3, 4},
+      {"linear, bounded below", true, [](const TOptDoubleArray& X) { return X[0]; }, -3, 5},
       {"linear, no bound", false, [](const TOptDoubleArray& X) { return X[0]; }, -0.5, 3},
       {"constant: undefined vertex, first point wins", false,
        [](const TOptDoubleArray&) { return 1.0; }, 0, 3},
@@ -104,23 +107,25 @@ TEST(ConnectedDirections, FirstCycleOnACoupledQuadratic) {
   M->OnEvaluate = [&](const TOptDoubleArray& X, double& V) {
     Seen.push_back(X);
     V = std::pow(X[0] + 3 * X[1], 2) + X[1] * X[1];
-    if (Seen.size() == 14) {
+    if (Seen.size() == 20) {
       M->Stop();
       SearcherStopped = M->LineSearcher != nullptr && M->LineSearcher->Stopped;
     }
   };
   M->Execute();
-  ASSERT_EQ(Seen.size(), 14u);  // start, 3 x 4, the next origin
+  // Start, 3 x (origin, two trial points, the vertex and its two sides), the
+  // next origin.
+  ASSERT_EQ(Seen.size(), 20u);
   // Along (4, 0.3): (0.9 + 4.9t)^2 + (-2.7 + 0.3t)^2 is least at t = -3.6/24.1.
   const double T = -3.6 / 24.1;
   const TOptDoubleArray Minima[] = {{9, -3}, {9, -2.7}, {9 + 4 * T, -2.7 + 0.3 * T}};
   for (size_t k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     const TOptDoubleArray Origin = k == 0 ? Start : Minima[k - 1];
-    EXPECT_NEAR(Seen[1 + 4 * k][0], Origin[0], 1e-9);
-    EXPECT_NEAR(Seen[1 + 4 * k][1], Origin[1], 1e-9);
-    EXPECT_NEAR(Seen[4 + 4 * k][0], Minima[k][0], 1e-9);
-    EXPECT_NEAR(Seen[4 + 4 * k][1], Minima[k][1], 1e-9);
+    EXPECT_NEAR(Seen[1 + 6 * k][0], Origin[0], 1e-9);
+    EXPECT_NEAR(Seen[1 + 6 * k][1], Origin[1], 1e-9);
+    EXPECT_NEAR(Seen[4 + 6 * k][0], Minima[k][0], 1e-9);
+    EXPECT_NEAR(Seen[4 + 6 * k][1], Minima[k][1], 1e-9);
   }
   EXPECT_TRUE(SearcherStopped);
   EXPECT_TRUE(M->Stopped);
@@ -183,7 +188,9 @@ TEST(ConnectedDirections, ReachesTheMinimum) {
 
 // The first cycle reaches the minimum of a separable quadratic; the second,
 // on directions worn by it, moves nothing, so the directions are reset and a
-// third cycle with the unit vectors confirms the end.
+// third cycle with the unit vectors ends there; a fourth, along turned
+// directions (none of them along an axis, square to each other), confirms
+// the end.
 TEST(ConnectedDirections, SeparableQuadraticEndsOnFreshDirections) {
   TOptDoubleArray Start{5, -3}, Steps{1e-3, 1e-3};
   TRestrictionArray R(2);
@@ -192,12 +199,20 @@ TEST(ConnectedDirections, SeparableQuadraticEndsOnFreshDirections) {
     V = std::pow(X[0] - 1, 2) + 4 * std::pow(X[1] + 2, 2);
   };
   M.Execute();
-  EXPECT_EQ(M.Points.size(), 4u);  // start and three cycles
+  EXPECT_EQ(M.Points.size(), 5u);  // start and four cycles
+  EXPECT_EQ(M.RestartCount, 1);
   EXPECT_NEAR(M.BestPoint()[0], 1, 1e-3);
   EXPECT_NEAR(M.BestPoint()[1], -2, 1e-3);
   EXPECT_FALSE(M.Stopped);
   EXPECT_TRUE(M.FreshCycle);
-  EXPECT_EQ(M.Directions, (TOptDoubleMatrix{{1, 0}, {0, 1}}));
+  const TOptDoubleMatrix& D = M.Directions;
+  ASSERT_EQ(D.size(), 2u);
+  EXPECT_NEAR(D[0][0] * D[1][0] + D[0][1] * D[1][1], 0, 1e-12);
+  for (const TOptDoubleArray& d : D) {
+    EXPECT_NEAR(std::hypot(d[0], d[1]), 1, 1e-12);
+    EXPECT_GT(std::fabs(d[0]), 0.1);
+    EXPECT_GT(std::fabs(d[1]), 0.1);
+  }
 }
 
 // Rosenbrock from (-1.2, 1) at the accuracies the parameter dialog proposes
@@ -227,7 +242,8 @@ TEST(ConnectedDirections, CoarseAccuracyOnRosenbrock) {
 // vertex 0 is the worst place (the search evaluated it again and again
 // without end). The search steps beyond its best point instead, by the
 // distance to the farthest of the other two: 0.3, 0.45, 0.7, 1.1, 1.75, and
-// the bound 2 ends it. Without a bound it ends after its parabola limit.
+// the bound 2 ends it, its side 1.99 being no better. Without a bound it
+// ends after its parabola limit.
 TEST(QuadraticPowell, ParabolaOpeningTheWrongWay) {
   for (bool Bounded : {true, false}) {
     SCOPED_TRACE(Bounded);
@@ -248,8 +264,10 @@ TEST(QuadraticPowell, ParabolaOpeningTheWrongWay) {
     ASSERT_GE(Seen.size(), First.size());
     for (size_t k = 0; k < First.size(); ++k) EXPECT_NEAR(Seen[k], First[k], 1e-12) << k;
     if (Bounded) {
-      EXPECT_EQ(Seen.size(), First.size() + 1);
-      EXPECT_EQ(Seen.back(), 2);
+      // The bound, then its side inside.
+      ASSERT_EQ(Seen.size(), First.size() + 2);
+      EXPECT_EQ(Seen[First.size()], 2);
+      EXPECT_EQ(Seen.back(), 1.99);
       EXPECT_EQ(M.BestPoint()[0], 2);
       EXPECT_EQ(M.BestValue(), -4);
     } else {

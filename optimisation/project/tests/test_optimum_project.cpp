@@ -3,6 +3,7 @@
 // refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -102,6 +103,38 @@ TEST_F(OptimumProjectFiles, ANewProjectsSimplexSearchesReachTheOptimum) {
       for (size_t i = 0; i < C.Optimum.size(); ++i)
         EXPECT_NEAR(P.Method->BestPoint()[i], C.Optimum[i], C.Tolerance) << i;
     }
+}
+
+// Every method of a new project, maximising -f of Goldstein-Price on
+// [-2, 2]^2 from (1.5, -1.5) at accuracy 0.01, ends at one of the function's
+// local minima, not on its curved valleys (the complex ended at (1.0456,
+// -0.3020), f = 96.48, where the function falls with gradient 39).
+TEST_F(OptimumProjectFiles, ANewProjectsSearchesEndAtALocalMinimum) {
+  const TOptDoubleArray Minima[] = {{0, -1}, {-0.6, -0.4}, {1.8, 0.2}, {1.2, 0.8}};
+  for (int32_t Choice : {0, 1, 2, 3}) {
+    SCOPED_TRACE(::testing::Message() << "method " << Choice);
+    TOptimumCalculation P;
+    *P.Parameters.Add() = {"m.x", 0.01, 1.5, {false, -2, false, 2}};
+    *P.Parameters.Add() = {"m.y", 0.01, -1.5, {false, -2, false, 2}};
+    P.MethodChoice = Choice;
+    P.ComplexPointCount = 4;
+    P.ComplexSeed = 4000000;
+    ASSERT_TRUE(P.CreateMethod());
+    P.Method->OnEvaluate = [](const TOptDoubleArray& X, double& V) {
+      const double x = X[0], y = X[1];
+      V = -(1 +
+            std::pow(x + y + 1, 2) * (19 - 14 * x + 3 * x * x - 14 * y + 6 * x * y + 3 * y * y)) *
+          (30 + std::pow(2 * x - 3 * y, 2) *
+                    (18 - 32 * x + 12 * x * x + 48 * y - 36 * x * y + 27 * y * y));
+    };
+    P.Method->Execute();
+    const TOptDoubleArray End = P.Method->BestPoint();
+    ASSERT_EQ(End.size(), 2u);
+    double Off = HUGE_VAL;
+    for (const TOptDoubleArray& M : Minima)
+      Off = std::min(Off, std::max(std::fabs(End[0] - M[0]), std::fabs(End[1] - M[1])));
+    EXPECT_LE(Off, 0.05) << "ends at (" << End[0] << ", " << End[1] << ")";
+  }
 }
 
 TEST_F(OptimumProjectFiles, SettingsAndParametersRoundTripByteForByte) {

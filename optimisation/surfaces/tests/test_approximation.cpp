@@ -245,7 +245,8 @@ TEST_F(Surfaces, MaximaAndMinimaOnTheCodedBox) {
 
 // Maxima and minima over the whole box of the design's limits, [-a, a]^n,
 // against every node of a fine grid that includes the faces, edges and
-// vertices: no node may beat them, and they lie in the box. The first surface
+// vertices: no node may beat them, they lie in the box and none is listed
+// twice. The first surface
 // of each size is a concave bowl, whose minimum is a vertex.
 TEST_F(Surfaces, ExtremaAreNeverBeatenByAGridOverTheBox) {
   std::mt19937 Rng(17);
@@ -277,6 +278,15 @@ TEST_F(Surfaces, ExtremaAreNeverBeatenByAGridOverTheBox) {
         TArrayOfRealArray Found;
         Minima ? A->FindMinima(Found) : A->FindMaxima(Found);
         ASSERT_FALSE(Found.empty()) << Minima;
+        // A point found on several faces (its coordinates there differing in
+        // the last bits) is listed once.
+        for (size_t k = 0; k < Found.size(); ++k)
+          for (size_t l = 0; l < k; ++l) {
+            double Apart = 0;
+            for (int32_t j = 0; j < N; ++j)
+              Apart = std::max(Apart, std::fabs(Found[k][size_t(j)] - Found[l][size_t(j)]));
+            EXPECT_GT(Apart, 1e-6) << Minima << ": points " << l << " and " << k;
+          }
         for (const TRealArray& P : Found) {
           for (double x : P) EXPECT_LE(std::fabs(x), Bound + 1e-12) << Minima;
           if (Minima)
@@ -337,6 +347,9 @@ TEST_F(Surfaces, ValidateRefusesWrongCounts) {
 
   EXPECT_TRUE(PointInList({1, 2}, {{0, 0}, {1, 2}}));
   EXPECT_FALSE(PointInList({1, 2}, {{1, 2.0000001}}));
+  EXPECT_TRUE(PointInList({1, 2}, {{1, std::nextafter(2.0, 3.0)}}));
+  EXPECT_TRUE(PointInList({0, 1e-17}, {{-1e-17, 0}}));
+  EXPECT_FALSE(PointInList({1, 2}, {{1, 2, 3}}));
   EXPECT_FALSE(PointInList({1, 2}, {}));
 }
 
