@@ -173,7 +173,7 @@ std::string Settings(bool Linear) {
                 : "tout = 0.3; step = 0.01; error = 1e-9; method = bdf;\n";
 }
 
-constexpr size_t Frames = 31;
+constexpr size_t LoopFrames = 31;
 
 // How far Run's motion lies from Base's, the two stepping at their own
 // times: the worst coordinate and the worst rate (relative to 1 + |v|) of
@@ -220,8 +220,8 @@ TEST_P(LoopForceRunsOf, AForceElementOnEachLoopBodyRunsAndGivesNoForce) {
   const fs::path Plain = Temp.Path / (Name + "_plain");
   ASSERT_TRUE(GenerateModelLibrary(Plain, Text));
   const std::vector<std::vector<float>> Base =
-      RecordingFrames(RunBatchRecording(Plain, Settings(M.Linear)), Frames);
-  ASSERT_EQ(Base.size(), Frames);
+      RecordingFrames(RunBatchRecording(Plain, Settings(M.Linear)), LoopFrames);
+  ASSERT_EQ(Base.size(), LoopFrames);
   ASSERT_GE(Base[0].size(), 1 + 3 * M.States);
   int k = 0;
   for (const TForceKind& K : Kinds)
@@ -230,9 +230,9 @@ TEST_P(LoopForceRunsOf, AForceElementOnEachLoopBodyRunsAndGivesNoForce) {
       const fs::path Loaded = Temp.Path / (Name + "_" + std::to_string(++k));
       if (!GenerateModelLibrary(Loaded, WithElements(Text, K.Lines(B, 1, M.FreeAxis)))) continue;
       const std::vector<std::vector<float>> Run =
-          RecordingFrames(RunBatchRecording(Loaded, Settings(M.Linear)), Frames);
+          RecordingFrames(RunBatchRecording(Loaded, Settings(M.Linear)), LoopFrames);
       // A contact block of the loaded frames follows what both frames hold.
-      if (Run.size() != Frames || Run[0].size() < Base[0].size()) {
+      if (Run.size() != LoopFrames || Run[0].size() < Base[0].size()) {
         ADD_FAILURE() << "no whole recording: " << ReadAll(Loaded.string() + ".sim.log");
         continue;
       }
@@ -266,8 +266,8 @@ TEST(LoopForceRuns, TheSliderCrankRunsWithAStiffSpringOnItsSlider) {
   const fs::path Plain = Temp.Path / "plain";
   ASSERT_TRUE(GenerateModelLibrary(Plain, Text));
   const std::vector<std::vector<float>> Base =
-      RecordingFrames(RunBatchRecording(Plain, Settings(false)), Frames);
-  ASSERT_EQ(Base.size(), Frames);
+      RecordingFrames(RunBatchRecording(Plain, Settings(false)), LoopFrames);
+  ASSERT_EQ(Base.size(), LoopFrames);
   ASSERT_GE(Base[0].size(), 4u);
   EXPECT_LT(SliderLow(Base), 0.4f);
   const std::string Spring =
@@ -278,8 +278,8 @@ TEST(LoopForceRuns, TheSliderCrankRunsWithAStiffSpringOnItsSlider) {
     const fs::path F = Temp.Path / (std::string("spring") + (Language + 1));
     ASSERT_TRUE(GenerateModelLibrary(F, WithElements(Text, Spring), Language));
     const std::vector<std::vector<float>> Run =
-        RecordingFrames(RunBatchRecording(F, Settings(false)), Frames);
-    ASSERT_EQ(Run.size(), Frames) << ReadAll(F.string() + ".sim.log");
+        RecordingFrames(RunBatchRecording(F, Settings(false)), LoopFrames);
+    ASSERT_EQ(Run.size(), LoopFrames) << ReadAll(F.string() + ".sim.log");
     ASSERT_EQ(Run[0].size(), Base[0].size());
     EXPECT_FLOAT_EQ(Run[0][3], 0.5f);
     EXPECT_GT(SliderLow(Run), 0.45f);
