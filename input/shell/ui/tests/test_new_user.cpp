@@ -374,7 +374,7 @@ TEST_F(TNewUserTest, UndoAfterAStructuralEditNeverWritesIntoAnotherJoint) {
       QApplication::processEvents();
     };
     const int32_t Count = Page->Elements ? Page->Elements->Count() : -1;
-    QueueSilentAnswer(mrYes);  // the deletion or the type change is confirmed
+    SetSilentAnswer(mrYes);  // the deletion or the type change is confirmed
     switch (E.Act) {
       case TStructuralEdit::Delete:
         Window->Tree->setFocus(Qt::MouseFocusReason);
@@ -397,6 +397,7 @@ TEST_F(TNewUserTest, UndoAfterAStructuralEditNeverWritesIntoAnotherJoint) {
       }
     }
     QApplication::processEvents();
+    SetSilentAnswer(mrNo);
     TakeSilentMessages();
     if (E.Act != TStructuralEdit::NextType) {
       ASSERT_NE(Page->Elements->Count(), Count) << "the edit did not happen";
