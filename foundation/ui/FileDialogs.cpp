@@ -21,16 +21,18 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int32_t TextCannotCreate = 398;
+constexpr int32_t TextReplaceFile = 224;
 
 TFileDialogHook& Hook() {
   static TFileDialogHook hook;
   return hook;
 }
 
-bool RunQtFileDialog(const TFileDialogRequest& r, std::string& chosen) {
+bool RunQtFileDialog(const TFileDialogRequest& r, std::string& chosen, int32_t& filter) {
   std::unique_ptr<QFileDialog> dlg(CreateQtFileDialog(r, QApplication::activeWindow()));
   if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return false;
   chosen = dlg->selectedFiles().first().toStdString();
+  filter = int32_t(dlg->nameFilters().indexOf(dlg->selectedNameFilter())) + 1;
   return true;
 }
 
@@ -92,10 +94,27 @@ QFileDialog* CreateQtFileDialog(const TFileDialogRequest& r, QWidget* Parent) {
   return dlg;
 }
 
-bool RunFileDialog(const TFileDialogRequest& Request, std::string& Chosen) {
-  if (Hook()) return Hook()(Request, Chosen);
-  if (SilentMessageBoxes()) return false;
-  return RunQtFileDialog(Request, Chosen);
+bool ConfirmOverwrite(const std::string& File) {
+  std::error_code ec;
+  if (File.empty() || !fs::exists(File, ec)) return true;
+  std::string text = LoadString(TextReplaceFile);
+  if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, File);
+  return ShowMessageBox(text, mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) == mrYes;
+}
+
+bool RunFileDialog(const TFileDialogRequest& Request, std::string& Chosen, int32_t* FilterIndex) {
+  bool ok = false;
+  int32_t filter = 0;
+  if (Hook())
+    ok = Hook()(Request, Chosen);
+  else if (!SilentMessageBoxes())
+    ok = RunQtFileDialog(Request, Chosen, filter);
+  if (FilterIndex != nullptr) *FilterIndex = ok ? filter : 0;
+  if (!ok || Request.Open || Request.Folder || Chosen.empty()) return ok;
+  // The name the file gets, as the dialog's default suffix makes it.
+  if (!Request.DefaultExt.empty() && fs::path(Chosen).extension().empty())
+    Chosen += "." + Request.DefaultExt;
+  return !Request.AskOverwrite || ConfirmOverwrite(Chosen);
 }
 
 bool ChooseFolderDialog(const std::string& Title, std::string& Folder) {
@@ -139,11 +158,8 @@ bool SaveFileDialog(std::string& Dir, std::string& FileName, const std::string& 
   if (!ExecuteFileDialog(Dir, FileName, Mask, false, Mode)) return false;
   const fs::path file = fs::path(Dir) / FileName;
   std::error_code ec;
-  if (fs::exists(file, ec)) {
-    const int32_t answer =
-        ShowMessageBox(LoadString(520) + "?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo});
-    return answer != mrNo;
-  }
+  // The dialog has asked about an existing file already.
+  if (fs::exists(file, ec)) return true;
   // The name must be usable; the probe file goes again at once, so nothing
   // stays behind when the caller does not write after all.
   {

@@ -24,6 +24,9 @@ struct TFileDialogRequest {
   std::string DefaultExt;
   std::string Title;    // empty: the dialog's own title
   bool Folder = false;  // an existing folder is chosen, not a file
+  // A save request asks before an existing file is chosen; false for a
+  // caller that changes the name afterwards and asks on its own.
+  bool AskOverwrite = true;
 };
 
 // Answers a file dialog: true with the chosen full path, false when cancelled.
@@ -48,7 +51,7 @@ QFileDialog* CreateQtFileDialog(const TFileDialogRequest& Request, QWidget* Pare
 bool ExecuteFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask, bool Open,
                        int32_t Mode, const std::string& Title = {});
 // The save dialog and the overwrite question for an existing file (false
-// only for No). A new name is checked to be creatable (when it is not, the
+// unless Yes). A new name is checked to be creatable (when it is not, the
 // error box of text 398 names it and the result is false); no file is left
 // behind, so a caller that gives up later leaves the folder as it was.
 bool SaveFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask, int32_t Mode);
@@ -60,8 +63,16 @@ bool OpenFileDialog(std::string& Dir, std::string& FileName, const std::string& 
                     const std::string& Signature, bool AllowDirChange, int32_t Mode);
 
 // Runs a request through the hook, or the Qt dialog (cancelled at once with
-// silent message boxes and no hook). True with the chosen full path.
-bool RunFileDialog(const TFileDialogRequest& Request, std::string& Chosen);
+// silent message boxes and no hook). True with the chosen full path. A save
+// request gives a name without an extension its DefaultExt and, when that
+// file exists, asks whether to replace it (anything but Yes: false).
+// FilterIndex, when given, receives the entry of the filter the dialog had
+// chosen, from 1 (0 when the answer came without one).
+bool RunFileDialog(const TFileDialogRequest& Request, std::string& Chosen,
+                   int32_t* FilterIndex = nullptr);
+// The question before an existing file is replaced (text 224 naming it,
+// Yes and No); true when File does not exist or the answer is Yes.
+bool ConfirmOverwrite(const std::string& File);
 // The folder-choice dialog captioned Title, starting in Folder; confirmed:
 // Folder := the chosen folder.
 bool ChooseFolderDialog(const std::string& Title, std::string& Folder);

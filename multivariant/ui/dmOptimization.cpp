@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "foundation/ui/FileDialogs.h"
 #include "multivariant/ConditionList.h"
 #include "multivariant/ExternalTemplate.h"
 
@@ -48,6 +49,9 @@ void TdmOptimization::Configure(QFileDialog& D, const TFileDialogSpec& Dialog) {
   D.setDefaultSuffix(QString::fromStdString(Dialog.DefaultExt));
   D.setAcceptMode(Dialog.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   D.setFileMode(Dialog.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  // The question before an existing file is replaced is asked afterwards,
+  // of the name with its extension.
+  D.setOption(QFileDialog::DontConfirmOverwrite, true);
 }
 
 fs::path TdmOptimization::Execute(const TFileDialogSpec& Dialog, QWidget* Parent) const {
@@ -63,7 +67,7 @@ fs::path TdmOptimization::Execute(const TFileDialogSpec& Dialog, QWidget* Parent
   if (P.empty()) return P;
   if (Dialog.Save) {
     if (P.extension().empty()) P += "." + Dialog.DefaultExt;
-    return P;
+    return ConfirmOverwrite(P.string()) ? P : fs::path();
   }
   std::error_code Ec;
   return fs::is_regular_file(P, Ec) ? P : fs::path();

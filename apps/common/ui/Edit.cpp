@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,6 +22,7 @@
 #include <QSyntaxHighlighter>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -33,6 +33,7 @@
 
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
 
@@ -43,7 +44,8 @@ namespace {
 const char* const Untitled = "Untitled";
 const char* const EditorKey = "\\Software\\Tarnex Software\\VX\\3.0\\Editor";
 const char* const FileFilter =
-    "Text Files (*.TXT *.txt);;Pascal Files (*.PAS *.pas);;Data Files (*.DAT *.dat);;All Files (*)";
+    "Text Files (*.TXT)|*.txt|Pascal Files (*.PAS)|*.pas|Data Files (*.DAT)|*.dat|All Files "
+    "(*.*)|*";
 
 std::string LowerLatin(std::string S) {
   for (char& C : S)
@@ -100,8 +102,18 @@ class TPageText : public QPlainTextEdit {
   std::function<bool(QKeyEvent*)> OnKey;  // true: the key is done
   std::function<void(QKeyEvent*)> AfterKey;
   std::function<void()> OnFocus;
+  // True for a key the editor takes itself, before any shortcut of the
+  // window around it (a host's main window may use the same keys).
+  std::function<bool(QKeyEvent*)> OwnKey;
 
  protected:
+  bool event(QEvent* E) override {
+    if (E->type() == QEvent::ShortcutOverride && OwnKey && OwnKey(static_cast<QKeyEvent*>(E))) {
+      E->accept();
+      return true;
+    }
+    return QPlainTextEdit::event(E);
+  }
   void keyPressEvent(QKeyEvent* E) override {
     if (OnKey && OnKey(E)) return;
     QPlainTextEdit::keyPressEvent(E);
@@ -317,8 +329,11 @@ TEdit_Main::TEdit_Main(QWidget* Parent) : QMainWindow(Parent) {
   QMenu* File = menuBar()->addMenu(U("РЕДАКТОР: &Файл"));
   QAction* FileNewItem = File->addAction(U("&Новый"), this, [this] { NewFilePage(); });
   QAction* FileOpenItem = File->addAction(U("&Открыть..."), QKeySequence("Ctrl+O"), this, [this] {
-    const QString F = QFileDialog::getOpenFileName(this, {}, Q(FDialogFolder), FileFilter);
-    if (!F.isEmpty()) OpenFile(F.toStdString());
+    TFileDialogRequest R;
+    R.Dir = FDialogFolder;
+    R.Filter = FileFilter;
+    std::string F;
+    if (RunFileDialog(R, F) && !F.empty()) OpenFile(F);
   });
   QAction* FileSaveItem = File->addAction(U("&Сохранить"), QKeySequence("Ctrl+S"), this, [this] {
     if (TPage* P = CurrentPage()) SaveCommand(P);
@@ -464,6 +479,7 @@ TEdit_Main::TPage* TEdit_Main::NewPage(const std::string& FileName) {
   Text->document()->setModified(false);
   TPage* Raw = P.get();
   Text->OnKey = [this, Raw](QKeyEvent* E) { return PageKey(Raw, E); };
+  Text->OwnKey = [this](QKeyEvent* E) { return OwnAction(E) != nullptr || OwnKey(E); };
   Text->AfterKey = [this, Raw](QKeyEvent* E) { AfterPageKey(Raw, E); };
   Text->OnFocus = [this, Raw] {
     for (int32_t i = 0; i < PageCount(); ++i)
@@ -693,15 +709,22 @@ bool TEdit_Main::SavePageAs(TPage* Page, std::string Name, int32_t Filter) {
 }
 
 bool TEdit_Main::SaveAsDialog(TPage* Page) {
-  QString Selected;
-  const QString Start = Page->FileName == Untitled ? Q(FDialogFolder) : Q(Page->FileName);
-  const QString F = QFileDialog::getSaveFileName(this, {}, Start, FileFilter, &Selected);
-  if (F.isEmpty()) return false;
-  const int32_t Filter = Selected.startsWith("Text")     ? 1
-                         : Selected.startsWith("Pascal") ? 2
-                         : Selected.startsWith("Data")   ? 3
-                                                         : 0;
-  return SavePageAs(Page, F.toStdString(), Filter);
+  TFileDialogRequest R;
+  R.Open = false;
+  R.Filter = FileFilter;
+  if (Page->FileName == Untitled) {
+    R.Dir = FDialogFolder;
+  } else {
+    R.Dir = fs::path(Page->FileName).parent_path().string();
+    R.FileName = fs::path(Page->FileName).filename().string();
+  }
+  // Save As asks its own question once the extension rule has made the name.
+  R.AskOverwrite = false;
+  std::string F;
+  int32_t Filter = 0;
+  if (!RunFileDialog(R, F, &Filter) || F.empty()) return false;
+  // The entries Text, Pascal and Data; All Files adds nothing.
+  return SavePageAs(Page, F, Filter >= 1 && Filter <= 3 ? Filter : 0);
 }
 
 bool TEdit_Main::SaveCommand(TPage* Page) {
@@ -730,6 +753,7 @@ void TEdit_Main::ClosePage() {
   if (!AskSavePage(P)) return;
   if (FBlockPage == P) ClearBlock();
   if (FBlockPage == P) FBlockPage = nullptr;
+  if (FSnap.Page == P) FSnap.Page = nullptr;
   const int32_t I = CurrentIndex();
   PageControl->removeTab(I);
   delete P->Text;
@@ -786,6 +810,11 @@ bool TEdit_Main::AskSavePage(TPage* Page) {
     default:
       return false;
   }
+}
+
+void TEdit_Main::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  if (TPage* P = CurrentPage()) P->Text->setFocus();
 }
 
 void TEdit_Main::closeEvent(QCloseEvent* Event) {
@@ -907,6 +936,25 @@ void TEdit_Main::DeleteCaretLine(TPage* Page) {
   }
 }
 
+QAction* TEdit_Main::OwnAction(const QKeyEvent* E) const {
+  const QKeySequence Key(E->keyCombination());
+  for (QAction* A : findChildren<QAction*>())
+    if (!A->shortcut().isEmpty() && A->shortcut() == Key) return A;
+  return nullptr;
+}
+
+bool TEdit_Main::OwnKey(const QKeyEvent* E) {
+  const Qt::KeyboardModifiers Mods =
+      E->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const int Key = E->key();
+  if (FKeyPrefix) return true;
+  if (Mods == Qt::ControlModifier)
+    return Key == Qt::Key_K || Key == Qt::Key_Y || Key == Qt::Key_Insert;
+  if (Mods == Qt::AltModifier) return Key == Qt::Key_Backspace;
+  if (Mods == Qt::ShiftModifier) return Key == Qt::Key_Insert || Key == Qt::Key_Delete;
+  return false;
+}
+
 bool TEdit_Main::PageKey(TPage* Page, QKeyEvent* E) {
   const Qt::KeyboardModifiers Mods =
       E->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
@@ -920,6 +968,14 @@ bool TEdit_Main::PageKey(TPage* Page, QKeyEvent* E) {
     return true;
   }
   if (Modifier) return false;
+  // The commands of the menus whose keys the page does not use itself.
+  if (QAction* A = OwnAction(E);
+      A != nullptr && !(Mods == Qt::ControlModifier && (Key == Qt::Key_Z || Key == Qt::Key_X ||
+                                                        Key == Qt::Key_C || Key == Qt::Key_V))) {
+    // Run after the key: a command may close the page the key went to.
+    if (A->isEnabled()) QTimer::singleShot(0, A, &QAction::trigger);
+    return true;
+  }
   if (Mods == Qt::ControlModifier && Key == Qt::Key_K) {
     FKeyPrefix = true;
     return true;
@@ -984,6 +1040,7 @@ bool TEdit_Main::PageKey(TPage* Page, QKeyEvent* E) {
   QTextBlock First = D->findBlock(From), Last = D->findBlock(To);
   if (First.previous().isValid()) First = First.previous();
   if (Last.next().isValid()) Last = Last.next();
+  FSnap.Page = Page;
   FSnap.WinStart = First.position();
   FSnap.WinText = TextRange(D, First.position(), Last.position() + Last.length() - 1);
   FSnap.Anchor = From;
@@ -992,6 +1049,10 @@ bool TEdit_Main::PageKey(TPage* Page, QKeyEvent* E) {
 }
 
 void TEdit_Main::AfterPageKey(TPage* Page, QKeyEvent* E) {
+  // Only a key whose text was seen before it went down is compared: a key
+  // the editor did not look at (a modifier alone) changed nothing to record.
+  if (FSnap.Page != Page) return;
+  FSnap.Page = nullptr;
   switch (E->key()) {
     case Qt::Key_Left:
     case Qt::Key_Right:

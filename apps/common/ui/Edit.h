@@ -212,9 +212,14 @@ class TEdit_Main : public QMainWindow {
  protected:
   // Every page, last first, is asked; any refusal keeps the window.
   void closeEvent(QCloseEvent* Event) override;
+  // The current page's text takes the keys as soon as the window is up.
+  void showEvent(QShowEvent* Event) override;
 
  private:
+  // What the text looked like around the caret before a key; taken for the
+  // key that is going down, on its page, and used once.
   struct TKeySnapshot {
+    TPage* Page = nullptr;  // none: no key is being recorded
     int32_t WinStart = 0;
     QString WinText;
     int32_t Anchor = 0;
@@ -224,6 +229,11 @@ class TEdit_Main : public QMainWindow {
   TPage* PageOf(const QPlainTextEdit* Text) const;
   void LoadPage(TPage* Page, const std::string& FileName);
   bool PageKey(TPage* Page, QKeyEvent* Event);
+  // The editor's menu command with the key as its shortcut, if any.
+  QAction* OwnAction(const QKeyEvent* Event) const;
+  // A key of the page's own commands (block, line deletion, undo by
+  // Alt+Backspace, the clipboard keys).
+  bool OwnKey(const QKeyEvent* Event);
   void AfterPageKey(TPage* Page, QKeyEvent* Event);
   // Replaces Count characters at Offset by Text, recorded for undo.
   void EditText(TPage* Page, int32_t Offset, int32_t Count, const QString& Text,

@@ -127,7 +127,7 @@ void InstallStatisticsWindows() {
 }
 
 // The text editor (one at a time) as a child of the main window, listed
-// among its windows; it opens with the current model's description.
+// among its windows; it starts with an empty page.
 void InstallTextEditor() {
   SimulationCommandHooks.TextEditor = [] {
     static QPointer<TEdit_Main> Editor;
@@ -147,9 +147,6 @@ void InstallTextEditor() {
     QObject::connect(Editor, &QObject::destroyed, [W = static_cast<QWidget*>(Editor.data())] {
       if (dmSimulation != nullptr) dmSimulation->UnregisterWindow(W);
     });
-    if (!CurrentModelName.empty())
-      Editor->OpenFile(
-          (std::filesystem::path(ModelsFolder) / CurrentModelName / "input.dat").string());
     Editor->show();
   };
 }

@@ -94,7 +94,8 @@ TEST_F(FileDialogsTest, SaveAsksBeforeReplacingAndLeavesNoFileBehind) {
     int32_t Answer;
     bool Result;
   };
-  for (const Case c : {Case{mrNo, false}, Case{mrYes, true}, Case{mrCancel, true}}) {
+  // Only Yes replaces the file; the question names it.
+  for (const Case c : {Case{mrNo, false}, Case{mrYes, true}, Case{mrCancel, false}}) {
     SCOPED_TRACE(c.Answer);
     QueueSilentAnswer(c.Answer);
     std::string dir = P("Model"), name;
@@ -102,7 +103,9 @@ TEST_F(FileDialogsTest, SaveAsksBeforeReplacingAndLeavesNoFileBehind) {
     EXPECT_EQ(SaveFileDialog(dir, name, "*.par", 0), c.Result);
     const auto asked = TakeSilentMessages();
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].Text, LoadString(520) + "?");
+    std::string question = LoadString(224);
+    question.replace(question.find("%s"), 2, P("Model/old.par"));
+    EXPECT_EQ(asked[0].Text, question);
     EXPECT_EQ(asked[0].Buttons, (TMsgDlgButtons{mbYes, mbNo}));
   }
 

@@ -5,7 +5,6 @@
 #include <QCursor>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -939,16 +938,29 @@ void TIntegrationForm::miFromSubsClick() {
   if (!p.empty()) ReadSubsystemParameters(p);
 }
 
+namespace {
+// The save dialog of a file of the open model's folder (kind Ext, proposed
+// as Proposed); an existing file is replaced only when the user says so.
+std::string AskSaveFile(const std::string& Proposed, const std::string& Ext) {
+  TFileDialogRequest r;
+  r.Open = false;
+  r.Dir = std::filesystem::path(Proposed).parent_path().string();
+  r.FileName = std::filesystem::path(Proposed).filename().string();
+  r.Filter = "*." + Ext + "|*." + Ext;
+  r.DefaultExt = Ext;
+  std::string chosen;
+  return RunFileDialog(r, chosen) ? chosen : std::string();
+}
+}  // namespace
+
 void TIntegrationForm::btnParSaveClick() {
-  const QString p = QFileDialog::getSaveFileName(
-      this, QString(), QString::fromStdString(ModelFile(".par")), "*.par (*.par)");
-  if (!p.isEmpty()) SaveParameters(p.toStdString());
+  const std::string p = AskSaveFile(ModelFile(".par"), "par");
+  if (!p.empty()) SaveParameters(p);
 }
 
 void TIntegrationForm::btnSaveAsTextClick() {
-  const QString p = QFileDialog::getSaveFileName(
-      this, QString(), QString::fromStdString(ModelFile(".txt")), "*.txt (*.txt)");
-  if (!p.isEmpty()) SaveIdentifiersAsText(p.toStdString());
+  const std::string p = AskSaveFile(ModelFile(".txt"), "txt");
+  if (!p.empty()) SaveIdentifiersAsText(p);
 }
 
 int32_t TIntegrationForm::ReadModelParameters(const std::string& Path) {

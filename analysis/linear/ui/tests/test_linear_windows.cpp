@@ -1228,9 +1228,14 @@ TEST_F(LinearWindowsTest, ContactPagesCarryTheSwitchesAndTheChcFile) {
   EXPECT_EQ(On->item(1)->checkState(), Qt::Unchecked);
   EXPECT_TRUE(Boxes().empty());
 
-  // Written back by the form's own writer, the file is the same bytes.
+  // Written back by the form's own writer over the file, once the user
+  // lets it be replaced, the file is the same bytes.
+  QueueSilentAnswer(mrYes);
   F.SaveContactFlags();
   EXPECT_EQ(ReadAll(Chc), std::string("\x01\x00", 2));
+  const std::vector<std::string> Asked = Boxes();
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0], FormatText(LoadString(224), {Chc.string()}));
 
   {
     std::ofstream(Temp.Path / "short.chc", std::ios::binary) << '\0';

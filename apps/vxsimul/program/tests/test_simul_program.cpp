@@ -32,6 +32,7 @@
 #include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
@@ -105,6 +106,7 @@
 #include "sim/shell/ui/AngCalc.h"
 #include "sim/shell/ui/ControlPanelEditor.h"
 #include "sim/shell/ui/ControlPanelForms.h"
+#include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/ProcessInfoTable.h"
 #include "sim/shell/ui/SimulationForm.h"
@@ -771,6 +773,294 @@ TEST_F(SimulProgramTest, AHandOffThatNothingOpensIsSaidNamingItsFile) {
       EXPECT_EQ(Text, FormatText(AddressText, {R.Said}));
     }
   }
+// Offers a key to the shortcuts of the active window, as the platform does
+// before it delivers the key (QtGui).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                               Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(),
+                                               bool autorep = false, ushort count = 1);
+
+namespace {
+
+// A key as the keyboard gives it to the widget that has the focus: each
+// modifier goes down as a key of its own first, the key is offered to the
+// shortcuts, then goes down and up, and the modifiers come up again.
+void SimProgRealKey(int Key, Qt::KeyboardModifiers Mods = Qt::NoModifier,
+                    const QString& Text = {}) {
+  QApplication::processEvents();
+  const std::pair<Qt::KeyboardModifier, int> Keys[] = {{Qt::ControlModifier, Qt::Key_Control},
+                                                       {Qt::AltModifier, Qt::Key_Alt},
+                                                       {Qt::ShiftModifier, Qt::Key_Shift}};
+  const auto To = [] {
+    QWidget* W = QApplication::focusWidget();
+    return W != nullptr ? W : QApplication::activeWindow();
+  };
+  Qt::KeyboardModifiers Held;
+  for (const auto& [Flag, K] : Keys)
+    if (Mods.testFlag(Flag)) {
+      Held |= Flag;
+      QKeyEvent Down(QEvent::KeyPress, K, Held);
+      QApplication::sendEvent(To(), &Down);
+    }
+  if (!qt_sendShortcutOverrideEvent(To(), 0, Key, Mods, Text)) {
+    QKeyEvent Down(QEvent::KeyPress, Key, Mods, Text);
+    QApplication::sendEvent(To(), &Down);
+    QKeyEvent Up(QEvent::KeyRelease, Key, Mods, Text);
+    QApplication::sendEvent(To(), &Up);
+  }
+  for (auto It = std::rbegin(Keys); It != std::rend(Keys); ++It)
+    if (Mods.testFlag(It->first)) {
+      Held &= ~It->first;
+      QKeyEvent Up(QEvent::KeyRelease, It->second, Held);
+      QApplication::sendEvent(To(), &Up);
+    }
+  QApplication::processEvents();
+}
+
+void SimProgType(const QString& Text) {
+  for (const QChar C : Text)
+    if (C == '\n')
+      SimProgRealKey(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    else
+      SimProgRealKey(Qt::Key_unknown, Qt::NoModifier, QString(C));
+}
+
+}  // namespace
+
+// The text editor of the main window (Ctrl+T) with real keys: it starts
+// with an empty page named "Untitled" that takes the first keys typed; a
+// line deleted with Ctrl+Y comes back with Ctrl+Z and with Alt+Backspace,
+// whatever the modifier keys that go down on their own; the page saved
+// through Save As holds exactly the text shown, and an undone deletion
+// saves the text unchanged.
+TEST_F(SimulProgramTest, RealKeysInTheTextEditorNeverLoseText) {
+  std::unique_ptr<TSimulationForm> Form = StartWindow(CopyModel(TSimProgModel::Pendulum));
+  ASSERT_NE(Form, nullptr);
+  Form->activateWindow();
+  QApplication::setActiveWindow(Form.get());
+  SimProgPump();
+  if (QApplication::activeWindow() != Form.get()) GTEST_SKIP() << "no active window";
+  Form->setFocus();
+  SimProgRealKey(Qt::Key_T, Qt::ControlModifier);
+  SimProgPump();
+  auto* Editor = SimProgChild<TEdit_Main>(*Form);
+  ASSERT_NE(Editor, nullptr);
+  ASSERT_EQ(Editor->PageCount(), 1);
+  TEdit_Main::TPage* Page = Editor->CurrentPage();
+  EXPECT_EQ(Page->FileName, "Untitled");
+  EXPECT_TRUE(Page->Text->toPlainText().isEmpty());
+  EXPECT_EQ(QApplication::focusWidget(), Page->Text);
+  const QString Typed = QStringLiteral("with main;\n  m=1;\n  l=2;\nwith end;");
+  SimProgType(Typed);
+  ASSERT_EQ(Page->Text->toPlainText(), Typed);
+
+  const auto ClickLine = [&](int Line) {
+    QTextCursor C(Page->Text->document()->findBlockByNumber(Line));
+    const QPoint At = Page->Text->cursorRect(C).center() + QPoint(8, 0);
+    QWidget* V = Page->Text->viewport();
+    for (QEvent::Type T : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent M(T, At, V->mapToGlobal(At), Qt::LeftButton,
+                    T == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(V, &M);
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(Page->Text->textCursor().blockNumber(), Line);
+  };
+  const QString Shorter = QStringLiteral("with main;\n  l=2;\nwith end;");
+  for (const bool AltBackspace : {false, true}) {
+    SCOPED_TRACE(AltBackspace ? "Alt+Backspace" : "Ctrl+Z");
+    ClickLine(1);
+    SimProgRealKey(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Page->Text->toPlainText(), Shorter);
+    if (AltBackspace)
+      SimProgRealKey(Qt::Key_Backspace, Qt::AltModifier);
+    else
+      SimProgRealKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Page->Text->toPlainText(), Typed);
+  }
+
+  // Save (Ctrl+S) of the page without a file asks for its name.
+  const fs::path File = Dir / "typed.dat";
+  int Asked = 0;
+  const TFileDialogHook Old = SetFileDialogHook([&](const TFileDialogRequest& R, std::string& C) {
+    ++Asked;
+    EXPECT_FALSE(R.Open);
+    C = File.string();
+    return true;
+  });
+  SimProgRealKey(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(Asked, 1);
+  EXPECT_EQ(ReadAll(File), Typed.toStdString() + "\n");
+  EXPECT_FALSE(Page->Text->document()->isModified());
+  // A deletion undone, saved again: the file stays as it was.
+  ClickLine(2);
+  SimProgRealKey(Qt::Key_Y, Qt::ControlModifier);
+  SimProgRealKey(Qt::Key_Z, Qt::ControlModifier);
+  SimProgRealKey(Qt::Key_S, Qt::ControlModifier);
+  SetFileDialogHook(Old);
+  EXPECT_EQ(Asked, 1);
+  EXPECT_EQ(ReadAll(File), Typed.toStdString() + "\n");
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  Editor->CurrentPage()->Text->document()->setModified(false);
+}
+
+// A save command of the program's windows: the extension of the file it
+// writes, and how the user gives it (opening its window from the main
+// window first).
+struct TSaveCommand {
+  const char* Name;
+  const char* Ext;
+  std::function<void(TSimulationForm&)> Save;
+};
+
+// Every save command of VxSimul's windows asks before it replaces a file
+// that exists: answered No, the file stays byte for byte; answered Yes, it
+// is written anew. The dialog chooses the file through the file-dialog
+// hook, the question is answered through the message-box hook.
+TEST_F(SimulProgramTest, EverySaveCommandAsksBeforeReplacingAFile) {
+  const auto Trigger = [](TSimulationForm& F, const char* Item) {
+    F.Item(Item)->trigger();
+    SimProgPump();
+  };
+  // The initial-conditions panel of the inspector's page.
+  const auto CoordPanel = []() -> TAutoCoordForm* {
+    if (IntegrationForm == nullptr) return nullptr;
+    for (QWidget* W : IntegrationForm->findChildren<QWidget*>())
+      if (auto* C = dynamic_cast<TAutoCoordForm*>(W)) return C;
+    return nullptr;
+  };
+  const std::vector<TSaveCommand> Commands = {
+      {"result list: Сохранить в текстовый файл", "txt",
+       [&](TSimulationForm& F) {
+         Trigger(F, "miListOfComutedVars");
+         TVarListForm* W = nullptr;
+         for (QMdiSubWindow* S : F.MdiArea->subWindowList())
+           if (auto* V = dynamic_cast<TVarListForm*>(S->widget());
+               V != nullptr && V->List != nullptr && V->List->ListKind == lkResult)
+             W = V;
+         ASSERT_NE(W, nullptr);
+         W->miSaveToTextFile->trigger();
+       }},
+      {"variable list: Сохранить", "var",
+       [&](TSimulationForm& F) {
+         Trigger(F, "miVarsList");
+         TVarListForm* W = nullptr;
+         for (QMdiSubWindow* S : F.MdiArea->subWindowList())
+           if (auto* V = dynamic_cast<TVarListForm*>(S->widget());
+               V != nullptr && V->List != nullptr && V->List->ListKind != lkResult)
+             W = V;
+         ASSERT_NE(W, nullptr);
+         W->btnSave->click();
+       }},
+      {"Записать конфигурацию: Рабочий стол", "icf", [&](TSimulationForm& F) { Trigger(F, "N4"); }},
+      {"Записать конфигурацию: Все параметры", "icf",
+       [&](TSimulationForm& F) { Trigger(F, "N5"); }},
+      {"initial conditions: .xv", "xv",
+       [&](TSimulationForm& F) {
+         Trigger(F, "miSymulation");
+         auto* C = CoordPanel();
+         ASSERT_NE(C, nullptr);
+         C->btnSaveXv->click();
+       }},
+      {"initial conditions: fixation", "fix",
+       [&](TSimulationForm& F) {
+         Trigger(F, "miSymulation");
+         auto* C = CoordPanel();
+         ASSERT_NE(C, nullptr);
+         C->miSaveFixation->trigger();
+       }},
+      {"inspector: identifiers Записать", "par",
+       [&](TSimulationForm& F) {
+         Trigger(F, "miSymulation");
+         IntegrationForm->btnParSave->click();
+       }},
+      {"inspector: identifiers Текст", "txt",
+       [&](TSimulationForm& F) {
+         Trigger(F, "miSymulation");
+         IntegrationForm->btnSaveAsText->click();
+       }},
+      {"expression calculator", "clc",
+       [&](TSimulationForm& F) {
+         Trigger(F, "miCalculator");
+         auto* W = SimProgChild<TIdentifierForm>(F);
+         ASSERT_NE(W, nullptr);
+         W->btnIdensSave->click();
+       }},
+      {"control panel editor: Сохранить как", "cp",
+       [&](TSimulationForm& F) {
+         Trigger(F, "miControlDeskEditor");
+         auto* W = SimProgChild<TFormCPEditor>(F);
+         ASSERT_NE(W, nullptr);
+         W->btnSaveAs->trigger();
+       }},
+      {"linear analysis: Записать .par", "par",
+       [&](TSimulationForm& F) {
+         Trigger(F, "miLinearAnalysis");
+         auto* W = SimProgChild<TLinForm>(F);
+         ASSERT_NE(W, nullptr);
+         W->btnParSave->click();
+       }},
+      {"text editor: Сохранить как", "txt",
+       [&](TSimulationForm& F) {
+         Trigger(F, "miEdit");
+         auto* W = SimProgChild<TEdit_Main>(F);
+         ASSERT_NE(W, nullptr);
+         W->CurrentPage()->Text->setPlainText("new text");
+         for (QAction* A : W->findChildren<QAction*>())
+           if (A->text() == QString::fromUtf8("Сохранить &как...")) A->trigger();
+         SimProgPump();
+         W->CurrentPage()->Text->document()->setModified(false);
+       }},
+  };
+  std::unique_ptr<TSimulationForm> Form = StartWindow(CopyModel(TSimProgModel::Pendulum));
+  ASSERT_NE(Form, nullptr);
+  // The file a result list opens from.
+  const fs::path Results = Dir / "results.tgr";
+  { std::ofstream(Results) << "var\nwith end;\n"; }
+  fs::path Target;
+  const TFileDialogHook OldDialog =
+      SetFileDialogHook([&](const TFileDialogRequest& R, std::string& Chosen) {
+        Chosen = (R.Open ? Results : Target).string();
+        return true;
+      });
+  int32_t Answer = mrNo;
+  int Asked = 0;
+  std::vector<std::string> Others;
+  const TMessageBoxHook OldBox = SetMessageBoxHook([&](const TMessageBoxRequest& R) {
+    TMessageBoxAnswer A;
+    if (R.Text.find(Target.string()) != std::string::npos && R.DlgType == mtConfirmation) {
+      ++Asked;
+      A.ModalResult = Answer;
+    } else {
+      Others.push_back(R.Text);
+      A.ModalResult = mrNo;
+    }
+    return A;
+  });
+  const std::string Old = "the user's file\n";
+  int N = 0;
+  for (const TSaveCommand& C : Commands) {
+    SCOPED_TRACE(C.Name);
+    Target = Dir / "saved" / (std::to_string(++N) + "." + C.Ext);
+    fs::create_directories(Target.parent_path());
+    for (const int32_t A : {mrNo, mrYes}) {
+      SCOPED_TRACE(A == mrYes ? "Yes" : "No");
+      std::ofstream(Target, std::ios::binary) << Old;
+      Answer = A;
+      Asked = 0;
+      C.Save(*Form);
+      SimProgPump();
+      EXPECT_EQ(Asked, 1);
+      if (A == mrNo) {
+        EXPECT_EQ(ReadAll(Target), Old);
+      } else {
+        EXPECT_NE(ReadAll(Target), Old);
+      }
+    }
+  }
+  SetMessageBoxHook(OldBox);
+  SetFileDialogHook(OldDialog);
+  EXPECT_TRUE(Others.empty()) << Others.front();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 

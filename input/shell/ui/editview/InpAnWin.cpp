@@ -77,6 +77,32 @@ std::vector<double*> JointCoordinates(TVXSimpleObject* M) {
   return R;
 }
 
+// The body-joint structure the coordinates above are taken from: the
+// joints in their order with their bodies, data and transformations, the
+// bodies and the sub-models. Names and kinds go with it, so that an element
+// made anew in the place of a deleted one still counts as a change.
+void StructureOf(TVXSimpleObject* M, std::vector<const void*>& Items,
+                 std::vector<std::string>& Names) {
+  Items.clear();
+  Names.clear();
+  for (TJoint* J : PlacingJoints(M)) {
+    Items.insert(Items.end(), {J, J->Body1, J->Body2, J->Data.get()});
+    Names.push_back(J->GetName());
+    if (TGeneralizedJoint* G = J->Chain()) {
+      Names.push_back(std::to_string(G->JointKind) + ":" + std::to_string(G->Count()));
+      for (int32_t k = 0; k < G->Count(); ++k) Items.push_back(G->Item(k)->General());
+    }
+  }
+  for (int32_t i = 0; i < M->Bodies.Count(); ++i) {
+    Items.push_back(M->Bodies.Element(i));
+    Names.push_back(M->Bodies.Element(i)->GetName());
+  }
+  for (int32_t i = 0; i < M->Subsystems.Count(); ++i) {
+    Items.push_back(M->Subsystems.Element(i));
+    Names.push_back(M->Subsystems.Element(i)->GetName());
+  }
+}
+
 }  // namespace
 
 std::function<QCursor(int32_t Index)> ViewCursorHook;
@@ -893,6 +919,7 @@ TInpAnimationWindow::TUndoEntry TInpAnimationWindow::TakeCoordinates() const {
   std::vector<double> c;
   for (double* v : JointCoordinates(Model)) c.push_back(*v);
   E.Coordinates.push_back(c);
+  StructureOf(Model, E.Structure, E.Names);
   for (int32_t i = 0; i < Model->Bodies.Count(); ++i)
     if (auto* B = dynamic_cast<TBody*>(Model->Bodies.Element(i))) {
       std::vector<double> b(B->Position.Data(), B->Position.Data() + 3);
@@ -904,6 +931,11 @@ TInpAnimationWindow::TUndoEntry TInpAnimationWindow::TakeCoordinates() const {
 
 void TInpAnimationWindow::PutCoordinates(const TUndoEntry& Entry) {
   if (Model == nullptr || Entry.Coordinates.empty()) return;
+  // Values of another structure would land in other joints.
+  std::vector<const void*> Items;
+  std::vector<std::string> Names;
+  StructureOf(Model, Items, Names);
+  if (Items != Entry.Structure || Names != Entry.Names) return;
   const std::vector<double*> c = JointCoordinates(Model);
   for (size_t i = 0; i < c.size() && i < Entry.Coordinates[0].size(); ++i)
     *c[i] = Entry.Coordinates[0][i];
@@ -1220,6 +1252,7 @@ void TInpAnimationWindow::InpMouseUp(int X, int Y) {
   if (DragBody != nullptr) {
     // A release without a move leaves nothing to undo.
     if (DragMoved) {
+      DropStaleUndo();
       UndoList.push_back(FDragStart);
       DragBody->SavedCoordinates.clear();
       if (Model) Model->SetChanged(true);
@@ -1236,8 +1269,20 @@ void TInpAnimationWindow::CancelDrag() {
   FormPaint();
 }
 
+bool TInpAnimationWindow::DropStaleUndo() {
+  if (Model == nullptr || UndoList.empty()) return false;
+  std::vector<const void*> Items;
+  std::vector<std::string> Names;
+  StructureOf(Model, Items, Names);
+  // Every entry is older than the newest one: one change drops them all.
+  const TUndoEntry& Last = UndoList.back();
+  if (Items == Last.Structure && Names == Last.Names) return false;
+  UndoList.clear();
+  return true;
+}
+
 void TInpAnimationWindow::Undo() {
-  if (UndoList.empty()) return;
+  if (DropStaleUndo() || UndoList.empty()) return;
   PutCoordinates(UndoList.back());
   UndoList.pop_back();
   ++UndoRepaints;

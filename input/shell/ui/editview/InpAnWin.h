@@ -208,12 +208,21 @@ class TInpAnimationWindow : public TIAnimationWindow {
   TBody* DragBody = nullptr;
   bool DragMoved = false;
   // One entry per finished drag: every body's placement and every joint's
-  // coordinates of the model as they were before it.
+  // coordinates of the model as they were before it, with the body-joint
+  // structure they belong to. The values go back by their place in that
+  // structure, so an entry applies only while the structure is the same;
+  // once bodies, joints, their chains or the sub-models change, every entry
+  // is dropped and nothing is written.
   struct TUndoEntry {
     std::vector<std::vector<double>> Coordinates;
+    std::vector<const void*> Structure;
+    std::vector<std::string> Names;
   };
   std::vector<TUndoEntry> UndoList;
   void Undo();
+  // Empties the undo list when the model's structure is not the one its
+  // entries were taken from; true when it was emptied.
+  bool DropStaleUndo();
   void CancelDrag();
   // Repaints made by Undo (for tests and the status).
   int32_t UndoRepaints = 0;

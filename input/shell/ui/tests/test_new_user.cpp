@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "input/forms/ui/BiBdFrm.h"
+#include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/ui/InpOptionsForm.h"
@@ -47,6 +50,8 @@
 #include "input/shell/ui/tests/MainWindowFixture.h"
 #include "input/shell/ui/vxMnFrm.h"
 #include "model/Body.h"
+#include "model/ElementaryTransforms.h"
+#include "model/Joints.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
@@ -72,7 +77,7 @@ class TNewUserTest : public TMainWindowFixture {
     Model = M;
     Window = M ? Main->WindowOf(M) : nullptr;
     View = Window ? dynamic_cast<TInpAnimationWindow*>(Window->View) : nullptr;
-    if (View == nullptr) return false;
+    if (View == nullptr || View->PaintBox == nullptr) return false;
     View->PaintBox->setFixedSize(400, 400);
     QApplication::processEvents();
     return View->PaintBox->context() || (View->Grab(), View->PaintBox->context());
@@ -261,6 +266,184 @@ TEST_F(TNewUserTest, UndoOfABodyDragSticksAndCtrlZWorksFromTheTree) {
       S = static_cast<TBody*>(Saved.Bodies.Element(i));
   ASSERT_NE(S, nullptr);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(S->Position[k], k == 1 ? 2 : 0, 1e-9) << k;
+}
+
+// Every joint's coordinate values of a model, by the joint's name.
+using TJointValues = std::map<std::string, std::vector<double>>;
+TJointValues JointValues(TVXSimpleObject& M) {
+  TJointValues R;
+  for (int32_t i = 0; i < M.Joints.Count(); ++i)
+    if (auto* J = dynamic_cast<TJoint*>(M.Joints.Element(i)))
+      if (TGeneralizedJoint* G = J->Chain()) {
+        std::vector<double>& V = R[J->GetName()];
+        for (int32_t k = 0; k < G->Count(); ++k)
+          if (TETGeneral* E = G->Item(k)->General()) V.push_back(E->Coord0);
+      }
+  return R;
+}
+
+std::string Text(const TJointValues& V) {
+  std::ostringstream S;
+  for (const auto& [Name, Values] : V) {
+    S << Name << ":";
+    for (double X : Values) S << " " << X;
+    S << "; ";
+  }
+  return S.str();
+}
+
+void ExpectSame(const TJointValues& Got, const TJointValues& Want) {
+  bool Same = Got.size() == Want.size();
+  for (const auto& [Name, Values] : Want) {
+    const auto It = Got.find(Name);
+    Same = Same && It != Got.end() && It->second.size() == Values.size();
+    for (size_t k = 0; Same && k < Values.size(); ++k)
+      Same = std::fabs(It->second[k] - Values[k]) <= 1e-9 * (1 + std::fabs(Values[k]));
+  }
+  EXPECT_TRUE(Same) << "got  " << Text(Got) << "\nwant " << Text(Want);
+}
+
+// A structural edit made in the model window between a drag in the view and
+// Ctrl+Z: the tree's category of the element, its index there (-1: the
+// page alone), what is done, and whether the bodies and joints stay as they
+// were, so that the drag is still undone.
+struct TStructuralEdit {
+  const char* Name;
+  int32_t Category;
+  int32_t Index;
+  enum { Delete, Add, Copy, NextType } Act;
+  bool DragUndone;
+};
+
+// The undo of a drag never writes a coordinate into another joint than the
+// one it was taken from: once bodies, joints, their chains or the sub-models
+// have changed, Ctrl+Z writes nothing (the list was emptied); an edit that
+// leaves them (a force, a graphic object) keeps the drag's undo. The saved
+// file holds what the window shows. After the edit a new drag is undone
+// again exactly. (There is no redo command in the model window.)
+TEST_F(TNewUserTest, UndoAfterAStructuralEditNeverWritesIntoAnotherJoint) {
+  const TStructuralEdit Edits[] = {
+      {"delete joint hinge1", 4, 0, TStructuralEdit::Delete, false},
+      {"delete body link1", 3, 0, TStructuralEdit::Delete, false},
+      {"add body", 3, -1, TStructuralEdit::Add, false},
+      {"add joint", 4, -1, TStructuralEdit::Add, false},
+      {"copy joint hinge2", 4, 1, TStructuralEdit::Copy, false},
+      {"type of joint hinge2", 4, 1, TStructuralEdit::NextType, false},
+      {"add force", 5, -1, TStructuralEdit::Add, true},
+      {"add graphic object", 2, -1, TStructuralEdit::Add, true},
+  };
+  int Row = 0;
+  for (const TStructuralEdit& E : Edits) {
+    SCOPED_TRACE(E.Name);
+    const fs::path Folder = CopyExample("double_pendulum", "dp" + std::to_string(++Row));
+    if (!Take(OpenFolder(Folder))) GTEST_SKIP() << "no GL context";
+    Window->activateWindow();
+    QApplication::setActiveWindow(Window);
+    QApplication::processEvents();
+    if (QApplication::activeWindow() != Window) GTEST_SKIP() << "no active window";
+    const TJointValues Original = JointValues(*Model);
+    ASSERT_EQ(Text(Original), "hinge1: 0.3 0 -0; hinge2: -0.2 0 -0; ");
+    // link2 dragged in the whole model's view: its chain turns.
+    if (!View->FullView) View->btnFull_Single->click();
+    QApplication::processEvents();
+    TBody* Link2 = BodyNamed("link2");
+    ASSERT_NE(Link2, nullptr);
+    QPoint P = Pixel(Link2->Position);
+    Drag(P.x(), P.y(), P.x() + 50, P.y() + 30);
+    QApplication::processEvents();
+    ASSERT_EQ(View->UndoList.size(), 1u);
+    ASSERT_NE(Text(JointValues(*Model)), Text(Original));
+    // The edit, with the mouse and keys in the tree and on the page.
+    Window->Tree->expandAll();
+    QTreeWidgetItem* Node = Window->CategoryNode(E.Category);
+    ASSERT_NE(Node, nullptr);
+    if (E.Index >= 0) Node = Node->child(E.Index);
+    ASSERT_NE(Node, nullptr);
+    Window->Tree->scrollToItem(Node);
+    const QPoint At = Window->Tree->visualItemRect(Node).center();
+    SendMouse(Window->Tree->viewport(), QEvent::MouseButtonPress, At.x(), At.y(), Qt::LeftButton);
+    SendMouse(Window->Tree->viewport(), QEvent::MouseButtonRelease, At.x(), At.y(), Qt::NoButton);
+    QApplication::processEvents();
+    ASSERT_EQ(Window->CurrentPage, E.Category);
+    TDataListForm* Page = Window->ListPage();
+    ASSERT_NE(Page, nullptr);
+    const auto Press = [this](QWidget* W) {
+      const QPoint C = W->rect().center();
+      SendMouse(W, QEvent::MouseButtonPress, C.x(), C.y(), Qt::LeftButton);
+      SendMouse(W, QEvent::MouseButtonRelease, C.x(), C.y(), Qt::NoButton);
+      QApplication::processEvents();
+    };
+    const int32_t Count = Page->Elements ? Page->Elements->Count() : -1;
+    SetSilentAnswer(mrYes);  // the deletion or the type change is confirmed
+    switch (E.Act) {
+      case TStructuralEdit::Delete:
+        Window->Tree->setFocus(Qt::MouseFocusReason);
+        KeyPress::Press(Window, Qt::Key_Delete);
+        break;
+      case TStructuralEdit::Add:
+        Press(Page->btnAdd);
+        break;
+      case TStructuralEdit::Copy:
+        Press(Page->btnCopy);
+        break;
+      case TStructuralEdit::NextType: {
+        auto* F = dynamic_cast<TTwoBodyForm*>(Page);
+        ASSERT_NE(F, nullptr);
+        const int Before = F->cbElementType->currentIndex();
+        F->cbElementType->setFocus(Qt::TabFocusReason);
+        KeyPress::Press(Window, Qt::Key_Down);
+        ASSERT_NE(F->cbElementType->currentIndex(), Before);
+        break;
+      }
+    }
+    QApplication::processEvents();
+    SetSilentAnswer(mrNo);
+    TakeSilentMessages();
+    if (E.Act != TStructuralEdit::NextType) {
+      ASSERT_NE(Page->Elements->Count(), Count) << "the edit did not happen";
+    }
+    const TJointValues Edited = JointValues(*Model);
+    // Ctrl+Z from the tree.
+    Window->Tree->setFocus(Qt::MouseFocusReason);
+    KeyPress::Press(Window, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    TJointValues Want = Edited;
+    if (E.DragUndone)
+      for (const auto& [Name, Values] : Original) Want[Name] = Values;
+    ExpectSame(JointValues(*Model), Want);
+    EXPECT_TRUE(View->UndoList.empty());
+    // Saved and read back.
+    Main->miSave->trigger();
+    QApplication::processEvents();
+    TakeSilentMessages();
+    {
+      TVXSimpleObject Saved(nullptr);
+      ASSERT_TRUE(Saved.Load(Folder));
+      Saved.UpdateLists(true);
+      ExpectSame(JointValues(Saved), Want);
+    }
+    // A drag on the new structure is undone exactly.
+    if (!View->FullView) View->btnFull_Single->click();
+    QApplication::processEvents();
+    Model->UpdateJointTransforms(nullptr);
+    if (TBody* B = BodyNamed("link2")) {
+      const TJointValues Before = JointValues(*Model);
+      P = Pixel(B->Position);
+      Drag(P.x(), P.y(), P.x() - 40, P.y() + 40);
+      QApplication::processEvents();
+      if (View->UndoList.size() == 1u) {
+        Window->Tree->setFocus(Qt::MouseFocusReason);
+        KeyPress::Press(Window, Qt::Key_Z, Qt::ControlModifier);
+        QApplication::processEvents();
+        ExpectSame(JointValues(*Model), Before);
+      }
+    }
+    Model->IsChanged = false;
+    Main->CloseModel(Model, true);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TakeSilentMessages();
+  }
 }
 
 // After an insertion the status line no longer asks for the click; the

@@ -50,7 +50,6 @@ constexpr int32_t TextDeleteVariablesEnd = 6;
 constexpr int32_t TextAbscissaTime = 7;
 constexpr int32_t TextRenamePage = 455;
 constexpr int32_t TextSaveChanges = 463;
-constexpr int32_t TextOverwrite = 520;
 constexpr int32_t TextValuesTitle = 540;
 constexpr int32_t TextColumn = 541;
 constexpr int32_t TextAbscissaColumn = 542;
@@ -735,11 +734,8 @@ bool TVarListForm::SaveList() {
   std::string Name = FileNameOnly(List->GetFileName());
   if (Name.empty()) Name = CurrentModelName + ".var";
   if (!ExecuteFileDialog(Dir, Name, "*.var", false, 0)) return false;
+  // The dialog has asked before an existing file is replaced.
   const std::string Path = (fs::path(Dir) / Name).string();
-  std::error_code Ec;
-  if (fs::exists(Path, Ec) &&
-      ShowMessageBox(LoadString(TextOverwrite) + "?", mtConfirmation, {mbYes, mbNo}) == mrNo)
-    return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   List->SetFileName(Path);
   const bool Ok = List->SaveToFile(Path);
