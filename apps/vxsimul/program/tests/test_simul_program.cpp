@@ -773,6 +773,9 @@ TEST_F(SimulProgramTest, AHandOffThatNothingOpensIsSaidNamingItsFile) {
       EXPECT_EQ(Text, FormatText(AddressText, {R.Said}));
     }
   }
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
 // Offers a key to the shortcuts of the active window, as the platform does
 // before it delivers the key (QtGui).
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
