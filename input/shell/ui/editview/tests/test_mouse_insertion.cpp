@@ -21,15 +21,18 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "foundation/NumUtils.h"
 #include "graphics3d/elements/GraphicElement.h"
 #include "graphics3d/view/ui/tests/SceneFixture.h"
 #include "input/forms/ui/Ascfrm.h"
+#include "input/forms/ui/BFrcLawFrms.h"
 #include "input/forms/ui/GOFrm.h"
 #include "input/forms/ui/Geform.h"
 #include "input/forms/ui/Polyfrm.h"
@@ -42,8 +45,11 @@
 #include "model/BipolarForces.h"
 #include "model/Body.h"
 #include "model/Contacts.h"
+#include "model/ForceLaws.h"
 #include "model/GraphicObject.h"
 #include "model/Joints.h"
+#include "model/PointForceLaws.h"
+#include "model/Points.h"
 #include "model/VXObject.h"
 #include "platform/Paths.h"
 
@@ -236,6 +242,90 @@ TEST_F(MouseInsertionTest, PaletteElementsInsertedWithTheMouseAreSaved) {
     Link->GetAttachVector(2, P2);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(P1[i], Ground[i], 1e-9) << i;
     EXPECT_LE(VecLength(P2), 0.12) << P2.x << " " << P2.y << " " << P2.z;
+  }
+}
+
+// Every force of the palette, inserted with the mouse between the grid and
+// the bob (m = 2), gets the defaults of its law from the bob's mass: a
+// stiffness 4*pi^2*m = 79 and a damping 0.6*pi*m = 3.77, restoring as the
+// law form reads them (F = -c*(x - x0), F = -c*v); the spring's form shows
+// its positive stiffness.
+TEST_F(MouseInsertionTest, EveryPaletteForceGetsRestoringDefaults) {
+  const auto G = [](double X) { return FormatGeneral(X, 3); };
+  struct TCase {
+    int Tag;
+    int32_t Law;
+    // The law's texts for the attachment distance L.
+    std::function<std::vector<std::string>(double)> Texts;
+  };
+  const auto Points = [&](double A, double B, double C, double D, double FA, double FB) {
+    return std::vector<std::string>{G(A), G(FA), G(B), G(FB), G(C), G(-FB), G(D), G(-FA)};
+  };
+  const std::vector<TCase> Cases = {
+      {2, ForceLaw::Linear,
+       [&](double L) {
+         return std::vector<std::string>{"x", "79", G(L)};
+       }},
+      {3, ForceLaw::PointsSymb,
+       [&](double L) {
+         auto P = Points(0, L - L / 5, L + L / 5, 2 * L, 1.5 * 78.957 * L, 78.957 * L / 5);
+         P[0] = "0";
+         return P;
+       }},
+      {4, ForceLaw::Linear,
+       [&](double) {
+         return std::vector<std::string>{"v", "3.77", "0"};
+       }},
+      {5, ForceLaw::Friction,
+       [&](double) {
+         return std::vector<std::string>{G(71061.3), G(226.19), G(1.962), "1"};
+       }},
+      {6, ForceLaw::PointsSymb,
+       [&](double) {
+         return std::vector<std::string>{"-2", G(5.6549),  "-1", G(3.7699),
+                                         "1",  G(-3.7699), "2",  G(-5.6549)};
+       }},
+      {7, ForceLaw::Expression,
+       [&](double L) { return std::vector<std::string>{"-79*(x-" + G(L) + ")-3.77*v"}; }}};
+  const TVector3 Ground{-0.5, -1, 0};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE("force button " + std::to_string(C.Tag));
+    if (!OpenPendulum("forces" + std::to_string(C.Tag))) GTEST_SKIP() << "no GL context";
+    TurnCamera();
+    Main->pcComponents->setCurrentIndex(TMainForm::palForces);
+    QToolButton* Button = Main->PalettePages[TMainForm::palForces].Buttons[size_t(C.Tag)];
+    const QPoint Middle = Button->rect().center();
+    SendMouse(Button, QEvent::MouseButtonPress, Middle.x(), Middle.y(), Qt::LeftButton);
+    SendMouse(Button, QEvent::MouseButtonRelease, Middle.x(), Middle.y(), Qt::NoButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(View->InsertMode);
+    ClickAt(Ground);
+    ClickAt(Bob->Position);
+    QApplication::processEvents();
+    ASSERT_EQ(Model->BFrcs.Count(), 1);
+    auto* F = static_cast<TBFrc*>(Model->BFrcs.Element(0));
+    ASSERT_EQ(F->Kind, C.Law);
+    const double L = F->GetAttachDistance();
+    ASSERT_GT(L, 0.5);
+    std::vector<std::string> Got;
+    if (auto* Lin = dynamic_cast<TBFrcLinear*>(F->Law.get())) {
+      Got = {Lin->Argument ? "x" : "v", Lin->k, Lin->x0};
+      // The form of the force page shows the coefficient.
+      auto* Form = Window->PageForm()->findChild<TBFrcLinForm*>();
+      ASSERT_NE(Form, nullptr);
+      EXPECT_EQ(Form->edC->text().toStdString(), Lin->k);
+    } else if (auto* P = dynamic_cast<TBFrcPointsSymb*>(F->Law.get())) {
+      for (int32_t i = 0; i < P->Points.Count(); ++i) {
+        auto* Pt = static_cast<TVX3DPoint*>(static_cast<TBasicElement*>(P->Points.Get(i)));
+        Got.push_back(Pt->GetCoordText(1));
+        Got.push_back(Pt->GetCoordText(2));
+      }
+    } else if (auto* Fr = dynamic_cast<TBFrcFriction*>(F->Law.get())) {
+      Got = {Fr->c, Fr->d, Fr->n, Fr->ffr};
+    } else if (auto* E = dynamic_cast<TBFrcExpression*>(F->Law.get())) {
+      Got = {E->Expression};
+    }
+    EXPECT_EQ(Got, C.Texts(L));
   }
 }
 
