@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "input/codegen/VXPolyglot.h"
 #include "input/model_ext/SynthesisQueries.h"
@@ -28,6 +29,9 @@
 
 namespace fs = std::filesystem;
 
+ESynthesisError::ESynthesisError(int32_t Id, const std::vector<std::string>& Args)
+    : std::runtime_error(FormatText(LoadString(Id), Args)) {}
+
 namespace {
 
 TModelSourceWriter SourceWriter;
@@ -44,7 +48,7 @@ std::string JointName(const JointSRec& J, size_t Index) {
 
 // Refusals that need only the model object.
 void CheckModelParts(const TSyntParam& Param, TVXSimpleObject* Model) {
-  if (Model == nullptr) throw ESynthesisError("No model to synthesise");
+  if (Model == nullptr) throw ESynthesisError(91236, {});
   if (Param.Method < 0 || Param.Method > 3)
     throw ESynthesisError("The synthesis method " + std::to_string(Param.Method) +
                           " does not exist (0 to 3)");
@@ -128,16 +132,13 @@ void CreateTempFolders(const fs::path& TempRoot) {
   for (const fs::path& Folder : {W.TempDir, W.TempDir / "b_", W.TempDir / "d_"}) {
     std::error_code Ec;
     const fs::file_status St = fs::symlink_status(Folder, Ec);
-    if (fs::is_symlink(St))
-      throw ESynthesisError("The temporary folder " + Folder.string() + " is a symbolic link");
+    if (fs::is_symlink(St)) throw ESynthesisError(91233, {Folder.string()});
     if (fs::exists(St)) {
-      if (!fs::is_directory(St))
-        throw ESynthesisError("The temporary folder " + Folder.string() + " is not a folder");
+      if (!fs::is_directory(St)) throw ESynthesisError(91234, {Folder.string()});
       continue;
     }
     if (!fs::create_directory(Folder, Ec) || Ec)
-      throw ESynthesisError("Cannot create the temporary folder " + Folder.string() +
-                            (Ec ? ": " + Ec.message() : std::string()));
+      throw ESynthesisError(91235, {Folder.string(), Ec ? ": " + Ec.message() : std::string()});
     W.MadeFolders.push_back(Folder);
   }
 }
@@ -189,9 +190,8 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     S.TempRoot = Parent.string();
     if (Param.ModelName.empty() || Param.ModelName == "." || Param.ModelName == ".." ||
         Param.ModelName.find_first_of("/\\") != std::string::npos)
-      throw ESynthesisError("The model name " + Quoted(Param.ModelName) + " is not a folder name");
-    if (!fs::is_directory(ModelFolder))
-      throw ESynthesisError("The model folder " + ModelFolder.string() + " does not exist");
+      throw ESynthesisError(91230, {Param.ModelName});
+    if (!fs::is_directory(ModelFolder)) throw ESynthesisError(91231, {ModelFolder.string()});
     S.KinematicsFactors = S.StoreJointPoints = true;
     S.Engine.ZeroThreshold = Model->Size * 1e-15;
     S.Engine.LinearMode = S.LinearModel;
@@ -211,7 +211,7 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     std::error_code Ec;
     const fs::path LanguageFolder = fs::path(S.ModelDir + S.Emitter().Folder);
     if (!fs::is_directory(LanguageFolder) && !fs::create_directory(LanguageFolder, Ec))
-      throw ESynthesisError("Cannot create the folder " + LanguageFolder.string());
+      throw ESynthesisError(91232, {LanguageFolder.string()});
     CreateTempFolders(Parent);
     SynthesisWork.Allocate();
     if (S.SynthesisMethod == 2 || S.SynthesisMethod == 3) AllocateCompBodySRecs();
@@ -298,8 +298,7 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
                                std::to_string(S.ConstraintEquationCount) + "\n0\n";
     std::string Error;
     if (!AtomicWriteFile(ModelFolder / "integer.txt", Counts, &Error))
-      throw ESynthesisError("Cannot write " + (ModelFolder / "integer.txt").string() + ": " +
-                            Error);
+      throw ESynthesisError(91237, {(ModelFolder / "integer.txt").string(), Error});
     RemoveTempFolders();
     Result = true;
     if (Inspector) Inspector();

@@ -1252,6 +1252,14 @@ $ The language of the table (the language code of Qt's translation files)
 91110=The file %s cannot be read
 91111=Functional %s (%s): %s
 91112=Functional %s (%s) changed the floating-point settings; they are restored
+91230=The model name "%s" is not a folder name
+91231=The model folder %s does not exist
+91232=Cannot create the folder %s
+91233=The temporary folder %s is a symbolic link
+91234=The temporary folder %s is not a folder
+91235=Cannot create the temporary folder %s%s
+91236=No model to synthesise
+91237=Cannot write %s: %s
 91600=The progress file %s cannot be read: %s. The project is not opened; its files are left as they are
 91601=line %s, column %s: %s
 91602=it holds no element %s
