@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -16,6 +17,8 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +42,7 @@
 #include "input/model_ext/ModelWindows.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/editview/InpAnWin.h"
+#include "input/shell/ui/tests/KeyPress.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
 #include "input/shell/ui/vxMnFrm.h"
 #include "model/BiLink.h"
@@ -56,6 +60,40 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The title the display shows for the window W: on an X server its
+// _NET_WM_NAME as the window manager reads it; elsewhere the widget's own.
+std::string ShownTitle(QWidget* W) {
+  const std::string Own = W->windowTitle().toStdString();
+  if (QGuiApplication::platformName() != "xcb") return Own;
+  void* X11 = dlopen("libX11.so.6", RTLD_NOW);
+  if (X11 == nullptr) return Own;
+  using TOpen = void* (*)(const char*);
+  using TAtom = unsigned long (*)(void*, const char*, int);
+  using TGet = int (*)(void*, unsigned long, unsigned long, long, long, int, unsigned long,
+                       unsigned long*, int*, unsigned long*, unsigned long*, unsigned char**);
+  using TFree = int (*)(void*);
+  using TClose = int (*)(void*);
+  auto Open = reinterpret_cast<TOpen>(dlsym(X11, "XOpenDisplay"));
+  auto Atom = reinterpret_cast<TAtom>(dlsym(X11, "XInternAtom"));
+  auto Get = reinterpret_cast<TGet>(dlsym(X11, "XGetWindowProperty"));
+  auto Free = reinterpret_cast<TFree>(dlsym(X11, "XFree"));
+  auto Close = reinterpret_cast<TClose>(dlsym(X11, "XCloseDisplay"));
+  void* D = Open != nullptr ? Open(nullptr) : nullptr;
+  if (D == nullptr) return Own;
+  unsigned long Type = 0, Items = 0, After = 0;
+  int Format = 0;
+  unsigned char* Data = nullptr;
+  std::string R = "(no title)";
+  if (Get(D, W->winId(), Atom(D, "_NET_WM_NAME", 0), 0, 4096, 0, Atom(D, "UTF8_STRING", 0), &Type,
+          &Format, &Items, &After, &Data) == 0 &&
+      Data != nullptr) {
+    R.assign(reinterpret_cast<const char*>(Data), Items);
+    Free(Data);
+  }
+  Close(D);
+  return R;
+}
 
 class MouseInsertionTest : public TMainWindowFixture {
  protected:
@@ -327,6 +365,34 @@ TEST_F(MouseInsertionTest, EveryPaletteForceGetsRestoringDefaults) {
     }
     EXPECT_EQ(Got, C.Texts(L));
   }
+}
+
+// A new model made with Ctrl+N: the main window reads "VX - описание
+// моделей - NewModel0" and each window shows its own caption on the display,
+// with nothing appended; the File menu holds the finite-element items and
+// "Выйти" (Alt+X) as its own items.
+TEST_F(MouseInsertionTest, ANewModelsWindowsShowTheirOwnTitles) {
+  KeyPress::Press(Main.get(), Qt::Key_N, Qt::ControlModifier);
+  QApplication::processEvents();
+  TVXSimpleObject* M = Main->GetCurrentModel();
+  ASSERT_NE(M, nullptr);
+  EXPECT_EQ(M->GetName(), LoadString(730) + "0");
+  TVXWizardForm* W = Main->WindowOf(M);
+  ASSERT_NE(W, nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(ShownTitle(Main.get()), "VX - описание моделей - " + M->GetName());
+  for (QWidget* T : QApplication::topLevelWidgets()) {
+    if (T->isVisible() && !T->windowTitle().isEmpty()) {
+      EXPECT_EQ(ShownTitle(T), T->windowTitle().toStdString()) << T->metaObject()->className();
+    }
+  }
+  std::vector<std::string> Items;
+  for (QAction* A : Main->miFile->actions()) Items.push_back(A->text().toStdString());
+  for (const char* Caption :
+       {"Новый объект МКЭ", "Открыть объект МКЭ...", "Импортировать МКЭ...", "Выйти"})
+    EXPECT_NE(std::find(Items.begin(), Items.end(), Caption), Items.end()) << Caption;
+  EXPECT_EQ(Main->miExit->text().toStdString(), "Выйти");
+  EXPECT_EQ(Main->miExit->shortcut(), QKeySequence("Alt+X"));
 }
 
 // In the start view the eye lies in the grid plane X-Y: the plane is seen
