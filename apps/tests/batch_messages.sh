@@ -24,7 +24,13 @@ case_() {
     echo "$name: the log does not say text $text:"; cat "$dir/log.txt"; failed=1
   fi
 }
-fresh() { rm -rf "$dir/$1"; mkdir -p "$dir/$1/m"; cp "$fixture/input.dat" "$dir/$1/m/"; }
+# fresh <case> [example]: the example's description (the fixture's when not
+# given) in <case>/m.
+fresh() {
+  rm -rf "$dir/$1"
+  mkdir -p "$dir/$1/m"
+  cp "${2:-$fixture}/input.dat" "$dir/$1/m/"
+}
 
 # The model named by a dot: the folder one stands in.
 fresh dot
@@ -40,5 +46,14 @@ case_ temp_is_a_link 91233 "$dir/tmplink" m /G
 fresh sources
 touch "$dir/sources/m/Pascal"
 case_ sources_folder 91232 "$dir/sources" m /G /L0
+# Separate bodies for a model with a cut joint; a linear model by another
+# method than the direct one; method 3, which gives no equations.
+fresh cut "$(dirname "$fixture")/fourbar"
+case_ separate_bodies_cut 91238 "$dir/cut" m /G /M1
+case_ separate_bodies_cut_reason 91247 "$dir/cut" m /G /M1
+fresh linear "$(dirname "$fixture")/oscillator_linear"
+case_ linear_by_method_2 91239 "$dir/linear" m /G /M2
+fresh method3
+case_ method_3 91240 "$dir/method3" m /G /M3
 [ $failed -eq 0 ] && echo "ok"
 exit $failed

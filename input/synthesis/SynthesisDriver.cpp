@@ -50,21 +50,17 @@ std::string JointName(const JointSRec& J, size_t Index) {
 void CheckModelParts(const TSyntParam& Param, TVXSimpleObject* Model) {
   if (Model == nullptr) throw ESynthesisError(91236, {});
   if (Param.Method < 0 || Param.Method > 3)
-    throw ESynthesisError("The synthesis method " + std::to_string(Param.Method) +
-                          " does not exist (0 to 3)");
+    throw ESynthesisError(91241, {std::to_string(Param.Method)});
   // Separate bodies need a tree without cut joints, external sub-models or
   // special forces: refused before anything is written.
   if (Param.Method == 1)
     if (const std::string Why = ArticulatedRefusal(Model); !Why.empty())
-      throw ESynthesisError("Method 1 (separate bodies) cannot be used for this model: " + Why +
-                            "; choose method 0 or 2");
+      throw ESynthesisError(91238, {Why});
   // The recursive methods keep no truncation orders for linearised
   // equations: a linear model is synthesised by the direct method.
-  if (Model->EqType == 1 && Param.Method != 0)
-    throw ESynthesisError("Linear equations are synthesised by method 0 only; choose method 0");
+  if (Model->EqType == 1 && Param.Method != 0) throw ESynthesisError(91239, {});
   if (Param.OutputLanguage > 1)
-    throw ESynthesisError("The output language " + std::to_string(Param.OutputLanguage) +
-                          " does not exist");
+    throw ESynthesisError(91242, {std::to_string(Param.OutputLanguage)});
 }
 
 // Refusals that need the translated joints.
@@ -76,8 +72,7 @@ void CheckJoints() {
     // Cut joints close their loops through the constraint step; a rod is
     // always one of them.
     if (J.Kind > 4 && !(J.Kind == 5 && J.Cut))
-      throw ESynthesisError("Joint " + JointName(J, j) + " of kind " + std::to_string(J.Kind) +
-                            ": not available yet");
+      throw ESynthesisError(91243, {JointName(J, j), std::to_string(J.Kind)});
   }
 }
 
@@ -273,7 +268,7 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
         // library would answer zeros. The run ends here, before any source
         // is written, and the old library stays.
         if (Inspector) Inspector();
-        throw ESynthesisError("method 3 yields no equations of motion; choose method 0, 1 or 2");
+        throw ESynthesisError(91240, {});
     }
     // The last Euler parameter of a fictitious joint has no partials: its
     // equation becomes the identity.

@@ -1259,6 +1259,17 @@ $ The language of the table (the language code of Qt's translation files)
 91235=Cannot create the temporary folder %s%s
 91236=No model to synthesise
 91237=Cannot write %s: %s
+91238=Method 1 (separate bodies) cannot be used for this model: %s; choose method 0 or 2
+91239=Linear equations are synthesised by method 0 only; choose method 0
+91240=Method 3 yields no equations of motion; choose method 0, 1 or 2
+91241=The synthesis method %s does not exist (0 to 3)
+91242=The output language %s does not exist
+91243=Joint %s of kind %s: not available yet
+91244=it is a sub-model of "%s"
+91245=it has the external sub-model "%s"
+91246=it has the special force "%s"
+91247=the joint "%s" is a cut joint
+91248=the joint "%s" is a fictitious joint
 91600=The progress file %s cannot be read: %s. The project is not opened; its files are left as they are
 91601=line %s, column %s: %s
 91602=it holds no element %s
