@@ -99,12 +99,14 @@ void TBFrc::InitFromBodies() {
   auto T = [](double X) { return FormatGeneral(X, 3); };
   switch (Kind) {
     case ForceLaw::Linear: {
+      // The coefficient as the form reads it, F = -c*(x - x0) or F = -c*v:
+      // positive, a spring and a damper; the run takes it as -|c| anyway.
       auto* Lin = static_cast<TBFrcLinear*>(Law.get());
       if (Lin->Argument) {
-        Lin->k = T(-K);
+        Lin->k = T(K);
         Lin->x0 = T(L);
       } else {
-        Lin->k = T(-D);
+        Lin->k = T(D);
       }
       break;
     }

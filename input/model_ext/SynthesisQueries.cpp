@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
 #include "model/Joints.h"
 #include "model/ModelFile.h"
 #include "model/Subsystems.h"
@@ -49,25 +50,25 @@ bool HasExternalSubsystems(const TVXSimpleObject* Model) {
 
 std::string ArticulatedRefusal(TVXSimpleObject* Model) {
   if (Model->OwnerObject() != nullptr)
-    return "it is a sub-model of \"" + Model->OwnerObject()->GetName() + "\"";
+    return FormatText(LoadString(91244), {Model->OwnerObject()->GetName()});
   std::string External;
   ForExternal(Model, [&](const TVXSimpleObject* Sub) {
-    if (External.empty()) External = "it has the external sub-model \"" + Sub->GetName() + "\"";
+    if (External.empty()) External = FormatText(LoadString(91245), {Sub->GetName()});
   });
   if (!External.empty()) return External;
   if (Model->ElementCount(ElementKind::SpecialForces, true) > 0) {
     const auto* F =
         dynamic_cast<TBasicElement*>(Model->ElementByIndex(0, ElementKind::SpecialForces, true));
-    return "it has the special force \"" + (F != nullptr ? F->GetName() : std::string()) + "\"";
+    return FormatText(LoadString(91246), {F != nullptr ? F->GetName() : std::string()});
   }
   const int32_t N = Model->ElementCount(ElementKind::Joints, true);
   for (int32_t i = 0; i < N; ++i) {
     auto* J = dynamic_cast<TJoint*>(Model->ElementByIndex(i, ElementKind::Joints, true));
     if (J == nullptr) continue;
     if (J->IsExternalLink() && !J->IsLinkComplete()) continue;
-    if (J->Cut) return "the joint \"" + J->GetName() + "\" is a cut joint";
+    if (J->Cut) return FormatText(LoadString(91247), {J->GetName()});
     if (J->Kind == JointType::Fict && (J->Data == nullptr || !J->Data->IsFree()))
-      return "the joint \"" + J->GetName() + "\" is a fictitious joint";
+      return FormatText(LoadString(91248), {J->GetName()});
   }
   return {};
 }

@@ -30,6 +30,9 @@
 
 namespace fs = std::filesystem;
 
+ESynthesisError::ESynthesisError(int32_t Id, const std::vector<std::string>& Args)
+    : std::runtime_error(FormatText(LoadString(Id), Args)) {}
+
 namespace {
 
 TModelSourceWriter SourceWriter;
@@ -55,23 +58,19 @@ std::string JointName(const JointSRec& J, size_t Index) {
 
 // Refusals that need only the model object.
 void CheckModelParts(const TSyntParam& Param, TVXSimpleObject* Model) {
-  if (Model == nullptr) throw ESynthesisError("No model to synthesise");
+  if (Model == nullptr) throw ESynthesisError(91236, {});
   if (Param.Method < 0 || Param.Method > 3)
-    throw ESynthesisError("The synthesis method " + std::to_string(Param.Method) +
-                          " does not exist (0 to 3)");
+    throw ESynthesisError(91241, {std::to_string(Param.Method)});
   // Separate bodies need a tree without cut joints, external sub-models or
   // special forces: refused before anything is written.
   if (Param.Method == 1)
     if (const std::string Why = ArticulatedRefusal(Model); !Why.empty())
-      throw ESynthesisError("Method 1 (separate bodies) cannot be used for this model: " + Why +
-                            "; choose method 0 or 2");
+      throw ESynthesisError(91238, {Why});
   // The recursive methods keep no truncation orders for linearised
   // equations: a linear model is synthesised by the direct method.
-  if (Model->EqType == 1 && Param.Method != 0)
-    throw ESynthesisError("Linear equations are synthesised by method 0 only; choose method 0");
+  if (Model->EqType == 1 && Param.Method != 0) throw ESynthesisError(91239, {});
   if (Param.OutputLanguage > 1)
-    throw ESynthesisError("The output language " + std::to_string(Param.OutputLanguage) +
-                          " does not exist");
+    throw ESynthesisError(91242, {std::to_string(Param.OutputLanguage)});
 }
 
 // Refusals that need the translated joints.
@@ -83,8 +82,7 @@ void CheckJoints() {
     // Cut joints close their loops through the constraint step; a rod is
     // always one of them.
     if (J.Kind > 4 && !(J.Kind == 5 && J.Cut))
-      throw ESynthesisError("Joint " + JointName(J, j) + " of kind " + std::to_string(J.Kind) +
-                            ": not available yet");
+      throw ESynthesisError(91243, {JointName(J, j), std::to_string(J.Kind)});
   }
 }
 
@@ -160,16 +158,13 @@ void CreateTempFolders(const fs::path& TempRoot) {
   for (const fs::path& Folder : {W.TempDir, W.TempDir / "b_", W.TempDir / "d_"}) {
     std::error_code Ec;
     const fs::file_status St = fs::symlink_status(Folder, Ec);
-    if (fs::is_symlink(St))
-      throw ESynthesisError("The temporary folder " + Folder.string() + " is a symbolic link");
+    if (fs::is_symlink(St)) throw ESynthesisError(91233, {Folder.string()});
     if (fs::exists(St)) {
-      if (!fs::is_directory(St))
-        throw ESynthesisError("The temporary folder " + Folder.string() + " is not a folder");
+      if (!fs::is_directory(St)) throw ESynthesisError(91234, {Folder.string()});
       continue;
     }
     if (!fs::create_directory(Folder, Ec) || Ec)
-      throw ESynthesisError("Cannot create the temporary folder " + Folder.string() +
-                            (Ec ? ": " + Ec.message() : std::string()));
+      throw ESynthesisError(91235, {Folder.string(), Ec ? ": " + Ec.message() : std::string()});
     W.MadeFolders.push_back(Folder);
   }
 }
@@ -224,9 +219,8 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     S.TempRoot = Parent.string();
     if (Param.ModelName.empty() || Param.ModelName == "." || Param.ModelName == ".." ||
         Param.ModelName.find_first_of("/\\") != std::string::npos)
-      throw ESynthesisError("The model name " + Quoted(Param.ModelName) + " is not a folder name");
-    if (!fs::is_directory(ModelFolder))
-      throw ESynthesisError("The model folder " + ModelFolder.string() + " does not exist");
+      throw ESynthesisError(91230, {Param.ModelName});
+    if (!fs::is_directory(ModelFolder)) throw ESynthesisError(91231, {ModelFolder.string()});
     S.KinematicsFactors = S.StoreJointPoints = true;
     S.Engine.ZeroThreshold = Model->Size * 1e-15;
     S.Engine.LinearMode = S.LinearModel;
@@ -246,7 +240,7 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     std::error_code Ec;
     const fs::path LanguageFolder = fs::path(S.ModelDir + S.Emitter().Folder);
     if (!fs::is_directory(LanguageFolder) && !fs::create_directory(LanguageFolder, Ec))
-      throw ESynthesisError("Cannot create the folder " + LanguageFolder.string());
+      throw ESynthesisError(91232, {LanguageFolder.string()});
     LockTempFolder(TempLock, Parent);
     CreateTempFolders(Parent);
     SynthesisWork.Allocate();
@@ -309,7 +303,7 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
         // library would answer zeros. The run ends here, before any source
         // is written, and the old library stays.
         if (Inspector) Inspector();
-        throw ESynthesisError("method 3 yields no equations of motion; choose method 0, 1 or 2");
+        throw ESynthesisError(91240, {});
     }
     // The last Euler parameter of a fictitious joint has no partials: its
     // equation becomes the identity.
@@ -334,8 +328,7 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
                                std::to_string(S.ConstraintEquationCount) + "\n0\n";
     std::string Error;
     if (!AtomicWriteFile(ModelFolder / "integer.txt", Counts, &Error))
-      throw ESynthesisError("Cannot write " + (ModelFolder / "integer.txt").string() + ": " +
-                            Error);
+      throw ESynthesisError(91237, {(ModelFolder / "integer.txt").string(), Error});
     RemoveTempFolders();
     Result = true;
     if (Inspector) Inspector();

@@ -3,10 +3,14 @@
 // reports the text and ends the run as failed.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class ESynthesisError : public std::runtime_error {
  public:
   explicit ESynthesisError(const std::string& Message) : std::runtime_error(Message) {}
+  // A refusal the user meets: language text Id with its places filled.
+  ESynthesisError(int32_t Id, const std::vector<std::string>& Args);
 };

@@ -310,12 +310,12 @@ TEST_F(BipolarForceTest, ParametersFromTheBodies) {
   F.SetKind(0);
   F.InitFromBodies();
   auto* Lin = static_cast<TBFrcLinear*>(F.Law.get());
-  Near(Lin->k, -K);
+  Near(Lin->k, K);
   EXPECT_EQ(Lin->x0, "3");
   Lin->Argument = false;
   Lin->x0 = "9";
   F.InitFromBodies();
-  Near(Lin->k, -D);
+  Near(Lin->k, D);
   EXPECT_EQ(Lin->x0, "9");
 
   F.SetKind(1);
@@ -347,7 +347,7 @@ TEST_F(BipolarForceTest, ParametersFromTheBodies) {
   F.SetKind(0);
   F.SetBody2(External);
   F.InitFromBodies();
-  EXPECT_EQ(static_cast<TBFrcLinear*>(F.Law.get())->k, "-1E5");
+  EXPECT_EQ(static_cast<TBFrcLinear*>(F.Law.get())->k, "1E5");
   EXPECT_EQ(static_cast<TBFrcLinear*>(F.Law.get())->x0, "-1");
 }
 

@@ -147,10 +147,9 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   // A model closes with its window.
   miCloseModel->setVisible(false);
   miFile->addSeparator();
-  QMenu* FE = miFile->addMenu(QString::fromStdString(LoadString(90642)));
-  miFENew = FE->addAction(QString::fromStdString(LoadString(90643)));
-  miFEOpen = FE->addAction(QString::fromStdString(LoadString(90644)));
-  miFEImport = FE->addAction(QString::fromStdString(LoadString(90645)));
+  miFENew = miFile->addAction(QString::fromStdString(LoadString(90643)));
+  miFEOpen = miFile->addAction(QString::fromStdString(LoadString(90644)));
+  miFEImport = miFile->addAction(QString::fromStdString(LoadString(90645)));
   // The objects of the other kind of model are not offered.
   miFile->addAction(QString::fromUtf8("Новый объект ЭС"))->setEnabled(false);
   miFile->addAction(QString::fromUtf8("Открыть объект ЭС"))->setEnabled(false);
@@ -400,7 +399,9 @@ void TMainForm::FormCreate(const std::vector<std::string>& Args) {
   SynthesizeAll = Cmd.SynthesizeAll;
   BatchMode = Cmd.BatchMode;
   // 4.
-  QApplication::setApplicationDisplayName(QString::fromStdString(LoadString(565)));
+  // The program's name is in its captions already: an application display
+  // name would be appended by the platform to every window title.
+  QApplication::setApplicationDisplayName(QString());
   ClosingFlag = false;
   // 5.
   TRegistryStore::Default().CreateKey(InputProductKey);

@@ -1,6 +1,7 @@
 // The synthesis run as its callers see it: the files it writes, its
 // protocol, the inputs it refuses without writing anything, and a failed run
 // that leaves nothing behind for the next one.
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "input/synthesis/SynthesisError.h"
 #include "input/synthesis/tests/DirectTestSupport.h"
@@ -134,37 +135,34 @@ struct TRefusal {
   const char* Name;
   std::string Text;  // empty: the example of that name
   int32_t Method;
-  const char* Message;
+  std::string Message;
   bool Early = true;  // refused before anything is written
 };
 
 TEST_F(DirectSynthesisTest, RefusedInputsWriteNothing) {
   const std::string Pendulum = ExampleText("synth_pendulum");
   const std::vector<TRefusal> Cases = {
-      {"synth_pendulum", "", 4, "The synthesis method 4 does not exist"},
-      {"synth_pendulum", "", -1, "The synthesis method -1 does not exist"},
+      {"synth_pendulum", "", 4, FormatText(LoadString(91241), {"4"})},
+      {"synth_pendulum", "", -1, FormatText(LoadString(91241), {"-1"})},
       // Separate bodies are refused for a model with a cut joint, a
       // fictitious joint or a special force, naming the element.
-      {"fourbar", "", 1,
-       "Method 1 (separate bodies) cannot be used for this model: the joint \"bc\" is a cut "
-       "joint; choose method 0 or 2"},
+      {"fourbar", "", 1, FormatText(LoadString(91238), {FormatText(LoadString(91247), {"bc"})})},
       {"fict",
        WithBlock(Pendulum.substr(0, Pendulum.find("$ Joints")) +
                      "with body2; name=\"float\"; \n  m=1; ixx=1; iyy=1; izz=1; \n" +
                      Pendulum.substr(Pendulum.find("$ Joints")),
                  "with joint2; name=\"drift\"; type=fict; bd1=\"Base0\"; bd2=\"float\";\n"
                  "  with fict; ez=1; angle=30; x0=0.5;\n"),
-       1, "cannot be used for this model: the joint \"drift\" is a fictitious joint"},
+       1, FormatText(LoadString(91238), {FormatText(LoadString(91248), {"drift"})})},
       {"sfrc",
        WithBlock(Pendulum,
                  "with sfrc1; name=\"coil\"; type=spring; bd1=\"Base0\"; "
                  "bd2=\"bob\";\n"),
-       1, "cannot be used for this model: it has the special force \"coil\""},
-      {"oscillator_linear", "", 2, "Linear equations are synthesised by method 0 only"},
+       1, FormatText(LoadString(91238), {FormatText(LoadString(91246), {"coil"})})},
+      {"oscillator_linear", "", 2, LoadString(91239)},
       // Method 3 runs its passes, then refuses to write a library.
-      {"synth_pendulum", "", 3, "method 3 yields no equations of motion; choose method 0, 1 or 2",
-       false},
-      {"chain8", "", 3, "method 3 yields no equations of motion; choose method 0, 1 or 2", false},
+      {"synth_pendulum", "", 3, LoadString(91240), false},
+      {"chain8", "", 3, LoadString(91240), false},
       {"orphan",
        WithBlock(Pendulum.substr(0, Pendulum.find("$ Joints")) +
                      "with body2; name=\"orphan\"; \n  m=1; ixx=1; iyy=1; izz=1; \n" +
@@ -227,7 +225,8 @@ TEST_F(DirectSynthesisTest, TemporaryFolderThatIsALinkIsRefusedAndUserFilesStay)
   fs::create_directories(Elsewhere);
   fs::create_directory_symlink(Elsewhere, Parent / "VxTmp");
   EXPECT_FALSE(Run("synth_pendulum"));
-  EXPECT_TRUE(LoggedSynthesisdriver("is a symbolic link")) << AllLogged();
+  EXPECT_TRUE(LoggedSynthesisdriver(FormatText(LoadString(91233), {(Parent / "VxTmp").string()})))
+      << AllLogged();
   EXPECT_TRUE(fs::is_empty(Elsewhere));
   // A VxTmp of the user's with a file of its own keeps that file.
   fs::remove(Parent / "VxTmp");

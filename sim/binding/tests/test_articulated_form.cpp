@@ -449,9 +449,9 @@ TEST_F(ArticulatedFormTest, AModelWithACutJointOrAGearingIsRefusedInTheArticulat
                  Temp.Path / "fourbar_m1.in.out", 300000);
   EXPECT_TRUE(R.Started && !R.Crashed && R.ExitCode != 0);
   EXPECT_FALSE(fs::exists(Four / "VxTask.so"));
-  EXPECT_NE(ReadAll(InLog).find("Method 1 (separate bodies) cannot be used for this model: the "
-                                "joint \"bc\" is a cut joint"),
-            std::string::npos)
+  EXPECT_NE(
+      ReadAll(InLog).find(FormatText(LoadString(91238), {FormatText(LoadString(91247), {"bc"})})),
+      std::string::npos)
       << ReadAll(InLog);
 
   const std::string Text =

@@ -83,9 +83,10 @@ TEST(ExampleFolders, AFolderNameWithDotsIsBuiltAndRun) {
   }
 }
 
-const char* const SeparateRefused = "Method 1 (separate bodies) cannot be used for this model";
-const char* const LinearRefused = "Linear equations are synthesised by method 0 only";
-const char* const NoEquations = "method 3 yields no equations of motion";
+// The refusals, by the language texts that say them.
+const char* const SeparateRefused = "91238";
+const char* const LinearRefused = "91239";
+const char* const NoEquations = "91240";
 // Method 3 on a model with a railway wheelset stops with an exception
 // during the synthesis of the forces.
 // (A mark for the table's text 279, which the log holds in the shipped
@@ -176,7 +177,8 @@ void RunExampleMethod(const fs::path& Root, const TExampleCase& C, const std::st
   const std::string InLog = ReadAll(F.string() + ".in.log");
   if (C.Refused[Method] != nullptr) {
     EXPECT_TRUE(In.Started && !In.Crashed && !In.TimedOut && In.ExitCode != 0) << InLog;
-    const std::string Reason = C.Refused[Method] == NotReady ? ShippedText(279) : C.Refused[Method];
+    const std::string Reason = LongestTextPiece(
+        ShippedText(C.Refused[Method] == NotReady ? 279 : std::stoi(C.Refused[Method])));
     ASSERT_FALSE(Reason.empty());
     EXPECT_NE(InLog.find(Reason), std::string::npos) << InLog;
     // No library anywhere; the model's own folder as it was (a sub-model,

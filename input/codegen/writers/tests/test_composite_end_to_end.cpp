@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/tests/ShippedText.h"
 #include "input/codegen/writers/tests/EndToEndSupport.h"
 
 namespace {
@@ -160,9 +161,7 @@ TEST_F(CompositeEndToEnd, Method3InBatchKeepsTheOldLibraryAndFails) {
   EXPECT_NE(R.ExitCode, 0);
   EXPECT_EQ(ReadText(M3 / "VxTask.so"), Old);
   const std::string Log = ReadText(M3 / "log.txt");
-  EXPECT_NE(Log.find("method 3 yields no equations of motion; choose method 0, 1 or 2"),
-            std::string::npos)
-      << Log;
+  EXPECT_NE(Log.find(ShippedText(91240)), std::string::npos) << Log;
 }
 
 }  // namespace

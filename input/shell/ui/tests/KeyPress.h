@@ -19,16 +19,18 @@ namespace KeyPress {
 
 // Key (with Mods) pressed in Window: the shortcuts of the active window
 // first; a key no shortcut takes goes to the focus widget (Window when the
-// focus is elsewhere). True when a shortcut took it.
-inline bool Press(QWidget* Window, int Key, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+// focus is elsewhere), with the Text the platform gives the key (X11 gives
+// Alt+X the text "x"). True when a shortcut took it.
+inline bool Press(QWidget* Window, int Key, Qt::KeyboardModifiers Mods = Qt::NoModifier,
+                  const QString& Text = QString()) {
   QApplication::processEvents();
   QApplication::setActiveWindow(Window);
   QWidget* Focus = QApplication::focusWidget();
   QObject* Target = Focus != nullptr && Window->isAncestorOf(Focus) ? Focus : Window;
-  if (qt_sendShortcutOverrideEvent(Target, 0, Key, Mods)) return true;
-  QKeyEvent Down(QEvent::KeyPress, Key, Mods);
+  if (qt_sendShortcutOverrideEvent(Target, 0, Key, Mods, Text)) return true;
+  QKeyEvent Down(QEvent::KeyPress, Key, Mods, Text);
   QApplication::sendEvent(Target, &Down);
-  QKeyEvent Up(QEvent::KeyRelease, Key, Mods);
+  QKeyEvent Up(QEvent::KeyRelease, Key, Mods, Text);
   QApplication::sendEvent(Target, &Up);
   return false;
 }

@@ -231,6 +231,20 @@ TEST_F(TTypedValueTest, CheckSynthesisAndExitTakeTheFieldFirstAndARefusedTextSto
   EXPECT_TRUE(Model->IsChanged);
   TakeSilentMessages();
 
+  // Alt+X with a text that is no expression: refused as Ctrl+S refuses it,
+  // nothing typed into the field, and the program stays open.
+  ShowPage(3);
+  ASSERT_FALSE(NumberFields().empty());
+  Field = NumberFields().front();
+  TypeInto(Field, "2*(");
+  TakeSilentMessages();
+  KeyPress::Press(Window, Qt::Key_X, Qt::AltModifier, "x");
+  QApplication::processEvents();
+  EXPECT_EQ(TakeSilentMessages().size(), 1u);
+  EXPECT_EQ(Field->text().toStdString(), "2*(");
+  EXPECT_FALSE(OpenModels.empty());
+  EXPECT_EQ(QApplication::focusWidget(), Field);
+
   // Alt+X with a typed value: the question whether to save the model is
   // asked (answered No here), and the program closes.
   ShowPage(3);

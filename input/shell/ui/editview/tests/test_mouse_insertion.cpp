@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -17,39 +18,82 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "foundation/NumUtils.h"
 #include "graphics3d/elements/GraphicElement.h"
 #include "graphics3d/view/ui/tests/SceneFixture.h"
 #include "input/forms/ui/Ascfrm.h"
+#include "input/forms/ui/BFrcLawFrms.h"
 #include "input/forms/ui/GOFrm.h"
 #include "input/forms/ui/Geform.h"
 #include "input/forms/ui/Polyfrm.h"
 #include "input/model_ext/ModelWindows.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/editview/InpAnWin.h"
+#include "input/shell/ui/tests/KeyPress.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
 #include "input/shell/ui/vxMnFrm.h"
 #include "model/BiLink.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
 #include "model/Contacts.h"
+#include "model/ForceLaws.h"
 #include "model/GraphicObject.h"
 #include "model/Joints.h"
+#include "model/PointForceLaws.h"
+#include "model/Points.h"
 #include "model/VXObject.h"
 #include "platform/Paths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The title the display shows for the window W: on an X server its
+// _NET_WM_NAME as the window manager reads it; elsewhere the widget's own.
+std::string ShownTitle(QWidget* W) {
+  const std::string Own = W->windowTitle().toStdString();
+  if (QGuiApplication::platformName() != "xcb") return Own;
+  void* X11 = dlopen("libX11.so.6", RTLD_NOW);
+  if (X11 == nullptr) return Own;
+  using TOpen = void* (*)(const char*);
+  using TAtom = unsigned long (*)(void*, const char*, int);
+  using TGet = int (*)(void*, unsigned long, unsigned long, long, long, int, unsigned long,
+                       unsigned long*, int*, unsigned long*, unsigned long*, unsigned char**);
+  using TFree = int (*)(void*);
+  using TClose = int (*)(void*);
+  auto Open = reinterpret_cast<TOpen>(dlsym(X11, "XOpenDisplay"));
+  auto Atom = reinterpret_cast<TAtom>(dlsym(X11, "XInternAtom"));
+  auto Get = reinterpret_cast<TGet>(dlsym(X11, "XGetWindowProperty"));
+  auto Free = reinterpret_cast<TFree>(dlsym(X11, "XFree"));
+  auto Close = reinterpret_cast<TClose>(dlsym(X11, "XCloseDisplay"));
+  void* D = Open != nullptr ? Open(nullptr) : nullptr;
+  if (D == nullptr) return Own;
+  unsigned long Type = 0, Items = 0, After = 0;
+  int Format = 0;
+  unsigned char* Data = nullptr;
+  std::string R = "(no title)";
+  if (Get(D, W->winId(), Atom(D, "_NET_WM_NAME", 0), 0, 4096, 0, Atom(D, "UTF8_STRING", 0), &Type,
+          &Format, &Items, &After, &Data) == 0 &&
+      Data != nullptr) {
+    R.assign(reinterpret_cast<const char*>(Data), Items);
+    Free(Data);
+  }
+  Close(D);
+  return R;
+}
 
 class MouseInsertionTest : public TMainWindowFixture {
  protected:
@@ -237,6 +281,118 @@ TEST_F(MouseInsertionTest, PaletteElementsInsertedWithTheMouseAreSaved) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(P1[i], Ground[i], 1e-9) << i;
     EXPECT_LE(VecLength(P2), 0.12) << P2.x << " " << P2.y << " " << P2.z;
   }
+}
+
+// Every force of the palette, inserted with the mouse between the grid and
+// the bob (m = 2), gets the defaults of its law from the bob's mass: a
+// stiffness 4*pi^2*m = 79 and a damping 0.6*pi*m = 3.77, restoring as the
+// law form reads them (F = -c*(x - x0), F = -c*v); the spring's form shows
+// its positive stiffness.
+TEST_F(MouseInsertionTest, EveryPaletteForceGetsRestoringDefaults) {
+  const auto G = [](double X) { return FormatGeneral(X, 3); };
+  struct TCase {
+    int Tag;
+    int32_t Law;
+    // The law's texts for the attachment distance L.
+    std::function<std::vector<std::string>(double)> Texts;
+  };
+  const auto Points = [&](double A, double B, double C, double D, double FA, double FB) {
+    return std::vector<std::string>{G(A), G(FA), G(B), G(FB), G(C), G(-FB), G(D), G(-FA)};
+  };
+  const std::vector<TCase> Cases = {
+      {2, ForceLaw::Linear,
+       [&](double L) {
+         return std::vector<std::string>{"x", "79", G(L)};
+       }},
+      {3, ForceLaw::PointsSymb,
+       [&](double L) {
+         auto P = Points(0, L - L / 5, L + L / 5, 2 * L, 1.5 * 78.957 * L, 78.957 * L / 5);
+         P[0] = "0";
+         return P;
+       }},
+      {4, ForceLaw::Linear,
+       [&](double) {
+         return std::vector<std::string>{"v", "3.77", "0"};
+       }},
+      {5, ForceLaw::Friction,
+       [&](double) {
+         return std::vector<std::string>{G(71061.3), G(226.19), G(1.962), "1"};
+       }},
+      {6, ForceLaw::PointsSymb,
+       [&](double) {
+         return std::vector<std::string>{"-2", G(5.6549),  "-1", G(3.7699),
+                                         "1",  G(-3.7699), "2",  G(-5.6549)};
+       }},
+      {7, ForceLaw::Expression,
+       [&](double L) { return std::vector<std::string>{"-79*(x-" + G(L) + ")-3.77*v"}; }}};
+  const TVector3 Ground{-0.5, -1, 0};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE("force button " + std::to_string(C.Tag));
+    if (!OpenPendulum("forces" + std::to_string(C.Tag))) GTEST_SKIP() << "no GL context";
+    TurnCamera();
+    Main->pcComponents->setCurrentIndex(TMainForm::palForces);
+    QToolButton* Button = Main->PalettePages[TMainForm::palForces].Buttons[size_t(C.Tag)];
+    const QPoint Middle = Button->rect().center();
+    SendMouse(Button, QEvent::MouseButtonPress, Middle.x(), Middle.y(), Qt::LeftButton);
+    SendMouse(Button, QEvent::MouseButtonRelease, Middle.x(), Middle.y(), Qt::NoButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(View->InsertMode);
+    ClickAt(Ground);
+    ClickAt(Bob->Position);
+    QApplication::processEvents();
+    ASSERT_EQ(Model->BFrcs.Count(), 1);
+    auto* F = static_cast<TBFrc*>(Model->BFrcs.Element(0));
+    ASSERT_EQ(F->Kind, C.Law);
+    const double L = F->GetAttachDistance();
+    ASSERT_GT(L, 0.5);
+    std::vector<std::string> Got;
+    if (auto* Lin = dynamic_cast<TBFrcLinear*>(F->Law.get())) {
+      Got = {Lin->Argument ? "x" : "v", Lin->k, Lin->x0};
+      // The form of the force page shows the coefficient.
+      auto* Form = Window->PageForm()->findChild<TBFrcLinForm*>();
+      ASSERT_NE(Form, nullptr);
+      EXPECT_EQ(Form->edC->text().toStdString(), Lin->k);
+    } else if (auto* P = dynamic_cast<TBFrcPointsSymb*>(F->Law.get())) {
+      for (int32_t i = 0; i < P->Points.Count(); ++i) {
+        auto* Pt = static_cast<TVX3DPoint*>(static_cast<TBasicElement*>(P->Points.Get(i)));
+        Got.push_back(Pt->GetCoordText(1));
+        Got.push_back(Pt->GetCoordText(2));
+      }
+    } else if (auto* Fr = dynamic_cast<TBFrcFriction*>(F->Law.get())) {
+      Got = {Fr->c, Fr->d, Fr->n, Fr->ffr};
+    } else if (auto* E = dynamic_cast<TBFrcExpression*>(F->Law.get())) {
+      Got = {E->Expression};
+    }
+    EXPECT_EQ(Got, C.Texts(L));
+  }
+}
+
+// A new model made with Ctrl+N: the main window reads "VX - описание
+// моделей - NewModel0" and each window shows its own caption on the display,
+// with nothing appended; the File menu holds the finite-element items and
+// "Выйти" (Alt+X) as its own items.
+TEST_F(MouseInsertionTest, ANewModelsWindowsShowTheirOwnTitles) {
+  KeyPress::Press(Main.get(), Qt::Key_N, Qt::ControlModifier);
+  QApplication::processEvents();
+  TVXSimpleObject* M = Main->GetCurrentModel();
+  ASSERT_NE(M, nullptr);
+  EXPECT_EQ(M->GetName(), LoadString(730) + "0");
+  TVXWizardForm* W = Main->WindowOf(M);
+  ASSERT_NE(W, nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(ShownTitle(Main.get()), "VX - описание моделей - " + M->GetName());
+  for (QWidget* T : QApplication::topLevelWidgets()) {
+    if (T->isVisible() && !T->windowTitle().isEmpty()) {
+      EXPECT_EQ(ShownTitle(T), T->windowTitle().toStdString()) << T->metaObject()->className();
+    }
+  }
+  std::vector<std::string> Items;
+  for (QAction* A : Main->miFile->actions()) Items.push_back(A->text().toStdString());
+  for (const char* Caption :
+       {"Новый объект МКЭ", "Открыть объект МКЭ...", "Импортировать МКЭ...", "Выйти"})
+    EXPECT_NE(std::find(Items.begin(), Items.end(), Caption), Items.end()) << Caption;
+  EXPECT_EQ(Main->miExit->text().toStdString(), "Выйти");
+  EXPECT_EQ(Main->miExit->shortcut(), QKeySequence("Alt+X"));
 }
 
 // In the start view the eye lies in the grid plane X-Y: the plane is seen
