@@ -1250,6 +1250,9 @@ TEST(WheelsetProfileFiles, EveryProfileFileRefusesBadValuesNamingFileLineAndValu
       {"1e9", "0\t1000000000\tL", "0\t1000000000\tC", 10175, "1000000000"},
       {"a word", "0\tzero\tL", "0\tzero\tC", 10174, "zero"},
       {"a cut line", "0", "0", 10176, "0"},
+      // A vertical step: two nodes at the same lateral coordinate, 5 mm
+      // apart in height; its slope at 0 mm is infinite.
+      {"a step", "0\t0\tL\n0\t5\tL", "0\t0\tC\n0\t5\tC", 90994, "INF"},
   };
   for (const TFault& Fault : Faults)
     for (const TKind& Kind : Kinds) {
@@ -1282,7 +1285,12 @@ TEST(WheelsetProfileFiles, EveryProfileFileRefusesBadValuesNamingFileLineAndValu
       }
       EXPECT_EQ(R.ExitCode, 1) << Err;
       const bool IsRail = fs::path(Kind.File).extension() == ".rpf";
-      std::vector<std::string> Args = {(F / Kind.File).string(), IsRail ? RailLineNumber : "2",
+      // The faults of a line name it, that of the curve the node's lateral
+      // coordinate.
+      std::vector<std::string> Args = {(F / Kind.File).string(),
+                                       Fault.Text == 90994 ? "0"
+                                       : IsRail            ? RailLineNumber
+                                                           : "2",
                                        Fault.Value};
       if (Fault.Text == 10175) Args.push_back("1000");
       const std::string Said = FormatText(ShippedText(Fault.Text), Args);
