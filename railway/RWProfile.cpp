@@ -176,6 +176,21 @@ bool TRWProfile::LoadFromFile(const std::string& NameIn) {
     return false;
   }
   Curve = std::move(Read);
+  // Two nodes at the same lateral coordinate with different heights are a
+  // vertical step: its slope is as infinite as that of two nodes a hair
+  // apart, and the file is refused alike.
+  for (int32_t I = 1; I < Curve->Count(); ++I) {
+    const TCurve* P = Curve->GetCurve(I - 1);
+    const TCurve* Q = Curve->GetCurve(I);
+    if (Q->X() != P->X() || Q->Y() == P->Y()) continue;
+    const double Slope = (Q->Y() - P->Y()) / (Q->X() - P->X());
+    LoggedMessageDlg(FormatText(LoadString(TextProfileNotFinite),
+                                {FileName, FormatGeneral(Q->X(), 6), FormatGeneral(Slope, 6)}),
+                     mtError, TMsgDlgButtons{mbOK});
+    Curve = std::make_unique<TCustomContinuum>();
+    FileName.clear();
+    return false;
+  }
   WarnOfDoubtfulShape(*Curve, FileName);
   if (!Sample(true)) {
     FileName.clear();

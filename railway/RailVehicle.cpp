@@ -331,6 +331,34 @@ bool TRailVehicle::DeleteRailProfile(int32_t N) {
   return Removed;
 }
 
+namespace {
+constexpr int32_t TextFileNotFound = 10194, TextNoIrregularitiesNamed = 10195;
+
+// After a refusal for want of irregularity (code 530), wheel profile (531)
+// or rail profile (532) files: each file of that kind that the
+// configuration named and that was found nowhere, with its key; when the
+// configuration named no irregularity file at all, that.
+void ReportMissingFiles(int32_t Code) {
+  auto Cut = [](std::string S) { return S.size() > 80 ? S.substr(0, 80) + "..." : S; };
+  auto OfKind = [Code](const std::string& K) {
+    if (Code == 530) return K == "ly" || K == "lz" || K == "ry" || K == "rz";
+    const bool Rail = K == "rpf" || K.rfind("rail_c", 0) == 0;
+    return Code == 532 ? Rail : Code == 531 && !Rail;
+  };
+  bool Named = false;
+  for (const auto& [Key, File] : MissingRailwayFiles)
+    if (OfKind(Key)) {
+      Named = true;
+      LoggedMessageDlg(
+          FormatText(LoadString(TextFileNotFound), {Cut(File), Key, Cut(RailwayConfigFile)}),
+          mtError, TMsgDlgButtons{mbOK});
+    }
+  if (!Named && Code == 530)
+    LoggedMessageDlg(FormatText(LoadString(TextNoIrregularitiesNamed), {Cut(RailwayConfigFile)}),
+                     mtError, TMsgDlgButtons{mbOK});
+}
+}  // namespace
+
 int32_t CheckRailVehicle(bool Quiet, std::string& Message) {
   RailwayReady = false;
   Message.clear();
@@ -358,7 +386,10 @@ int32_t CheckRailVehicle(bool Quiet, std::string& Message) {
     return 0;
   }
   Message = GetErrorText(Code);
-  if (!Quiet) ReportError(Code, "", ErrorKind::Error);
+  if (!Quiet) {
+    ReportError(Code, "", ErrorKind::Error);
+    ReportMissingFiles(Code);
+  }
   return Result;
 }
 

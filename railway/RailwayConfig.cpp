@@ -116,7 +116,8 @@ bool TrackKey(const std::string& K, const std::string& V, int32_t& Err) {
     EvenTrack = V.find("even") != std::string::npos;
   } else if (K == "ly" || K == "lz" || K == "ry" || K == "rz") {
     const int32_t N = K == "lz" ? 0 : K == "rz" ? 1 : K == "ly" ? 2 : 3;
-    if (!V.empty()) T.LoadIrregularity(V, N);
+    if (!V.empty() && !T.LoadIrregularity(V, N) && FindRailwayFile(V, "bin/rw").empty())
+      MissingRailwayFiles.emplace_back(K, V);
   } else if (K == "scaley") {
     T.ScaleY = Abs(V, Err);
   } else if (K == "scalez") {
@@ -247,11 +248,13 @@ bool ContactKey(TReader& R, const std::string& K, const std::string& V, int32_t&
 // passed over; one that is there but refused (its loader showed the file
 // and the fault) ends the reading with error 1, so that no run starts on a
 // profile that was not loaded.
-bool LoadNamedProfile(TReader& R, TRWProfile& P, const std::string& V) {
+bool LoadNamedProfile(TReader& R, TRWProfile& P, const std::string& K, const std::string& V) {
   if (P.LoadFromFile(V)) return true;
   if (!FindRailwayFile(V, "bin/rw/prf").empty()) {
     if (R.Error == 0) R.Error = 1;
     R.Stop = true;
+  } else {
+    MissingRailwayFiles.emplace_back(K, V);
   }
   return false;
 }
@@ -270,7 +273,7 @@ bool ProfileKey(TReader& R, const std::string& K, const std::string& V, int32_t&
     Veh.ProfileStep = Abs(V, Err);
   } else if (K == "wpf" || K == "rpf" || K == "wheel_l") {
     auto P = std::make_unique<TRailProfile>();
-    if (!LoadNamedProfile(R, *P, V)) return true;
+    if (!LoadNamedProfile(R, *P, K, V)) return true;
     if (K == "rpf") {
       Veh.RailProfiles.push_back(std::move(P));
     } else {
@@ -284,7 +287,7 @@ bool ProfileKey(TReader& R, const std::string& K, const std::string& V, int32_t&
       for (auto& W : Wheels()) W->RightProfileIndex = 0;
     } else {
       auto P = std::make_unique<TRWProfile>();
-      if (LoadNamedProfile(R, *P, V)) {
+      if (LoadNamedProfile(R, *P, K, V)) {
         Veh.WheelProfiles.push_back(std::move(P));
         for (auto& W : Wheels()) W->RightProfileIndex = int32_t(Veh.WheelProfiles.size()) - 1;
       }
@@ -321,9 +324,9 @@ bool ProfileKey(TReader& R, const std::string& K, const std::string& V, int32_t&
     const double X = Abs(V, Err);
     if (!P.empty()) P.back() = X;
   } else if (K == "rail_c") {
-    LoadNamedProfile(R, T.RailProfileLeft, V);
+    LoadNamedProfile(R, T.RailProfileLeft, K, V);
   } else if (K == "rail_c_r") {
-    LoadNamedProfile(R, T.RailProfileRight, V);
+    LoadNamedProfile(R, T.RailProfileRight, K, V);
   } else if (K == "dar") {
     T.RailInclination = ReadFloat(V, Err);
   } else if (K == "dyr") {
@@ -376,6 +379,8 @@ int32_t ReadRailwayConfig(const std::string& File) {
     }
   TReader R;
   R.File = File;
+  RailwayConfigFile = File;
+  MissingRailwayFiles.clear();
   LoadReadUtilRec(R.Rec, Lines);
   int32_t Section = R.Next();
   while (!R.Stop) {

@@ -187,7 +187,19 @@ void ApplyCoupledWheelForces(TIntRailWheel& W, const TWheelForces& R, int32_t Nu
   VxService::AddMomentToBody(W.AxleBody, W.Subsystem, AxleSpin, 0);
   // The contact: each side's force on its wheel (global axes), the moment
   // about the axle on the wheel, roll and yaw on the frame (frame axes).
-  double Fb[3]{0, 0, 0}, Mb[3]{0, 0, C.FrameYawMoment};
+  // The frame carries the coupling's moments about the axle: each body's
+  // second axis in the frame's axes.
+  auto SpinAxis = [&](int32_t Body) {
+    double B[9];
+    VxService::GetAi0(Body, W.Subsystem, B);
+    std::array<double, 3> Axis{};
+    for (size_t R = 0; R < 3; ++R)
+      Axis[R] = A[3 * R] * B[3] + A[3 * R + 1] * B[4] + A[3 * R + 2] * B[5];
+    return Axis;
+  };
+  const std::array<double, 3> Carried =
+      CouplingFrameMoment(C, {SpinAxis(Wheels[0]), SpinAxis(Wheels[1])}, SpinAxis(W.AxleBody));
+  double Fb[3]{0, 0, 0}, Mb[3]{Carried[0], Carried[1], Carried[2] + C.FrameYawMoment};
   const TRailVector3* Forces[2]{&R.FL, &R.FR};
   const TRailVector3* Moments[2]{&R.ML, &R.MR};
   for (size_t K = 0; K < 2; ++K) {

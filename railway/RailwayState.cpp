@@ -7,6 +7,8 @@
 #include "platform/Paths.h"
 
 bool ContactTablesOutdated = false;
+std::string RailwayConfigFile;
+std::vector<std::pair<std::string, std::string>> MissingRailwayFiles;
 
 namespace fs = std::filesystem;
 

@@ -3,10 +3,18 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // Set whenever a profile is (re)loaded: the profile contact tables no longer
 // match the profiles.
 extern bool ContactTablesOutdated;
+
+// The railway configuration last read, and the data files it named that
+// were found nowhere (key, file name as written), so that a run refused for
+// want of those files names them.
+extern std::string RailwayConfigFile;
+extern std::vector<std::pair<std::string, std::string>> MissingRailwayFiles;
 
 // Looks a railway data file up: a relative Name first in the current
 // model's folder (a name with ".." is not looked for there); then Name

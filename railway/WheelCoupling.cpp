@@ -82,3 +82,13 @@ TCouplingLoads ComputeWheelCoupling(TIntRailWheel& W, const double* X, const dou
   W.LastVariant = Marks;
   return L;
 }
+
+std::array<double, 3> CouplingFrameMoment(const TCouplingLoads& L,
+                                          const std::array<std::array<double, 3>, 2>& WheelAxes,
+                                          const std::array<double, 3>& AxleAxis) {
+  std::array<double, 3> M{};
+  for (size_t R = 0; R < 3; ++R)
+    M[R] = -(L.WheelSpinMoment[0] * WheelAxes[0][R] + L.WheelSpinMoment[1] * WheelAxes[1][R] +
+             L.AxleSpinMoment * AxleAxis[R]);
+  return M;
+}

@@ -39,3 +39,14 @@ TCouplingLoads ComputeWheelCoupling(TIntRailWheel& W, const double* X, const dou
                                     const std::array<double, 9>& A,
                                     const std::array<double, 2>& Vertical,
                                     const std::array<double, 2>& Lateral);
+
+// The moment (frame axes) by which the frame carries the coupling's
+// moments about the axle: the opposite of the moments L gives the two
+// wheels and the axle, each about its own body's second axis (WheelAxes,
+// AxleAxis: those axes in the frame's axes). The wheels, the axle and the
+// frame together then take no moment from the coupling, which only passes
+// torque between them; without it an unbalanced moment turns the whole
+// wheelset about its axle and feeds it energy.
+std::array<double, 3> CouplingFrameMoment(const TCouplingLoads& L,
+                                          const std::array<std::array<double, 3>, 2>& WheelAxes,
+                                          const std::array<double, 3>& AxleAxis);

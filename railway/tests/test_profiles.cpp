@@ -167,13 +167,14 @@ TEST(RailProfile, HostileWidthsEndAtOnce) {
   const std::string Wide = T.Dir.string() + "/wide.rpf";
   // The refusals: no curve of the lateral coordinate (text 10172), a value
   // that is no finite number or lies beyond 1000 mm, with its line (texts
-  // 10174, 10175), wider than 1000 mm (text 10173).
+  // 10174, 10175), wider than 1000 mm (text 10173); no width at all is a
+  // vertical step, whose slope is infinite (text 90994).
   struct Case {
     const char* X;
     size_t Ordinates;     // 0: refused
     std::string Message;  // of a refusal
   } Cases[] = {
-      {"0", 2, ""},
+      {"0", 0, FormatText(LoadString(90994), {Wide, "0", "INF"})},
       {"-1", 0, LongestTextPiece(LoadString(10172))},
       {"NaN", 0, FormatText(LoadString(10174), {Wide, "2", "NaN"})},
       {"1000", 10002, ""},

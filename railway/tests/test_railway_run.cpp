@@ -1250,6 +1250,9 @@ TEST(WheelsetProfileFiles, EveryProfileFileRefusesBadValuesNamingFileLineAndValu
       {"1e9", "0\t1000000000\tL", "0\t1000000000\tC", 10175, "1000000000"},
       {"a word", "0\tzero\tL", "0\tzero\tC", 10174, "zero"},
       {"a cut line", "0", "0", 10176, "0"},
+      // A vertical step: two nodes at the same lateral coordinate, 5 mm
+      // apart in height; its slope at 0 mm is infinite.
+      {"a step", "0\t0\tL\n0\t5\tL", "0\t0\tC\n0\t5\tC", 90994, "INF"},
   };
   for (const TFault& Fault : Faults)
     for (const TKind& Kind : Kinds) {
@@ -1282,7 +1285,12 @@ TEST(WheelsetProfileFiles, EveryProfileFileRefusesBadValuesNamingFileLineAndValu
       }
       EXPECT_EQ(R.ExitCode, 1) << Err;
       const bool IsRail = fs::path(Kind.File).extension() == ".rpf";
-      std::vector<std::string> Args = {(F / Kind.File).string(), IsRail ? RailLineNumber : "2",
+      // The faults of a line name it, that of the curve the node's lateral
+      // coordinate.
+      std::vector<std::string> Args = {(F / Kind.File).string(),
+                                       Fault.Text == 90994 ? "0"
+                                       : IsRail            ? RailLineNumber
+                                                           : "2",
                                        Fault.Value};
       if (Fault.Text == 10175) Args.push_back("1000");
       const std::string Said = FormatText(ShippedText(Fault.Text), Args);
@@ -1294,6 +1302,65 @@ TEST(WheelsetProfileFiles, EveryProfileFileRefusesBadValuesNamingFileLineAndValu
       }
       EXPECT_EQ(Err.find(LongestTextPiece(ShippedText(10040))), std::string::npos) << Err;
     }
+}
+
+// A run refused for want of the irregularity (text 10042), wheel profile
+// (10024) or rail profile (10025) files names, after the refusal, each file
+// of that kind the configuration named and that was found nowhere, with its
+// key and the configuration (text 10194; a name of 10 MB cut to 80
+// characters); a configuration that names no irregularity file at all,
+// empty or cut short, is named (10195). Through vxsimul in batch, its log.
+TEST(RailwayConfigFiles, AFileFoundNowhereIsNamedWithItsKey) {
+  const fs::path& Built = GeneratedExample("wheelset_curve");
+  if (!fs::exists(Built / "VxTask.so")) GTEST_SKIP() << "the model library was not built";
+  const fs::path Example = fs::path(VX_SOURCE_ROOT) / "examples" / "wheelset_curve";
+  const std::string Cfg = ReadText(Example / "last.rwc");
+  const std::string Long(10000000, 'a');
+  auto Replaced = [&](const std::string& From, const std::string& To) {
+    std::string T = Cfg;
+    const size_t At = T.find(From);
+    EXPECT_NE(At, std::string::npos) << From;
+    if (At != std::string::npos) T.replace(At, From.size(), To);
+    return T;
+  };
+  struct TCase {
+    const char* Name;
+    std::string Config;
+    int32_t Refusal;
+    int32_t Text;  // 10194: the file and its key; 10195: the configuration
+    std::string Key, File;
+  } Cases[] = {
+      {"ly", Replaced("ly=left_y.way", "ly=nosuch.way"), 10042, 10194, "ly", "nosuch.way"},
+      {"rz", Replaced("rz=right_z.way", "rz=nosuch.way"), 10042, 10194, "rz", "nosuch.way"},
+      {"wpf", Replaced("wpf=cone.wpf", "wpf=nosuch.wpf"), 10024, 10194, "wpf", "nosuch.wpf"},
+      {"rail_c", Replaced("rail_c=head.rpf", "rail_c=nosuch.rpf"), 10025, 10194, "rail_c",
+       "nosuch.rpf"},
+      {"long", Replaced("ly=left_y.way", "ly=" + Long + ".way"), 10042, 10194, "ly",
+       Long.substr(0, 80) + "..."},
+      {"empty", "", 10042, 10195, "", ""},
+      {"cut", Cfg.substr(0, Cfg.find("ly=") + 5), 10042, 10195, "", ""},
+  };
+  TTempFolder Temp;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const fs::path F = Temp.Path / C.Name;
+    fs::copy(Built, F, fs::copy_options::recursive);
+    for (const auto& E : fs::directory_iterator(Example))
+      fs::copy_file(E.path(), F / E.path().filename(), fs::copy_options::overwrite_existing);
+    std::ofstream(F / "last.icf")
+        << "icf\nwith integr;\ntout = 0.02; step = 0.01; method = bdf;\nwith end;\n";
+    std::ofstream(F / "last.rwc", std::ios::binary) << C.Config;
+    RunModelBatch(F);
+    const std::string Log = ReadText(F.string() + ".sim.log");
+    const size_t Refused = Log.find(ShippedText(C.Refusal));
+    ASSERT_NE(Refused, std::string::npos) << Log.substr(0, 2000);
+    const std::string Named =
+        C.Text == 10194 ? FormatText(ShippedText(10194), {C.File, C.Key, (F / "last.rwc").string()})
+                        : FormatText(ShippedText(10195), {(F / "last.rwc").string()});
+    const size_t At = Log.find(Named, Refused);
+    EXPECT_NE(At, std::string::npos) << Named << "\n" << Log.substr(0, 2000);
+    EXPECT_LT(Log.size(), 100000u);
+  }
 }
 
 namespace {

@@ -86,7 +86,10 @@ TEST(WheelCoupling, TorqueForcesAndVariant) {
 // faster by (Rc + Delta) / Rc when nothing slides: its moments on the two
 // take energy out as the axle slides past the wheel either way, and put none
 // in; while nothing slides they vanish (nothing turns the wheel against the
-// axle's ratio).
+// axle's ratio). The frame carries what the moments on the wheels and the
+// axle leave over (with Delta the wheel's moment outweighs the axle's), so
+// that a frame pitching with the wheels (FramePitch, rad/s) gains nothing
+// either.
 TEST(WheelCoupling, TakesEnergyOutNeverPutsIn) {
   for (double Delta : {0.0, 0.01}) {
     TIntRailWheel W;
@@ -105,6 +108,13 @@ TEST(WheelCoupling, TakesEnergyOutNeverPutsIn) {
       const double Power =
           (L.WheelSpinMoment[0] + L.WheelSpinMoment[1]) * Wheel + L.AxleSpinMoment * Axle;
       EXPECT_LE(Power, 1e-9);
+      const std::array<double, 3> Axis{0, 1, 0};
+      const std::array<double, 3> Frame = CouplingFrameMoment(L, {Axis, Axis}, Axis);
+      for (double FramePitch : {-50.0, 50.0}) {
+        const double Turned = (L.WheelSpinMoment[0] + L.WheelSpinMoment[1]) * (FramePitch + Wheel) +
+                              L.AxleSpinMoment * (FramePitch + Axle) + Frame[1] * FramePitch;
+        EXPECT_NEAR(Turned, Power, 1e-9 * std::fabs(FramePitch * L.AxleSpinMoment) + 1e-9);
+      }
       if (S == 0) {
         EXPECT_NEAR(L.AxleSpinMoment, 0, 1e-9);
         EXPECT_NEAR(L.WheelSpinMoment[0], 0, 1e-9);
