@@ -35,6 +35,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QWidget>
 #include <algorithm>
@@ -1273,6 +1274,83 @@ TEST_F(SimulProgramWindowsTest, AChildWindowsKeysComeBeforeTheMainWindowsKeys) {
   // The graph window's list and filter keys are among them.
   EXPECT_EQ(GraphClashes, (std::set<std::string>{"Ctrl+A", "Ctrl+F", "Ctrl+S", "Ctrl+T"}));
   std::cout << Pressed << " keys pressed, " << Clashes << " held by the main window too\n";
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The control-panel editor in the main window, driven by the mouse and the
+// keys alone: Esc leaves the add mode that an add button chose; Del removes
+// the item last clicked (an edit box, whose field would take the key), and
+// with none selected removes nothing.
+TEST_F(SimulProgramWindowsTest, TheControlPanelEditorsDelAndEscWorkInTheMainWindow) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  Trigger(F, "miControlDeskEditor");
+  auto* E = dynamic_cast<TFormCPEditor*>(Find(F, SimProgIs<TFormCPEditor>));
+  ASSERT_NE(E, nullptr);
+  F.activateWindow();
+  F.MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(E->parentWidget()));
+  SimProgPump();
+  auto ClickButton = [&](QAction* A) {
+    QWidget* B = E->PanelTool->widgetForAction(A);
+    ASSERT_NE(B, nullptr);
+    SimProgClick(B, B->rect().center());
+    QApplication::processEvents();
+  };
+  auto ClickAt = [&](QWidget* W, QPoint At) {
+    SimProgClick(W, At);
+    QApplication::processEvents();
+  };
+  // A key as typed: to the focused widget, else to the active window.
+  auto Press = [](Qt::Key Key) {
+    QWidget* T = QApplication::focusWidget();
+    if (T == nullptr) T = QApplication::activeWindow();
+    ASSERT_NE(T, nullptr);
+    for (const QEvent::Type Type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent K(Type, Key, Qt::NoModifier);
+      QApplication::sendEvent(T, &K);
+    }
+    QApplication::processEvents();
+  };
+  TCustomControlPanel& P = *E->Panel;
+
+  // Esc after an add button: back to selecting, and a click adds nothing.
+  ClickButton(E->btnAdd[1]);
+  ASSERT_TRUE(E->AddClass.has_value());
+  Press(Qt::Key_Escape);
+  EXPECT_FALSE(E->AddClass.has_value());
+  EXPECT_TRUE(E->btnCancelAddition->isChecked());
+  ClickAt(E->PanelBase, QPoint(100, 100));
+  EXPECT_TRUE(P.Items.empty());
+
+  // An edit box and a label placed with the mouse.
+  ClickButton(E->btnAdd[1]);
+  ClickAt(E->PanelBase, QPoint(10, 10));
+  ClickButton(E->btnAdd[0]);
+  ClickAt(E->PanelBase, QPoint(10, 60));
+  ASSERT_EQ(P.Items.size(), 2u);
+  TVXCustomControl* Label = P.Items[1].get();
+
+  // Del with nothing selected (a click on an empty place) removes nothing.
+  ClickAt(E->PanelBase, QPoint(150, 150));
+  EXPECT_EQ(E->Selected, nullptr);
+  Press(Qt::Key_Delete);
+  EXPECT_EQ(P.Items.size(), 2u);
+
+  // The edit box clicked, then Del: it goes, the label stays.
+  auto* View = dynamic_cast<TQtControlView*>(P.Items[0]->Control());
+  ASSERT_NE(View, nullptr);
+  ClickAt(View->Widget(), QPoint(3, 3));
+  ASSERT_EQ(E->Selected, P.Items[0].get());
+  Press(Qt::Key_Delete);
+  ASSERT_EQ(P.Items.size(), 1u);
+  EXPECT_EQ(P.Items[0].get(), Label);
+  EXPECT_EQ(E->Selected, nullptr);
+  EXPECT_TRUE(P.IsModified());
+
+  E->Panel->SetModified(false);
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  MainObject.CloseModel();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
