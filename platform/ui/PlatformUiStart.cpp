@@ -8,6 +8,7 @@
 #include "platform/Desktop.h"
 #include "platform/ui/InputFilter.h"
 #include "platform/ui/MessageBoxUi.h"
+#include "platform/ui/NearestShortcut.h"
 #include "platform/ui/TabKeys.h"
 
 void InstallPlatformUiServices(QCoreApplication* app) {
@@ -15,6 +16,8 @@ void InstallPlatformUiServices(QCoreApplication* app) {
   InstallInputEventFilter(app);
   // Hidden pages of tab widgets are passed over by the keys and the wheel.
   InstallTabKeys(app);
+  // A key held twice goes to the action nearest the focus.
+  InstallNearestShortcut(app);
   SetBeepHook([] { QApplication::beep(); });
   // Files and folders by their paths, addresses as they are written.
   SetDesktopOpener([](const std::string& Target) {

@@ -487,6 +487,9 @@ TFormCPEditor::TFormCPEditor(TCustomControlPanel* APanel, QWidget* Parent)
   setWindowTitle(U("Редактирование пульта управления"));
   setObjectName("FormCPEditor");
   setAttribute(Qt::WA_DeleteOnClose);
+  // The editor itself holds the focus while no field has it: Del and Esc
+  // are its keys.
+  setFocusPolicy(Qt::StrongFocus);
   auto* Box = new QVBoxLayout(this);
   Box->setContentsMargins(0, 0, 0, 0);
   PanelTool = new QToolBar(this);
@@ -580,7 +583,7 @@ void TFormCPEditor::AttachPanel() {
     WireItem(I.get());
   }
   SetSaveEnabled(Panel->IsModified());
-  if (QWidget* F = focusWidget()) F->clearFocus();
+  setFocus(Qt::OtherFocusReason);  // no control keeps it
 }
 
 void TFormCPEditor::SetDesignSize(int32_t Width, int32_t Height) {
@@ -659,7 +662,7 @@ void TFormCPEditor::PanelBaseMouseDown(QPoint Local) {
     return;
   }
   SelectItem(nullptr);
-  if (QWidget* F = focusWidget()) F->clearFocus();
+  setFocus(Qt::OtherFocusReason);  // no control keeps it
 }
 
 void TFormCPEditor::StdMouseDown(TVXCustomControl* Item, QPoint Screen) {
@@ -691,7 +694,7 @@ void TFormCPEditor::StdClick(TVXCustomControl* Item) {
   SelectItem(Item);
   ShowHandles();
   Dragging = false;
-  if (QWidget* F = focusWidget()) F->clearFocus();
+  setFocus(Qt::OtherFocusReason);  // no control keeps it
   if (Item && Item->OnEditorClick) Item->OnEditorClick(Item);
 }
 

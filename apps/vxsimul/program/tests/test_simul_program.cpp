@@ -23,6 +23,8 @@
 #include <QList>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -34,6 +36,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QWidget>
 #include <algorithm>
@@ -44,7 +47,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -1390,6 +1395,255 @@ TEST_F(SimulProgramWindowsTest, CurrentInspectorBringsItsWindowToTheFront) {
     MainObject.CloseModel();
     ProjectWindowOpen = false;
   }
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+namespace {
+
+// A key's action and the widget of a window it is reached from.
+struct TSimProgKey {
+  QAction* Action;
+  QWidget* Holder;
+};
+
+void SimProgMenuKeys(const QMenu& M, QWidget* Holder, std::vector<TSimProgKey>& Keys) {
+  for (QAction* A : M.actions()) {
+    if (QMenu* Sub = A->menu())
+      SimProgMenuKeys(*Sub, Holder, Keys);
+    else if (!A->shortcut().isEmpty() && A->isEnabled() && A->isVisible())
+      Keys.push_back({A, Holder});
+  }
+}
+
+// A's command can be chosen: it and the menus it lies in are enabled and
+// shown.
+bool SimProgReachable(const QAction* A) {
+  if (!A->isEnabled() || !A->isVisible()) return false;
+  for (QObject* O : A->associatedObjects())
+    if (auto* M = qobject_cast<QMenu*>(O)) return SimProgReachable(M->menuAction());
+  return true;
+}
+
+// Every key of W that a user can press: the actions of W and of its shown
+// widgets (a popup menu's items through the widget that holds them), and
+// those of its menu bar, reached from the window.
+std::vector<TSimProgKey> SimProgKeysOf(QWidget* W) {
+  std::vector<TSimProgKey> Keys;
+  QWidgetList All = W->findChildren<QWidget*>();
+  All.prepend(W);
+  for (QWidget* H : All) {
+    if (qobject_cast<QMenu*>(H) != nullptr || !H->isVisible()) continue;
+    if (auto* Bar = qobject_cast<QMenuBar*>(H)) {
+      for (QAction* A : Bar->actions())
+        if (A->menu() != nullptr && A->isVisible()) SimProgMenuKeys(*A->menu(), W, Keys);
+      continue;
+    }
+    for (QAction* A : H->actions())
+      if (A->menu() == nullptr && !A->shortcut().isEmpty() && A->isEnabled() && A->isVisible())
+        Keys.push_back({A, H});
+  }
+  return Keys;
+}
+
+// The key of Seq pressed in the widget that has the focus, as typed: the
+// shortcuts are offered it first.
+void SimProgPressKey(const QKeySequence& Seq) {
+  QWidget* Focus = QApplication::focusWidget();
+  ASSERT_NE(Focus, nullptr);
+  const QKeyCombination K = Seq[0];
+  QKeyEvent Down(QEvent::KeyPress, K.key(), K.keyboardModifiers());
+  QApplication::sendEvent(Focus, &Down);
+  QKeyEvent Up(QEvent::KeyRelease, K.key(), K.keyboardModifiers());
+  QApplication::sendEvent(Focus, &Up);
+}
+
+}  // namespace
+
+// Every key of every child window against the main window's keys: with the
+// focus in the widget that holds a child window's key, the key runs that
+// action and none of the main window's; for a key the main window has too,
+// with the focus in the main window outside the child, the main window's
+// command runs and the child's does not. (The child's commands are not run
+// here: only that the key reaches them.)
+TEST_F(SimulProgramWindowsTest, AChildWindowsKeysComeBeforeTheMainWindowsKeys) {
+  std::set<bool (*)(const QWidget*)> Seen;
+  int Pressed = 0, Clashes = 0;
+  std::set<std::string> GraphClashes;
+  for (const TSimProgModel Model : {TSimProgModel::Pendulum, TSimProgModel::Railway}) {
+    fs::path Copy;
+    std::unique_ptr<TSimulationForm> Form = Start(Model, &Copy);
+    TSimulationForm& F = *Form;
+    ASSERT_TRUE(MainObject.IsOpen());
+    // The main window's keyed commands, and how often each has run.
+    std::vector<TSimProgKey> MainKeys;
+    for (QAction* A : F.menuBar()->actions())
+      if (A->menu() != nullptr) SimProgMenuKeys(*A->menu(), &F, MainKeys);
+    std::map<QAction*, int> MainRuns;
+    for (const TSimProgKey& K : MainKeys) {
+      // The commands that would close the main window, its model or the
+      // child window under test are only counted.
+      const QKeySequence Seq = K.Action->shortcut();
+      if (Seq == QKeySequence(Qt::ALT | Qt::Key_X) || Seq == QKeySequence(Qt::SHIFT | Qt::Key_F4) ||
+          Seq == QKeySequence(Qt::CTRL | Qt::Key_F4))
+        QObject::disconnect(K.Action, &QAction::triggered, nullptr, nullptr);
+      QObject::connect(K.Action, &QAction::triggered, &F,
+                       [&MainRuns, A = K.Action] { ++MainRuns[A]; });
+    }
+    auto MainRunsOf = [&](const QKeySequence& Seq) {
+      int N = 0;
+      for (const TSimProgKey& K : MainKeys)
+        if (K.Action->shortcuts().contains(Seq)) N += MainRuns[K.Action];
+      return N;
+    };
+    auto MainHas = [&](const QKeySequence& Seq) {
+      return std::any_of(MainKeys.begin(), MainKeys.end(), [&](const TSimProgKey& K) {
+        return SimProgReachable(K.Action) && K.Action->shortcuts().contains(Seq);
+      });
+    };
+    // The graph window first, while the main window's Analysis menu is
+    // enabled (the inspector and the linear analysis disable it).
+    std::vector<TSimProgRow> Rows = SimProgModelWindows();
+    std::stable_partition(Rows.begin(), Rows.end(),
+                          [](const TSimProgRow& R) { return std::string(R.Item) == "miGraphic"; });
+    for (const TSimProgRow& Row : Rows) {
+      if (Row.Model != Model || !Seen.insert(Row.IsWindow).second) continue;
+      SCOPED_TRACE(Row.Item);
+      if (Row.Prepare != nullptr) Row.Prepare(Copy);
+      const QList<QMdiSubWindow*> SubsBefore = F.MdiArea->subWindowList();
+      Trigger(F, Row.Item);
+      QPointer<QWidget> W = SimProgNewWindow(F, SubsBefore, {}, Row);
+      ASSERT_NE(W, nullptr) << "no window";
+      auto* Sub = qobject_cast<QMdiSubWindow*>(W->parentWidget());
+      ASSERT_NE(Sub, nullptr);
+      for (const TSimProgKey& K : SimProgKeysOf(W)) {
+        const QKeySequence Seq = K.Action->shortcut();
+        const std::string What = K.Action->text().toStdString() + " " +
+                                 Seq.toString().toStdString() + " in " +
+                                 K.Holder->metaObject()->className();
+        SCOPED_TRACE(What);
+        // The command itself is not run, only counted.
+        QObject::disconnect(K.Action, &QAction::triggered, nullptr, nullptr);
+        int ChildRuns = 0;
+        QObject::connect(K.Action, &QAction::triggered, [&] { ++ChildRuns; });
+        MainRuns.clear();
+        F.activateWindow();
+        F.MdiArea->setActiveSubWindow(Sub);
+        K.Holder->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(K.Holder->hasFocus() || K.Holder->isAncestorOf(QApplication::focusWidget()));
+        SimProgAnswerModals([&] { SimProgPressKey(Seq); }, SimProgDismiss);
+        ++Pressed;
+        EXPECT_EQ(ChildRuns, 1);
+        EXPECT_EQ(MainRunsOf(Seq), 0);
+        if (!MainHas(Seq)) continue;
+        // The same key with the focus outside the child: the main window's.
+        ++Clashes;
+        if (std::string(Row.Item) == "miGraphic") GraphClashes.insert(Seq.toString().toStdString());
+        const QList<QMdiSubWindow*> Before = F.MdiArea->subWindowList();
+        const QWidgetList TopBefore = QApplication::topLevelWidgets();
+        F.cbWindowList->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(F.cbWindowList->hasFocus());
+        SimProgAnswerModals([&] { SimProgPressKey(Seq); }, SimProgDismiss);
+        EXPECT_EQ(ChildRuns, 1);
+        EXPECT_EQ(MainRunsOf(Seq), 1);
+        // What the main window's command opened is closed again.
+        SimProgPump();
+        for (QMdiSubWindow* S : F.MdiArea->subWindowList())
+          if (!Before.contains(S) && S->widget() != nullptr)
+            SimProgAnswerModals([&] { CloseWindowWithFrame(S->widget()); }, SimProgDismiss);
+        for (QWidget* T : QApplication::topLevelWidgets())
+          if (!TopBefore.contains(T) && T->isVisible()) T->close();
+        SimProgPump();
+      }
+      SimProgAnswerModals([&] { CloseWindowWithFrame(W); }, SimProgDismiss);
+      SimProgPumpUntil([&] { return W.isNull(); }, 5000);
+    }
+    SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+    Form.reset();
+    MainObject.CloseModel();
+    ProjectWindowOpen = false;
+  }
+  // The graph window's list and filter keys are among them.
+  EXPECT_EQ(GraphClashes, (std::set<std::string>{"Ctrl+A", "Ctrl+F", "Ctrl+S", "Ctrl+T"}));
+  std::cout << Pressed << " keys pressed, " << Clashes << " held by the main window too\n";
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The control-panel editor in the main window, driven by the mouse and the
+// keys alone: Esc leaves the add mode that an add button chose; Del removes
+// the item last clicked (an edit box, whose field would take the key), and
+// with none selected removes nothing.
+TEST_F(SimulProgramWindowsTest, TheControlPanelEditorsDelAndEscWorkInTheMainWindow) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  Trigger(F, "miControlDeskEditor");
+  auto* E = dynamic_cast<TFormCPEditor*>(Find(F, SimProgIs<TFormCPEditor>));
+  ASSERT_NE(E, nullptr);
+  F.activateWindow();
+  F.MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(E->parentWidget()));
+  SimProgPump();
+  auto ClickButton = [&](QAction* A) {
+    QWidget* B = E->PanelTool->widgetForAction(A);
+    ASSERT_NE(B, nullptr);
+    SimProgClick(B, B->rect().center());
+    QApplication::processEvents();
+  };
+  auto ClickAt = [&](QWidget* W, QPoint At) {
+    SimProgClick(W, At);
+    QApplication::processEvents();
+  };
+  // A key as typed: to the focused widget, else to the active window.
+  auto Press = [](Qt::Key Key) {
+    QWidget* T = QApplication::focusWidget();
+    if (T == nullptr) T = QApplication::activeWindow();
+    ASSERT_NE(T, nullptr);
+    for (const QEvent::Type Type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent K(Type, Key, Qt::NoModifier);
+      QApplication::sendEvent(T, &K);
+    }
+    QApplication::processEvents();
+  };
+  TCustomControlPanel& P = *E->Panel;
+
+  // Esc after an add button: back to selecting, and a click adds nothing.
+  ClickButton(E->btnAdd[1]);
+  ASSERT_TRUE(E->AddClass.has_value());
+  Press(Qt::Key_Escape);
+  EXPECT_FALSE(E->AddClass.has_value());
+  EXPECT_TRUE(E->btnCancelAddition->isChecked());
+  ClickAt(E->PanelBase, QPoint(100, 100));
+  EXPECT_TRUE(P.Items.empty());
+
+  // An edit box and a label placed with the mouse.
+  ClickButton(E->btnAdd[1]);
+  ClickAt(E->PanelBase, QPoint(10, 10));
+  ClickButton(E->btnAdd[0]);
+  ClickAt(E->PanelBase, QPoint(10, 60));
+  ASSERT_EQ(P.Items.size(), 2u);
+  TVXCustomControl* Label = P.Items[1].get();
+
+  // Del with nothing selected (a click on an empty place) removes nothing.
+  ClickAt(E->PanelBase, QPoint(150, 150));
+  EXPECT_EQ(E->Selected, nullptr);
+  Press(Qt::Key_Delete);
+  EXPECT_EQ(P.Items.size(), 2u);
+
+  // The edit box clicked, then Del: it goes, the label stays.
+  auto* View = dynamic_cast<TQtControlView*>(P.Items[0]->Control());
+  ASSERT_NE(View, nullptr);
+  ClickAt(View->Widget(), QPoint(3, 3));
+  ASSERT_EQ(E->Selected, P.Items[0].get());
+  Press(Qt::Key_Delete);
+  ASSERT_EQ(P.Items.size(), 1u);
+  EXPECT_EQ(P.Items[0].get(), Label);
+  EXPECT_EQ(E->Selected, nullptr);
+  EXPECT_TRUE(P.IsModified());
+
+  E->Panel->SetModified(false);
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  MainObject.CloseModel();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
