@@ -179,6 +179,13 @@ void TNumericalValueList::MoveValue(int32_t From, int32_t To) {
   Notify();
 }
 
+void TNumericalValueList::MoveValueTo(bool DoNotify, int32_t From, int32_t To) {
+  const double V = Items.at(size_t(From));
+  Items.erase(Items.begin() + From);
+  Items.insert(Items.begin() + std::clamp(To, 0, int32_t(Items.size())), V);
+  if (DoNotify) Notify();
+}
+
 void TLoop::Generate(bool DoNotify) {
   Clear();
   if (PointCount <= 0) return;

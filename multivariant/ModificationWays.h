@@ -98,6 +98,8 @@ class TNumericalValueList : public TModificationWay {
   bool ParseValues(const std::string& Text);
   // Moves value From in front of the value that stood at To; notifies.
   void MoveValue(int32_t From, int32_t To);
+  // Moves value From to position To, the values between closing up.
+  void MoveValueTo(bool Notify, int32_t From, int32_t To);
 };
 
 class TLoop : public TNumericalValueList {

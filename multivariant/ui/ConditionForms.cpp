@@ -1,5 +1,6 @@
 #include "multivariant/ui/ConditionForms.h"
 
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -22,6 +24,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <functional>
+#include <utility>
 
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
@@ -76,6 +80,111 @@ QHBoxLayout* Row(QBoxLayout* Parent) {
   auto* R = new QHBoxLayout;
   Parent->addLayout(R);
   return R;
+}
+
+// Enter on a grid, whether it ends a cell's edit or not, goes to Handler and
+// no further: it never reaches the dialog's default button. The handler runs
+// once the edited cell has taken its text.
+class TGridEnter : public QObject {
+ public:
+  TGridEnter(QObject* Owner, std::function<void()> Handler)
+      : QObject(Owner), FHandler(std::move(Handler)) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::KeyPress) {
+      const int K = static_cast<QKeyEvent*>(Event)->key();
+      if (K == Qt::Key_Return || K == Qt::Key_Enter) {
+        QMetaObject::invokeMethod(this, FHandler, Qt::QueuedConnection);
+        return true;
+      }
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+
+ private:
+  std::function<void()> FHandler;
+};
+
+// The keys and the mouse of a value list: Del deletes the focused entry; a
+// drag of the one selected entry drops it at the place of the entry under
+// the mouse. A drag with several entries selected, or a drop beside the
+// entries, changes nothing.
+class TValueListControl : public QObject {
+ public:
+  TValueListControl(QListWidget* List, std::function<void(int Row)> Delete,
+                    std::function<void(int From, int To)> Move)
+      : QObject(List), FList(List), FDelete(std::move(Delete)), FMove(std::move(Move)) {
+    List->installEventFilter(this);
+    List->viewport()->installEventFilter(this);
+  }
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Watched == FList && Event->type() == QEvent::KeyPress) {
+      auto* K = static_cast<QKeyEvent*>(Event);
+      if (K->key() == Qt::Key_Delete && K->modifiers() == Qt::NoModifier) {
+        if (FList->currentRow() >= 0) FDelete(FList->currentRow());
+        return true;
+      }
+    }
+    if (Watched != FList->viewport()) return QObject::eventFilter(Watched, Event);
+    switch (Event->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* M = static_cast<QMouseEvent*>(Event);
+        FDragging = false;
+        FFrom = M->button() == Qt::LeftButton ? FList->indexAt(M->position().toPoint()).row() : -1;
+        FStart = M->position().toPoint();
+        break;
+      }
+      case QEvent::MouseMove: {
+        auto* M = static_cast<QMouseEvent*>(Event);
+        if (FFrom < 0 || !(M->buttons() & Qt::LeftButton)) break;
+        if (!FDragging && (M->position().toPoint() - FStart).manhattanLength() >=
+                              QApplication::startDragDistance()) {
+          FDragging = true;
+          FList->viewport()->setCursor(Qt::DragMoveCursor);
+        }
+        // A drag moves the entry; it does not stretch the selection.
+        if (FDragging) return true;
+        break;
+      }
+      case QEvent::MouseButtonRelease: {
+        if (!FDragging) break;
+        auto* M = static_cast<QMouseEvent*>(Event);
+        FDragging = false;
+        FList->viewport()->unsetCursor();
+        const int To = FList->indexAt(M->position().toPoint()).row();
+        const QList<QListWidgetItem*> Selected = FList->selectedItems();
+        if (Selected.size() == 1 && FList->row(Selected[0]) == FFrom && To >= 0 && To != FFrom)
+          FMove(FFrom, To);
+        FFrom = -1;
+        return true;
+      }
+      default:
+        break;
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+
+ private:
+  QListWidget* FList;
+  std::function<void(int)> FDelete;
+  std::function<void(int, int)> FMove;
+  int FFrom = -1;
+  QPoint FStart;
+  bool FDragging = false;
+};
+
+// Moves entry From of the list box to position To and makes it current.
+void MoveListEntry(QListWidget* List, int From, int To) {
+  List->insertItem(To, List->takeItem(From));
+  List->setCurrentRow(To);
+}
+
+// While the value edit holds a value other than 0, Enter adds it (the add
+// button is the default one); at 0, or empty, Enter is the OK button's.
+void FollowValueEdit(QLineEdit* Value, QPushButton* Add, QPushButton* Ok) {
+  double X = 0;
+  const QString T = Value->text().trimmed();
+  const bool Zero = T.isEmpty() || (ReadNumber(T, X) && X == 0);
+  (Zero ? Ok : Add)->setDefault(true);
 }
 
 // A list-or-loop editor: two radio buttons over a notebook whose page 0
@@ -166,6 +275,7 @@ TFormCustomConditionItem::TFormCustomConditionItem(QWidget* Owner) : QDialog(Own
           [this] { miNormalizeClick(); });
   connect(GridProbability, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& At) { pmGrid->popup(GridProbability->mapToGlobal(At)); });
+  GridProbability->installEventFilter(new TGridEnter(this, [this] { GridProbabilityEnter(); }));
   P->addWidget(GridProbability, 1);
   Chart = new QChart;
   Chart->legend()->hide();
@@ -221,6 +331,8 @@ bool TFormCustomConditionItem::Apply() {
 }
 
 void TFormCustomConditionItem::btnOKClick() {
+  // Probabilities typed without Enter are taken, not lost.
+  if (PageControl->currentIndex() == 2 && !ReadProbabilities()) return;
   if (Apply()) done(QDialog::Accepted);
 }
 
@@ -380,8 +492,34 @@ TFormNumberConditionItem::TFormNumberConditionItem(QWidget* Owner) : TFormIdenCo
   connect(rgTypeList, &QRadioButton::clicked, this, [this] { rgTypeClick(0); });
   connect(rgTypeLoop, &QRadioButton::clicked, this, [this] { rgTypeClick(1); });
   connect(btnAddValue, &QPushButton::clicked, this, [this] { btnAddValueClick(); });
-  connect(edValue, &QLineEdit::returnPressed, this, [this] { btnAddValueClick(); });
+  connect(edValue, &QLineEdit::textChanged, this, [this] { edValueChange(); });
   connect(btnDeleteValue, &QPushButton::clicked, this, [this] { btnDeleteValueClick(); });
+  new TValueListControl(
+      rgValues, [this](int Row) { DeleteValue(Row); },
+      [this](int From, int To) { rgValuesDragDrop(From, To); });
+}
+
+void TFormNumberConditionItem::edValueChange() { FollowValueEdit(edValue, btnAddValue, btnOK); }
+
+void TFormNumberConditionItem::DeleteValue(int Row) {
+  TNumberConditionItem* N = Number();
+  if (!N || N->ValueMode != 0 || Row < 0 || Row >= N->ValueList.Count()) return;
+  N->ValueList.Delete(Row);
+  delete rgValues->takeItem(Row);
+}
+
+void TFormNumberConditionItem::rgValuesDragDrop(int From, int To) {
+  TNumberConditionItem* N = Number();
+  if (!N || N->ValueMode != 0 || From >= N->ValueList.Count() || To >= N->ValueList.Count()) return;
+  // The probability goes with its value.
+  std::vector<double> P(size_t(N->ValueCount()));
+  for (int32_t i = 0; i < N->ValueCount(); ++i) P[size_t(i)] = N->Probability(i);
+  N->ValueList.MoveValueTo(false, From, To);
+  const double Moved = P[size_t(From)];
+  P.erase(P.begin() + From);
+  P.insert(P.begin() + To, Moved);
+  N->Probabilities = P;
+  MoveListEntry(rgValues, From, To);
 }
 
 TNumberConditionItem* TFormNumberConditionItem::Number() const {
@@ -434,13 +572,7 @@ bool TFormNumberConditionItem::btnAddValueClick() {
   return true;
 }
 
-void TFormNumberConditionItem::btnDeleteValueClick() {
-  TNumberConditionItem* N = Number();
-  const int R = rgValues->currentRow();
-  if (!N || R < 0 || R >= N->ValueList.Count()) return;
-  N->ValueList.Delete(R);
-  delete rgValues->takeItem(R);
-}
+void TFormNumberConditionItem::btnDeleteValueClick() { DeleteValue(rgValues->currentRow()); }
 
 bool TFormNumberConditionItem::Apply() {
   if (!TFormIdenConditionItem::Apply()) return false;
@@ -502,6 +634,24 @@ TFormRadioConditionItem::TFormRadioConditionItem(QWidget* Owner) : TFormIdenCond
   connect(btnAddValue, &QPushButton::clicked, this, [this] { btnAddValueClick(); });
   connect(btnAddAllValues, &QPushButton::clicked, this, [this] { btnAddAllValuesClick(); });
   connect(btnDeleteValue, &QPushButton::clicked, this, [this] { btnDeleteValueClick(); });
+  new TValueListControl(
+      rgValues,
+      [this](int Row) {
+        rgValues->setCurrentRow(Row);
+        btnDeleteValueClick();
+      },
+      [this](int From, int To) { rgValuesDragDrop(From, To); });
+}
+
+void TFormRadioConditionItem::rgValuesDragDrop(int From, int To) {
+  TRadioGroupConditionItem* R = Radio();
+  if (!R || From >= R->Selection.Count() || To >= R->Selection.Count()) return;
+  std::vector<int32_t>& I = R->Selection.Indices;
+  const int32_t Moved = I[size_t(From)];
+  I.erase(I.begin() + From);
+  I.insert(I.begin() + To, Moved);
+  R->ResetProbabilities();
+  MoveListEntry(rgValues, From, To);
 }
 
 TRadioGroupConditionItem* TFormRadioConditionItem::Radio() const {
@@ -696,6 +846,10 @@ TFormParamModification::TFormParamModification(QWidget* Owner) : QDialog(Owner) 
   connect(rgTypeLoop, &QRadioButton::clicked, this, [this] { rgTypeClick(1); });
   connect(btnAddValue, &QPushButton::clicked, this, [this] { btnAddValueClick(); });
   connect(btnDeleteValue, &QPushButton::clicked, this, [this] { btnDeleteValueClick(); });
+  connect(edValue, &QLineEdit::textChanged, this, [this] { edValueChange(); });
+  new TValueListControl(
+      rgValues, [this](int Row) { rgValuesDelete(Row); },
+      [this](int From, int To) { rgValuesDragDrop(From, To); });
   connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
 }
@@ -783,6 +937,21 @@ void TFormParamModification::btnDeleteValueClick() {
       WorkingCopy.ValueList.Delete(R);
       delete rgValues->takeItem(R);
     }
+}
+
+void TFormParamModification::edValueChange() { FollowValueEdit(edValue, btnAddValue, btnOk); }
+
+void TFormParamModification::rgValuesDelete(int Row) {
+  if (Row < 0 || Row >= WorkingCopy.ValueList.Count()) return;
+  WorkingCopy.ValueList.Delete(Row);
+  delete rgValues->takeItem(Row);
+}
+
+void TFormParamModification::rgValuesDragDrop(int From, int To) {
+  const int32_t N = WorkingCopy.ValueList.Count();
+  if (From >= N || To >= N) return;
+  WorkingCopy.ValueList.MoveValueTo(true, From, To);
+  MoveListEntry(rgValues, From, To);
 }
 
 bool TFormParamModification::Apply() {

@@ -110,6 +110,12 @@ class TFormNumberConditionItem : public TFormIdenConditionItem {
   // False (text 20081) when edValue holds no number.
   bool btnAddValueClick();
   void btnDeleteValueClick();
+  // Enter adds a value other than 0, else it is OK's.
+  void edValueChange();
+  // Deletes entry Row of the list (Del, the delete button).
+  void DeleteValue(int Row);
+  // Entry From moves to position To, its probability with it.
+  void rgValuesDragDrop(int From, int To);
 
  private:
   TNumberConditionItem* Number() const;
@@ -137,6 +143,8 @@ class TFormRadioConditionItem : public TFormIdenConditionItem {
   void btnAddValueClick();
   void btnAddAllValuesClick();
   void btnDeleteValueClick();
+  // Entry From of the selection moves to position To.
+  void rgValuesDragDrop(int From, int To);
 
  private:
   TRadioGroupConditionItem* Radio() const;
@@ -183,6 +191,12 @@ class TFormParamModification : public QDialog {
   void rgTypeClick(int Kind);
   bool btnAddValueClick();
   void btnDeleteValueClick();
+  // Enter adds a value other than 0, else it is OK's.
+  void edValueChange();
+  // Del on the list: deletes entry Row.
+  void rgValuesDelete(int Row);
+  // A drag of entry From onto entry To moves it there.
+  void rgValuesDragDrop(int From, int To);
   // Takes the form's values into the parameter; false (code 1 shown, the
   // focus on the edit) when a loop field holds no number.
   virtual bool Apply();

@@ -33,6 +33,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -1301,6 +1302,327 @@ TEST_F(ProjectWindowTest, StopOnlyWhileRunningAndTheLabelPaintedWithTheGauge) {
   EXPECT_TRUE(std::all_of(During.begin(), During.end(), [](bool B) { return B; }));
   EXPECT_TRUE(W->Project->AllDone());
   EXPECT_FALSE(W->btnStop->isEnabled()) << "the run has ended";
+}
+
+// Keys and mouse as the user gives them: events sent to the live widget,
+// passed on to its parents as the application passes them.
+void PressKey(QWidget* To, int Key, Qt::KeyboardModifiers Mods = Qt::NoModifier,
+              const QString& Text = {}) {
+  QKeyEvent Down(QEvent::KeyPress, Key, Mods, Text);
+  QApplication::sendEvent(To, &Down);
+  QKeyEvent Up(QEvent::KeyRelease, Key, Mods, Text);
+  QApplication::sendEvent(To, &Up);
+  QCoreApplication::processEvents();
+}
+void TypeKeys(QWidget* To, const QString& Text) {
+  for (QChar C : Text) PressKey(To, C.toUpper().unicode(), Qt::NoModifier, QString(C));
+}
+void MouseAt(QWidget* To, QEvent::Type Type, QPoint At, Qt::MouseButtons Held,
+             Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+  QMouseEvent E(Type, QPointF(At), To->mapToGlobal(QPointF(At)),
+                Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Held, Mods);
+  QApplication::sendEvent(To, &E);
+}
+void ClickAt(QWidget* To, QPoint At, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+  MouseAt(To, QEvent::MouseButtonPress, At, Qt::LeftButton, Mods);
+  MouseAt(To, QEvent::MouseButtonRelease, At, Qt::NoButton, Mods);
+  QCoreApplication::processEvents();
+}
+// Near the left edge, where a radio button's text lies.
+void Click(QWidget* To) { ClickAt(To, QPoint(std::min(10, To->width() / 2), To->height() / 2)); }
+void ClickTab(QTabWidget* Pages, int Index) {
+  ClickAt(Pages->tabBar(), Pages->tabBar()->tabRect(Index).center());
+}
+// Drags entry From of the list onto entry To with the left button.
+void DragEntry(QListWidget* List, int From, int To) {
+  QWidget* V = List->viewport();
+  const QPoint A = List->visualItemRect(List->item(From)).center();
+  const QPoint B = List->visualItemRect(List->item(To)).center();
+  MouseAt(V, QEvent::MouseButtonPress, A, Qt::LeftButton);
+  for (int i = 1; i <= 4; ++i) MouseAt(V, QEvent::MouseMove, A + (B - A) * i / 4, Qt::LeftButton);
+  MouseAt(V, QEvent::MouseButtonRelease, B, Qt::NoButton);
+  QCoreApplication::processEvents();
+}
+// Opens the cell's editor with F2 and types Text into it.
+void TypeIntoCell(QTableWidget* Grid, int Row, int Column, const QString& Text) {
+  ClickAt(Grid->viewport(), Grid->visualItemRect(Grid->item(Row, Column)).center());
+  PressKey(Grid, Qt::Key_F2);
+  auto* Editor = Grid->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(Editor, nullptr);
+  TypeKeys(Editor, Text);
+}
+// Empties the edit as the user does: End, then Backspace over the text.
+void ClearEdit(QWidget* Edit) {
+  PressKey(Edit, Qt::Key_End);
+  const QLineEdit* L = qobject_cast<QLineEdit*>(Edit);
+  for (qsizetype i = L ? L->text().size() : 0; i > 0; --i) PressKey(Edit, Qt::Key_Backspace);
+}
+QString ListTexts(const QListWidget* List) {
+  QStringList T;
+  for (int i = 0; i < List->count(); ++i) T << List->item(i)->text();
+  return T.join(' ');
+}
+QPushButton* OkButton(QDialog& D) {
+  for (QPushButton* B : D.findChildren<QPushButton*>())
+    if (B->text() == "OK") return B;
+  return nullptr;
+}
+
+// Open runs the window's command that shows a modal dialog; Drive runs on
+// that dialog while it is shown. A dialog Drive leaves open is cancelled.
+void WhileShown(const std::function<void()>& Open, const std::function<void(QDialog&)>& Drive) {
+  bool Shown = false;
+  std::function<void(int)> Look = [&](int Tries) {
+    auto* D = dynamic_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!D) {
+      if (Tries > 0) QTimer::singleShot(10, [&, Tries] { Look(Tries - 1); });
+      return;
+    }
+    Shown = true;
+    D->activateWindow();
+    QCoreApplication::processEvents();
+    Drive(*D);
+    if (D->isVisible()) D->reject();
+  };
+  QTimer::singleShot(0, [&] { Look(200); });
+  Open();
+  EXPECT_TRUE(Shown) << "no dialog was shown";
+}
+
+// Every dialog of the project window with a value field or grid: a value
+// typed with the keys and ended with Enter is kept, as reopening the dialog
+// shows. Enter in a value edit adds the value; Enter in a grid takes the
+// cell and leaves the dialog open.
+TEST_F(ProjectWindowTest, TypedValuesEndedByEnterAreKept) {
+  MakeProjectThroughTheWindow();
+  EditVariableParameter = FSavedEdit;
+  W->show();
+  // A numeric and a radio-group condition added through their dialogs.
+  W->PageControl->setCurrentIndex(1);
+  TFormExternalConditionsTemplate* T = W->TemplateEditor;
+  for (int Kind : {0, 1})
+    WhileShown([&] { T->pmAdd->actions().at(Kind)->trigger(); },
+               [&](QDialog& D) {
+                 auto& F = dynamic_cast<TFormIdenConditionItem&>(D);
+                 TypeKeys(F.edName, Kind ? "kind" : "mass");
+                 TypeKeys(F.edIden, Kind ? "k" : "m");
+                 Click(F.btnOK);
+               });
+  ASSERT_EQ(W->Project->Template.Conditions.Count(), 2);
+  auto Parameter = [&] {
+    W->PageControl->setCurrentIndex(2);
+    W->pcAlternative->setCurrentWidget(W->tsHierarchy);
+    W->tvHierarchy->setCurrentItem(W->tvHierarchy->topLevelItem(0)->child(0));
+    PressKey(W->tvHierarchy, Qt::Key_Return);
+  };
+  auto Condition = [&](int Index) {
+    return [&, Index] {
+      W->PageControl->setCurrentIndex(1);
+      T->tvHierarchy->setCurrentItem(T->tvHierarchy->topLevelItem(Index));
+      Click(T->btnEdit);
+    };
+  };
+  auto Param = [](QDialog& D) -> TFormParamModification& {
+    return dynamic_cast<TFormParamModification&>(D);
+  };
+  auto Number = [](QDialog& D) -> TFormNumberConditionItem& {
+    return dynamic_cast<TFormNumberConditionItem&>(D);
+  };
+  auto Radio = [](QDialog& D) -> TFormRadioConditionItem& {
+    return dynamic_cast<TFormRadioConditionItem&>(D);
+  };
+  auto Probability = [](int Row) {
+    return [Row](QDialog& D) {
+      auto& F = dynamic_cast<TFormCustomConditionItem&>(D);
+      ClickTab(F.PageControl, 2);
+      return F.GridProbability->item(Row, 1)->text();
+    };
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void()> Open;
+    std::function<void(QDialog&)> Type;
+    std::function<QString(QDialog&)> Shown;
+    QString Kept;
+  } Cases[] = {
+      {"a value added to the parameter's list", Parameter,
+       [&](QDialog& D) {
+         ClearEdit(Param(D).edValue);
+         TypeKeys(Param(D).edValue, "7");
+         PressKey(Param(D).edValue, Qt::Key_Return);
+         EXPECT_TRUE(D.isVisible()) << "Enter added the value; it does not close";
+         PressKey(Param(D).edValue, Qt::Key_Return);
+       },
+       [&](QDialog& D) { return ListTexts(Param(D).rgValues); }, "0.25 0.5 1 2 4 7"},
+      {"the iterations of the parameter's loop", Parameter,
+       [&](QDialog& D) {
+         Click(Param(D).rgTypeLoop);
+         PressKey(Param(D).edIteration, Qt::Key_A, Qt::ControlModifier);
+         TypeKeys(Param(D).edIteration, "4");
+         PressKey(Param(D).edIteration, Qt::Key_Return);
+       },
+       [&](QDialog& D) { return Param(D).edIteration->text(); }, "4"},
+      {"the end of the loop's interval", Parameter,
+       [&](QDialog& D) {
+         ClearEdit(Param(D).edIntervalEnd);
+         TypeKeys(Param(D).edIntervalEnd, "3");
+         PressKey(Param(D).edIntervalEnd, Qt::Key_Return);
+       },
+       [&](QDialog& D) { return Param(D).edIntervalEnd->text(); }, "3"},
+      {"values added to a numeric condition", Condition(0),
+       [&](QDialog& D) {
+         ClickTab(Number(D).PageControl, 1);
+         for (const char* V : {"1", "2"}) {
+           ClearEdit(Number(D).edValue);
+           TypeKeys(Number(D).edValue, V);
+           PressKey(Number(D).edValue, Qt::Key_Return);
+         }
+         EXPECT_TRUE(D.isVisible());
+         PressKey(Number(D).edValue, Qt::Key_Return);
+       },
+       [&](QDialog& D) {
+         ClickTab(Number(D).PageControl, 1);
+         return ListTexts(Number(D).rgValues);
+       },
+       "1 2"},
+      {"a probability ended by Enter, Enter", Condition(0),
+       [&](QDialog& D) {
+         auto& F = Number(D);
+         ClickTab(F.PageControl, 2);
+         TypeIntoCell(F.GridProbability, 0, 1, "0.8");
+         PressKey(F.GridProbability->viewport()->findChild<QLineEdit*>(), Qt::Key_Return);
+         PressKey(F.GridProbability, Qt::Key_Return);
+         ASSERT_TRUE(D.isVisible()) << "Enter in the grid does not close the dialog";
+         EXPECT_DOUBLE_EQ(F.Item->Probability(0), 0.8);
+         Click(F.btnOK);
+       },
+       Probability(0), "0.8"},
+      {"a probability typed and OK clicked", Condition(0),
+       [&](QDialog& D) {
+         auto& F = Number(D);
+         ClickTab(F.PageControl, 2);
+         TypeIntoCell(F.GridProbability, 1, 1, "0.2");
+         F.btnOK->setFocus();
+         Click(F.btnOK);
+       },
+       Probability(1), "0.2"},
+      {"a named value of a radio group", Condition(1),
+       [&](QDialog& D) {
+         auto& F = Radio(D);
+         Click(F.btnAddItem);
+         TypeIntoCell(F.sgItems, 0, 1, "3.5");
+         PressKey(F.sgItems->viewport()->findChild<QLineEdit*>(), Qt::Key_Return);
+         PressKey(F.sgItems, Qt::Key_Return);
+       },
+       [&](QDialog& D) { return Radio(D).sgItems->item(0, 1)->text(); }, "3.5"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    WhileShown(C.Open, C.Type);
+    QString Shown;
+    WhileShown(C.Open, [&](QDialog& D) { Shown = C.Shown(D); });
+    EXPECT_EQ(Shown.toStdString(), C.Kept.toStdString());
+  }
+  // The tree of the family shows the loop the dialog kept.
+  W->PageControl->setCurrentIndex(2);
+  EXPECT_EQ(W->tvHierarchy->topLevelItem(0)->child(0)->childCount(), 4);
+  W->Project->SetModified(false);
+}
+
+// The value lists of the dialogs: a drag of the selected entry onto another
+// moves it to that place, a drag with two entries selected does nothing,
+// Del deletes the focused entry; OK keeps the order, as reopening shows.
+TEST_F(ProjectWindowTest, ValueListsReorderedByDragAndDeletedByDel) {
+  MakeProjectThroughTheWindow();
+  EditVariableParameter = FSavedEdit;
+  W->show();
+  TFamilyLevel& L = W->CurrentFamily->Levels(0);
+  L.Parameters(0).ValueList.Items = {1, 2, 3, 4};
+  W->FillHierarchyTree();
+  TConditionList& Conditions = W->Project->Template.Conditions;
+  auto* N = Conditions.Add<TNumberConditionItem>();
+  N->Name = "mass";
+  N->IdenName = "m";
+  N->ValueList.Items = {1, 2, 3, 4};
+  auto* R = Conditions.Add<TRadioGroupConditionItem>();
+  R->Name = "kind";
+  R->IdenName = "k";
+  for (const char* Name : {"a", "b", "c", "d"}) R->AddNamedValue().Name = Name;
+  R->Selection.Indices = {0, 1, 2, 3};
+  TFormExternalConditionsTemplate* T = W->TemplateEditor;
+  T->RefreshAll();
+  auto Condition = [&](int Index) {
+    return [&, Index] {
+      W->PageControl->setCurrentIndex(1);
+      T->tvHierarchy->setCurrentItem(T->tvHierarchy->topLevelItem(Index));
+      Click(T->btnEdit);
+    };
+  };
+  auto ConditionList = [](QDialog& D) {
+    auto& F = dynamic_cast<TFormCustomConditionItem&>(D);
+    ClickTab(F.PageControl, 1);
+    auto* Number = dynamic_cast<TFormNumberConditionItem*>(&D);
+    return Number ? Number->rgValues : dynamic_cast<TFormRadioConditionItem&>(D).rgValues;
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void()> Open;
+    std::function<QListWidget*(QDialog&)> List;
+    QString Kept;
+  } Cases[] = {
+      {"the parameter's values",
+       [&] {
+         W->PageControl->setCurrentIndex(2);
+         W->tvHierarchy->setCurrentItem(W->tvHierarchy->topLevelItem(0)->child(0));
+         PressKey(W->tvHierarchy, Qt::Key_Return);
+       },
+       [](QDialog& D) { return dynamic_cast<TFormParamModification&>(D).rgValues; }, "4 2 1"},
+      {"a numeric condition's values", Condition(0), ConditionList, "4 2 1"},
+      {"a radio group's selection", Condition(1), ConditionList, "d [4] b [2] a [1]"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    WhileShown(C.Open, [&](QDialog& D) {
+      QListWidget* List = C.List(D);
+      ASSERT_EQ(List->count(), 4);
+      QStringList Was;
+      for (int i = 0; i < 4; ++i) Was << List->item(i)->text();
+      auto Order = [&](std::initializer_list<int> Of) {
+        QStringList S;
+        for (int i : Of) S << Was[i];
+        return S.join(' ');
+      };
+      ClickAt(List->viewport(), List->visualItemRect(List->item(0)).center());
+      DragEntry(List, 0, 2);  // a onto c
+      EXPECT_EQ(ListTexts(List).toStdString(), Order({1, 2, 0, 3}).toStdString());
+      ClickAt(List->viewport(), List->visualItemRect(List->item(3)).center());
+      DragEntry(List, 3, 0);  // d onto b
+      EXPECT_EQ(ListTexts(List).toStdString(), Order({3, 1, 2, 0}).toStdString());
+      // A drop beside the entries: no move.
+      ClickAt(List->viewport(), List->visualItemRect(List->item(1)).center());
+      {
+        QWidget* V = List->viewport();
+        const QPoint A = List->visualItemRect(List->item(1)).center();
+        const QPoint Beside(A.x(), List->visualItemRect(List->item(3)).bottom() + 40);
+        ASSERT_LT(Beside.y(), V->height());
+        MouseAt(V, QEvent::MouseButtonPress, A, Qt::LeftButton);
+        MouseAt(V, QEvent::MouseMove, Beside, Qt::LeftButton);
+        MouseAt(V, QEvent::MouseButtonRelease, Beside, Qt::NoButton);
+      }
+      EXPECT_EQ(ListTexts(List).toStdString(), Order({3, 1, 2, 0}).toStdString());
+      ClickAt(List->viewport(), List->visualItemRect(List->item(2)).center());
+      PressKey(List, Qt::Key_Delete);
+      EXPECT_EQ(ListTexts(List).toStdString(), Order({3, 1, 0}).toStdString());
+      Click(OkButton(D));
+    });
+    QString Shown;
+    WhileShown(C.Open, [&](QDialog& D) { Shown = ListTexts(C.List(D)); });
+    EXPECT_EQ(Shown.toStdString(), C.Kept.toStdString());
+  }
+  EXPECT_EQ(L.Parameters(0).ValueList.Items, (std::vector<double>{4, 2, 1}));
+  EXPECT_EQ(N->ValueList.Items, (std::vector<double>{4, 2, 1}));
+  EXPECT_EQ(R->Selection.Indices, (std::vector<int32_t>{3, 1, 0}));
+  W->Project->SetModified(false);
 }
 
 TEST(ProjectWindowTexts, TimeLeftAndDefaultLevelNames) {
