@@ -2,12 +2,16 @@
 #include "platform/Text.h"
 
 #include "foundation/ExprTransforms.h"
+#include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "foundation/Translator.h"
 
 #include <optional>
 
 namespace {
+
+// "Cannot differentiate \"%s\"" of the language table.
+constexpr int32_t TextCannotDifferentiate = 90296;
 
 // Index of the group's closing ")" for the "(" at i, or npos.
 size_t GroupEnd(const std::string& s, size_t i) {
@@ -259,6 +263,12 @@ struct TDiffer {
 std::string DiffExpression(const std::string& Text, const std::string& Variable) {
   TDiffer d{Variable, {}};
   std::string result = d.Diff(Text);
-  if (!d.Unknown.empty()) throw EExpressionError("Cannot differentiate \"" + d.Unknown + "\"");
+  if (!d.Unknown.empty()) {
+    // The message reaches the user (after text 296 when a time function
+    // is compiled): the function's name in the language table's text.
+    std::string Msg = LoadString(TextCannotDifferentiate);
+    if (const size_t p = Msg.find("%s"); p != std::string::npos) Msg.replace(p, 2, d.Unknown);
+    throw EExpressionError(Msg);
+  }
   return result.empty() ? "0" : result;
 }

@@ -141,7 +141,11 @@ bool TInpGraphicObject::SaveToFile(const std::filesystem::path& AFileName) {
   Lines.push_back("END;");
   std::string Text;
   for (const auto& L : Lines) Text += L + "\r\n";
-  return AtomicWriteFile(AFileName, Text);
+  if (AtomicWriteFile(AFileName, Text)) return true;
+  // The file that cannot be written is named in an error box (text 284).
+  LoggedMessageDlg(FormatText(LoadString(284), {AFileName.string()}), mtError,
+                   TMsgDlgButtons{mbOK});
+  return false;
 }
 
 void TInpGraphicObject::SetWireframe(bool Value) {

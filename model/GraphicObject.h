@@ -48,7 +48,8 @@ class TInpGraphicObject : public TBasicElement {
   // file. False when the file is missing (elements kept), or yields no
   // object (elements emptied).
   bool LoadFromFile(const std::filesystem::path& AFileName);
-  // Writes the object's text to a graphic-object file (replaced atomically).
+  // Writes the object's text to a graphic-object file (replaced atomically);
+  // a file that cannot be written is reported in an error box and gives false.
   bool SaveToFile(const std::filesystem::path& AFileName);
   void SetWireframe(bool Value);
   // Mass M, centre of mass C and inertia tensor J about the origin of the

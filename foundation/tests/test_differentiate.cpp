@@ -1,4 +1,5 @@
 #include "foundation/Differentiate.h"
+#include "foundation/LangTable.h"
 #include "foundation/Translator.h"
 
 #include <gtest/gtest.h>
@@ -62,11 +63,20 @@ TEST(Differentiate, OtherVariableAndConstants) {
 }
 
 TEST(Differentiate, UnknownFunctionIsReported) {
+  // The message is the language table's text naming the function.
+  ASSERT_TRUE(LoadStringTableFrom(VX_SOURCE_ROOT "/lang/en/vx.rsc"));
   try {
     DiffExpression("2*foo(t)+t", "t");
     ADD_FAILURE() << "no exception";
   } catch (const EExpressionError& e) {
-    EXPECT_NE(std::string(e.what()).find("foo"), std::string::npos);
+    EXPECT_STREQ(e.what(), "Cannot differentiate \"foo\"");
+  }
+  ASSERT_TRUE(LoadStringTableFrom(VX_SOURCE_ROOT "/lang/vx.rsc"));
+  try {
+    DiffExpression("bar(t)", "t");
+    ADD_FAILURE() << "no exception";
+  } catch (const EExpressionError& e) {
+    EXPECT_STREQ(e.what(), "Невозможно продифференцировать \"bar\"");
   }
   EXPECT_THROW(DiffExpression("power(t)", "t"), EExpressionError);
   EXPECT_THROW(DiffExpression("sin(t,1)", "t"), EExpressionError);

@@ -1181,6 +1181,7 @@ $ Tarnex language table: number=text, one per line.
 90097=the model type (1 railway vehicle, 0 multibody system)
 90098=the coordinates coupled to coordinate %s in the mass-matrix profile
 90099=The model library %s was built for another model description: the mass-matrix profile %s written with it does not fit the %s coordinates of the description. Generate the model library again
+90296="Cannot differentiate "%s""
 90421=The file %s cannot be read: %s
 90422=The file %s cannot be saved: %s
 90423=The model was read incompletely from %s and has not been changed since: it is not written over that file

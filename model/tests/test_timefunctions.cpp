@@ -1,5 +1,6 @@
 #include "model/TimeFunctions.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/ModelTime.h"
@@ -255,7 +256,15 @@ TEST_F(TimeFunctionTest, FunctionWithoutDerivativeFailsWithNaNDerivatives) {
   ASSERT_EQ(E->Count(), 3);
   EXPECT_TRUE(std::isnan(E->Evaluate(1)));
   EXPECT_TRUE(std::isnan(E->Evaluate(2)));
-  EXPECT_FALSE(MessageLog->empty());
+  // The message names the expression and the function, both in the
+  // language of the table.
+  const std::string Expression = TrimText(FormatText(LoadString(296), {"foo(t)"}));
+  const std::string Function = FormatText(LoadString(90296), {"foo"});
+  EXPECT_TRUE(std::any_of(MessageLog->begin(), MessageLog->end(), [&](const std::string& M) {
+    const size_t p = M.find(Expression);
+    return p != std::string::npos && M.find(Function, p) != std::string::npos;
+  })) << testing::PrintToString(*MessageLog);
+  for (const std::string& M : *MessageLog) EXPECT_EQ(M.find("Cannot"), std::string::npos) << M;
   // A malformed number: nothing evaluates.
   F.Expression = "1.2.3*t";
   EXPECT_FALSE(CompileTimeFunctionExpression(F, &Owner, E));

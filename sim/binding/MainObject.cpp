@@ -66,8 +66,8 @@ int32_t ParameterCount(const TVXSimpleObject* Object) { return Object->Identifie
 
 TMainObject::~TMainObject() {
   // Program end: the libraries are released while the process still holds
-  // everything they may call back into.
-  CloseModel();
+  // everything they may call back into. The globals may be gone by now.
+  ReleaseModel();
 }
 
 void TMainObject::AddExternalSubsystems(TVXSimpleObject* Object) {
@@ -397,6 +397,9 @@ bool TMainObject::ReadChcFile(const std::filesystem::path& File) {
 }
 
 bool TMainObject::OpenModel(TVXSimpleObject* Given, bool RestoreSession) {
+  // The file dialogs of a newly opened model start in its own folder, not
+  // in a folder chosen for the model before.
+  DialogFolder.clear();
   try {
     // A library that fails during the open ends it (text 845 below).
     TLibraryOpenScope LibraryScope;
@@ -485,6 +488,11 @@ void TMainObject::FreeModelData() {
 }
 
 void TMainObject::CloseModel() {
+  DialogFolder.clear();
+  ReleaseModel();
+}
+
+void TMainObject::ReleaseModel() {
   OutputKinematicsOwed = false;
   const bool WasOpen = FModel != nullptr;
   if (WasOpen && LibrariesInitialised) SendUserMessage(150);

@@ -51,6 +51,8 @@ class TMainObject {
   // Sets ModelsFolder and CurrentModelName from a model folder and opens it.
   bool OpenModelFolder(const std::filesystem::path& Folder);
   bool LoadModel(TVXSimpleObject* Given);
+  // Releases the model and its libraries; the file dialogs forget the folder
+  // chosen for it (DialogFolder).
   void CloseModel();
   bool IsOpen() const { return FModel != nullptr; }
   TVXSimpleObject* Model() const { return FModel.get(); }
@@ -123,6 +125,8 @@ class TMainObject {
   std::string ModelName;
 
  private:
+  // CloseModel without touching the program's globals (program end).
+  void ReleaseModel();
   void AddExternalSubsystems(TVXSimpleObject* Object);
   bool AssignLibraries(bool GivenModel);
   void FreeModelData();

@@ -654,6 +654,9 @@ bool TMainForm::OpenModel(const std::string& Folder, const std::string& FileName
       return false;
     }
   OpenModels.push_back(M);
+  // The file dialogs of a newly opened model start in its own folder, not
+  // in a folder chosen for the model before.
+  DialogFolder.clear();
   SetCurrentModel(M);
   auto* W = new TVXWizardForm(this);
   ShareCommandKeys(W);
@@ -700,6 +703,7 @@ void TMainForm::CloseModel(TVXSimpleObject* Model, bool FreeWindow) {
   }
   OpenModels.erase(OpenModels.begin() + std::ptrdiff_t(I));
   NeverSaved.erase(Model);
+  DialogFolder.clear();
   if (FCurrentModel == Model) FCurrentModel = nullptr;
   Model->OnSave = nullptr;
   delete Model;

@@ -377,6 +377,45 @@ TEST_F(GraphicFormsTest, VxiFilesOpenSaveAndAppend) {
   EXPECT_EQ(ObjectAt(*Model, 1)->Elements.size(), 5u);
 }
 
+// A picture file that cannot be written (its folder is a regular file, which
+// no user, root included, can write into) is named in an error box, and no
+// file appears; a writable one is written without a box.
+TEST_F(GraphicFormsTest, SaveButtonReportsAPictureFileThatCannotBeWritten) {
+  Form->SelectElementAt(0);
+  ASSERT_FALSE(Form->btnSave->isHidden());
+  Form->btnSave->resize(80, 24);
+  const fs::path NotFolder = Dir / "plain.txt";
+  std::ofstream(NotFolder) << "x";
+  struct Case {
+    fs::path File;
+    bool Written;
+  } Cases[] = {{NotFolder / "pic.vxi", false}, {NotFolder / "pic", false}, {Dir / "pic", true}};
+  for (const Case& C : Cases) {
+    Form->SaveDialog = [&](std::string& F) {
+      F = C.File.string();
+      return true;
+    };
+    TakeSilentMessages();
+    const QPointF At(10, 10);
+    for (QEvent::Type Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent E(Type, At, Form->btnSave->mapToGlobal(At), Qt::LeftButton,
+                    Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                    Qt::NoModifier);
+      QApplication::sendEvent(Form->btnSave, &E);
+    }
+    fs::path Vxi = C.File;
+    if (Vxi.extension().empty()) Vxi += ".vxi";
+    const std::vector<std::string> Shown = Boxes();
+    if (C.Written) {
+      EXPECT_TRUE(fs::is_regular_file(Vxi)) << Vxi;
+      EXPECT_TRUE(Shown.empty()) << Shown.front();
+    } else {
+      ASSERT_EQ(Shown.size(), 1u) << C.File;
+      EXPECT_EQ(Shown[0], FormatText(LoadString(284), {Vxi.string()}));
+    }
+  }
+}
+
 TEST_F(GraphicFormsTest, PolyhedronTableAndPolygons) {
   Form->SelectElementAt(0);
   TGraphicElement* E = AddElement(gekPolygon);

@@ -55,6 +55,7 @@
 #include "apps/common/ui/WindowListForm.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
+#include "foundation/FileUtils.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
@@ -671,6 +672,44 @@ TEST_F(TMainCommandsTest, CommandStateFollowsTheCurrentModel) {
   EXPECT_EQ(M->GetName(), "renamed");
   EXPECT_EQ(Main->windowTitle().toStdString(), "VX - описание моделей - renamed");
   TakeSilentMessages();
+}
+
+// A folder chosen in a file dialog for one model is forgotten when a model
+// opens or closes, whichever way: the next model's dialogs start in its own
+// folder.
+TEST_F(TMainCommandsTest, OpeningOrClosingAModelForgetsTheDialogFolder) {
+  const fs::path A = CopyExample("pendulum", "A"), B = CopyExample("pendulum", "B");
+  ASSERT_NE(OpenFolder(A), nullptr);
+  const fs::path Chosen = Dir / "chosen";
+  fs::create_directories(Chosen);
+  struct Case {
+    const char* Way;
+    std::function<void()> Act;
+    fs::path Current;  // the current model's folder after it
+  } Cases[] = {
+      {"open", [&] { ASSERT_NE(OpenFolder(B), nullptr); }, B},
+      {"close command",
+       [&] {
+         Main->miCloseModel->trigger();
+         QApplication::processEvents();
+       },
+       A},
+      {"recent list",
+       [&] {
+         ASSERT_FALSE(Main->miReopen->actions().isEmpty());
+         Main->miReopen->actions().front()->trigger();
+         QApplication::processEvents();
+       },
+       B},
+  };
+  for (const Case& C : Cases) {
+    DialogFolder = Chosen.string();
+    C.Act();
+    EXPECT_TRUE(DialogFolder.empty()) << C.Way;
+    ASSERT_NE(Main->GetCurrentModel(), nullptr) << C.Way;
+    EXPECT_EQ(fs::path(GetModelDir()), C.Current) << C.Way;
+  }
+  DialogFolder.clear();
 }
 
 // The keys of the menu commands work while a model window is active, as

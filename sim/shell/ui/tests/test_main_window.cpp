@@ -51,6 +51,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -63,6 +64,8 @@
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "elementbase/ui/IdentMacrForm.h"
+#include "foundation/FileUtils.h"
+#include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
@@ -493,6 +496,45 @@ TEST_F(MainWindowTest, OpenCommandAndRecentList) {
   EXPECT_EQ(Asked.back().Preview, "Comments.mvc");
   EXPECT_EQ(SimulatorOptions().LastMVCPathes, (Dir / "Projects").string());
   EXPECT_EQ(Folder, InstallRoot);
+}
+
+// A folder chosen in a file dialog of one model (the variable list keeps it)
+// is forgotten when another model opens or the model closes, whichever way:
+// the next model's dialogs start in its own folder.
+TEST_F(MainWindowTest, OpeningOrClosingAModelForgetsTheDialogFolder) {
+  const fs::path A = Copy(GeneratedExample("pendulum"), "A");
+  const fs::path B = Copy(GeneratedExample("pendulum"), "B");
+  const fs::path Chosen = Dir / "Chosen";
+  fs::create_directories(Chosen);
+  DmSimulationHooks.OpenObject = [&](TOpenObjectRequest& R) {
+    R.Folder = B.string();
+    return true;
+  };
+  TSimulationForm F({A.string()});
+  F.FormActivate();
+  ASSERT_EQ(F.ModelFolder(), A.string());
+  F.MRUManager.Add(A.string());
+  F.RebuildReopenMenu();
+  struct Case {
+    const char* Way;
+    std::function<void()> Act;
+    fs::path Opened;  // empty: no model open after it
+  } Cases[] = {
+      {"open command", [&] { F.Item("miOpenObject")->trigger(); }, B},
+      {"recent list", [&] { F.MRUManagerClick(A.string()); }, A},
+      {"close", [&] { F.Item("miClose")->trigger(); }, {}},
+  };
+  for (const Case& C : Cases) {
+    DialogFolder = Chosen.string();
+    C.Act();
+    EXPECT_TRUE(DialogFolder.empty()) << C.Way;
+    if (!C.Opened.empty()) {
+      EXPECT_EQ(F.ModelFolder(), C.Opened.string()) << C.Way;
+      EXPECT_EQ(GetModelDir(), C.Opened.string()) << C.Way;
+    } else {
+      EXPECT_EQ(MainObject.Model(), nullptr) << C.Way;
+    }
+  }
 }
 
 // A model opened from the command line: the open command's form starts
