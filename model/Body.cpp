@@ -14,8 +14,7 @@
 #include "model/GraphicObject.h"
 
 TBodyJointServices BodyJointServices;
-bool ZeroMassIsError = false;
-bool ZeroInertiaMomentIsError = false;
+const TMassCheckLevels* MassCheckLevels = nullptr;
 
 void CreateGlobalBodies() {
   if (Base0 == nullptr) {
@@ -309,8 +308,9 @@ void TRigidBodyData::ElAssign(const TBasicElement* Source, bool CopyNumber) {
 
 void TRigidBodyData::Verify(TErrorLines& Errors, const std::string& Prefix, TBasicElement* Obj) {
   TBasicElement::Verify(Errors, Prefix, Obj);
-  const std::string L1 = LoadString(ZeroMassIsError ? 272 : 271);
-  const std::string L2 = LoadString(ZeroInertiaMomentIsError ? 272 : 271);
+  const TMassCheckLevels Levels = MassCheckLevels ? *MassCheckLevels : TMassCheckLevels();
+  const std::string L1 = LoadString(Levels.ZeroMassIsError ? 272 : 271);
+  const std::string L2 = LoadString(Levels.ZeroInertiaMomentIsError ? 272 : 271);
   if (ValueOf(m) == 0) Errors.push_back({L1 + ": " + Prefix + " - " + LoadString(258), Body});
   const std::pair<const std::string*, const char*> Moments[] = {
       {&ixx, "X"}, {&iyy, "Y"}, {&izz, "Z"}};

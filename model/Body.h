@@ -128,10 +128,15 @@ class TRigidBodyData : public TBasicElement {
 };
 
 // The levels of the mass checks of the model check: true reports zero mass
-// (zero moments of inertia) as an error, false as a warning. Settings of the
-// input program.
-extern bool ZeroMassIsError;
-extern bool ZeroInertiaMomentIsError;
+// (zero moments of inertia) as an error, false as a warning.
+struct TMassCheckLevels {
+  bool ZeroMassIsError = false;
+  bool ZeroInertiaMomentIsError = false;
+  bool operator==(const TMassCheckLevels&) const = default;
+};
+// The levels the check reads: the input program's options while it keeps
+// them (StartInputOptions installs them); null, both warnings, otherwise.
+extern const TMassCheckLevels* MassCheckLevels;
 
 // Reads a "with body" block (after its opening) into a new body of the
 // model; the result is the code of the next block opening (its statement in

@@ -227,6 +227,25 @@ std::string TMBSSubsystem::GetPath() const {
   return Dir + "/" + (FolderName.empty() ? GetName() : FolderName);
 }
 
+namespace {
+
+bool IsExternalModel(const TMBSSubsystem& M) {
+  return M.Holder != nullptr && M.Holder->GetHolderKind() == SubsystemKind::External;
+}
+
+}  // namespace
+
+std::filesystem::path TMBSSubsystem::ModelFolder() const {
+  if (!IsExternalModel(*this)) return TVXSimpleObject::ModelFolder();
+  const std::string Parent = GetSubsystemDir(this);
+  if (Parent.empty()) return {};
+  return std::filesystem::path(Parent) / ModelFolderName();
+}
+
+std::string TMBSSubsystem::ModelFolderName() const {
+  return IsExternalModel(*this) && !FolderName.empty() ? FolderName : GetName();
+}
+
 std::string GetSubsystemDir(const TVXSimpleObject* Object) {
   auto* M = dynamic_cast<const TMBSSubsystem*>(Object);
   if (M == nullptr || M->FolderName.empty() || M->Holder == nullptr ||

@@ -89,6 +89,8 @@ class TMBSSubsystem : public TVXSimpleObject {
   TBasicElement* Create(TBasicElement* AOwner) const override;
   void ElAssign(const TBasicElement* Source, bool CopyNumber) override;
   std::string GetPath() const override;
+  std::filesystem::path ModelFolder() const override;
+  std::string ModelFolderName() const override;
 };
 
 // The folder that holds the model folder of an external subsystem's object:

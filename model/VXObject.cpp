@@ -671,8 +671,15 @@ void TVXSimpleObject::Refresh() {
   for (auto& [Obj, Kind] : SubsystemObjects()) Obj->Refresh();
 }
 
+std::filesystem::path TVXSimpleObject::ModelFolder() const {
+  return std::filesystem::path(Dir) / GetName();
+}
+
+std::string TVXSimpleObject::ModelFolderName() const { return GetName(); }
+
 std::filesystem::path TVXSimpleObject::ModelLibraryPath() const {
-  return std::filesystem::path(Dir) / GetName() / "VxTask.so";
+  const std::filesystem::path F = ModelFolder();
+  return F.empty() ? F : F / "VxTask.so";
 }
 
 namespace {

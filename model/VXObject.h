@@ -224,8 +224,14 @@ class TVXSimpleObject : public TVXObject {
   int32_t ElementCount(int32_t Kind, bool All) const override;
   TObject* ElementByIndex(int32_t Index, int32_t Kind, bool All) const override;
   void Refresh() override;
-  // The file of the model library that computes this object.
-  virtual std::filesystem::path ModelLibraryPath() const;
+  // The model's folder: Dir/name for a root; an external sub-model's is found
+  // beside the root model or in a library folder (empty when none has it).
+  virtual std::filesystem::path ModelFolder() const;
+  // The name of that folder, which also names the model's generated units.
+  virtual std::string ModelFolderName() const;
+  // The file of the model library that computes this object (empty when its
+  // folder is not found).
+  std::filesystem::path ModelLibraryPath() const;
   virtual bool ModelLibraryExists() const;
   // Deletes the model library of this object's folder (a changed model has
   // no library until it is built again); false when it could not be removed.

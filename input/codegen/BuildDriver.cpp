@@ -10,6 +10,7 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "input/codegen/UnitNames.h"
 #include "input/model_ext/DevEnvironments.h"
 #include "input/model_ext/InputOptions.h"
 #include "model/Subsystems.h"
@@ -96,13 +97,6 @@ void ClearBuildFolder(const fs::path& Work) {
   for (const fs::path& P : Entries) fs::remove_all(P, Ec);
 }
 
-std::string WithoutBlanks(const std::string& S) {
-  std::string R;
-  for (char c : S)
-    if (c != ' ') R += c;
-  return R;
-}
-
 bool Exists(const fs::path& P) {
   std::error_code Ec;
   return fs::exists(P, Ec);
@@ -184,19 +178,17 @@ std::string LanguageFolder(int32_t Language) { return Language == 1 ? "C" : "Pas
 
 fs::path UserUnitFile(const fs::path& ModelFolder, int32_t Language, const std::string& Name) {
   return ModelFolder / LanguageFolder(Language) /
-         ("Cl" + WithoutBlanks(Name) + (Language == 1 ? ".hpp" : ".pas"));
+         ("Cl" + UnitModelName(Name) + (Language == 1 ? ".hpp" : ".pas"));
 }
 
-fs::path ModelBuildFolder(const TVXSimpleObject& Model) {
-  if (auto* M = dynamic_cast<const TMBSSubsystem*>(&Model);
-      M != nullptr && M->Holder != nullptr &&
-      M->Holder->GetHolderKind() == SubsystemKind::External) {
-    const std::string Dir = GetSubsystemDir(M);
-    if (Dir.empty()) return {};
-    return fs::path(Dir) / (M->FolderName.empty() ? M->GetName() : M->FolderName);
-  }
-  return fs::path(Model.Dir) / Model.GetName();
+fs::path UserUnitFile(const TVXSimpleObject& Model, int32_t Language) {
+  const fs::path Folder = ModelBuildFolder(Model);
+  if (Folder.empty()) return {};
+  return Folder / LanguageFolder(Language) /
+         ("Cl" + ModelUnitName(&Model) + (Language == 1 ? ".hpp" : ".pas"));
 }
+
+fs::path ModelBuildFolder(const TVXSimpleObject& Model) { return Model.ModelFolder(); }
 
 std::string BuildCompilerName(int32_t Language) {
   return CompilerProgramName(Language == 1 ? TCompilerKind::Gnu : TCompilerKind::Pascal);
@@ -507,7 +499,7 @@ bool CompileSubsystemTree(TVXSimpleObject& Model, int32_t Language, TStrings* Pr
     if (!F.empty() && fs::is_regular_file(F / ModelLibraryName, Ec)) {
       const fs::file_time_type Built = fs::last_write_time(F / ModelLibraryName, Ec);
       if (!Ec && OlderThan(F / "input.dat", Built) &&
-          OlderThan(UserUnitFile(F, SubLanguage, Name), Built)) {
+          OlderThan(UserUnitFile(*S, SubLanguage), Built)) {
         Say(P, "Old DLL exists : -->" + Name);
         continue;
       }

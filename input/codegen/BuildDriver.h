@@ -42,9 +42,13 @@ extern int32_t BuildJobs;
 std::string LanguageFolder(int32_t Language);
 
 // The user control unit that the user-unit writer leaves for the user:
-// <folder>/<language folder>/Cl<name without blanks>.pas (.hpp for C++).
+// <folder>/<language folder>/Cl<unit name of Name>.pas (.hpp for C++), the
+// name made as the writers make it (UnitModelName).
 std::filesystem::path UserUnitFile(const std::filesystem::path& ModelFolder, int32_t Language,
                                    const std::string& Name);
+// The user control unit of a model: in its build folder, named after its
+// folder (ModelUnitName) as the writers name it.
+std::filesystem::path UserUnitFile(const TVXSimpleObject& Model, int32_t Language);
 
 // The model folder of a root model (its parent folder and name) or of an
 // external sub-model (the folder GetSubsystemDir finds and its folder name);

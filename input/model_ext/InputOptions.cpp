@@ -209,6 +209,7 @@ void StartInputOptions() {
   GOptions = std::make_unique<TInputOptions>();
   GOptions->LoadFromRegistry();
   InputOptions = GOptions.get();
+  MassCheckLevels = GOptions.get();
   LibraryFolders = ReadFolderSection(LibraryFoldersSection);
   SearchFolders = ReadFolderSection(SearchFoldersSection);
 }
@@ -217,5 +218,6 @@ void EndInputOptions() {
   if (!GOptions) return;
   GOptions->SaveToRegistry();
   if (InputOptions == GOptions.get()) InputOptions = nullptr;
+  if (MassCheckLevels == GOptions.get()) MassCheckLevels = nullptr;
   GOptions.reset();
 }

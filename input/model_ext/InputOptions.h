@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "model/Body.h"
+
 // The product key of the current user under which the options are kept.
 extern const char* const InputOptionsKey;  // "\Software\Tarnex Software\VX\3.0"
 // The sub-keys of the two folder lists: the folder is the value name, its
@@ -17,7 +19,9 @@ extern const char* const InputOptionsKey;  // "\Software\Tarnex Software\VX\3.0"
 extern const char* const LibraryFoldersSection;  // "SSLibraries"
 extern const char* const SearchFoldersSection;   // "SearchPath"
 
-class TInputOptions {
+// The options carry the levels of the model check's mass checks
+// (ZeroMassIsError, ZeroInertiaMomentIsError): the check reads them here.
+class TInputOptions : public TMassCheckLevels {
  public:
   // The defaults: every path empty, the last folder the installation root,
   // MultiLineConstructor true, the IDE flags from the installed products.
@@ -37,10 +41,6 @@ class TInputOptions {
   std::string BCCPath;
   // Folder in which the last model was opened.
   std::string LastInpObjectPathes;
-  // Zero body masses and principal inertia moments are input errors (else
-  // warnings).
-  bool ZeroMassIsError = false;
-  bool ZeroInertiaMomentIsError = false;
   // The tabs of the model windows wrap into several rows.
   bool MultiLineConstructor = true;
   // Open the last model at program start.

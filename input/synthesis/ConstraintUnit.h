@@ -9,13 +9,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "input/codegen/UnitNames.h"
 #include "input/synthesis/PolyVector.h"
-
-// The name part of every generated unit and identifier: the model name with
-// its blanks removed, every other character that cannot stand in an
-// identifier made "_", and "_" put before a leading digit. A name that gives
-// nothing ends the run.
-std::string UnitModelName(const std::string& ModelName);
 
 // Emits the statements of one cut joint of kinds 0..3 (the joint record at
 // JointIndex, 1-based list position) and fills its partial axes in

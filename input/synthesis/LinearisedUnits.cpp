@@ -201,8 +201,7 @@ std::string ProtocolName(const std::string& Name) { return Name.substr(0, 30); }
 
 void WriteLinearizedUnits() {
   TVXPolyglot& E = S.Emitter();
-  const std::string Name =
-      UnitModelName(S.CurrentModel != nullptr ? S.CurrentModel->GetName() : "");
+  const std::string Name = ModelUnitName(S.CurrentModel);
   const std::string ShownName = S.CurrentModel != nullptr ? S.CurrentModel->GetName() : "";
   S.Engine.FactorTree.CollectFactors = true;
 

@@ -329,7 +329,7 @@ $ Tarnex language table: number=text, one per line.
 366=Change the integration method?
 368=Page
 369=The step size is too small
-370=The cut-joint equations cannot be solved
+370=The cut-joint equations cannot be solved: the length of the rod %s is negative or near zero
 371=The integration does not converge: the step size became too small
 372=The constraint errors after the step are too large; decrease the output step
 373=The initial assembly did not converge
@@ -1243,6 +1243,7 @@ $ Tarnex language table: number=text, one per line.
 90992=variable %s
 90993=The force file %s: sample %s (%s) is not a finite number
 90994=The profile %s: the height or slope at %s mm is not a finite number (%s)
+90995=The cut-joint equations cannot be solved: the attachment points of the rod %s coincide
 $ The language of the table (the language code of Qt's translation files)
 91101=en
 91102=Qt's own texts in the language %s are not loaded: the folder %s holds no translation for it, they stay English

@@ -221,11 +221,12 @@ TEST(Body, CheckOfANewBody) {
                        W + ": P - " + FormatText(LoadString(259), {"Z"}),
                        W + ": P - " + LoadString(270),
                    }));
-  ZeroMassIsError = true;
+  const TMassCheckLevels Strict{true, false};
+  MassCheckLevels = &Strict;
   Errors.clear();
   B->BodyData->Verify(Errors, "P", B);
+  MassCheckLevels = nullptr;
   EXPECT_EQ(Errors[0].Text, E + ": P - " + LoadString(258));
-  ZeroMassIsError = false;
 }
 
 TEST(Body, CopyTakesMassDataAndPointTexts) {

@@ -164,7 +164,9 @@ void TSimCutJoint::ReportOnce(int32_t Code) {
   // a failing rod gives one message however often it is evaluated.
   if (!Reported) {
     Reported = true;
-    SetRunCode(Code);
+    // The report names the joint.
+    SetRunCode(Code, Joint != nullptr && Joint->ModelJoint != nullptr ? Joint->ModelJoint->GetName()
+                                                                      : std::string());
   }
 }
 

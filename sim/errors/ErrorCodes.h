@@ -46,7 +46,11 @@ void GetErrorText(int32_t Code, std::string& Text);
 std::string GetErrorText(int32_t Code);
 
 // The run code: 0 while nothing failed. SetRunCode keeps the first non-zero
-// code; ClearRunCode starts afresh (a run start).
+// code, with the name its report formats into its text (the element that
+// failed) when one is given; ClearRunCode starts afresh (a run start).
 extern int32_t RunCode;
 void SetRunCode(int32_t Code);
+void SetRunCode(int32_t Code, const std::string& Name);
+// The name that came with the run code; empty when none did.
+const std::string& RunCodeName();
 void ClearRunCode();

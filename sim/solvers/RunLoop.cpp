@@ -458,7 +458,7 @@ int32_t RunIntegration(TRunModel& M, int32_t Mode) {
     const std::string name = RunCode == RunCodeMethodNotBuilt
                                  ? std::to_string(IntegrationSettings.Method)
                              : RunCode == RunCodeNotFinite ? NotFiniteDetail()
-                                                           : std::string();
+                                                           : RunCodeName();
     ReportError(RunCode, name, ErrorKind::Error);
   }
   ClearRunCode();

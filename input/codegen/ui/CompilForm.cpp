@@ -219,8 +219,8 @@ void TCompilForm::FormShow() {
   }
   const int32_t Language = rgLangForm->ItemIndex() == 1 ? 1 : 0;
   std::error_code Ec;
-  chkRewriteControlFile->setVisible(std::filesystem::is_regular_file(
-      UserUnitFile(ModelBuildFolder(*Model), Language, Model->GetName()), Ec));
+  chkRewriteControlFile->setVisible(
+      std::filesystem::is_regular_file(UserUnitFile(*Model, Language), Ec));
   chkJacibian->setChecked(false);  // the model keeps no Jacobian flag of its own
   lbEquationType->setText(QString::fromStdString(LoadString(Model->EqType == 1 ? 680 : 681)));
 }

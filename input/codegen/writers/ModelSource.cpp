@@ -272,7 +272,7 @@ void CheckUserRoutineNames() {
 }
 
 void CheckModelSource(TVXSimpleObject* Model) {
-  CheckUnitNames(Model != nullptr ? Model->GetName() : std::string(),
+  CheckUnitNames(Model != nullptr ? Model->ModelFolderName() : std::string(),
                  SynthesisState.OutputLanguage);
   CheckSourceNames(Model);
   CheckUserRoutineNames();
@@ -280,7 +280,7 @@ void CheckModelSource(TVXSimpleObject* Model) {
 
 void PrepareModelSource(TVXSimpleObject* Model) {
   TSynthesisState& S = SynthesisState;
-  SourceUnitName = SourceModelName(Model != nullptr ? Model->GetName() : std::string());
+  SourceUnitName = ModelUnitName(Model);
   CheckModelSource(Model);
   WorkArrayLength = S.Engine.FactorTree.NextIntermediateId - S.N_Global_Symbols();
   if (WorkArrayLength < 0) WorkArrayLength = 0;

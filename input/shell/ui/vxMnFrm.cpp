@@ -1037,7 +1037,7 @@ void TMainForm::WriteIDEProjectFiles(TVXSimpleObject* Model) {
   namespace fs = std::filesystem;
   const fs::path Folder = ModelFolder(Model);
   const fs::path Src = Folder / LanguageFolder(0);
-  const std::string Control = UserUnitFile(Folder, 0, Model->GetName()).string();
+  const std::string Control = UserUnitFile(*Model, 0).string();
   const std::string Project = (Src / "VxTask.dpr").string();
   std::ofstream Dof(Src / "vxtask.dof", std::ios::binary);
   Dof << "[Directories]\nOutputDir=" << Folder.string()
@@ -1378,7 +1378,7 @@ void TMainForm::miControlFileClick() {
   const int32_t Language = M->Language;
   const fs::path Folder = ModelFolder(M);
   const fs::path Src = Folder / LanguageFolder(Language);
-  const fs::path Control = UserUnitFile(Folder, Language, M->GetName());
+  const fs::path Control = UserUnitFile(*M, Language);
   const bool Environment = InputOptions != nullptr &&
                            (Language == 0 ? InputOptions->OpenPASinDelphi : InputOptions->OpenCinC);
   std::error_code Ec;

@@ -148,22 +148,36 @@ TEST_F(LoopTest, CoincidentRodSetsTheRunCode) {
   ClearRunCode();
 }
 
-TEST_F(LoopTest, BatchRunWithACoincidentRodEndsWithOneMessage) {
-  Open(0.0, 0.0);
-  const fs::path F = Temp.Path / "rodpendulum";
-  MainObject.CloseModel();
-  TreeList.clear();
-  MessageLog->clear();
-  EXPECT_NE(RunBatch(ReadSimulSwitches({F.string(), "/B"})), 0);
-  size_t rodLines = 0;
-  for (const std::string& l : *MessageLog)
-    if (l.find(LoadString(387)) != std::string::npos) ++rodLines;
-  EXPECT_EQ(rodLines, 1u) << [] {
-    std::string j;
-    for (const auto& l : *MessageLog) j += l + "\n";
-    return j;
-  }();
-  ClearRunCode();
+// A rod that cannot close ends vxsimul's batch run with one message that
+// names the rod: coinciding attachment points (code 62) and a length that is
+// negative or zero (code 46).
+TEST_F(LoopTest, BatchRunWithABrokenRodEndsWithOneMessageNamingIt) {
+  struct TCase {
+    double x0, z0;
+    std::string Length;
+    int32_t Text;
+  };
+  for (const TCase& C :
+       {TCase{0.0, 0.0, "l", 90995}, TCase{0.3, -0.8, "-l", 370}, TCase{0.3, -0.8, "0", 370}}) {
+    SCOPED_TRACE(C.Length + " " + std::to_string(C.Text));
+    OpenWith("x0=" + Num(C.x0) + ";\n  z0=" + Num(C.z0) + ";\n", "", kL, C.Length);
+    MainObject.CloseModel();
+    TreeList.clear();
+    const fs::path F = Temp.Path / "rodpendulum";
+    const fs::path Log = Temp.Path / "rod.log";
+    fs::remove(Log);
+    const TProcessResult Sim =
+        RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
+                   {F.string(), "/B", "/F" + Log.string()}, {}, Temp.Path / "rod.out", 300000);
+    std::ifstream L(Log);
+    const std::string Text(std::istreambuf_iterator<char>(L), {});
+    EXPECT_TRUE(Sim.Started);
+    EXPECT_FALSE(Sim.Ok()) << Text;
+    const std::string Named = FormatText(LoadString(C.Text), {"rod"});
+    size_t Lines = 0;
+    for (size_t P = Text.find(Named); P != std::string::npos; P = Text.find(Named, P + 1)) ++Lines;
+    EXPECT_EQ(Lines, 1u) << Text;
+  }
 }
 
 TEST_F(LoopTest, AssemblyClosesThePerturbedLoop) {

@@ -10,12 +10,12 @@ namespace {
 class ErrorCodesTest : public LoggedBatchTest {};
 
 TEST_F(ErrorCodesTest, EveryCodeHasItsTextInTheLanguageFile) {
-  const int32_t Codes[] = {1,   4,   18,  19,  20,  22,  39,  40,   41,   43,   45,   46,   47,
-                           48,  53,  54,  55,  56,  57,  58,  59,   60,   61,   63,   64,   65,
-                           100, 101, 102, 160, 161, 162, 163, 164,  165,  166,  167,  201,  202,
-                           203, 204, 205, 206, 501, 502, 503, 515,  516,  517,  518,  519,  520,
-                           525, 530, 531, 532, 533, 534, 999, 1000, 1001, 1002, 1003, 1004, 1005};
-  ASSERT_EQ(std::size(Codes), 65u);
+  const int32_t Codes[] = {
+      1,   4,   18,  19,  20,  22,  39,  40,  41,  43,   45,   46,   47,   48,   53,  54,  55,
+      56,  57,  58,  59,  60,  61,  62,  63,  64,  65,   100,  101,  102,  160,  161, 162, 163,
+      164, 165, 166, 167, 201, 202, 203, 204, 205, 206,  501,  502,  503,  515,  516, 517, 518,
+      519, 520, 525, 530, 531, 532, 533, 534, 999, 1000, 1001, 1002, 1003, 1004, 1005};
+  ASSERT_EQ(std::size(Codes), 66u);
   for (int32_t C : Codes) {
     EXPECT_TRUE(IsKnownErrorCode(C)) << C;
     EXPECT_FALSE(LoadString(ErrorTextNumber(C)).empty()) << C;
@@ -32,8 +32,10 @@ TEST_F(ErrorCodesTest, ReportShowsTheCodesText) {
   };
   const TCase Cases[] = {
       {161, "DBCalc", 391, true},  // the name goes into the text
-      {62, "cut", 387, false},     // a code the table lacks: text 387, name dropped
-      {205, "", 361, false},       // shares its text with 202
+      {42, "cut", 387, false},     // a code the table lacks: text 387, name dropped
+      {46, "rod1", 370, true},     // the rod's length and its coinciding points name it
+      {62, "rod1", 90995, true},
+      {205, "", 361, false},  // shares its text with 202
       {202, "", 361, false},
       {4, "", 392, false},  // shares its text with 58
       {1001, "GetPoint", 354, true},
@@ -71,7 +73,7 @@ TEST_F(ErrorCodesTest, TextOnlyLookupLeavesOutGearAndEquilibriumCodes) {
   EXPECT_EQ(GetErrorText(61), "");
   for (int32_t C = 201; C <= 205; ++C) EXPECT_EQ(GetErrorText(C), "") << C;
   EXPECT_EQ(GetErrorText(206), LoadString(364));
-  EXPECT_EQ(GetErrorText(62), "");
+  EXPECT_EQ(GetErrorText(42), "");
   // No formatting: the %s stays.
   EXPECT_EQ(GetErrorText(525), LoadString(10041));
   EXPECT_EQ(GetErrorText(161), LoadString(391));

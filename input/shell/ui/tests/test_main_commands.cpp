@@ -43,10 +43,12 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <tuple>
 
@@ -63,6 +65,7 @@
 #include "input/codegen/BuildDriver.h"
 #include "input/codegen/ui/CompilForm.h"
 #include "input/codegen/writers/ModelSource.h"
+#include "input/forms/ui/FinFrm.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/shell/ui/GrCnvFrm_v2.h"
 #include "input/shell/ui/HTMLFrm.h"
@@ -193,6 +196,81 @@ TEST_F(TMainCommandsTest, EquationsThenBuildFromTheMainWindowMakeTheLibrary) {
   EXPECT_TRUE(fs::equivalent(Page->FileName, UserUnitPath(Folder, false)));
   EXPECT_EQ(Page->Text->textCursor().selectedText().toStdString(), "#error broken on purpose");
   EXPECT_EQ(Page->Text->textCursor().block().blockNumber(), 6);
+}
+
+// The two-axle vehicle carries one external sub-model under two holders
+// ("front", "rear") whose names are not its folder's, in folders named with
+// a dash or a blank as well. After vxinput's command-line build the model
+// window finds every library: the check page says the library is built and
+// F9 starts the simulation program with the model. The sub-model's user
+// unit is the one its library is built from: a broken line put into it
+// makes the next command-line build fail. The synthesis dialog offers to
+// rewrite the root's user unit, whose name is made the same way.
+TEST_F(TMainCommandsTest, ExternalSubModelsAreFoundAndRebuiltUnderAnyFolderName) {
+  const fs::path Example = fs::path(VX_SOURCE_ROOT) / "examples" / "two_axle_vehicle";
+  struct TCase {
+    std::string Folder, Sub, Unit;
+  };
+  for (const TCase& C : {TCase{"two_axle_vehicle", "wheelset", "Clwheelset.pas"},
+                         TCase{"my_car", "my-chain", "Clmy_chain.pas"},
+                         TCase{"a_car", "two wheels", "Cltwowheels.pas"}}) {
+    SCOPED_TRACE(C.Sub);
+    const fs::path F = Dir / C.Sub / C.Folder;
+    fs::create_directories(F.parent_path());
+    fs::copy(Example, F, fs::copy_options::recursive);
+    fs::rename(F / "wheelset", F / C.Sub);
+    std::ifstream In(F / "input.dat", std::ios::binary);
+    std::string Text((std::istreambuf_iterator<char>(In)), {});
+    In.close();
+    for (size_t At = 0; (At = Text.find("parent=wheelset;", At)) != std::string::npos;
+         At += C.Sub.size())
+      Text.replace(At, 16, "parent=" + C.Sub + ";");
+    std::ofstream(F / "input.dat", std::ios::binary) << Text;
+    auto Log = [&] {
+      std::ifstream L(F.string() + ".in.log", std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(L)), {});
+    };
+    ASSERT_TRUE(RunModelInput(F, {"/G", "/C"}).Ok()) << Log();
+    ASSERT_TRUE(fs::exists(F / C.Sub / "VxTask.so")) << Log();
+
+    TVXSimpleObject* M = OpenFolder(F);
+    ASSERT_NE(M, nullptr) << ::testing::PrintToString(MessageTexts());
+    TVXWizardForm* W = Main->WindowOf(M);
+    ASSERT_NE(W, nullptr);
+    TakeSilentMessages();
+    KeyPress::Press(W, Qt::Key_F7);
+    ASSERT_EQ(W->CurrentPage, 12);
+    auto* P = dynamic_cast<TProtocolForm*>(W->PageForm());
+    ASSERT_NE(P, nullptr);
+    const std::string Shown = P->RichEdit->toPlainText().toStdString();
+    EXPECT_NE(Shown.find(LoadString(572)), std::string::npos) << Shown;
+    EXPECT_EQ(Shown.find(LoadString(573)), std::string::npos) << Shown;
+    Starts.clear();
+    KeyPress::Press(W, Qt::Key_F9);
+    ASSERT_EQ(Starts.size(), 1u);
+    EXPECT_EQ(Starts[0].Args, std::vector<std::string>{F.string()});
+    EXPECT_TRUE(TakeSilentMessages().empty());
+
+    bool Offered = false;
+    WhenDialogShown([&](TCompilForm* D) { Offered = D->chkRewriteControlFile->isVisibleTo(D); });
+    KeyPress::Press(W, Qt::Key_F8);
+    EXPECT_TRUE(Offered);
+    Main->CloseModel(M, true);
+    TakeSilentMessages();
+
+    // A line that does not compile, put at the head of the sub-model's user
+    // unit after the build.
+    const fs::path Unit = F / C.Sub / "Pascal" / C.Unit;
+    ASSERT_TRUE(fs::is_regular_file(Unit)) << Unit;
+    std::ifstream U(Unit, std::ios::binary);
+    const std::string Old((std::istreambuf_iterator<char>(U)), {});
+    U.close();
+    std::ofstream(Unit, std::ios::binary) << "this line does not compile\r\n" << Old;
+    fs::last_write_time(Unit,
+                        fs::last_write_time(F / C.Sub / "VxTask.so") + std::chrono::seconds(2));
+    EXPECT_FALSE(RunModelInput(F, {"/G", "/C"}).Ok()) << Log();
+    EXPECT_FALSE(fs::exists(F / C.Sub / "VxTask.so"));
+  }
 }
 
 TEST_F(TMainCommandsTest, SimulationStartTakesTheFolderAsOneArgument) {
