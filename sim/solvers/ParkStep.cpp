@@ -155,12 +155,17 @@ bool StartPhase(TBdfTree& T) {
 
 }  // namespace
 
-double ParkMaxCorrection(const TBdfTree& T) {
+namespace {
+
+// The largest of Value(member, component) over the tree; its place is kept in
+// ParkMaxMember/ParkMaxComponent. A value that is not finite ends the search.
+template <class TValue>
+double ParkLargest(const TBdfTree& T, TValue Value) {
   double mx = 0;
   for (size_t s = 0; s < T.Members.size(); ++s) {
     const TBdfMember& m = T.Members[s];
     for (int32_t j = 0; j < m.N; ++j) {
-      const double d = std::fabs(m.Dq[j]);
+      const double d = Value(m, j);
       if (!std::isfinite(d)) return d;
       if (d > mx) {
         mx = d;
@@ -172,21 +177,15 @@ double ParkMaxCorrection(const TBdfTree& T) {
   return mx;
 }
 
+}  // namespace
+
+double ParkMaxCorrection(const TBdfTree& T) {
+  return ParkLargest(T, [](const TBdfMember& m, int32_t j) { return std::fabs(m.Dq[j]); });
+}
+
 double ParkErrorNorm(const TBdfTree& T) {
-  double mx = 0;
-  for (size_t s = 0; s < T.Members.size(); ++s) {
-    const TBdfMember& m = T.Members[s];
-    for (int32_t j = 0; j < m.N; ++j) {
-      const double d = std::fabs(m.Qp[j] - m.Sq[j]);
-      if (!std::isfinite(d)) return d;
-      if (d > mx) {
-        mx = d;
-        ParkMaxMember = int32_t(s + 1);
-        ParkMaxComponent = j + 1;
-      }
-    }
-  }
-  return mx;
+  return ParkLargest(T,
+                     [](const TBdfMember& m, int32_t j) { return std::fabs(m.Qp[j] - m.Sq[j]); });
 }
 
 void ParkStep(TBdfTree& T, int32_t Method) {
