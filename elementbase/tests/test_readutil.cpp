@@ -576,8 +576,9 @@ TEST_F(ReadUtilTest, NoReadErrorShowsAnUnfilledPlace) {
       EXPECT_EQ(M.find("%s"), std::string::npos) << M;
       EXPECT_EQ(M.find("%d"), std::string::npos) << M;
       EXPECT_FALSE(M.empty());
-      if (Text == "joint 7" && Format.find("%s") != std::string::npos)
+      if (Text == "joint 7" && Format.find("%s") != std::string::npos) {
         EXPECT_NE(M.find(Text), std::string::npos) << M;
+      }
     }
   }
   EXPECT_GT(Placed, 20);

@@ -240,13 +240,14 @@ TEST_F(SaidFailuresTest, ADamagedLanguageTableIsSaidOnce) {
       ASSERT_TRUE(R.Started && !R.TimedOut && !R.Crashed) << R.Error << R.Output;
       const std::string Said = "The language table " + (Root / "bin" / "vx.rsc").string();
       EXPECT_EQ(SaidOccurrences(R.Output, Said), 1) << R.Output;
-      if (std::string(P) == "vxsimul")
+      if (std::string(P) == "vxsimul") {
         EXPECT_EQ(SaidOccurrences(ReadWholeFile(Log), Said), 1) << ReadWholeFile(Log);
+      }
     }
   }
   // The shipped tables are whole.
-  for (const fs::path T : {fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc",
-                           fs::path(VX_SOURCE_ROOT) / "lang" / "en" / "vx.rsc"}) {
+  for (const fs::path& T : {fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc",
+                            fs::path(VX_SOURCE_ROOT) / "lang" / "en" / "vx.rsc"}) {
     const fs::path Root = Temp.Path / ("whole" + std::to_string(n++));
     fs::create_directories(Root / "bin");
     fs::copy_file(SaidBin("vxmodelinfo"), Root / "bin" / "vxmodelinfo");
