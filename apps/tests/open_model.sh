@@ -11,6 +11,9 @@ crashlib=${3:-}
 faillib=${4:-}
 . "$(dirname "$0")/program_test.sh"
 cp -r "$model" "$dir/m"
+# The stand-in libraries below stand for the one a build of this description
+# leaves: the description says its equations are valid, as the build writes.
+sed -i '1s/\(version=[0-9]* *;\)/\1 eqn_ok=true;/' "$dir/m/input.dat"
 QT_QPA_PLATFORM=offscreen timeout 20 "$prog" "$dir/m" /b /f"$dir/ok.log" >/dev/null 2>&1
 rc=$?
 [ $rc -eq 0 ] || { echo "open: exit code $rc, expected 0"; cat "$dir/ok.log" 2>/dev/null; exit 1; }

@@ -132,6 +132,12 @@ void FreeSynthesis() {
 
 void LockTempFolder(TFolderLock& Lock, const fs::path& TempRoot) {
   const fs::path Folder = TempRoot / "VxTmp";
+  // A link or a file in the folder's place is refused before the lock would
+  // follow or trip over it.
+  std::error_code Ec;
+  const fs::file_status St = fs::symlink_status(Folder, Ec);
+  if (fs::is_symlink(St)) throw ESynthesisError(91233, {Folder.string()});
+  if (fs::exists(St) && !fs::is_directory(St)) throw ESynthesisError(91234, {Folder.string()});
   std::string Error;
   const TFolderLock::TResult R = Lock.Acquire(
       Folder, FolderLockWait,

@@ -112,9 +112,13 @@ class TValueListControl : public QObject {
  public:
   TValueListControl(QListWidget* List, std::function<void(int Row)> Delete,
                     std::function<void(int From, int To)> Move)
-      : QObject(List), FList(List), FDelete(std::move(Delete)), FMove(std::move(Move)) {
+      : QObject(List),
+        FList(List),
+        FViewport(List->viewport()),
+        FDelete(std::move(Delete)),
+        FMove(std::move(Move)) {
     List->installEventFilter(this);
-    List->viewport()->installEventFilter(this);
+    FViewport->installEventFilter(this);
   }
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     if (Watched == FList && Event->type() == QEvent::KeyPress) {
@@ -124,7 +128,9 @@ class TValueListControl : public QObject {
         return true;
       }
     }
-    if (Watched != FList->viewport()) return QObject::eventFilter(Watched, Event);
+    // The viewport kept from the start: while the list is being destroyed its
+    // viewport still sends events, and the list is no scroll area any more.
+    if (Watched != FViewport) return QObject::eventFilter(Watched, Event);
     switch (Event->type()) {
       case QEvent::MouseButtonPress: {
         auto* M = static_cast<QMouseEvent*>(Event);
@@ -165,6 +171,7 @@ class TValueListControl : public QObject {
 
  private:
   QListWidget* FList;
+  QWidget* FViewport;
   std::function<void(int)> FDelete;
   std::function<void(int, int)> FMove;
   int FFrom = -1;

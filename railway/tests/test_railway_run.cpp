@@ -1345,8 +1345,11 @@ TEST(RailwayConfigFiles, AFileFoundNowhereIsNamedWithItsKey) {
     SCOPED_TRACE(C.Name);
     const fs::path F = Temp.Path / C.Name;
     fs::copy(Built, F, fs::copy_options::recursive);
+    // The example's profiles and tracks; the built description stays, whose
+    // equations its library was built from.
     for (const auto& E : fs::directory_iterator(Example))
-      fs::copy_file(E.path(), F / E.path().filename(), fs::copy_options::overwrite_existing);
+      if (E.path().filename() != "input.dat")
+        fs::copy_file(E.path(), F / E.path().filename(), fs::copy_options::overwrite_existing);
     std::ofstream(F / "last.icf")
         << "icf\nwith integr;\ntout = 0.02; step = 0.01; method = bdf;\nwith end;\n";
     std::ofstream(F / "last.rwc", std::ios::binary) << C.Config;
