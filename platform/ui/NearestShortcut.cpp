@@ -14,12 +14,12 @@ bool Holds(const QAction& A, const QKeySequence& Key) {
   return A.isEnabled() && A.isVisible() && A.shortcuts().contains(Key);
 }
 
-// The action for Key in Menu or its sub-menus, in menu order.
-QAction* InMenu(const QMenu& Menu, const QKeySequence& Key) {
-  for (QAction* A : Menu.actions()) {
+// The action for Key among Actions or in their sub-menus, in menu order.
+QAction* InMenu(const QList<QAction*>& Actions, const QKeySequence& Key) {
+  for (QAction* A : Actions) {
     if (!A->isEnabled() || !A->isVisible()) continue;
     if (QMenu* Sub = A->menu()) {
-      if (QAction* Found = InMenu(*Sub, Key)) return Found;
+      if (QAction* Found = InMenu(Sub->actions(), Key)) return Found;
     } else if (A->shortcuts().contains(Key)) {
       return A;
     }
@@ -33,14 +33,7 @@ QAction* OwnAction(const QWidget& W, const QKeySequence& Key, bool Focused) {
   for (QAction* A : W.actions())
     if (Holds(*A, Key) && (Focused || A->shortcutContext() != Qt::WidgetShortcut)) return A;
   for (const QMenuBar* Bar : W.findChildren<QMenuBar*>(Qt::FindDirectChildrenOnly))
-    for (QAction* A : Bar->actions()) {
-      if (!A->isEnabled() || !A->isVisible()) continue;
-      if (QMenu* M = A->menu()) {
-        if (QAction* Found = InMenu(*M, Key)) return Found;
-      } else if (A->shortcuts().contains(Key)) {
-        return A;
-      }
-    }
+    if (QAction* Found = InMenu(Bar->actions(), Key)) return Found;
   return nullptr;
 }
 
