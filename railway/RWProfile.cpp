@@ -249,11 +249,28 @@ bool TRWProfile::Sample(bool Derivatives) {
     Slopes.resize(static_cast<size_t>(N));
     Radii.resize(static_cast<size_t>(N / 10 + 1));
   }
+  // The samples run along the abscissa; on a curve whose nodes rise (every
+  // profile read from a file), each sample's segment is found by walking on
+  // from the last one instead of searching all of them from the first: the
+  // same segment, at a cost that does not grow with the nodes. A profile
+  // that changes along the track is sampled at every step.
+  Curve->Update();
+  const int32_t Nodes = Curve->Count();
+  bool Rising = true;
+  for (int32_t K = 1; K < Nodes && Rising; ++K)
+    Rising = Curve->GetCurve(K)->X() > Curve->GetCurve(K - 1)->X();
+  const double XLast = Curve->Last()->X();
+  int32_t Segment = 1;
+  auto Value = [&](int32_t Order, double X) {
+    if (!Rising || X < X0 || X > XLast) return Curve->FunctionValue(Order, X);
+    while (Segment < Nodes - 1 && X > Curve->GetCurve(Segment)->X()) ++Segment;
+    return Curve->GetCurve(Segment)->FunctionValue(Order, X);
+  };
   for (long I = 0; I < N; ++I) {
     const double X = static_cast<double>(Origin) + static_cast<double>(I) * 0.1;
-    Ordinates[static_cast<size_t>(I)] = static_cast<float>(Curve->FunctionValue(0, X) / 1000.0);
+    Ordinates[static_cast<size_t>(I)] = static_cast<float>(Value(0, X) / 1000.0);
     if (Derivatives) {
-      Slopes[static_cast<size_t>(I)] = static_cast<float>(Curve->FunctionValue(1, X));
+      Slopes[static_cast<size_t>(I)] = static_cast<float>(Value(1, X));
       if (I % 10 == 0) {
         const double K = Curve->FitCurvature(FitPoints, X, FitWidth);
         Radii[static_cast<size_t>(I / 10)] =

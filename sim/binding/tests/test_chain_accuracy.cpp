@@ -34,26 +34,42 @@ constexpr double LinkM = 1, LinkL = 0.5, LinkI = 0.0833 * LinkM * LinkL * LinkL,
 
 using TVec = std::array<double, N>;
 
-// Accelerations of the absolute link angles.
-TVec ChainAccelerations(const TVec& phi, const TVec& w) {
-  double A[N][N], b[N], M[N][N + 1];
-  for (int j = 0; j < N; ++j) {
-    b[j] = 0;
-    for (int i = 0; i < N; ++i) b[j] += LinkM * (j < i ? LinkL : j == i ? LinkL / 2 : 0);
-    for (int k = 0; k < N; ++k) {
-      A[j][k] = 0;
-      for (int i = 0; i < N; ++i) {
-        const double dj = j < i ? LinkL : j == i ? LinkL / 2 : 0;
-        const double dk = k < i ? LinkL : k == i ? LinkL / 2 : 0;
-        A[j][k] += LinkM * dj * dk;
+// The chain's constant mass terms: A_jk = sum_i m d_ij d_ik, b_j = sum_i m d_ij.
+struct TChainTerms {
+  double A[N][N], b[N];
+  TChainTerms() {
+    for (int j = 0; j < N; ++j) {
+      b[j] = 0;
+      for (int i = 0; i < N; ++i) b[j] += LinkM * (j < i ? LinkL : j == i ? LinkL / 2 : 0);
+      for (int k = 0; k < N; ++k) {
+        A[j][k] = 0;
+        for (int i = 0; i < N; ++i) {
+          const double dj = j < i ? LinkL : j == i ? LinkL / 2 : 0;
+          const double dk = k < i ? LinkL : k == i ? LinkL / 2 : 0;
+          A[j][k] += LinkM * dj * dk;
+        }
       }
     }
   }
+};
+
+// Accelerations of the absolute link angles.
+TVec ChainAccelerations(const TVec& phi, const TVec& w) {
+  static const TChainTerms Terms;
+  const auto& A = Terms.A;
+  const auto& b = Terms.b;
+  // cos(phi_j - phi_k) and sin(phi_j - phi_k) from the angles' own sines
+  // and cosines: the reference run evaluates this two million times.
+  double M[N][N + 1], Sin[N], Cos[N];
   for (int j = 0; j < N; ++j) {
-    double q = -G * b[j] * std::sin(phi[j]);
+    Sin[j] = std::sin(phi[j]);
+    Cos[j] = std::cos(phi[j]);
+  }
+  for (int j = 0; j < N; ++j) {
+    double q = -G * b[j] * Sin[j];
     for (int k = 0; k < N; ++k) {
-      M[j][k] = A[j][k] * std::cos(phi[j] - phi[k]) + (j == k ? LinkI : 0);
-      q -= A[j][k] * std::sin(phi[j] - phi[k]) * w[k] * w[k];
+      M[j][k] = A[j][k] * (Cos[j] * Cos[k] + Sin[j] * Sin[k]) + (j == k ? LinkI : 0);
+      q -= A[j][k] * (Sin[j] * Cos[k] - Cos[j] * Sin[k]) * w[k] * w[k];
     }
     M[j][N] = q;
   }

@@ -219,8 +219,11 @@ TEST_F(RunEndingsTest, StopSignalsEndTheRunAsAnInterrupt) {
 
       // vxexport draws with OpenGL on the X server; under the sanitizers its
       // GL stack keeps allocations without symbols until exit, so its leak
-      // check is left to the in-process tests of the same windows.
-      if (!std::getenv("DISPLAY")) continue;
+      // check is left to the in-process tests of the same windows. Each
+      // signal and each start is replayed once (SIGTERM to /B /S, SIGINT to
+      // /S): the four recordings share their writer, whose frames are
+      // checked above for every case, and a replay costs seconds.
+      if (!std::getenv("DISPLAY") || (Signal == SIGTERM) != (Start.size() == 2)) continue;
       const char* Asan = std::getenv("ASAN_OPTIONS");
       const std::string OldAsan = Asan ? Asan : "";
       setenv("ASAN_OPTIONS", (OldAsan + (OldAsan.empty() ? "" : ":") + "detect_leaks=0").c_str(),
