@@ -31,6 +31,10 @@ TProgramStart StartProgram(int& argc, char** argv, const char* Name, int32_t Kin
     const QRect r = screen->geometry();
     SetScreenScale(r.width(), r.height());
   }
+  // The shared pictures before any window, and the program's own picture on
+  // every window it opens.
+  Start.Icons = std::make_unique<TIconsDataModule>();
+  QApplication::setWindowIcon(TIconsDataModule::ProgramIcon(Kind));
   // The display platform may leave the upper halves of the vector registers
   // in use (an X display does): every model computed after it would pay the
   // SSE transition penalty.

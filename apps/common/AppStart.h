@@ -8,8 +8,13 @@
 #include <cstdint>
 #include <memory>
 #include "apps/common/ProgramStart.h"
+#include "foundation/ui/IconsDataModule.h"
 
-using TProgramStart = TStartOf<QApplication>;
+// The application object and the shared pictures of the tool bars, menus
+// and windows, which go before it.
+struct TProgramStart : TStartOf<QApplication> {
+  std::unique_ptr<TIconsDataModule> Icons;
+};
 
 // Name is the program's name for --version; Kind is 1 for VxInput, 2 for VxSimul.
 TProgramStart StartProgram(int& argc, char** argv, const char* Name, int32_t Kind);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "apps/common/AppStart.h"
-#include "foundation/ui/IconsDataModule.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
 #include "graphs/curves/ui/PlotWin.h"
 #include "input/codegen/InputBatch.h"
@@ -50,7 +49,6 @@ int main(int argc, char** argv) {
       ExitCode = Main->ExitCode;
     } else {
       TSizeTestForm SizeTest;
-      TIconsDataModule Icons;
       Main->show();
       ExitCode = Start.App->exec();
     }

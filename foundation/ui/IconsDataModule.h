@@ -5,6 +5,8 @@
 #include <QList>
 #include <QObject>
 
+#include <cstdint>
+
 class TIconsDataModule : public QObject {
   Q_OBJECT
  public:
@@ -14,6 +16,8 @@ class TIconsDataModule : public QObject {
   QList<QIcon> MenuIconsList;
   // Picture Index of IconsList, or an empty icon outside the list.
   QIcon Icon(int Index) const;
+  // The picture of a program's windows: Kind 1 VxInput, 2 VxSimul.
+  static QIcon ProgramIcon(int32_t Kind);
 };
 
 // The module that the program created at start, or nullptr.
