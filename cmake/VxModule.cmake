@@ -71,6 +71,9 @@ function(vx_module target)
         set_target_properties(${t} PROPERTIES UNITY_BUILD OFF)
       endif()
       target_link_libraries(${t} PRIVATE ${target} ${VM_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+      if(target MATCHES "_ui$")
+        target_link_libraries(${t} PRIVATE Qt6::Test)
+      endif()
       target_compile_definitions(${t} PRIVATE
         VX_TEST_DATA_DIR="${dir}/tests/data"
         VX_SOURCE_ROOT="${CMAKE_SOURCE_DIR}"

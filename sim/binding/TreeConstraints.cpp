@@ -218,6 +218,9 @@ void CorrectTreeCutJoints(int32_t Tree) {
 void SolveTreeConstraints(int32_t Tree, bool Apply) {
   TTreeInfo* T = TreeAt(Tree);
   if (T == nullptr) return;
+  // A code left by an earlier operation would end the solution before its
+  // blocks are built: only a code set from here on does.
+  ClearRunCode();
   RhsCount = 2;
   const bool oldReactions = ComputeCutReactions;
   ComputeCutReactions = false;

@@ -9,6 +9,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/KeyPolling.h"
 #include "foundation/LangTable.h"
+#include "platform/Beep.h"
 #include "platform/Messages.h"
 #include "platform/VectorState.h"
 #include "sim/errors/ErrorCodes.h"
@@ -376,6 +377,12 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
       if (keys && (KeyPressed() || RunState.KeySeen || RunState.Pause) &&
           !PauseHandling(false, pauseRequest(false)))
         return;
+    }
+    // A full run that reached its end time says so with two beeps (none in
+    // an unattended run, where the beep is silent).
+    if (Mode == RunModeFull) {
+      SystemBeep();
+      SystemBeep();
     }
     // The end-of-run pause of an interactive run: the user may raise the end
     // time and go on.

@@ -195,6 +195,20 @@ TEST_F(LoopTest, AssemblyClosesThePerturbedLoop) {
   EXPECT_NEAR(x * S->Velocities[0] + z * S->Velocities[1], 0.0, 1e-7);
 }
 
+// A run code left by an earlier operation (here the end time 0) does not
+// keep the constraint solution from correcting: one pass moves the bob from
+// 10 % off the rod length to within the linearisation's second-order rest.
+TEST_F(LoopTest, AConstraintSolutionCorrectsWhateverCodeWasLeftBefore) {
+  Open(0.5, -1.0);
+  const double Before = std::fabs(std::hypot(S->Coords[0], S->Coords[1]) - kL);
+  ASSERT_GT(Before, 0.05);
+  SetRunCode(RunCodeEndTimeZero);
+  SolveTreeConstraints(1, true);
+  EXPECT_EQ(RunCode, 0);
+  EXPECT_LT(std::fabs(std::hypot(S->Coords[0], S->Coords[1]) - kL), 0.1 * Before);
+  ClearRunCode();
+}
+
 TEST_F(LoopTest, AssemblyOfALoopThatCannotCloseGivesItsCode) {
   // The bob slides along x only; the rod hangs from (0, 0, -2) with length
   // 1, so the distance is at least 2.

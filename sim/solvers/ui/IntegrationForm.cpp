@@ -233,6 +233,7 @@ TIntegrationForm::TIntegrationForm(QWidget* Owner) : QWidget(Owner, Qt::Window) 
   sgForceOptions->setEditTriggers(QAbstractItemView::NoEditTriggers);
   sgForceOptions->setContextMenuPolicy(Qt::CustomContextMenu);
   sgForceOptions->setMouseTracking(true);
+  sgForceOptions->installEventFilter(this);
   tfl->addWidget(sgForceOptions);
   puFrcOptions = Named(new QMenu(this), "puFrcOptions");
   miAllOn = puFrcOptions->addAction("ВКЛЮЧИТЬ все силы");
@@ -879,6 +880,14 @@ bool TIntegrationForm::ceSubsystemKeyDown(int Key) {
 }
 
 bool TIntegrationForm::eventFilter(QObject* Watched, QEvent* Event) {
+  // Enter on the force grid acts as a left click on its current cell.
+  if (Watched == sgForceOptions && Event->type() == QEvent::KeyPress) {
+    const int Key = static_cast<QKeyEvent*>(Event)->key();
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+      sgForceOptionsMouseDown(sgForceOptions->currentRow(), sgForceOptions->currentColumn());
+      return true;
+    }
+  }
   if (Watched == ceSubsystem) {
     if (Event->type() == QEvent::MouseButtonPress) {
       ceSubsystemButtonClick();

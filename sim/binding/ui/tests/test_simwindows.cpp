@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QObject>
 #include <QString>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <QWidget>
@@ -24,6 +25,7 @@
 #include "foundation/LangTable.h"
 #include "model/Joints.h"
 #include "model/VXObject.h"
+#include "platform/Beep.h"
 #include "platform/KeyBuffer.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -120,13 +122,22 @@ TEST_F(SimWindowsTest, ForceTestFillsTheListAndTheSwitchesReachTheElements) {
   Pump();
   EXPECT_TRUE(f->grab().save(QString::fromStdString((dir / "inspector_forcetest.png").string())));
 
-  // The "enabled" switch: off in the element; the force test then shows no
-  // force; on again.
+  // The "enabled" switch: off in the element by a click on its cell, on
+  // again by Enter on the current cell, off by Enter once more; the force
+  // test then shows no force; on again.
   const std::vector<TForceEntry> entries = CollectForceEntries();
   ASSERT_EQ(entries.size(), 2u);
   TSimForce* spring = entries[1].Element;
   ASSERT_NE(spring, nullptr);
-  f->sgForceOptionsMouseDown(1, 1);
+  f->pcTools->setCurrentWidget(f->tsForces);
+  Pump();
+  QWidget* grid = f->sgForceOptions->viewport();
+  QTest::mouseClick(grid, Qt::LeftButton, {},
+                    f->sgForceOptions->visualRect(f->sgForceOptions->model()->index(1, 1)).center());
+  EXPECT_FALSE(spring->Enabled);
+  QTest::keyClick(f->sgForceOptions, Qt::Key_Return);
+  EXPECT_TRUE(spring->Enabled);
+  QTest::keyClick(f->sgForceOptions, Qt::Key_Enter, Qt::KeypadModifier);
   EXPECT_FALSE(spring->Enabled);
   f->puFrcOptionsPopup();
   EXPECT_TRUE(f->miAllOn->isEnabled());
@@ -178,9 +189,14 @@ TEST_F(SimWindowsTest, FullRunRequestRunsTheModelAndReopensTheInspector) {
     }
   });
   timer.start(0);
-  f->ActionStartIntegration->trigger();
+  // The run's end is told by two beeps before its pause window.
+  int beeps = 0;
+  const auto oldBeep = SetBeepHook([&] { ++beeps; });
+  QTest::mouseClick(f->btnIntegration, Qt::LeftButton);
   Pump();
   timer.stop();
+  SetBeepHook(oldBeep);
+  EXPECT_EQ(beeps, 2);
   EXPECT_EQ(main.RunsStarted, 1);
   EXPECT_EQ(main.LastRunCode, 0);
   EXPECT_EQ(pauses, 1);
