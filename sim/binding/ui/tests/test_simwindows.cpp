@@ -132,8 +132,9 @@ TEST_F(SimWindowsTest, ForceTestFillsTheListAndTheSwitchesReachTheElements) {
   f->pcTools->setCurrentWidget(f->tsForces);
   Pump();
   QWidget* grid = f->sgForceOptions->viewport();
-  QTest::mouseClick(grid, Qt::LeftButton, {},
-                    f->sgForceOptions->visualRect(f->sgForceOptions->model()->index(1, 1)).center());
+  QTest::mouseClick(
+      grid, Qt::LeftButton, {},
+      f->sgForceOptions->visualRect(f->sgForceOptions->model()->index(1, 1)).center());
   EXPECT_FALSE(spring->Enabled);
   QTest::keyClick(f->sgForceOptions, Qt::Key_Return);
   EXPECT_TRUE(spring->Enabled);
