@@ -135,6 +135,8 @@ void SetOpenDefaults(const TModelKindFlags& Kind, TIntegrationSettings& S) {
   if (Kind.Linear) {
     S.Method = MethodGear2;
     S.ConstantStep = 0.0005;
+    // BDF of a linear model goes no higher than order 3.
+    S.BdfMaxOrder = 3;
   } else if (Kind.HasContact) {
     S.Method = MethodPark;
     S.Tolerance = 1e-5;

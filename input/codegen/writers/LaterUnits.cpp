@@ -530,7 +530,15 @@ void WriteKinematicsUnit(TVXSimpleObject* Model) {
     if (NB == 0) K.Empty0();
     for (int32_t n = 1; n <= NB; ++n) {
       K.Label(n);
-      if (size_t(n) < W.BFiles.size() && std::filesystem::exists(W.BFiles[size_t(n)])) {
+      // The direct method wrote both files of every body: one that is
+      // missing or cannot be read is an input/output failure, never an empty
+      // matrix.
+      {
+        if (size_t(n) >= W.BFiles.size() || size_t(n) >= W.DFiles.size())
+          throw ESynthesisError("Input/output error: no temporary files of body " + Num(n));
+        for (const std::filesystem::path& F : {W.BFiles[size_t(n)], W.DFiles[size_t(n)]})
+          if (!std::filesystem::is_regular_file(F))
+            throw ESynthesisError("Input/output error: cannot read " + F.string());
         std::ifstream BIn(W.BFiles[size_t(n)]), DIn(W.DFiles[size_t(n)]);
         if (!BIn || !DIn)
           throw ESynthesisError("Input/output error: cannot read " + W.BFiles[size_t(n)].string());

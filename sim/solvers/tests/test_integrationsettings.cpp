@@ -164,12 +164,13 @@ TEST_F(IntegrationSettingsTest, DefaultsAtModelOpen) {
     TModelKindFlags Kind;
     int32_t Method;
     double Tolerance;
+    int32_t BdfMaxOrder;  // a linear model's BDF is capped at order 3
   };
   const Case cases[] = {
-      {{false, false, false}, MethodBDF, 0.001},
-      {{false, false, true}, MethodPark, 1e-5},
-      {{true, false, false}, MethodGear2, 0.001},
-      {{true, false, true}, MethodGear2, 0.001},  // linear wins over contact
+      {{false, false, false}, MethodBDF, 0.001, 5},
+      {{false, false, true}, MethodPark, 1e-5, 5},
+      {{true, false, false}, MethodGear2, 0.001, 3},
+      {{true, false, true}, MethodGear2, 0.001, 3},  // linear wins over contact
   };
   for (const Case& c : cases) {
     TIntegrationSettings S;
@@ -184,6 +185,7 @@ TEST_F(IntegrationSettingsTest, DefaultsAtModelOpen) {
     EXPECT_DOUBLE_EQ(S.OutputStep, 0.02);
     EXPECT_DOUBLE_EQ(S.Tolerance, c.Tolerance);
     EXPECT_DOUBLE_EQ(S.ConstantStep, c.Kind.Linear ? 0.0005 : 0.1);
+    EXPECT_EQ(S.BdfMaxOrder, c.BdfMaxOrder);
   }
 }
 

@@ -209,4 +209,42 @@ TEST_F(LaterUnitTest, KinematicsUnitEmptyLabelsAndForceLawsByCode) {
   }
 }
 
+// The direct method's per-body files feed the body matrices: a body whose
+// file is missing ends the writing as an input/output failure naming the
+// file, never with an empty branch for the body.
+TEST_F(LaterUnitTest, AMissingBodyFileOfTheDirectMethodIsAnInputOutputFailure) {
+  TSynthesisState& S = SynthesisState;
+  TSynthesisWork& W = SynthesisWork;
+  S.BodyCount = 1;
+  S.JointCount = 0;
+  S.SynthesisMethod = 0;
+  S.SyntBodies.clear();
+  for (int i = 0; i < 2; ++i) S.SyntBodies.push_back(std::make_unique<TSBody>());
+  const fs::path B = Folder / "B_1", D = Folder / "D_1";
+  W.BFiles = {Folder / "B_0", B};
+  W.DFiles = {Folder / "D_0", D};
+  for (const fs::path& Missing : {B, D}) {
+    SCOPED_TRACE(Missing.filename().string());
+    std::ofstream(B) << "";
+    std::ofstream(D) << "";
+    fs::remove(Missing);
+    try {
+      WriteKinematicsUnit(nullptr);
+      ADD_FAILURE() << "no failure";
+    } catch (const ESynthesisError& E) {
+      EXPECT_NE(std::string(E.what()).find("Input/output error: cannot read " + Missing.string()),
+                std::string::npos)
+          << E.what();
+    }
+  }
+  // Both files there (a body with no coordinates writes them empty): written.
+  std::ofstream(B) << "";
+  std::ofstream(D) << "";
+  EXPECT_NO_THROW(WriteKinematicsUnit(nullptr));
+  S.SyntBodies.clear();
+  S.BodyCount = 0;
+  W.BFiles.clear();
+  W.DFiles.clear();
+}
+
 }  // namespace
