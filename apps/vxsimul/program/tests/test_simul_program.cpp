@@ -2621,4 +2621,30 @@ TEST_F(SimulProgramRunTest, TheRailwayWindowsTakeTheirKeys) {
   Form.reset();
   MainObject.CloseModel();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+
+  // A wheelset whose joint turns by the angles 1, 3, 2 cannot move against
+  // the inertial frame: the page does not offer it.
+  const fs::path Other = Dir / "Models" / "curve132";
+  std::string Text = railtest::ReadModelText(Model / "input.dat");
+  const size_t At = Text.find("angles=312;");
+  ASSERT_NE(At, std::string::npos);
+  Text.replace(At, 11, "angles=132;");
+  ASSERT_TRUE(GenerateModelLibrary(Other, Text));
+  for (const char* File : {"cone.wpf", "head.rpf", "last.rwc", "left_y.way", "left_z.way",
+                           "right_y.way", "right_z.way"})
+    fs::copy_file(Model / File, Other / File, fs::copy_options::overwrite_existing);
+  Form = StartWindow(Other, &Opened, QSize(1024, 760));
+  ASSERT_TRUE(Opened);
+  EXPECT_FALSE(InertialSC0Allowed);
+  Form->Item("miSymulation")->trigger();
+  SimProgPump();
+  ASSERT_NE(IntegrationForm, nullptr);
+  P = dynamic_cast<TRWParForm*>(IntegrationForm->RailwayForm);
+  ASSERT_NE(P, nullptr);
+  EXPECT_TRUE(P->PanelSmooth->isVisibleTo(P->tsCurve));
+  EXPECT_FALSE(P->chkSC0Curve->isVisibleTo(P->PanelSmooth));
+  SimProgAnswerModals([&] { Form->close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
+  MainObject.CloseModel();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
