@@ -18,6 +18,7 @@ std::unique_ptr<TRWTrack> RailTrack;
 bool CurvedTrack = false;
 bool EvenTrack = false;
 bool InertialSC0 = false;
+bool InertialSC0Allowed = false;
 int32_t CreepModel = 0;
 double TravelledDistance = 0;
 double PreviousStepTime = 0;

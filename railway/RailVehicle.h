@@ -244,6 +244,10 @@ extern std::unique_ptr<TRWTrack> RailTrack;
 extern bool CurvedTrack;
 extern bool EvenTrack;
 extern bool InertialSC0;
+// The wheelsets allow motion against the inertial frame SC0: set when the
+// wheels are made and none of them turns by the angle order that forbids
+// it; the configuration form offers the inertial frame only then.
+extern bool InertialSC0Allowed;
 extern int32_t CreepModel;
 extern double TravelledDistance;
 extern double PreviousStepTime;

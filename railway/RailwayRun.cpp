@@ -507,6 +507,8 @@ void CreateRailWheels() {
   if (!RailTrack) RailTrack = std::make_unique<TRWTrack>();
   RailVehicle = std::make_unique<TRailVehicle>();
   BindVehicleModel(*RailVehicle);
+  InertialSC0Allowed = false;
+  bool Forbidden = false;
   for (const TWheelsetScan& E : ScanWheelsets()) {
     TIntRailWheel* W = RailVehicle->Wheels.Add();
     W->Number = RailVehicle->WheelCount() - 1;
@@ -543,6 +545,8 @@ void CreateRailWheels() {
       W->CoordRoll = Kind2 ? a + 3 : a + 4;
       W->CoordYaw = Kind2 ? a + 4 : a + 3;
       if (Kind2) InertialSC0 = false;
+      Forbidden = Forbidden || Kind2;
+      InertialSC0Allowed = !Forbidden;
     }
   }
   RailVehicle->AssignSideRecords();
@@ -558,6 +562,7 @@ void CreateRailWheels() {
 }
 
 void FreeRailVehicle() {
+  InertialSC0Allowed = false;
   RailVehicle.reset();
   RailTrack.reset();
   ContactTables.clear();
@@ -641,6 +646,7 @@ void RailVehicleForces(bool ApplyForces) {
   if (LS == nullptr || Lead.CoordX < 1) return;
   const double X = VehiclePathCoordinate(V, ModelTime);
   DummyWagonForces(X);
+  PlaceTrackPicture(X);
   double LastSpeed = 0;
   for (auto& Wp : V.Wheels.Items()) {
     TIntRailWheel& W = *Wp;
@@ -679,6 +685,18 @@ void RailVehicleForces(bool ApplyForces) {
   }
   if (ApplyForces && V.LongForceOn) ApplyFileForces(X);
   if (CurvedTrack && !InertialSC0) CurveTransportLoads(LastSpeed, V.Geometry, ApplyForces);
+}
+
+void PlaceTrackPicture(double X) {
+  if (InertialSC0 || !CurvedTrack || !RailTrack || !RailTrack->RailVisible) return;
+  const double S = X - RailTrack->L0;
+  double Px = 0, Py = 0, H = 0;
+  TrackSectionGeometry(TrackSectionIndex(S), true, S, Px, Py, H);
+  Px += RailTrack->L0;
+  const double C = std::cos(H), Sn = std::sin(H);
+  // Rz(-h) and the place that takes P onto (X, 0, 0).
+  RailTrack->FrameRotation = {C, Sn, 0, -Sn, C, 0, 0, 0, 1};
+  RailTrack->FramePosition = {X - (C * Px + Sn * Py), -(-Sn * Px + C * Py), 0};
 }
 
 void ApplyFileForces(double X) {

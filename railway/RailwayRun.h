@@ -22,6 +22,12 @@ void FreeRailVehicle();
 // The wheel-rail forces of every wheel at the model's current state, added
 // to the wheelset bodies when ApplyForces.
 void RailVehicleForces(bool ApplyForces);
+// The track picture follows a vehicle whose curve is carried by transport
+// terms: the centre-line point at the vehicle's path coordinate X (heading
+// h) is placed at (X, 0, 0) with heading 0 (FrameRotation Rz(-h),
+// FramePosition (X, 0, 0) - Rz(-h) P). Nothing unless the rails are shown on
+// a curved track without the inertial frame.
+void PlaceTrackPicture(double X);
 // Holding forces and running resistance of the dummy wagons at the
 // vehicle's path coordinate X.
 void DummyWagonForces(double X);

@@ -124,14 +124,18 @@ void UpdateWheelPictures(TWheelRailScene& Scene, int32_t Wheel, const TIntRailWh
   TWheelRailPicture& Rail = Scene.Pictures[P];
   if (RailVehicle) Rail.Profile = const_cast<TIntRailWheel&>(W).GetRailProfile(*RailVehicle, T, S);
   const TVec Offset = RailPictureOffset(W, S, G, T.GaugeDelta);
-  Rail.Position = {0, PictureScale * Offset[1],
-                   PictureScale * (Offset[2] + G.VerticalGap + W.InitialGap[I])};
+  // Both pictures of the side stand lowered by the side's rest gap (the
+  // height of the wheelset centre above the rails at the reset): the rail
+  // keeps its place at the scene's centre whatever height the model gives
+  // the wheelset centre, and the wheel sits on it as the contact has it.
+  Rail.Position = {0, PictureScale * Offset[1], PictureScale * (Offset[2] + G.VerticalGap)};
   Rail.Position[1] += Sign * PictureScale * (G.JumpDepth + W.RailLateralDisp[I]);
   Rail.Rotation = S == 1 ? Mul(RotZ(M_PI), RotX(W.RailRoll[I] - T.RailInclination - Phi))
                          : RotX(T.RailInclination - W.RailRoll[I] - Phi);
   // Wheel picture: the wheelset centre against the rail.
   TWheelRailPicture& Wh = Scene.Pictures[P + 1];
-  Wh.Position = {0, PictureScale * G.LateralPosition, PictureScale * G.VerticalPosition};
+  Wh.Position = {0, PictureScale * G.LateralPosition,
+                 PictureScale * (G.VerticalPosition - W.InitialGap[I])};
   Wh.Rotation = S == 1 ? Mul(RotZ(M_PI), RotX(-G.PictureRoll)) : RotX(-G.PictureRoll);
   if (S == 2) Wh.Position[2] += PictureScale * 0.001 * W.RadiusDefect;
 

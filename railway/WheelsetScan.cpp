@@ -59,6 +59,12 @@ void JointCoordinates(const TSimSubsystem& S, int32_t Body, int32_t& First, int3
   Count = S.Joints[size_t(J)]->CoordCount;
 }
 
+// The angle order of a six-degree joint (its data), 0 for any other joint.
+int32_t AngleOrderOf(const TJoint* J) {
+  const auto* Six = J != nullptr ? dynamic_cast<const T6DofJoint*>(J->Data.get()) : nullptr;
+  return Six != nullptr ? Six->RotationOrder : 0;
+}
+
 // A value of the wheelset's own identifiers, else of its subsystem's model.
 double WheelsetIdentifier(const TRailWheelNew& W, int32_t Subsystem, const std::string& Name) {
   if (W.Identifiers)
@@ -93,7 +99,7 @@ std::vector<TWheelsetScan> ScanWheelsets() {
     if (J >= 0) {
       const TSimJoint& Jr = *Sub.Joints[size_t(J)];
       W.FirstCoord = Jr.FirstCoord + 1;
-      if (auto* Six = dynamic_cast<T6DofJoint*>(Jr.ModelJoint)) W.AngleOrder = Six->RotationOrder;
+      W.AngleOrder = AngleOrderOf(Jr.ModelJoint);
     }
     if (Coupled) {
       if (FindSimBody(PartAt(*E, 2), S, B)) W.LeftWheelBody = B;
@@ -145,8 +151,7 @@ int32_t BodyAngleOrder(int32_t Subsystem, int32_t Body) {
   if (Body < 1 || size_t(Body) >= S.Bodies.size()) return 0;
   const int32_t J = S.Bodies[size_t(Body)]->JointAbove;
   if (J < 0) return 0;
-  const auto* Six = dynamic_cast<T6DofJoint*>(S.Joints[size_t(J)]->ModelJoint);
-  return Six != nullptr ? Six->RotationOrder : 0;
+  return AngleOrderOf(S.Joints[size_t(J)]->ModelJoint);
 }
 
 namespace {

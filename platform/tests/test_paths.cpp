@@ -6,6 +6,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "TestUtil.h"
@@ -45,6 +50,72 @@ TEST(PathsTest, InstallFilesAreFoundWithoutCase) {
   for (const char* rel : {"bin/graph/missing.vxi", "bin/../bin/graph/Body.vxi", "..",
                           "bin/graph/Body.vxi/x", "bin\\..\\..\\etc"})
     EXPECT_FALSE(ResolveInstallPath(root.Path(), rel).has_value()) << rel;
+}
+
+// Every path the programs build into their installation tree, found in
+// their sources (a path joined onto InstallRoot, looked up with
+// ResolveInstallPath or appended to it), against the installation the build
+// folder is: a joined path names a file or folder exactly as it is
+// installed, a looked-up one is found by the resolver. Only the parts an
+// installation goes without (help, the language installer, the
+// body-information library, the office template) may be missing. A new
+// path in the sources joins the check by itself.
+TEST(PathsTest, EveryInstallationPathTheProgramsBuildIsInstalled) {
+  const fs::path Source = VX_SOURCE_ROOT, Build = VX_BUILD_ROOT;
+  const std::set<std::string> AbsentByDesign = {
+      "help",          "help/lessons.html", "bin/Mirosan", "locals/vxinput.enu",
+      "bin/Sarvik.so", "bin/libSarvik.so",  "Templates",   "templates/template1.xls"};
+  const std::regex Joined(R"re(path\(InstallRoot\)((?:\s*/\s*"[^"]*")+))re");
+  const std::regex Segment(R"re("([^"]*)")re");
+  const std::regex Looked(R"re(ResolveInstallPath\(InstallRoot,\s*(?:std::string\()?"([^"]*)")re");
+  const std::regex Appended(R"re(InstallRoot\s*\+\s*"([^"]*)")re");
+  // Relative path -> (looked up without case, the file that builds it).
+  std::map<std::string, std::pair<bool, std::string>> Paths;
+  auto Add = [&](std::string Rel, bool Resolved, const fs::path& File) {
+    for (char& C : Rel)
+      if (C == '\\') C = '/';
+    while (!Rel.empty() && Rel.front() == '/') Rel.erase(Rel.begin());
+    while (!Rel.empty() && Rel.back() == '/') Rel.pop_back();
+    Paths.emplace(Rel, std::make_pair(Resolved, fs::relative(File, Source).string()));
+  };
+  for (auto It = fs::recursive_directory_iterator(Source); It != fs::recursive_directory_iterator();
+       ++It) {
+    const fs::path& P = It->path();
+    const std::string Name = P.filename().string();
+    if (It->is_directory() && (Name == "tests" || Name.front() == '.' || P == Build ||
+                               fs::exists(P / "CMakeCache.txt"))) {
+      It.disable_recursion_pending();
+      continue;
+    }
+    if (P.extension() != ".cpp" && P.extension() != ".h") continue;
+    std::ifstream In(P);
+    std::stringstream Text;
+    Text << In.rdbuf();
+    const std::string S = Text.str();
+    if (S.find("InstallRoot") == std::string::npos) continue;
+    for (std::sregex_iterator M(S.begin(), S.end(), Joined), E; M != E; ++M) {
+      const std::string Segments = (*M)[1];
+      std::string Rel;
+      for (std::sregex_iterator G(Segments.begin(), Segments.end(), Segment); G != E; ++G)
+        Rel += (Rel.empty() ? "" : "/") + (*G)[1].str();
+      Add(Rel, false, P);
+    }
+    for (std::sregex_iterator M(S.begin(), S.end(), Looked), E; M != E; ++M) Add((*M)[1], true, P);
+    for (std::sregex_iterator M(S.begin(), S.end(), Appended), E; M != E; ++M)
+      Add((*M)[1], false, P);
+  }
+  // The sources build the rail picture's file, the profile folders and the
+  // programs' own files among others.
+  for (const char* Known : {"bin/graph/Rail.vxi", "bin/rw/prf", "bin/vxsimul", "com"})
+    EXPECT_EQ(Paths.count(Known), 1u) << Known;
+  for (const auto& [Rel, How] : Paths) {
+    SCOPED_TRACE(Rel + " (" + How.second + ")");
+    if (AbsentByDesign.count(Rel) != 0) continue;
+    if (How.first)
+      EXPECT_TRUE(ResolveInstallPath(Build, Rel).has_value());
+    else
+      EXPECT_TRUE(fs::exists(Build / Rel));
+  }
 }
 
 TEST(PathsTest, PlainNamesStayInTheirFolder) {

@@ -15,12 +15,14 @@
 
 #include "foundation/LangTable.h"
 #include "foundation/tests/ShippedText.h"
+#include "model/GraphicObject.h"
 #include "railway/CreepForces.h"
 #include "railway/FileForce.h"
 #include "railway/RailVehicle.h"
 #include "railway/RailwayConfig.h"
 #include "railway/RailwayRun.h"
 #include "railway/SideContact.h"
+#include "railway/TrackGraphics.h"
 #include "railway/tests/RailModelSupport.h"
 #include "sim/analysis/Equilibrium.h"
 #include "sim/binding/BodyServices.h"
@@ -755,6 +757,56 @@ TEST_F(WheelsetReplay, ForceVectorsOfTheWheelsetBody) {
   // Another body has none.
   Info.IElem = 0;
   EXPECT_TRUE(GetContactForceVectors(Info).empty());
+}
+
+// On a curve carried by transport terms the track picture follows the
+// vehicle: the rails, placed with the track's frame, run past the
+// wheelset along the first axis with the wheelset between them, 100 m
+// along a curve whose centre line lies metres aside there.
+TEST_F(WheelsetReplay, TrackPictureFollowsTheVehicleOnATransportCurve) {
+  std::ofstream(Temp.Path / "curve.rwc")
+      << "with track;\n  track=curve_even;\n  railvisible=true;\nwith curve;\n  l0=10; p11=50; "
+         "s1=200; r1=300; h1=0; p12=50; dy1=0;\nwith end;\n";
+  ASSERT_EQ(ReadRailwayConfig((Temp.Path / "curve.rwc").string()), 0);
+  TSimSubsystem& S = *SimSubsystems[1];
+  ASSERT_TRUE(RailwayRunStart(false));
+  const TIntRailWheel& W = *RailVehicle->Wheels.GetWheel(0);
+  BuildTrackGraphics(*RailTrack, true, -20, 500, 4, W.HalfBase, W.WheelRadius,
+                     (fs::path(VX_SOURCE_ROOT) / "install" / "bin" / "graph").string());
+  ASSERT_NE(TrackRailGraphic(), nullptr);
+  for (const double X : {5.0, 60.0, 110.0, 250.0}) {
+    SCOPED_TRACE(X);
+    S.Coords[0] = X;
+    S.PredictorCoords = S.Coords;
+    S.PredictorVelocities = S.Velocities;
+    EvaluateTreeForNewton(1);
+    ClearTreeForces(1);
+    RailVehicleForces(true);
+    const auto& R = RailTrack->FrameRotation;
+    const auto& T = RailTrack->FramePosition;
+    auto Placed = [&](const TVector3& P) {
+      return TVector3{R[0] * P.x + R[1] * P.y + R[2] * P.z + T[0],
+                      R[3] * P.x + R[4] * P.y + R[5] * P.z + T[1],
+                      R[6] * P.x + R[7] * P.y + R[8] * P.z + T[2]};
+    };
+    // Each rail's placed points nearest the wheelset (every 4 m) and the
+    // next one: beside the wheelset, running along the first axis.
+    double Y[2]{};
+    for (size_t Side = 0; Side < 2; ++Side) {
+      const auto& Pts = TrackRailGraphic()->Elements[Side]->ParamsAs<IprfRec>()->AxisPoints;
+      ASSERT_GT(Pts.size(), 2u);
+      size_t Near = 0;
+      for (size_t I = 0; I < Pts.size(); ++I)
+        if (std::fabs(Placed(Pts[I]).x - X) < std::fabs(Placed(Pts[Near]).x - X)) Near = I;
+      ASSERT_LT(Near + 1, Pts.size());
+      const TVector3 A = Placed(Pts[Near]), B = Placed(Pts[Near + 1]);
+      EXPECT_NEAR(A.x, X, 2.1);
+      EXPECT_NEAR((B.y - A.y) / (B.x - A.x), 0, 0.02);
+      Y[Side] = A.y;
+    }
+    EXPECT_NEAR(Y[0], W.HalfBase, 0.03);
+    EXPECT_NEAR(Y[1], -W.HalfBase, 0.03);
+  }
 }
 
 // On a curved track whose curve the run carries by transport terms (a

@@ -5,12 +5,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
+#include "elementbase/ReadUtil.h"
 #include "foundation/ExprTransforms.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
@@ -112,11 +114,8 @@ TRWAnWindow::TRWAnWindow(QWidget* Parent) : TUserAnimationWindow(Parent) {
   chkAnimation->setObjectName("chkAnimation");
   chkN1 = new QCheckBox("N1", G);
   chkN1->setObjectName("chkN1");
-  seScale = new QDoubleSpinBox(G);
+  seScale = new TDecimalSpinEdit(G);
   seScale->setObjectName("seScale");
-  seScale->setRange(1, 100000);
-  seScale->setSingleStep(10);
-  seScale->setDecimals(1);
   seScale->setValue(100);
   GL->addWidget(chkAnimation, 0, 0);
   GL->addWidget(chkN1, 1, 0);
@@ -129,10 +128,8 @@ TRWAnWindow::TRWAnWindow(QWidget* Parent) : TUserAnimationWindow(Parent) {
   rgPosition->OnClick = [this] { rgPositionClick(); };
   connect(chkAnimation, &QCheckBox::clicked, this, [this] { chkAnimationClick(); });
   connect(chkN1, &QCheckBox::clicked, this, [this] { chkN1Click(); });
-  connect(seScale, &QDoubleSpinBox::editingFinished, this,
-          [this] { seScaleExit(seScale->text().toStdString()); });
-  connect(seScale, &QDoubleSpinBox::valueChanged, this,
-          [this] { seScaleExit(seScale->text().toStdString()); });
+  connect(seScale, &QAbstractSpinBox::editingFinished, this, [this] { seScaleKeyDown(); });
+  seScale->OnStep = [this] { seScaleExit(seScale->text().toStdString()); };
   Panel1->installEventFilter(this);
   // The text of the arrow under the mouse follows it without a button held.
   if (PaintBox != nullptr) PaintBox->setMouseTracking(true);
@@ -299,17 +296,54 @@ void TRWAnWindow::chkN1Click() {
 }
 
 bool TRWAnWindow::seScaleExit(const std::string& Text) {
-  std::string T = Text;
+  std::string T = TrimText(Text);
   for (char& C : T)
     if (C == ',') C = '.';
   double V = 0;
-  if (!TextToNumber(T, V)) {
+  FScaleRead = QString::fromStdString(Text);
+  if (!TextToNumber(T, V) || !std::isfinite(V)) {
     ReportError(1, Text, ErrorKind::Error);
     return false;
   }
   ForceScale = std::max(std::fabs(V), 1.0);
+  // The edit shows the scale kept.
+  seScale->setValue(ForceScale);
+  FScaleRead = seScale->text();
   FormPaint();
   return true;
+}
+
+void TRWAnWindow::seScaleKeyDown() {
+  // Enter, then the focus leaving the edit (to the error box among
+  // others), read one text once.
+  if (seScale->text() == FScaleRead) return;
+  seScaleExit(seScale->text().toStdString());
+}
+
+TDecimalSpinEdit::TDecimalSpinEdit(QWidget* Parent) : QAbstractSpinBox(Parent) {
+  setKeyboardTracking(false);
+}
+
+void TDecimalSpinEdit::setValue(double V) {
+  lineEdit()->setText(QString::number(V, 'f', Decimals));
+}
+
+QValidator::State TDecimalSpinEdit::validate(QString&, int&) const {
+  return QValidator::Acceptable;
+}
+
+QAbstractSpinBox::StepEnabled TDecimalSpinEdit::stepEnabled() const {
+  return StepUpEnabled | StepDownEnabled;
+}
+
+void TDecimalSpinEdit::stepBy(int Steps) {
+  double V = 0;
+  std::string T = TrimText(text().toStdString());
+  for (char& C : T)
+    if (C == ',') C = '.';
+  if (!TextToNumber(T, V) || !std::isfinite(V)) V = Min;
+  setValue(std::clamp(V + Steps * Step, Min, Max));
+  if (OnStep) OnStep();
 }
 
 void TRWAnWindow::WheelShapeMouseDown(int32_t Index) {

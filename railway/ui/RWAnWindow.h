@@ -4,8 +4,8 @@
 // evaluation while a run goes on.
 #pragma once
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
-#include <QDoubleSpinBox>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -19,6 +19,26 @@
 class TRadioGroup;
 class TRWProfile;
 
+// A decimal spin edit whose text is the owner's to read: any text may be
+// typed (the owner refuses what is no number), the spin buttons and the up
+// and down keys step the number shown by Step within Min .. Max.
+class TDecimalSpinEdit : public QAbstractSpinBox {
+ public:
+  explicit TDecimalSpinEdit(QWidget* Parent = nullptr);
+  double Min = 1, Max = 100000, Step = 10;
+  int Decimals = 1;
+  // Shows V with Decimals decimals.
+  void setValue(double V);
+  // Called after the buttons or keys stepped the number.
+  std::function<void()> OnStep;
+  void stepBy(int Steps) override;
+
+ protected:
+  QValidator::State validate(QString& Input, int& Pos) const override;
+  void fixup(QString&) const override {}
+  StepEnabled stepEnabled() const override;
+};
+
 class TRWAnWindow : public TUserAnimationWindow {
  public:
   explicit TRWAnWindow(QWidget* Parent = nullptr);
@@ -27,7 +47,7 @@ class TRWAnWindow : public TUserAnimationWindow {
   QWidget *Panel1, *PaintBox1, *PanelBottom;
   TRadioGroup* rgPosition;
   QCheckBox *chkAnimation, *chkN1;
-  QDoubleSpinBox* seScale;
+  TDecimalSpinEdit* seScale;
   // One selector circle per wheel; the top one is the last wheel.
   std::vector<QWidget*> WheelShapes;
   double ForceScale = 100;
@@ -51,8 +71,10 @@ class TRWAnWindow : public TUserAnimationWindow {
   void rgPositionClick();
   void chkAnimationClick();
   void chkN1Click();
-  // The scale edit's text: false (reported) when it is no number.
+  // The scale edit's text: false (reported) when it is no number. Enter and
+  // leaving the edit read it once: a text already read is not read again.
   bool seScaleExit(const std::string& Text);
+  void seScaleKeyDown();
   // Wheel circle Index (counted from the top).
   void WheelShapeMouseDown(int32_t Index);
   // The status text of arrow Index (of all arrows) under the mouse.
@@ -78,6 +100,7 @@ class TRWAnWindow : public TUserAnimationWindow {
   // One name per arrow, drawn with it so that picking finds it.
   std::vector<std::unique_ptr<TBasicElement>> FArrowNames;
   const TBasicElement* FLastPicked = nullptr;
+  QString FScaleRead;
 };
 
 // The open window, null while none is open.

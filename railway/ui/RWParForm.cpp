@@ -23,6 +23,7 @@
 #include "foundation/ui/FileDialogs.h"
 #include "model/PathCoordinate.h"
 #include "platform/Messages.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "railway/ContactPatch.h"
 #include "railway/ContactTables.h"
@@ -127,7 +128,8 @@ QLineEdit* TRWParForm::FileEdit(QWidget* Parent, const char* Name, int32_t Tag, 
   auto* E = Named(new QLineEdit(Parent), Name);
   E->setProperty("tag", Tag);
   E->setProperty("kind", Kind);
-  E->setReadOnly(true);  // the file is chosen with the button
+  E->setReadOnly(true);         // the file is chosen with the button
+  E->installEventFilter(this);  // fnTrackKeyDown
   QAction* B =
       E->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QLineEdit::TrailingPosition);
   B->setObjectName(QString(Name) + "Button");
@@ -335,6 +337,7 @@ TRWParForm::TRWParForm(QWidget* Owner) : QWidget(Owner) {
   sgWheelProfiles->horizontalHeader()->hide();
   sgWheelProfiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
   sgWheelProfiles->setContextMenuPolicy(Qt::CustomContextMenu);
+  sgWheelProfiles->installEventFilter(this);  // sgWheelProfilesKeyDown
   (new QVBoxLayout(TabSheet3))->addWidget(sgWheelProfiles);
   TabSheet3->installEventFilter(this);
   puWheelProfile = Named(new QMenu(this), "puWheelProfile");
@@ -481,7 +484,6 @@ TRWParForm::TRWParForm(QWidget* Owner) : QWidget(Owner) {
       *Points[I].second = E;
       F->addRow(PC[I], E);
       auto* FE = FileEdit(G, Files[I].first, T++, 2);
-      FE->setReadOnly(false);
       connect(FE, &QLineEdit::textChanged, this, [this, FE] { feFX1Change(FE); });
       *Files[I].second = FE;
       F->addRow(QString("F") + QString(PC[I]).toLower() + " (*.frc)", FE);
@@ -670,9 +672,10 @@ void TRWParForm::FillForm() {
   rgForceModel->SetItemIndex(CreepModel <= 2 ? CreepModel : -1);
   UpdateCreepGroups();
   RefreshFileHints();
-  chkSC0Curve->setChecked(InertialSC0);
+  chkSC0Curve->setVisible(InertialSC0Allowed);
+  if (InertialSC0Allowed) chkSC0Curve->setChecked(InertialSC0);
   UpdateCurveGroups();
-  chkRailVisible->setVisible(fs::exists(fs::path(InstallRoot) / "bin" / "Graph" / "Rail.vxi"));
+  chkRailVisible->setVisible(ResolveInstallPath(InstallRoot, "bin/graph/Rail.vxi").has_value());
   chkRailVisible->setChecked(T.RailVisible);
   FFilling = false;
   FillProfilePage();
@@ -769,7 +772,8 @@ int32_t TRWParForm::cbSaveRWParClick() {
   std::string Name = CurrentModelName.empty() ? std::string() : CurrentModelName + ".rwc";
   if (!SaveFileDialog(Dir, Name, "*.rwc", 0)) return 0;
   const int32_t R = WriteRailwayConfig((fs::path(Dir) / Name).string());
-  if (R != 0) ReportError(R, (fs::path(Dir) / Name).string(), ErrorKind::Error);
+  // A failed write (47) the writer has reported with its file already.
+  if (R != 0 && R != 47) ReportError(R, (fs::path(Dir) / Name).string(), ErrorKind::Error);
   return R;
 }
 
@@ -1270,12 +1274,33 @@ bool TRWParForm::sgDefectRadiiSelectCell(int32_t Row) {
 
 void TRWParForm::TabSheet3Resize() {
   const int W = sgWheelProfiles->viewport()->width();
-  sgWheelProfiles->setColumnWidth(0, 30);
-  sgWheelProfiles->setColumnWidth(1, (W - 30) / 2 - 1);
-  sgWheelProfiles->setColumnWidth(2, (W - 30) / 2 - 1);
+  // The wheel-number column is 30 pixels wide, or as wide as its header
+  // text needs, which is longer in this language.
+  const QTableWidgetItem* H = sgWheelProfiles->item(0, 0);
+  const int First =
+      std::max(30, H ? sgWheelProfiles->fontMetrics().horizontalAdvance(H->text()) + 12 : 0);
+  sgWheelProfiles->setColumnWidth(0, First);
+  sgWheelProfiles->setColumnWidth(1, (W - First) / 2 - 1);
+  sgWheelProfiles->setColumnWidth(2, (W - First) / 2 - 1);
 }
 
 bool TRWParForm::eventFilter(QObject* Watched, QEvent* Event) {
+  // fnTrackKeyDown: a file edit takes no key, its file is chosen with its
+  // button (Tab still moves on).
+  if (Event->type() == QEvent::KeyPress)
+    if (auto* E = qobject_cast<QLineEdit*>(Watched); E && E->property("kind").isValid()) {
+      const int Key = static_cast<QKeyEvent*>(Event)->key();
+      return Key != Qt::Key_Tab && Key != Qt::Key_Backtab;
+    }
+  // sgWheelProfilesKeyDown: Enter cycles the profile of the current cell as
+  // a double click does.
+  if (Watched == sgWheelProfiles && Event->type() == QEvent::KeyPress) {
+    const int Key = static_cast<QKeyEvent*>(Event)->key();
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+      CycleWheelProfile(sgWheelProfiles->currentColumn(), sgWheelProfiles->currentRow());
+      return true;
+    }
+  }
   if ((Watched == lvLeftRPrf || Watched == lvRightRPrf) && Event->type() == QEvent::KeyPress) {
     auto* L = static_cast<QTreeWidget*>(Watched);
     const auto* K = static_cast<QKeyEvent*>(Event);

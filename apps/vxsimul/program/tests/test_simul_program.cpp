@@ -71,6 +71,7 @@
 #include "foundation/Rotations.h"
 #include "foundation/tests/RegistryTestFixture.h"
 #include "foundation/ui/FileDialogs.h"
+#include "foundation/ui/tests/ScreenShots.h"
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
 #include "graphics3d/elements/Material.h"
 #include "graphs/curves/ui/plotprfl.h"
@@ -96,9 +97,12 @@
 #include "platform/ui/ChildWindows.h"
 #include "platform/ui/PlatformUiStart.h"
 #include "platform/ui/tests/UiTestApp.h"
+#include "railway/FileForce.h"
+#include "railway/RailVehicle.h"
 #include "railway/tests/RailModelSupport.h"
 #include "railway/ui/ContactAreaForm.h"
 #include "railway/ui/RWAnWindow.h"
+#include "railway/ui/RWParForm.h"
 #include "railway/ui/TrackForm.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/RunObservers.h"
@@ -2319,5 +2323,328 @@ TEST_F(SimulProgramKeptFilesTest, AFileThatDidNotReadWholeIsKeptBeforeItIsWritte
     }
     fs::remove(Kept);
   }
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+namespace {
+
+// A key pressed and released at W.
+void SimProgKey(QWidget* W, int Key, const QString& Text = QString()) {
+  for (const QEvent::Type T : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent E(T, Key, Qt::NoModifier, Text);
+    QApplication::sendEvent(W, &E);
+  }
+}
+
+// A copy of examples/Name with the library vxinput built for it, under
+// Dir/Models.
+fs::path SimProgExample(const fs::path& Dir, const std::string& Name) {
+  const fs::path Gen = GeneratedExample(Name);
+  const fs::path Model = Dir / "Models" / Name;
+  fs::remove_all(Model);
+  fs::create_directories(Model.parent_path());
+  fs::copy(Gen, Model, fs::copy_options::recursive);
+  for (const auto& E : fs::directory_iterator(fs::path(VX_SOURCE_ROOT) / "examples" / Name))
+    if (E.path().filename() != "input.dat")
+      fs::copy_file(E.path(), Model / E.path().filename(), fs::copy_options::overwrite_existing);
+  return Model;
+}
+
+// What a picture of the contact window shows: its lit pixels (profiles and
+// arrows), the red ones (arrows) and the box around the lit ones.
+struct TSimProgContactPicture {
+  int Lit = 0, Red = 0;
+  QRect Box;
+};
+TSimProgContactPicture SimProgContactPicture(const QImage& Img) {
+  TSimProgContactPicture P;
+  for (int y = 0; y < Img.height(); ++y)
+    for (int x = 0; x < Img.width(); ++x) {
+      const QRgb C = Img.pixel(x, y);
+      if (qGray(C) <= 40 && qRed(C) <= 150) continue;
+      ++P.Lit;
+      P.Red += qRed(C) > 150 && qGreen(C) < 80;
+      P.Box |= QRect(x, y, 1, 1);
+    }
+  return P;
+}
+
+}  // namespace
+
+// The wheel-rail contact window of examples/wheelset_curve, opened with the
+// main window's tool button "Контакт", its force animation switched on by
+// a click, then a run from the inspector: at every output point, in the
+// pause window at the run's end and after it, the window shows the profiles
+// of both sides and their force arrows, framed in its scene (the wheelset's
+// centre lies 0.45 m above its rails in the model, which must not carry the
+// pictures out of the view).
+TEST_F(SimulProgramRunTest, TheContactWindowShowsTheContactThroughARun) {
+  const fs::path Model = SimProgExample(Dir, "wheelset_curve");
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  bool Opened = false;
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, &Opened, QSize(1024, 760));
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(Opened);
+  ASSERT_TRUE(IsRailwayModel);
+  QAction* Button = F.findChild<QAction*>("tbtnContactAnimation");
+  ASSERT_NE(Button, nullptr);
+  QWidget* ButtonWidget = nullptr;
+  for (QToolBar* Bar : F.findChildren<QToolBar*>())
+    if (QWidget* B = Bar->widgetForAction(Button)) ButtonWidget = B;
+  ASSERT_NE(ButtonWidget, nullptr);
+  ASSERT_TRUE(ButtonWidget->isVisible());
+  SimProgClick(ButtonWidget, ButtonWidget->rect().center());
+  SimProgPump();
+  TRWAnWindow* W = WheelRailWindow;
+  ASSERT_NE(W, nullptr);
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  SimProgClick(W->chkAnimation, QPoint(6, W->chkAnimation->height() / 2));
+  ASSERT_TRUE(W->chkAnimation->isChecked());
+
+  struct TShot {
+    std::string When;
+    TSimProgContactPicture P;
+    QSize Size;
+  };
+  std::vector<TShot> Shots;
+  auto Shoot = [&](const std::string& When) {
+    const QImage Img = W->Grab();
+    Shots.push_back({When, SimProgContactPicture(Img), Img.size()});
+    return Img;
+  };
+  Shoot("before the run");
+  int Outputs = 0;
+  TRunObserver O;
+  O.Output = [&](double t) {
+    if (t > 0 && Outputs++ == 1) SaveScreen(*W, "wheel_rail_contact_run.png");
+    Shoot("output point t = " + std::to_string(t));
+  };
+  const int32_t Id = AddRunObserver(O);
+  IntegrationSettings.EndTime = 0.3;
+  IntegrationSettings.OutputStep = 0.1;
+  IntegrationSettings.Method = MethodBDF;
+  F.Item("miSymulation")->trigger();
+  ASSERT_NE(IntegrationForm, nullptr);
+  // The pause window that ends the run: pictured, then left.
+  QTimer Leave;
+  QObject::connect(&Leave, &QTimer::timeout, [&] {
+    if (PauseForm != nullptr && PauseForm->isVisible()) {
+      Shoot("pause window");
+      PauseForm->btnInterrupt->click();
+    }
+  });
+  Leave.start(10);
+  SimProgAnswerModals(
+      [&] {
+        QCoreApplication::postEvent(&F, new TRunRequestEvent(RunRequest::FullRun));
+        EXPECT_TRUE(SimProgPumpUntil([&] { return Outputs > 0 && !RunState.Running; }, 60000));
+      },
+      [&](QWidget* M) {
+        if (qobject_cast<QMessageBox*>(M) != nullptr) {
+          SimProgDismiss(M);
+        } else {
+          Refuse(M);
+        }
+      });
+  Leave.stop();
+  RemoveRunObserver(Id);
+  EXPECT_EQ(F.LastRunCode, 0);
+  Shoot("after the run");
+  EXPECT_GE(Outputs, 3);
+  bool Paused = false;
+  for (const TShot& S : Shots) {
+    SCOPED_TRACE(S.When);
+    Paused = Paused || S.When == "pause window";
+    // Two profiles a side drawn as lines, and the arrows of the forces.
+    EXPECT_GT(S.P.Lit, 150);
+    if (S.When != "before the run") {
+      EXPECT_GT(S.P.Red, 10);
+    }
+    // Framed: inside the scene with room around it, neither a speck nor cut
+    // at an edge.
+    const QRect Inner(8, 8, S.Size.width() - 16, S.Size.height() - 16);
+    EXPECT_TRUE(Inner.contains(S.P.Box)) << SimProgText(S.P.Box);
+    EXPECT_GT(S.P.Box.width(), S.Size.width() / 4) << SimProgText(S.P.Box);
+  }
+  EXPECT_TRUE(Paused);
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
+  MainObject.CloseModel();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+namespace {
+
+// The boxes that come up while Command runs, by their text, each answered
+// with its default.
+std::vector<std::string> SimProgBoxes(const std::function<void()>& Command) {
+  std::vector<std::string> Texts;
+  SimProgAnswerModals(Command, [&](QWidget* M) {
+    if (auto* B = qobject_cast<QMessageBox*>(M)) Texts.push_back(B->text().toStdString());
+    SimProgDismiss(M);
+  });
+  return Texts;
+}
+
+}  // namespace
+
+// The railway windows of examples/wheelset_curve as a user types into them
+// in the main window. The contact window's scale field takes any text: 0.5
+// and -0.5 give 1, -200 gives 200, a text that is no number is refused once
+// (error 1) and the scale stays, the up key steps it by 10. On the
+// inspector's railway page: the check box of the rail pictures shows (the
+// installation has bin/graph/Rail.vxi); the force-file edits take no key;
+// Enter in the wheel grid cycles the wheel's profile as a double click does;
+// the wheel grid's first header reads whole; a configuration saved over a
+// folder is refused once, naming the file; the inertial frame is offered as
+// the wheelset's joint allows it.
+TEST_F(SimulProgramRunTest, TheRailwayWindowsTakeTheirKeys) {
+  const fs::path Model = SimProgExample(Dir, "wheelset_curve");
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  // A second wheel profile to cycle to.
+  fs::copy_file(Model / "cone.wpf", Model / "cone2.wpf");
+  railtest::ReplaceInFile(Model / "last.rwc", "wpf=cone.wpf;", "wpf=cone.wpf;\n  wpf=cone2.wpf;");
+  bool Opened = false;
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, &Opened, QSize(1024, 760));
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(Opened);
+  ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
+
+  // The scale of the contact window.
+  F.Item("miContactAnimation")->trigger();
+  SimProgPump();
+  TRWAnWindow* W = WheelRailWindow;
+  ASSERT_NE(W, nullptr);
+  QAbstractSpinBox* Scale = W->seScale;
+  auto Enter = [&](const QString& Text) {
+    Scale->setFocus();
+    Scale->selectAll();
+    for (const QChar C : Text) SimProgKey(Scale, C.toUpper().unicode(), QString(C));
+    return SimProgBoxes([&] { SimProgKey(Scale, Qt::Key_Return); });
+  };
+  struct TScaleRow {
+    const char* Typed;
+    double Scale;
+    bool Refused;
+  };
+  for (const TScaleRow& R : {TScaleRow{"0.5", 1, false}, TScaleRow{"-0.5", 1, false},
+                             TScaleRow{"-200", 200, false}, TScaleRow{"abc", 200, true},
+                             TScaleRow{"1e400", 200, true}, TScaleRow{"250.25", 250.25, false}}) {
+    SCOPED_TRACE(R.Typed);
+    const std::vector<std::string> Said = Enter(R.Typed);
+    EXPECT_EQ(W->ForceScale, R.Scale);
+    ASSERT_EQ(Said.size(), R.Refused ? 1u : 0u);
+    if (R.Refused) {
+      EXPECT_NE(Said[0].find(GetErrorText(1)), std::string::npos) << Said[0];
+      // Leaving the field with the refused text says nothing more.
+      EXPECT_TRUE(SimProgBoxes([&] {
+                    F.MdiArea->setFocus();
+                    SimProgPump();
+                  }).empty());
+    }
+  }
+  SimProgKey(Scale, Qt::Key_Up);
+  // The field shows one decimal: the step goes on from the 250.3 shown.
+  EXPECT_DOUBLE_EQ(W->ForceScale, 260.3);
+
+  // The inspector's railway page.
+  F.Item("miSymulation")->trigger();
+  SimProgPump();
+  ASSERT_NE(IntegrationForm, nullptr);
+  auto* P = dynamic_cast<TRWParForm*>(IntegrationForm->RailwayForm);
+  ASSERT_NE(P, nullptr);
+  EXPECT_TRUE(P->chkRailVisible->isVisibleTo(P->tsCurve));
+  EXPECT_TRUE(InertialSC0Allowed);
+  EXPECT_TRUE(P->chkSC0Curve->isVisibleTo(P->PanelSmooth));
+  // Keys typed into the six force-file edits change nothing.
+  for (QLineEdit* E : {P->feFX1, P->FilenameEdit1, P->FilenameEdit2, P->FilenameEdit3,
+                       P->FilenameEdit4, P->FilenameEdit5}) {
+    SCOPED_TRACE(E->objectName().toStdString());
+    const QString Before = E->text();
+    std::vector<std::string> Said = SimProgBoxes([&] {
+      E->setFocus();
+      for (const QChar C : QString("x.frc")) SimProgKey(E, C.toUpper().unicode(), QString(C));
+      SimProgKey(E, Qt::Key_Backspace);
+      SimProgKey(E, Qt::Key_Return);
+    });
+    EXPECT_EQ(E->text(), Before);
+    EXPECT_TRUE(Said.empty()) << Said.front();
+  }
+  for (const TFileForce* Ff : {&RailVehicle->FrontForce, &RailVehicle->RearForce})
+    for (const auto& S : Ff->Samples) EXPECT_TRUE(S.empty());
+
+  // The wheel grid: Enter on the left profile of wheel 1 goes on to cone2,
+  // Enter again back to cone; a double click goes on as Enter does.
+  P->pcRWData->setCurrentWidget(P->tsProfiles);
+  P->pcWPrf->setCurrentWidget(P->TabSheet3);
+  SimProgPump();
+  QTableWidget* G = P->sgWheelProfiles;
+  ASSERT_EQ(RailVehicle->WheelProfiles.size(), 2u);
+  TIntRailWheel& Wh = *RailVehicle->Wheels.GetWheel(0);
+  ASSERT_EQ(Wh.LeftProfileIndex, 0);
+  G->setFocus();
+  G->setCurrentCell(1, 1);
+  SimProgKey(G, Qt::Key_Return);
+  EXPECT_EQ(Wh.LeftProfileIndex, 1);
+  EXPECT_EQ(G->item(1, 1)->text().toStdString(), "cone2");
+  EXPECT_EQ(Wh.RightProfileIndex, 0);
+  SimProgKey(G, Qt::Key_Enter);
+  EXPECT_EQ(Wh.LeftProfileIndex, 0);
+  const QPoint Cell = G->visualItemRect(G->item(1, 2)).center();
+  for (const QEvent::Type T : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                               QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    QMouseEvent E(T, QPointF(Cell), G->viewport()->mapToGlobal(QPointF(Cell)), Qt::LeftButton,
+                  T == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(G->viewport(), &E);
+  }
+  EXPECT_EQ(Wh.RightProfileIndex, 1);
+  // The header of the wheel-number column reads whole.
+  const QString Header = G->item(0, 0)->text();
+  EXPECT_EQ(Header.toStdString(), LoadString(846));
+  EXPECT_GE(G->columnWidth(0), G->fontMetrics().horizontalAdvance(Header) + 6);
+  EXPECT_GE(G->columnWidth(1), 60);
+
+  // Saving over a folder: one box, naming the file.
+  const fs::path Folder = Model / "taken.rwc";
+  fs::create_directories(Folder);
+  const TFileDialogHook Old = SetFileDialogHook([&](const TFileDialogRequest&, std::string& C) {
+    C = Folder.string();
+    return true;
+  });
+  const std::vector<std::string> Said =
+      SimProgBoxes([&] { SimProgClick(P->cbSaveRWPar, P->cbSaveRWPar->rect().center()); });
+  SetFileDialogHook(Old);
+  ASSERT_EQ(Said.size(), 1u);
+  EXPECT_NE(Said[0].find("taken.rwc"), std::string::npos) << Said[0];
+
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
+  MainObject.CloseModel();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+
+  // A wheelset whose joint turns by the angles 1, 3, 2 cannot move against
+  // the inertial frame: the page does not offer it.
+  const fs::path Other = Dir / "Models" / "curve132";
+  std::string Text = railtest::ReadModelText(Model / "input.dat");
+  const size_t At = Text.find("angles=312;");
+  ASSERT_NE(At, std::string::npos);
+  Text.replace(At, 11, "angles=132;");
+  ASSERT_TRUE(GenerateModelLibrary(Other, Text));
+  for (const char* File : {"cone.wpf", "head.rpf", "last.rwc", "left_y.way", "left_z.way",
+                           "right_y.way", "right_z.way"})
+    fs::copy_file(Model / File, Other / File, fs::copy_options::overwrite_existing);
+  Form = StartWindow(Other, &Opened, QSize(1024, 760));
+  ASSERT_TRUE(Opened);
+  EXPECT_FALSE(InertialSC0Allowed);
+  Form->Item("miSymulation")->trigger();
+  SimProgPump();
+  ASSERT_NE(IntegrationForm, nullptr);
+  P = dynamic_cast<TRWParForm*>(IntegrationForm->RailwayForm);
+  ASSERT_NE(P, nullptr);
+  EXPECT_TRUE(P->PanelSmooth->isVisibleTo(P->tsCurve));
+  EXPECT_FALSE(P->chkSC0Curve->isVisibleTo(P->PanelSmooth));
+  SimProgAnswerModals([&] { Form->close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
+  MainObject.CloseModel();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
