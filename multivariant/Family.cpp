@@ -35,6 +35,7 @@ constexpr int32_t TextResultTree = 20039;
 constexpr int32_t TextIdentifiers = 20040;
 constexpr int32_t TextParameterValues = 20012;
 constexpr int32_t TextConditionValues = 20013;
+constexpr int32_t TextSteadyStart = 20023;
 constexpr int32_t TextLevel = 20381;
 constexpr int32_t TextOneLevel = 20435;
 
@@ -778,6 +779,9 @@ bool TFamily::ApplyExperiment(const TResultNode& Leaf, std::string& Description)
       }
     }
   }
+  // The equilibrium is searched by the run itself, which says whether it
+  // was found.
+  if (Project->SteadyStart) Description += LoadString(TextSteadyStart) + ": \r\n";
   const fs::path Rwc = FolderPath() / (Leaf.ResultName + ".rwc");
   fs::remove(Rwc, Ec);
   if (Railway && WriteRailwayConfig(Rwc.string()) != 0) return false;

@@ -33,11 +33,13 @@ constexpr uint32_t JobEndedMessage = 65536;
 constexpr size_t MaxJobLine = 64 * 1024;
 
 // A text of the job for a message: quoted, at most its first 80 bytes (with
-// its length when it is longer).
-std::string QuoteJobText(const std::string& Text);
+// the length when there is more: Length, the whole text's when not given),
+// each byte that does not print written as \xNN.
+std::string QuoteJobText(const std::string& Text, size_t Length = std::string::npos);
 
-// The section of one family: command line, folder, input and output files.
-TNetJobModel NetJobModelOfFamily(const TFamily& F, bool Record);
+// The section of one family: command line, folder, input and output files;
+// with SteadyStart each experiment starts from the equilibrium (/q).
+TNetJobModel NetJobModelOfFamily(const TFamily& F, bool Record, bool SteadyStart = false);
 // The text of netjob.txt, CR LF line ends.
 std::string NetJobText(const TNetJob& Job);
 // Reads netjob.txt; false with the reason when it cannot be read or holds

@@ -162,6 +162,10 @@ int32_t TMultiVariantCalculation::RunExperiment(TFamily& F, TResultNode& Leaf, T
   Optional("/I", ".xv");
   Optional("/C", ".icf");
   Optional("/E", ".fin");
+  // Each experiment starts from the equilibrium, with the family's contact
+  // flags when it has them.
+  if (SteadyStart)
+    Args.push_back("/Q" + (fs::exists(F.FamilyFile(".chc"), Ec) ? F.FolderName + ".chc" : ""));
   // The railway configuration of the experiment's complex conditions.
   if (fs::exists(D / (N + ".rwc"), Ec)) Args.push_back("/R" + N + ".rwc");
   if (F.Variables.Count() > 0) Args.push_back("/V" + N + ".tgr");

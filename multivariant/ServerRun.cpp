@@ -123,7 +123,8 @@ void TMultiVariantCalculation::TakeServerLines(QLocalSocket* S) {
 
 bool TMultiVariantCalculation::WriteNetJob() {
   TNetJob Job;
-  for (const auto& F : FamilyList) Job.Models.push_back(NetJobModelOfFamily(*F, SaveXva));
+  for (const auto& F : FamilyList)
+    Job.Models.push_back(NetJobModelOfFamily(*F, SaveXva, SteadyStart));
   if (ServerListener) Job.Socket = ServerListener->serverName().toStdString();
   Job.JobId = ServerJobId;
   const fs::path File = ProjectFolder / "netjob.txt";

@@ -1160,6 +1160,9 @@ TEST_F(ProjectWindowTest, AKilledServerEndsTheRunningState) {
   EXPECT_TRUE(W->btnClose->isEnabled());
   EXPECT_TRUE(W->btnRun->isEnabled());
   EXPECT_TRUE(W->Ready);
+  // The ended run leaves no time on screen; the button continues it.
+  EXPECT_FALSE(W->LabelTimeLeft->isVisibleTo(W)) << W->LabelTimeLeft->text().toStdString();
+  EXPECT_EQ(W->btnRun->text().toStdString(), LoadString(20020));
   T.restart();
   while (ProjectWindowProcessAlive(Simul) && T.elapsed() < 5000) QThread::msleep(50);
   const bool Survived = ProjectWindowProcessAlive(Simul);
