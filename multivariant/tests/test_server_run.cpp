@@ -333,7 +333,9 @@ TEST_F(NetJobTest, AnUnreadableJobStillEndsTheJob) {
       RunAndWait(ServerProgram(), {(Root / "proj" / "netjob.txt").string(), "--simul", "/bin/true"},
                  {}, Root / "out.txt", 60000);
   EXPECT_EQ(G.ExitCode, 1);
-  EXPECT_NE(ReadAll(Dir() / "1.txt").find("no output file \"vxoutput.txt\""), std::string::npos);
+  EXPECT_NE(ReadAll(Dir() / "1.txt").find(FormatText(LoadString(92009), {"\"vxoutput.txt\""})),
+            std::string::npos)
+      << ReadAll(Dir() / "1.txt");
 }
 
 // A server's scratch folders carry its process id: the next server removes
