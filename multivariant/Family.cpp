@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadFileScope.h"
 #include "foundation/LangTable.h"
 #include "model/PathCoordinate.h"
 #include "multivariant/ComplexConditionItems.h"
@@ -704,7 +705,12 @@ bool TFamily::LoadVariables() {
   const fs::path V = FamilyFile(".var");
   if (!fs::is_regular_file(V, Ec)) return true;
   if (!CheckTextBytes(V)) return false;
-  if (!Variables.LoadFromFile(V.string())) return false;
+  {
+    // The family's list among the lists of the other families: its errors
+    // name its file.
+    const TReadFileScope Reading(V);
+    if (!Variables.LoadFromFile(V.string())) return false;
+  }
   TStrings Lines;
   return LoadTextFile(V, &Lines) && CheckEndStatement(Lines, V);
 }

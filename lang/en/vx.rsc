@@ -1322,3 +1322,5 @@ $ The language of the table (the language code of Qt's translation files)
 92020=the run ended with code %s on %s
 92021=the run did not end: %s
 92022=the simulation program %s cannot be started
+92023=%s, line %s: %s
+92024=%s: %s

@@ -1071,6 +1071,13 @@ TEST_F(ProjectWindowTest, EveryDamagedFileOfAComputedProjectKeepsItsResults) {
         EXPECT_TRUE(std::any_of(Shown.begin(), Shown.end(), [](const auto& R) {
           return R.DlgType == mtError;
         })) << "no error was shown";
+        // The error names the damaged file (of two families' lists, the one
+        // meant).
+        std::string Texts;
+        for (const auto& R : Shown) Texts += R.Text + "\n";
+        EXPECT_TRUE(std::any_of(Shown.begin(), Shown.end(), [&](const auto& R) {
+          return R.DlgType == mtError && R.Text.find(F.Name) != std::string::npos;
+        })) << Texts;
       }
       if (TFormMVC* Opened = OpenProjectWindow()) {
         EXPECT_FALSE(F.ReadAtOpen);
