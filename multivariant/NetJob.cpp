@@ -419,6 +419,28 @@ int32_t RemoveStaleScratchFolders(const fs::path& Parent) {
   return Removed;
 }
 
+int32_t RemoveStaleServerSockets(const fs::path& Folder) {
+  int32_t Removed = 0;
+  std::error_code Ec;
+  const uid_t Me = getuid();
+  std::vector<fs::path> Stale;
+  for (fs::directory_iterator It(Folder, Ec), End; !Ec && It != End; It.increment(Ec)) {
+    const std::string N = It->path().filename().string();
+    if (!N.starts_with("vxcserver-")) continue;
+    const size_t Sep = N.find('-', 10);
+    if (Sep == std::string::npos || !IsNumber(N.substr(10, Sep - 10))) continue;
+    const pid_t Owner = pid_t(std::stol(N.substr(10, Sep - 10)));
+    struct stat St {};
+    // Only a socket of this user whose program is gone.
+    if (lstat(It->path().c_str(), &St) != 0 || !S_ISSOCK(St.st_mode) || St.st_uid != Me) continue;
+    if (Owner <= 0 || Owner == getpid() || kill(Owner, 0) == 0 || errno != ESRCH) continue;
+    Stale.push_back(It->path());
+  }
+  for (const fs::path& P : Stale)
+    if (fs::remove(P, Ec)) ++Removed;
+  return Removed;
+}
+
 namespace {
 
 // Writes the failure of experiment R into its <n>.txt: the error prefix,

@@ -98,6 +98,10 @@ std::filesystem::path ScratchParent();
 // Removes the scratch folders vxcserver_<pid>_* of this user in Parent
 // whose server process no longer runs; the number removed.
 int32_t RemoveStaleScratchFolders(const std::filesystem::path& Parent);
+// Removes the listening sockets "vxcserver-<pid>-*" of Folder that belong
+// to this user and to a program that has ended (killed before it could
+// close them); the number removed.
+int32_t RemoveStaleServerSockets(const std::filesystem::path& Folder);
 // Sends one message to the project's socket, "<job> <family> <number>
 // <milliseconds>" (the run's time, 0 when unknown); false when nobody
 // listens.

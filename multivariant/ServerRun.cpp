@@ -2,6 +2,7 @@
 // project prepares each pending experiment's parameter file, writes
 // netjob.txt, starts vxcserver and records the experiments the server
 // reports over the project's local socket.
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -84,6 +85,8 @@ bool TMultiVariantCalculation::CalculationServerAvailable() {
 }
 
 bool TMultiVariantCalculation::StartServerListener() {
+  // The sockets that killed programs left in the temporary folder go.
+  RemoveStaleServerSockets(QDir::tempPath().toStdString());
   ServerListener = std::make_unique<QLocalServer>();
   ServerListener->setSocketOptions(QLocalServer::UserAccessOption);
   const QString Name =

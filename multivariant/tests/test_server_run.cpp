@@ -4,10 +4,13 @@
 // vxcserver whose experiments swing with the exact period of their rods.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -466,6 +470,42 @@ TEST_F(ServerRunTest, PendulumProjectThroughThePoolMatchesTheLocalRun) {
   AddPendulumFamily(*Q, "a $HOME b", {1, 2})->Name = "odd";
   ASSERT_TRUE(Q->Run()) << ProtocolText(*Q);
   EXPECT_EQ(Entries(*Q), Served);
+}
+
+// The listening sockets that killed project programs left in the
+// temporary folder go when a server run starts: the socket of a program
+// that has ended goes; that of a running program, and a file that is no
+// socket, stay.
+TEST_F(ServerRunTest, TheSocketsOfKilledProgramsGoAtTheNextServerRun) {
+  const pid_t Dead = fork();
+  if (Dead == 0) _exit(0);
+  ASSERT_GT(Dead, 0);
+  waitpid(Dead, nullptr, 0);
+  const fs::path Tmp = QDir::tempPath().toStdString();
+  auto MakeSocket = [](const fs::path& P) {
+    const int Fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un A{};
+    A.sun_family = AF_UNIX;
+    std::strncpy(A.sun_path, P.c_str(), sizeof A.sun_path - 1);
+    EXPECT_EQ(bind(Fd, reinterpret_cast<sockaddr*>(&A), sizeof A), 0) << P;
+    close(Fd);
+  };
+  const std::string Tag = "-test" + std::to_string(getpid());
+  const fs::path Gone = Tmp / ("vxcserver-" + std::to_string(Dead) + Tag);
+  const fs::path Alive = Tmp / ("vxcserver-" + std::to_string(getppid()) + Tag);
+  const fs::path Plain = Tmp / ("vxcserver-" + std::to_string(Dead) + Tag + "-file");
+  MakeSocket(Gone);
+  MakeSocket(Alive);
+  std::ofstream(Plain) << "x";
+  ASSERT_TRUE(fs::is_socket(Gone));
+  auto P = NewProject({1});
+  ASSERT_TRUE(P->SaveProject());
+  ASSERT_TRUE(RunAndWaitForServer(*P, 1)) << ProtocolText(*P);
+  EXPECT_FALSE(fs::exists(Gone));
+  EXPECT_TRUE(fs::is_socket(Alive));
+  EXPECT_TRUE(fs::exists(Plain));
+  fs::remove(Alive);
+  fs::remove(Plain);
 }
 
 // With "Стартовать из равновесия" every experiment, run here or through
