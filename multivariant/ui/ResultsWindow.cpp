@@ -597,6 +597,14 @@ void TFormMvcResults::BuildTableWizard() {
   connect(lbVariables, &QListWidget::itemDoubleClicked, this, [this] { btnAddVariableClick(); });
   connect(lbVariables, &QListWidget::currentRowChanged, this, [this] { ShowVariablePage(); });
   connect(lbVariants, &QListWidget::itemChanged, this, [this] { ApplyVariantChecks(); });
+  // A click into a column selects its variable, whose page the panel shows.
+  connect(Grid, &QTableWidget::cellClicked, this, [this](int, int Column) {
+    const TSummaryTableData* T = Table();
+    if (!T || Column < 1 || size_t(Column) > T->Variables.size()) return;
+    const auto Found = lbVariables->findItems(
+        QString::fromStdString(T->Variables[size_t(Column - 1)]), Qt::MatchFixedString);
+    if (!Found.isEmpty()) lbVariables->setCurrentItem(Found[0]);
+  });
   // A changed setting recomputes the table; one assigned to every page
   // waits for the refresh.
   GroupForm->OnChange = [this](QObject*) { btnRefreshClick(); };

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <fstream>
 #include <limits>
+#include <tuple>
 
 #include "analysis/statistics/Functionals.h"
 #include "foundation/LangTable.h"
@@ -272,6 +273,14 @@ TEST_F(SummaryAbscissaTest, TableOverAnAngleThroughTheWizardsControls) {
   for (int k = 0; k < 2; ++k)
     EXPECT_EQ(R->Grid->item(k + 1, 2)->text().toStdString(),
               Number(MaxOver(Files[k], "x", "t", 0, 10)));
+  // A click into a column selects its variable and shows its page.
+  for (const auto& [Column, Name, Page] :
+       {std::tuple{1, "omega", 0}, std::tuple{2, "x", 1}, std::tuple{1, "omega", 0}}) {
+    ClickAt(R->Grid->viewport(), R->Grid->visualItemRect(R->Grid->item(1, Column)).center());
+    ASSERT_NE(R->lbVariables->currentItem(), nullptr);
+    EXPECT_EQ(R->lbVariables->currentItem()->text().toStdString(), Name);
+    EXPECT_EQ(R->GroupForm->Page(), T.Pages[size_t(Page)].get()) << Name;
+  }
   // Unticking the first variant takes its row away at once.
   Tick(R->lbVariants, 0);
   EXPECT_EQ(R->Grid->rowCount(), 2);
