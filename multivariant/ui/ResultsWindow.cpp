@@ -685,20 +685,7 @@ void TFormMvcResults::AssignSettingToAllPages(int32_t Kind) {
   TSummaryTableData* T = Table();
   const QListWidgetItem* I = lbVariables->currentItem();
   if (!T || !I) return;
-  const int32_t p = PageOfVariable(I->text().toStdString());
-  if (p < 0 || size_t(p) >= T->Pages.size()) return;
-  const TVarPageInfo& From = *T->Pages[size_t(p)];
-  for (auto& To : T->Pages) {
-    if (To.get() == &From) continue;
-    if (Kind == 0) {
-      To->UseFilter = From.UseFilter;
-      To->Filter = From.Filter;
-    } else if (Kind == 1) {
-      To->Unit = From.Unit;
-    } else if (Kind == 2) {
-      To->Functional = From.Functional;
-    }
-  }
+  AssignPageSetting(*T, Kind, PageOfVariable(I->text().toStdString()));
 }
 
 void TFormMvcResults::ApplyVariantChecks() { btnRefreshClick(); }
