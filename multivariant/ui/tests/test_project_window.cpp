@@ -76,6 +76,7 @@
 #include "multivariant/NetJob.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
 #include "multivariant/tests/PendulumProject.h"
+#include "multivariant/ui/ComplexConditionForms.h"
 #include "multivariant/ui/ComplexValueForms.h"
 #include "multivariant/ui/ConditionForms.h"
 #include "multivariant/ui/NewProjectDialog.h"
@@ -1418,7 +1419,14 @@ TEST_F(ProjectWindowTest, TypedValuesEndedByEnterAreKept) {
                  TypeKeys(F.edIden, Kind ? "k" : "m");
                  Click(F.btnOK);
                });
-  ASSERT_EQ(W->Project->Template.Conditions.Count(), 2);
+  // A track-type condition, whose values come through a dialog of numbers.
+  WhileShown([&] { T->miTrackType->trigger(); },
+             [&](QDialog& D) {
+               auto& F = dynamic_cast<TFormCustomConditionItem&>(D);
+               TypeKeys(F.edName, "track");
+               Click(F.btnOK);
+             });
+  ASSERT_EQ(W->Project->Template.Conditions.Count(), 3);
   auto Parameter = [&] {
     W->PageControl->setCurrentIndex(2);
     W->pcAlternative->setCurrentWidget(W->tsHierarchy);
@@ -1516,6 +1524,31 @@ TEST_F(ProjectWindowTest, TypedValuesEndedByEnterAreKept) {
          Click(F.btnOK);
        },
        Probability(1), "0.2"},
+      {"a number of a new track type", Condition(2),
+       [&](QDialog& D) {
+         auto& F = dynamic_cast<TFormTrackTypeConditionItem&>(D);
+         ClickTab(F.PageControl, 1);
+         WhileShown([&] { Click(F.btnAddValue); },
+                    [&](QDialog& V) {
+                      auto& N = dynamic_cast<TFormTrackType&>(V);
+                      TypeKeys(N.EditNickName, "bend");
+                      Click(N.rgTrackType->button(1));
+                      ClearEdit(N.Curve[3]);
+                      TypeKeys(N.Curve[3], "350");
+                      PressKey(N.Curve[3], Qt::Key_Return);
+                    });
+         EXPECT_TRUE(D.isVisible()) << "Enter in the value's dialog closes only that dialog";
+         ASSERT_EQ(F.ListView->topLevelItemCount(), 1);
+         Click(F.btnOK);
+       },
+       [&](QDialog& D) {
+         auto& F = dynamic_cast<TFormTrackTypeConditionItem&>(D);
+         ClickTab(F.PageControl, 1);
+         if (F.ListView->topLevelItemCount() != 1) return QString("no value");
+         const QString Row = F.ListView->topLevelItem(0)->text(1);
+         return Row.contains("R1=350") ? QString("R1=350") : Row;
+       },
+       "R1=350"},
       {"a named value of a radio group", Condition(1),
        [&](QDialog& D) {
          auto& F = Radio(D);
