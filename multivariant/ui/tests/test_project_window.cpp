@@ -1719,6 +1719,40 @@ TEST_F(ProjectWindowTest, LastFamilyDeletedAndEmptyLevelWarned) {
 // With the shipped language table the project window shows no English
 // caption on any of its pages: only names of the model and the project stay
 // Latin.
+// "Стартовать из равновесия" clicked on the run page: the experiments
+// that the run button starts begin at rest in the pendulum's equilibrium,
+// though the family starts displaced, and the memo says it was found.
+TEST_F(ProjectWindowTest, TheSteadyStartBoxStartsEveryExperimentInEquilibrium) {
+  MakeProjectThroughTheWindow();
+  ClickTab(W->PageControl, 3);
+  {
+    std::ofstream Xv(W->Project->Families(0).FamilyFile(".xv"), std::ios::binary);
+    const double State[2] = {Theta0, 0.0};
+    Xv.write("xv1", 3);
+    Xv.write(reinterpret_cast<const char*>(State), sizeof State);
+  }
+  W->show();
+  Click(W->cbSaveXVA);
+  Click(W->cbStartFromSteady);
+  ASSERT_TRUE(W->Project->SteadyStart);
+  Click(W->btnRun);
+  ASSERT_TRUE(W->Project->AllDone()) << W->MemoProtocol->toPlainText().toStdString();
+  const std::string Memo = W->MemoProtocol->toPlainText().toStdString();
+  EXPECT_NE(Memo.find(LoadString(20023) + ": " + LoadString(94)), std::string::npos) << Memo;
+  TFamily& F = W->Project->Families(0);
+  for (int32_t i = 0; i < 5; ++i) {
+    TResultNode* N = F.FindResultNode({i});
+    ASSERT_TRUE(N && N->Computed) << i;
+    const std::string X = ReadAll(F.FolderPath() / (N->ResultName + ".xva"));
+    const auto Frames = RecordingFrames(X, (X.size() - 4) / 16);
+    ASSERT_GT(Frames.size(), 100u) << i;
+    float Most = 0;
+    for (const auto& Fr : Frames) Most = std::max({Most, std::fabs(Fr[1]), std::fabs(Fr[2])});
+    EXPECT_LT(Most, 1e-6) << "experiment " << i << " left its equilibrium";
+  }
+  W->Project->SetModified(false);
+}
+
 TEST_F(ProjectWindowTest, TheWindowSpeaksTheLanguageOfTheWindows) {
   MakeProjectThroughTheWindow();
   W->resize(1000, 640);
