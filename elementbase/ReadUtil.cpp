@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadFileScope.h"
 #include "foundation/LangTable.h"
 #include "platform/Text.h"
 
@@ -170,9 +171,43 @@ int32_t BlockKeywordCode(std::string_view Keyword) {
 // ---------------------------------------------------------------------------
 // Scanner
 
+namespace {
+
+thread_local TReadFileScope* InnermostReadFileScope = nullptr;
+
+constexpr int32_t TextFileLine = 92023;
+constexpr int32_t TextFileOnly = 92024;
+
+// The line taken last is the place of an error of the file being read.
+void NoteReadLine(const TReadUtilRec& Rec) {
+  if (InnermostReadFileScope) InnermostReadFileScope->Line = Rec.LineIndex + 1;
+}
+
+// A reader's message with the file and the line it concerns, when a scope
+// names the file.
+std::string AtReadPlace(const std::string& Msg) {
+  const TReadFileScope* S = InnermostReadFileScope;
+  if (!S) return Msg;
+  if (S->Line > 0)
+    return FormatText(LoadString(TextFileLine), {S->File.string(), std::to_string(S->Line), Msg});
+  return FormatText(LoadString(TextFileOnly), {S->File.string(), Msg});
+}
+
+}  // namespace
+
+TReadFileScope::TReadFileScope(std::filesystem::path AFile)
+    : File(std::move(AFile)), Outer(InnermostReadFileScope) {
+  InnermostReadFileScope = this;
+}
+
+TReadFileScope::~TReadFileScope() { InnermostReadFileScope = Outer; }
+
+TReadFileScope* CurrentReadFileScope() { return InnermostReadFileScope; }
+
 void LoadReadUtilRec(TReadUtilRec& Rec, TStrings Lines) {
   Rec.Lines = std::move(Lines);
   Rec.LineIndex = 0;
+  NoteReadLine(Rec);
   Rec.Text = Rec.Lines.empty() ? std::string() : Rec.Lines[0];
   Rec.CurrentLine = Rec.Text.Str();
   Rec.ErrorCode = 0;
@@ -227,6 +262,7 @@ void ReadStatement(TReadUtilRec& Rec, std::string& S) {
       // would otherwise take fresh memory beside them).
       std::string().swap(Rec.Lines[Rec.LineIndex]);
       ++Rec.LineIndex;
+      NoteReadLine(Rec);
       std::string& Line = Rec.Lines[Rec.LineIndex];
       TrimInPlace(Line);
       if (!Line.empty() && Line[0] == '$') continue;
@@ -627,7 +663,7 @@ std::string ReadErrorMessage(int32_t Code, const std::string& Text) {
 }
 
 bool ShowReadError(int32_t Code, const std::string& Text, int32_t Mode) {
-  const std::string Msg = ReadErrorMessage(Code, Text);
+  const std::string Msg = AtReadPlace(ReadErrorMessage(Code, Text));
   switch (Mode) {
     case 1:
       LoggedMessageDlg(Msg, mtError, TMsgDlgButtons{mbOK}, 0);
@@ -643,6 +679,6 @@ bool ShowReadError(int32_t Code, const std::string& Text, int32_t Mode) {
 }
 
 void ShowLineError(const TReadUtilRec& Rec) {
-  LoggedMessageDlg(LoadString(347) + CutQuotedText(Rec.CurrentLine), mtError, TMsgDlgButtons{mbOK},
-                   0);
+  LoggedMessageDlg(AtReadPlace(LoadString(347) + CutQuotedText(Rec.CurrentLine)), mtError,
+                   TMsgDlgButtons{mbOK}, 0);
 }

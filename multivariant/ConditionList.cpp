@@ -6,6 +6,7 @@
 
 #include "elementbase/KeptFiles.h"
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadFileScope.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "multivariant/ComplexConditionItems.h"
@@ -226,6 +227,7 @@ bool TConditionList::LoadFromFile(const std::filesystem::path& FileName) {
     return false;
   }
   if (!CheckTextBytes(FileName)) return false;
+  const TReadFileScope Reading(FileName);
   TReadUtilRec R;
   LoadReadUtilRec(R, Lines);
   std::string S;

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadFileScope.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "multivariant/Family.h"
@@ -218,6 +219,7 @@ bool TExternalConditionsTemplate::LoadFromFile(const std::filesystem::path& File
     RebuildTree();
     return false;
   }
+  const TReadFileScope Reading(FileName);
   TReadUtilRec R;
   LoadReadUtilRec(R, Lines);
   bool NodesRead = false;

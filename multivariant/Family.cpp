@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadFileScope.h"
 #include "foundation/LangTable.h"
 #include "model/PathCoordinate.h"
 #include "multivariant/ComplexConditionItems.h"
@@ -35,6 +36,7 @@ constexpr int32_t TextResultTree = 20039;
 constexpr int32_t TextIdentifiers = 20040;
 constexpr int32_t TextParameterValues = 20012;
 constexpr int32_t TextConditionValues = 20013;
+constexpr int32_t TextSteadyStart = 20023;
 constexpr int32_t TextLevel = 20381;
 constexpr int32_t TextOneLevel = 20435;
 
@@ -703,7 +705,12 @@ bool TFamily::LoadVariables() {
   const fs::path V = FamilyFile(".var");
   if (!fs::is_regular_file(V, Ec)) return true;
   if (!CheckTextBytes(V)) return false;
-  if (!Variables.LoadFromFile(V.string())) return false;
+  {
+    // The family's list among the lists of the other families: its errors
+    // name its file.
+    const TReadFileScope Reading(V);
+    if (!Variables.LoadFromFile(V.string())) return false;
+  }
   TStrings Lines;
   return LoadTextFile(V, &Lines) && CheckEndStatement(Lines, V);
 }
@@ -778,6 +785,9 @@ bool TFamily::ApplyExperiment(const TResultNode& Leaf, std::string& Description)
       }
     }
   }
+  // The equilibrium is searched by the run itself, which says whether it
+  // was found.
+  if (Project->SteadyStart) Description += LoadString(TextSteadyStart) + ": \r\n";
   const fs::path Rwc = FolderPath() / (Leaf.ResultName + ".rwc");
   fs::remove(Rwc, Ec);
   if (Railway && WriteRailwayConfig(Rwc.string()) != 0) return false;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadFileScope.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "model/PathCoordinate.h"
@@ -176,6 +177,7 @@ bool TFinishConditions::LoadFromFile(const std::filesystem::path& FileName) {
   TStrings Lines;
   if (!LoadTextFile(FileName, &Lines)) return false;
   Reset();
+  const TReadFileScope Reading(FileName);
   TReadUtilRec R;
   LoadReadUtilRec(R, Lines);
   int32_t Section = -1;

@@ -12,6 +12,7 @@
 
 #include "elementbase/KeptFiles.h"
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadFileScope.h"
 #include "foundation/LangTable.h"
 #include "platform/Text.h"
 
@@ -227,6 +228,7 @@ bool TMultiVariantCalculation::ReadProjectFile(const fs::path& File) {
     return false;
   }
   if (!CheckTextBytes(File)) return false;
+  const TReadFileScope Reading(File);
   TReadUtilRec R;
   LoadReadUtilRec(R, Lines);
   std::set<TFamily*> Built;

@@ -34,6 +34,35 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int32_t TextErrorPrefix = 871;
+// Why an experiment of the job fails: the text of its <n>.txt, which the
+// project's protocol shows.
+constexpr int32_t TextNotTheProgram = 92000;
+constexpr int32_t TextNotTheFolder = 92001;
+constexpr int32_t TextMoreThanSwitches = 92002;
+constexpr int32_t TextSwitchRefused = 92003;
+constexpr int32_t TextNoOutputSwitch = 92004;
+constexpr int32_t TextNoFamilyFolder = 92005;
+constexpr int32_t TextNoPlainName = 92006;
+constexpr int32_t TextInputMissing = 92007;
+constexpr int32_t TextInputNotCopied = 92008;
+constexpr int32_t TextNoOutputFile = 92009;
+constexpr int32_t TextOutputNotMovedTo = 92010;
+constexpr int32_t TextOutputNotMoved = 92011;
+constexpr int32_t TextProgramNotStarted = 92012;
+constexpr int32_t TextRunCrashed = 92013;
+constexpr int32_t TextRunTooLong = 92014;
+constexpr int32_t TextRunCode = 92015;
+constexpr int32_t TextNoScratch = 92016;
+constexpr int32_t TextFolderNotForParallel = 92017;
+constexpr int32_t TextRunCrashedOn = 92018;
+constexpr int32_t TextRunCrashedExitOn = 92019;
+constexpr int32_t TextRunCodeOn = 92020;
+constexpr int32_t TextRunNotEnded = 92021;
+constexpr int32_t TextSimulNotStarted = 92022;
+
+std::string Said(int32_t Text, const std::vector<std::string>& Args) {
+  return FormatText(LoadString(Text), Args);
+}
 
 const char* const OptionalModelFiles[] = {"inpgraph.dat", "equatn.cfg", "maincons.txt",
                                           "integer.txt", "MassIndx.txt"};
@@ -86,13 +115,27 @@ bool ExperimentFinished(const fs::path& D, const std::string& Number) {
 
 }  // namespace
 
-std::string QuoteJobText(const std::string& Text) {
+std::string QuoteJobText(const std::string& Text, size_t Length) {
   constexpr size_t Most = 80;
-  if (Text.size() <= Most) return "\"" + Text + "\"";
+  if (Length == std::string::npos) Length = Text.size();
+  size_t N = std::min(Text.size(), Most);
   // Cut at the start of a UTF-8 character.
-  size_t N = Most;
-  while (N > 0 && (static_cast<unsigned char>(Text[N]) & 0xC0) == 0x80) --N;
-  return "\"" + Text.substr(0, N) + "...\" (" + std::to_string(Text.size()) + " bytes)";
+  if (N < Text.size())
+    while (N > 0 && (static_cast<unsigned char>(Text[N]) & 0xC0) == 0x80) --N;
+  // A byte that does not print (a NUL above all) is written as \xNN: it
+  // would cut or garble the message.
+  std::string Q = "\"";
+  for (size_t i = 0; i < N; ++i) {
+    const auto B = static_cast<unsigned char>(Text[i]);
+    if (B < 0x20 || B == 0x7F) {
+      static const char Hex[] = "0123456789abcdef";
+      Q += std::string("\\x") + Hex[B >> 4] + Hex[B & 15];
+    } else {
+      Q += char(B);
+    }
+  }
+  if (N == Length) return Q + "\"";
+  return Q + "...\" (" + std::to_string(Length) + " bytes)";
 }
 
 bool IsPlainFileName(const std::string& Name) {
@@ -100,7 +143,7 @@ bool IsPlainFileName(const std::string& Name) {
          Name.find_first_of("/\\") == std::string::npos && Name.find('\0') == std::string::npos;
 }
 
-TNetJobModel NetJobModelOfFamily(const TFamily& F, bool Record) {
+TNetJobModel NetJobModelOfFamily(const TFamily& F, bool Record, bool SteadyStart) {
   TNetJobModel M;
   const std::string N = F.FolderName;
   const fs::path D = F.FolderPath();
@@ -111,6 +154,9 @@ TNetJobModel NetJobModelOfFamily(const TFamily& F, bool Record) {
   if (Has(N + ".var")) M.CmdLine += "/v" + N + ".var ";
   if (Has(N + ".xv")) M.CmdLine += "/i" + N + ".xv ";
   if (Has(N + ".fin")) M.CmdLine += "/e" + N + ".fin ";
+  // Each experiment starts from the equilibrium, with the family's contact
+  // flags when it has them.
+  if (SteadyStart) M.CmdLine += "/q" + (Has(N + ".chc") ? N + ".chc" : std::string()) + " ";
   // The recording of each experiment, when the project keeps recordings.
   if (Record) M.CmdLine += "/x" + N + " ";
   M.CmdLine += " /fvxoutput.txt /b";
@@ -190,9 +236,20 @@ bool ReadNetJob(const fs::path& File, TNetJob& Job, std::string& Error) {
     In.getline(Buffer.data(), std::streamsize(Buffer.size()));
     if (In.gcount() == 0 && In.eof()) break;
     ++LineNumber;
-    if (In.fail() && !In.eof())
-      return Bad("the line is longer than " + std::to_string(MaxJobLine) + " bytes: " +
-                 QuoteJobText(std::string(Buffer.data(), std::min<size_t>(Buffer.size(), 100))));
+    if (In.fail() && !In.eof()) {
+      // The rest of the line is counted, not kept: the message gives the
+      // line's whole length.
+      size_t Length = size_t(In.gcount());
+      In.clear();
+      bool Cr = false;
+      for (int C = In.get(); C != std::char_traits<char>::eof() && C != '\n'; C = In.get()) {
+        ++Length;
+        Cr = C == '\r';
+      }
+      if (Cr) --Length;
+      return Bad("the line is longer than " + std::to_string(MaxJobLine) +
+                 " bytes: " + QuoteJobText(std::string(Buffer.data(), 100), Length));
+    }
     S.assign(Buffer.data(), size_t(In.gcount()) - (In.eof() ? 0 : 1));
     if (!S.empty() && S.back() == '\r') S.pop_back();
     const std::string T = Trimmed(S);
@@ -251,11 +308,9 @@ std::string CheckServerCmdLine(const std::string& CmdLine, const std::string& Fo
       Program = true;
       break;
     }
-  if (!Program)
-    return "the command line does not start the simulation program: " + QuoteJobText(CmdLine);
+  if (!Program) return Said(TextNotTheProgram, {QuoteJobText(CmdLine)});
   if (!R.starts_with(FolderName + " "))
-    return "the command line does not name the family folder " + QuoteJobText(FolderName) + ": " +
-           QuoteJobText(CmdLine);
+    return Said(TextNotTheFolder, {QuoteJobText(FolderName), QuoteJobText(CmdLine)});
   R = R.substr(FolderName.size());
   // A switch starts with "/" after a blank and runs to the next one; its
   // value is a plain file name, which holds no "/".
@@ -263,23 +318,26 @@ std::string CheckServerCmdLine(const std::string& CmdLine, const std::string& Fo
   for (size_t i = 0; i < R.size(); ++i)
     if (R[i] == '/' && (i == 0 || R[i - 1] == ' ')) Starts.push_back(i);
   if (!Trimmed(R.substr(0, Starts.empty() ? R.size() : Starts[0])).empty())
-    return "the command line holds more than the program, the folder and switches: " +
-           QuoteJobText(CmdLine);
+    return Said(TextMoreThanSwitches, {QuoteJobText(CmdLine)});
   for (size_t k = 0; k < Starts.size(); ++k) {
     const size_t End = k + 1 < Starts.size() ? Starts[k + 1] : R.size();
     const std::string W = Trimmed(R.substr(Starts[k], End - Starts[k]));
     const char L = W.size() > 1 ? char(std::tolower(static_cast<unsigned char>(W[1]))) : 0;
     const std::string V = W.size() > 2 ? W.substr(2) : std::string();
     if ((L == 's' || L == 'b') && V.empty()) continue;
+    if (L == 'q' && (V.empty() || IsPlainFileName(V))) {
+      Switches.push_back("/Q" + V);
+      continue;
+    }
     if ((L == 'c' || L == 'v' || L == 'i' || L == 'e' || L == 'f' || L == 'x') &&
         IsPlainFileName(V)) {
       if (L == 'f') OutputName = V;
       Switches.push_back(std::string("/") + char(std::toupper(L)) + V);
       continue;
     }
-    return "the switch " + QuoteJobText(W) + " is not accepted";
+    return Said(TextSwitchRefused, {QuoteJobText(W)});
   }
-  if (OutputName.empty()) return "the command line names no output file (/f)";
+  if (OutputName.empty()) return Said(TextNoOutputSwitch, {"/f"});
   return {};
 }
 
@@ -298,8 +356,7 @@ std::vector<TServerRun> PendingServerRuns(const TNetJob& Job, const fs::path& Jo
     if (Ec || Dir.empty() || fs::path(Dir).is_relative() || !fs::is_directory(D, Ec) ||
         !D.string().starts_with(Inside)) {
       // No folder of the project: nothing is written anywhere.
-      Base.Refused =
-          "the folder " + QuoteJobText(M.ModelDir) + " is no family folder of the project";
+      Base.Refused = Said(TextNoFamilyFolder, {QuoteJobText(M.ModelDir)});
       Runs.push_back(Base);
       continue;
     }
@@ -310,8 +367,7 @@ std::vector<TServerRun> PendingServerRuns(const TNetJob& Job, const fs::path& Jo
     for (const auto* L : {&M.InFiles, &M.OutFiles})
       for (const std::string& N : *L)
         if (Base.Refused.empty() && !IsPlainFileName(N))
-          Base.Refused =
-              "the file " + QuoteJobText(N) + " is no plain file name of the family folder";
+          Base.Refused = Said(TextNoPlainName, {QuoteJobText(N)});
     if (Base.Refused.empty())
       Base.Refused = CheckServerCmdLine(M.CmdLine, Base.FolderName, Base.Switches, Base.OutputName);
     std::vector<int32_t> Numbers;
@@ -363,6 +419,28 @@ int32_t RemoveStaleScratchFolders(const fs::path& Parent) {
   return Removed;
 }
 
+int32_t RemoveStaleServerSockets(const fs::path& Folder) {
+  int32_t Removed = 0;
+  std::error_code Ec;
+  const uid_t Me = getuid();
+  std::vector<fs::path> Stale;
+  for (fs::directory_iterator It(Folder, Ec), End; !Ec && It != End; It.increment(Ec)) {
+    const std::string N = It->path().filename().string();
+    if (!N.starts_with("vxcserver-")) continue;
+    const size_t Sep = N.find('-', 10);
+    if (Sep == std::string::npos || !IsNumber(N.substr(10, Sep - 10))) continue;
+    const pid_t Owner = pid_t(std::stol(N.substr(10, Sep - 10)));
+    struct stat St {};
+    // Only a socket of this user whose program is gone.
+    if (lstat(It->path().c_str(), &St) != 0 || !S_ISSOCK(St.st_mode) || St.st_uid != Me) continue;
+    if (Owner <= 0 || Owner == getpid() || kill(Owner, 0) == 0 || errno != ESRCH) continue;
+    Stale.push_back(It->path());
+  }
+  for (const fs::path& P : Stale)
+    if (fs::remove(P, Ec)) ++Removed;
+  return Removed;
+}
+
 namespace {
 
 // Writes the failure of experiment R into its <n>.txt: the error prefix,
@@ -382,14 +460,13 @@ std::string StageExperiment(const TServerRun& R, const fs::path& Model) {
   std::error_code Ec;
   for (const std::string& F : R.InFiles)
     if (!fs::is_regular_file(R.ModelDir / F, Ec))
-      return "the input file " + QuoteJobText(F) + " is missing in " + R.ModelDir.string();
+      return Said(TextInputMissing, {QuoteJobText(F), R.ModelDir.string()});
   fs::create_directories(Model, Ec);
   std::vector<std::string> Ins = R.InFiles;
   Ins.push_back(N + ".par");
   if (fs::exists(R.ModelDir / (N + ".rwc"), Ec)) Ins.push_back(N + ".rwc");
   for (const std::string& F : Ins)
-    if (!CopyInto(R.ModelDir / F, Model / F))
-      return "the input file " + QuoteJobText(F) + " cannot be copied to the scratch folder";
+    if (!CopyInto(R.ModelDir / F, Model / F)) return Said(TextInputNotCopied, {QuoteJobText(F)});
   return {};
 }
 
@@ -415,27 +492,26 @@ bool FinishExperiment(const TServerRun& R, const fs::path& Model, const std::str
   std::error_code Ec;
   for (const std::string& F : R.OutFiles)
     if (!fs::is_regular_file(Model / F, Ec))
-      return FailExperiment(R, "the run left no output file " + QuoteJobText(F), Logged);
+      return FailExperiment(R, Said(TextNoOutputFile, {QuoteJobText(F)}), Logged);
   for (const std::string& F : R.OutFiles) {
     if (F == R.OutputName) continue;
     const fs::path Src(F);
     const std::string Target =
         Src.stem().string() == R.FolderName ? N + Src.extension().string() : F;
     if (!CopyInto(Model / F, R.ModelDir / Target))
-      return FailExperiment(
-          R, "the output file " + QuoteJobText(F) + " cannot be moved to " + R.ModelDir.string());
+      return FailExperiment(R, Said(TextOutputNotMovedTo, {QuoteJobText(F), R.ModelDir.string()}));
   }
   if (!CopyInto(Model / R.OutputName, R.ModelDir / (N + ".txt")))
-    return FailExperiment(R, "the output file " + QuoteJobText(R.OutputName) + " cannot be moved");
+    return FailExperiment(R, Said(TextOutputNotMoved, {QuoteJobText(R.OutputName)}));
   return true;
 }
 
 std::string RunFailure(const TProcessResult& P, const std::string& Program) {
-  if (!P.Started) return "the program " + Program + " cannot be started: " + P.Error;
+  if (!P.Started) return Said(TextProgramNotStarted, {Program, P.Error});
   // Named as the parallel path names it, from parallel's job log.
-  if (P.Crashed) return "the run crashed: signal " + std::to_string(P.Signal);
-  if (P.TimedOut) return "the run took too long";
-  if (P.ExitCode != 0) return "the run ended with code " + std::to_string(P.ExitCode);
+  if (P.Crashed) return Said(TextRunCrashed, {std::to_string(P.Signal)});
+  if (P.TimedOut) return Said(TextRunTooLong, {});
+  if (P.ExitCode != 0) return Said(TextRunCode, {std::to_string(P.ExitCode)});
   return {};
 }
 
@@ -467,7 +543,7 @@ bool RunServerExperiment(const TServerRun& R, const std::string& SimulProgram, d
   fs::remove(R.ModelDir / (std::to_string(R.Number) + ".txt"), Ec);
   if (!R.Refused.empty()) return FailExperiment(R, R.Refused);
   const TScratch Scratch;
-  if (Scratch.Path.empty()) return FailExperiment(R, "no scratch folder can be created");
+  if (Scratch.Path.empty()) return FailExperiment(R, Said(TextNoScratch, {}));
   const fs::path Model = Scratch.Path / R.FolderName;
   const std::string Staged = StageExperiment(R, Model);
   if (!Staged.empty()) return FailExperiment(R, Staged);
@@ -611,12 +687,11 @@ void RunFamilyInParallel(const std::vector<const TServerRun*>& Runs, const TServ
   std::vector<const TServerRun*> Staged;
   std::string List;
   for (const TServerRun* R : Runs) {
-    std::string Why = Scratch.Path.empty() ? "no scratch folder can be created" : std::string();
+    std::string Why = Scratch.Path.empty() ? Said(TextNoScratch, {}) : std::string();
     // parallel would take these for its own replacement strings.
     if (Why.empty() && (R->FolderName.find('{') != std::string::npos ||
                         R->FolderName.find('}') != std::string::npos))
-      Why =
-          "the family folder name " + QuoteJobText(R->FolderName) + " cannot be handed to parallel";
+      Why = Said(TextFolderNotForParallel, {QuoteJobText(R->FolderName), "parallel"});
     std::error_code Ec;
     // The reason of an earlier failure goes: the new run gives its own.
     fs::remove(R->ModelDir / (std::to_string(R->Number) + ".txt"), Ec);
@@ -669,12 +744,11 @@ void RunFamilyInParallel(const std::vector<const TServerRun*>& Runs, const TServ
       const int32_t Code = IsNumber(W[6]) ? std::stoi(W[6]) : 0;
       std::string F;
       if (W[7] != "0")
-        F = "the run crashed: signal " + W[7] + " on " + W[1];
+        F = Said(TextRunCrashedOn, {W[7], W[1]});
       else if (Code > 128 && Code <= 128 + 64)
-        F = "the run crashed: signal " + std::to_string(Code - 128) + " (exit value " + W[6] +
-            ") on " + W[1];
+        F = Said(TextRunCrashedExitOn, {std::to_string(Code - 128), W[6], W[1]});
       else if (W[6] != "0")
-        F = "the run ended with code " + W[6] + " on " + W[1];
+        F = Said(TextRunCodeOn, {W[6], W[1]});
       const TServerRun& R = *Staged[Seq - 1];
       const fs::path Model = Scratch.Path / std::to_string(R.Number) / R.FolderName;
       Done[Seq - 1] = true;
@@ -698,7 +772,7 @@ void RunFamilyInParallel(const std::vector<const TServerRun*>& Runs, const TServ
     const TServerRun& R = *Staged[i];
     const fs::path Model = Scratch.Path / std::to_string(R.Number) / R.FolderName;
     Report(R,
-           FinishExperiment(R, Model, "the run did not end: " + RunFailure(P, "parallel"), Output));
+           FinishExperiment(R, Model, Said(TextRunNotEnded, {RunFailure(P, "parallel")}), Output));
   }
 }
 
@@ -769,7 +843,7 @@ int32_t RunCalculationServer(const TServerOptions& O,
       for (const TServerRun& R : Runs)
         if (R.Number > 0) {
           TServerRun F = R;
-          F.Refused = "the simulation program " + O.SimulProgram + " cannot be started";
+          F.Refused = Said(TextSimulNotStarted, {O.SimulProgram});
           RunServerExperiment(F, O.SimulProgram);
           Link.Report(uint32_t(R.Family), uint32_t(R.Number));
         }

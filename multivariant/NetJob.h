@@ -33,11 +33,13 @@ constexpr uint32_t JobEndedMessage = 65536;
 constexpr size_t MaxJobLine = 64 * 1024;
 
 // A text of the job for a message: quoted, at most its first 80 bytes (with
-// its length when it is longer).
-std::string QuoteJobText(const std::string& Text);
+// the length when there is more: Length, the whole text's when not given),
+// each byte that does not print written as \xNN.
+std::string QuoteJobText(const std::string& Text, size_t Length = std::string::npos);
 
-// The section of one family: command line, folder, input and output files.
-TNetJobModel NetJobModelOfFamily(const TFamily& F, bool Record);
+// The section of one family: command line, folder, input and output files;
+// with SteadyStart each experiment starts from the equilibrium (/q).
+TNetJobModel NetJobModelOfFamily(const TFamily& F, bool Record, bool SteadyStart = false);
 // The text of netjob.txt, CR LF line ends.
 std::string NetJobText(const TNetJob& Job);
 // Reads netjob.txt; false with the reason when it cannot be read or holds
@@ -96,6 +98,10 @@ std::filesystem::path ScratchParent();
 // Removes the scratch folders vxcserver_<pid>_* of this user in Parent
 // whose server process no longer runs; the number removed.
 int32_t RemoveStaleScratchFolders(const std::filesystem::path& Parent);
+// Removes the listening sockets "vxcserver-<pid>-*" of Folder that belong
+// to this user and to a program that has ended (killed before it could
+// close them); the number removed.
+int32_t RemoveStaleServerSockets(const std::filesystem::path& Folder);
 // Sends one message to the project's socket, "<job> <family> <number>
 // <milliseconds>" (the run's time, 0 when unknown); false when nobody
 // listens.

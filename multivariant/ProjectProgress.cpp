@@ -138,11 +138,18 @@ void TMultiVariantCalculation::LoadProgress() {
     QFile F(Q(File.string()));
     QString Error;
     int Line = 0, Column = 0;
+    // The reader's own sentence goes into the message without its full
+    // stop: the message goes on after it.
+    auto Reason = [](const QString& T) {
+      std::string R = TrimText(S(T));
+      while (!R.empty() && R.back() == '.') R.pop_back();
+      return R;
+    };
     if (!F.open(QIODevice::ReadOnly)) {
-      ProgressDamage = S(F.errorString());
+      ProgressDamage = Reason(F.errorString());
     } else if (!Progress.setContent(&F, &Error, &Line, &Column)) {
       ProgressDamage = FormatText(LoadString(TextProgressLine),
-                                  {std::to_string(Line), std::to_string(Column), S(Error)});
+                                  {std::to_string(Line), std::to_string(Column), Reason(Error)});
     } else {
       QDomElement D = Progress.documentElement();
       if (D.tagName().compare(Q(RootElementName), Qt::CaseInsensitive) == 0)

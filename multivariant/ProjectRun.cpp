@@ -2,6 +2,7 @@
 // after another, as an unattended run of the simulation program in the
 // family folder, its results recorded under the experiment's result name
 // and the experiment stored in the progress document.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -162,6 +163,10 @@ int32_t TMultiVariantCalculation::RunExperiment(TFamily& F, TResultNode& Leaf, T
   Optional("/I", ".xv");
   Optional("/C", ".icf");
   Optional("/E", ".fin");
+  // Each experiment starts from the equilibrium, with the family's contact
+  // flags when it has them.
+  if (SteadyStart)
+    Args.push_back("/Q" + (fs::exists(F.FamilyFile(".chc"), Ec) ? F.FolderName + ".chc" : ""));
   // The railway configuration of the experiment's complex conditions.
   if (fs::exists(D / (N + ".rwc"), Ec)) Args.push_back("/R" + N + ".rwc");
   if (F.Variables.Count() > 0) Args.push_back("/V" + N + ".tgr");
@@ -185,8 +190,11 @@ int32_t TMultiVariantCalculation::RunExperiment(TFamily& F, TResultNode& Leaf, T
     Messages.push_back(FormatText(LoadString(TextNotStarted), {Program, R.Error}));
     Code = R.Started ? -2 : -1;
   }
+  // The program's own output adds what its log did not say: a line that
+  // it wrote to both is said once.
   if (Code != 0)
-    for (const std::string& L : ReadTextLines(Out)) Messages.push_back(L);
+    for (const std::string& L : ReadTextLines(Out))
+      if (std::find(Messages.begin(), Messages.end(), L) == Messages.end()) Messages.push_back(L);
   // A failed run always says why, even when it wrote nothing.
   if (Code != 0 && Messages.empty())
     Messages.push_back(FormatText(LoadString(TextSilentFailure), {Program, std::to_string(Code)}));

@@ -2,6 +2,7 @@
 // project prepares each pending experiment's parameter file, writes
 // netjob.txt, starts vxcserver and records the experiments the server
 // reports over the project's local socket.
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -84,6 +85,8 @@ bool TMultiVariantCalculation::CalculationServerAvailable() {
 }
 
 bool TMultiVariantCalculation::StartServerListener() {
+  // The sockets that killed programs left in the temporary folder go.
+  RemoveStaleServerSockets(QDir::tempPath().toStdString());
   ServerListener = std::make_unique<QLocalServer>();
   ServerListener->setSocketOptions(QLocalServer::UserAccessOption);
   const QString Name =
@@ -123,7 +126,8 @@ void TMultiVariantCalculation::TakeServerLines(QLocalSocket* S) {
 
 bool TMultiVariantCalculation::WriteNetJob() {
   TNetJob Job;
-  for (const auto& F : FamilyList) Job.Models.push_back(NetJobModelOfFamily(*F, SaveXva));
+  for (const auto& F : FamilyList)
+    Job.Models.push_back(NetJobModelOfFamily(*F, SaveXva, SteadyStart));
   if (ServerListener) Job.Socket = ServerListener->serverName().toStdString();
   Job.JobId = ServerJobId;
   const fs::path File = ProjectFolder / "netjob.txt";

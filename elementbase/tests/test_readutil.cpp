@@ -1,3 +1,4 @@
+#include "elementbase/ReadFileScope.h"
 #include "elementbase/ReadUtil.h"
 
 #include <gtest/gtest.h>
@@ -442,6 +443,33 @@ TEST_F(ReadUtilTest, LoadTextFileAcrossPieces) {
     EXPECT_EQ(L, Cases[I].Lines) << I;
   }
   std::filesystem::remove_all(Dir);
+}
+
+// Inside a scope that names the file, a reader's errors say the file and
+// the line it took last; outside, and after the scope, they do not.
+TEST_F(ReadUtilTest, ErrorsOfANamedFileSayTheFileAndTheLine) {
+  {
+    const TReadFileScope Reading("/p/fam/fam.var");
+    TReadUtilRec R;
+    LoadReadUtilRec(R, {"a=1;", "b", "=2; c=3;", "zz=4;"});
+    std::string S;
+    ReadStatement(R, S);
+    EXPECT_EQ(S, "a=1");
+    ShowReadError(3, " a=1", 1);
+    ReadStatement(R, S);
+    ReadStatement(R, S);
+    EXPECT_EQ(S, "c=3");
+    ShowLineError(R);
+  }
+  ShowReadError(3, " x=1", 1);
+  ASSERT_EQ(MessageLog->size(), 3u);
+  const std::string Bad = FormatText(LoadString(319), {" a=1"});
+  EXPECT_EQ((*MessageLog)[0],
+            LoadString(871) + " " + FormatText(LoadString(92023), {"/p/fam/fam.var", "1", Bad}));
+  EXPECT_NE((*MessageLog)[1].find(FormatText(LoadString(92023), {"/p/fam/fam.var", "3", ""})),
+            std::string::npos)
+      << (*MessageLog)[1];
+  EXPECT_EQ((*MessageLog)[2], LoadString(871) + " " + FormatText(LoadString(319), {" x=1"}));
 }
 
 TEST_F(ReadUtilTest, ReadErrorsInBatchModeAreLoggedAndAnsweredNo) {

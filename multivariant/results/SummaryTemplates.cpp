@@ -287,3 +287,19 @@ bool ReadGraphTemplate(const TStrings& Lines, const TMultiVariantCalculation& Pr
   Tables = std::move(Read);
   return true;
 }
+
+void AssignPageSetting(TSummaryTableData& Table, int32_t Kind, int32_t Page) {
+  if (Page < 0 || size_t(Page) >= Table.Pages.size()) return;
+  const TVarPageInfo& From = *Table.Pages[size_t(Page)];
+  for (auto& To : Table.Pages) {
+    if (To.get() == &From) continue;
+    if (Kind == 0) {
+      To->UseFilter = From.UseFilter;
+      To->Filter = From.Filter;
+    } else if (Kind == 1) {
+      To->Unit = From.Unit;
+    } else if (Kind == 2) {
+      To->Functional = From.Functional;
+    }
+  }
+}

@@ -31,6 +31,11 @@ using TSummaryTables = std::vector<std::unique_ptr<TSummaryTableData>>;
 void SetSummaryTableFamily(TSummaryTableData& Table, const TMultiVariantCalculation& Project,
                            int32_t Family);
 
+// Copies one setting of page Page into every other page of the table: Kind
+// 0 the use-filter flag with the filter settings, 1 the unit, 2 the
+// functional. Nothing for a page the table does not have.
+void AssignPageSetting(TSummaryTableData& Table, int32_t Kind, int32_t Page);
+
 // The template text: a "with table;" block per table with its pages, then
 // "with end".
 void WriteSummaryTemplate(const TSummaryTables& Tables, TStrings& Lines);

@@ -1,8 +1,10 @@
 #include "multivariant/results/SummaryValues.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "analysis/statistics/Functionals.h"
+#include "elementbase/ReadUtil.h"
 #include "sim/variables/ResultLists.h"
 #include "sim/variables/VariableInfo.h"
 #include "sim/variables/VariableList.h"
@@ -33,15 +35,22 @@ TSummarySettings SummarySettingsOfPage(const TVarPageInfo& Page) {
   return S;
 }
 
+bool IsTimeAbscissa(const std::string& Name) {
+  const std::string T = TrimText(Name);
+  return T.empty() || T == "t" || T == "T";
+}
+
 std::optional<double> ComputeSummaryValue(const std::string& ListFile, int32_t Column,
                                           const TSummarySettings& Settings) {
   if (Column < 1) return std::nullopt;
+  int32_t Abscissa = Settings.AbscissaColumn;
+  if (!IsTimeAbscissa(Settings.AbscissaName))
+    Abscissa = std::max(0, ListColumnOfName(ListFile, TrimText(Settings.AbscissaName)));
   std::vector<float> X, Y;
   double Speed = 1.0;
   try {
     if (!ReadResultColumn(ListFile, Column, X, Speed, float(Settings.IntervalMax),
-                          float(Settings.IntervalMin), Settings.UseInterval,
-                          Settings.AbscissaColumn, Y))
+                          float(Settings.IntervalMin), Settings.UseInterval, Abscissa, Y))
       return std::nullopt;
   } catch (const std::exception&) {
     // A damaged or missing result file is a value that cannot be computed.
@@ -70,6 +79,20 @@ bool SameAsciiText(const std::string& A, const std::string& B) {
   return true;
 }
 }  // namespace
+
+bool VariableRange(const std::string& ListFile, const std::string& Name, double& Min, double& Max) {
+  Min = Max = 0;
+  std::vector<float> X, Y;
+  try {
+    if (!ReadListVariableValues(ListFile, Name, X, Y) || Y.empty()) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  const auto [Lo, Hi] = std::minmax_element(Y.begin(), Y.end());
+  Min = *Lo;
+  Max = *Hi;
+  return true;
+}
 
 int32_t ListColumnOfName(const std::string& ListFile, const std::string& Name) {
   std::vector<std::unique_ptr<TVariableInfo>> Vars;

@@ -28,6 +28,10 @@ struct TSummarySettings {
   TFilterParams Filter;
   // 0: time; else the 1-based column of the abscissa variable.
   int32_t AbscissaColumn = 0;
+  // The abscissa variable by name, looked up in each list file (families
+  // differ in their lists); "t", empty or a name the list lacks: time.
+  // When set it decides instead of AbscissaColumn.
+  std::string AbscissaName;
   // Only the points whose abscissa lies in [IntervalMin, IntervalMax].
   bool UseInterval = false;
   double IntervalMin = 0;
@@ -43,6 +47,14 @@ TSummarySettings SummarySettingsOfPage(const TVarPageInfo& Page);
 // lies in the interval or the functional cannot be computed.
 std::optional<double> ComputeSummaryValue(const std::string& ListFile, int32_t Column,
                                           const TSummarySettings& Settings);
+
+// The least and the greatest recorded value of the variable Name of the
+// list ListFile; false, with both 0, when the list, the variable or its
+// values cannot be read.
+bool VariableRange(const std::string& ListFile, const std::string& Name, double& Min, double& Max);
+
+// True for "t" (any case, blanks around) and for an empty name: time.
+bool IsTimeAbscissa(const std::string& Name);
 
 // The 1-based column of the variable named Name (ASCII letters without
 // regard to case) in the list ListFile; -1 when the list cannot be read or

@@ -175,6 +175,7 @@ TEST_F(ProgressTest, ADamagedFileRefusesTheProjectAndChangesNothing) {
   const std::string Parse = Line.substr(0, Line.find('@'));
   for (const TCase& C :
        {TCase{"cut", Good.substr(0, Good.size() / 2), Parse}, TCase{"empty", "", Parse},
+        TCase{"random bytes", std::string("\x8f\x01\xff\xfe<\x02>\x9a", 8), Parse},
         TCase{"no root", "<Other/>\n", FormatText(LoadString(91602), {"Experiments"})},
         TCase{"bad number", Bad, Entry}, TCase{"inf", Inf, Entry},
         TCase{"name outside", Named("../../x"), NameFault("../../x")},
@@ -193,6 +194,8 @@ TEST_F(ProgressTest, ADamagedFileRefusesTheProjectAndChangesNothing) {
     // The message names the file and says what is wrong with it.
     EXPECT_NE(Log().find(Shown.substr(0, Shown.find('@'))), std::string::npos) << Log();
     EXPECT_NE(Log().find(C.Fault), std::string::npos) << Log();
+    // The reader's sentence runs on into the message without a second stop.
+    EXPECT_EQ(Log().find(".. "), std::string::npos) << Log();
     // Nothing is written over the file, not even by a store.
     std::vector<TResultNode*> L = Leaves(Q.Families(0));
     L[0]->ResultName = "9";

@@ -252,6 +252,23 @@ TEST_F(ProjectRunTest, AnExperimentEndedByASignalNamesTheSignal) {
   EXPECT_EQ(Text.find(NotStarted.substr(0, NotStarted.find('@'))), std::string::npos) << Text;
 }
 
+// A run that says why it ended both in its log and on its output (as the
+// simulation program does when a signal stops it) has that said once in
+// the protocol.
+TEST_F(ProjectRunTest, AReasonGivenTwiceByTheRunIsWrittenOnce) {
+  auto P = NewProject({1});
+  const fs::path Script = Root / "stopped simul";
+  WriteSimulThat(Script, "l = 1",
+                 "for a; do case $a in /F*) f=${a#/F} ;; esac; done; "
+                 "echo 'stopped: SIGTERM' > \"$1/$f\"; echo 'stopped: SIGTERM' >&2; exit 143");
+  P->SimulProgram = Script.string();
+  EXPECT_FALSE(P->Run());
+  const std::string Text = ProtocolText(*P);
+  const size_t First = Text.find("stopped: SIGTERM");
+  ASSERT_NE(First, std::string::npos) << Text;
+  EXPECT_EQ(Text.find("stopped: SIGTERM", First + 1), std::string::npos) << Text;
+}
+
 // Stop during a long experiment ends that experiment's simulation run at
 // once, not after it: the run returns with one experiment computed and the
 // stopped one's files gone.

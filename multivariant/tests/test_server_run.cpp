@@ -4,10 +4,13 @@
 // vxcserver whose experiments swing with the exact period of their rods.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -191,6 +195,11 @@ TEST(ServerCmdLine, OnlyTheSimulationProgramWithItsSwitchesIsAccepted) {
       {"vxsimul fam; touch x /s /fvxoutput.txt /b", "fam", false, {}},
       {"vxsimul fam /s /c../x.icf /fvxoutput.txt /b", "fam", false, {}},
       {"vxsimul fam /s /p1.par /fvxoutput.txt /b", "fam", false, {}},
+      {"vxsimul fam /s /q /qfam.chc /fvxoutput.txt /b",
+       "fam",
+       true,
+       {"/Q", "/Qfam.chc", "/Fvxoutput.txt"}},
+      {"vxsimul fam /s /q../fam.chc /fvxoutput.txt /b", "fam", false, {}},
       {"vxsimul fam /s /b", "fam", false, {}},
       {"vxsimul fam /s /f /b", "fam", false, {}},
   };
@@ -205,6 +214,25 @@ TEST(ServerCmdLine, OnlyTheSimulationProgramWithItsSwitchesIsAccepted) {
       EXPECT_EQ(Out, "vxoutput.txt");
     }
   }
+}
+
+// A quoted text of the job: whole up to 80 bytes, else its first 80 with
+// the length given; bytes that do not print as \xNN.
+TEST(ServerCmdLine, QuotedTextsGiveTheirLengthAndShowBytesThatDoNotPrint) {
+  const std::string X80(80, 'X');
+  const struct {
+    std::string Text;
+    size_t Length;
+    std::string Quoted;
+  } Cases[] = {
+      {"abc", std::string::npos, "\"abc\""},
+      {std::string("a\0b", 3), std::string::npos, "\"a\\x00b\""},
+      {"\x1b[2J\x7f", std::string::npos, "\"\\x1b[2J\\x7f\""},
+      {X80, std::string::npos, "\"" + X80 + "\""},
+      {std::string(100, 'X'), 70008, "\"" + X80 + "...\" (70008 bytes)"},
+      {X80 + "Y", std::string::npos, "\"" + X80 + "...\" (81 bytes)"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(QuoteJobText(C.Text, C.Length), C.Quoted);
 }
 
 // Paths of the job lead nowhere outside the family folder: such a family
@@ -226,11 +254,17 @@ TEST_F(NetJobTest, PathsOutsideTheFamilyFolderRefuseTheFamily) {
   Cases.back().M.InFiles.push_back("../../etc/passwd");
   Cases.push_back({"absolute output", Good, "/tmp/out.sgr"});
   Cases.back().M.OutFiles.insert(Cases.back().M.OutFiles.begin(), "/tmp/out.sgr");
-  Cases.push_back({"NUL in a name", Good, "no plain file name"});
+  // The part of a reason's text after its first argument.
+  auto After = [](int32_t Text) {
+    const std::string F = LoadString(Text);
+    const std::string Tail = F.substr(F.find("%s") + 2);
+    return Tail.substr(0, Tail.find("%s"));
+  };
+  Cases.push_back({"NUL in a name", Good, "\"wind\\x00/../../../etc/passwd\"" + After(92006)});
   Cases.back().M.InFiles.push_back(std::string("wind") + '\0' + "/../../../etc/passwd");
-  Cases.push_back({"command", Good, "not accepted"});
-  Cases.back().M.CmdLine = "vxsimul fam /s /q /fvxoutput.txt /b";
-  Cases.push_back({"missing input", Good, "\"wind.dat\" is missing"});
+  Cases.push_back({"command", Good, FormatText(LoadString(92003), {"\"/z\""})});
+  Cases.back().M.CmdLine = "vxsimul fam /s /z /fvxoutput.txt /b";
+  Cases.push_back({"missing input", Good, "\"wind.dat\"" + After(92007)});
   Cases.back().M.InFiles.push_back("wind.dat");
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -260,7 +294,7 @@ TEST_F(NetJobTest, PathsOutsideTheFamilyFolderRefuseTheFamily) {
     const std::vector<TServerRun> Runs = PendingServerRuns(Job, Root / "proj");
     ASSERT_EQ(Runs.size(), 1u);
     EXPECT_EQ(Runs[0].Number, 0);
-    EXPECT_NE(Runs[0].Refused.find("no family folder"), std::string::npos);
+    EXPECT_EQ(Runs[0].Refused, FormatText(LoadString(92005), {QuoteJobText(D)}));
   }
   // A missing output file is a failed experiment, not a clean one.
   std::string Text;
@@ -303,7 +337,9 @@ TEST_F(NetJobTest, AnUnreadableJobStillEndsTheJob) {
       RunAndWait(ServerProgram(), {(Root / "proj" / "netjob.txt").string(), "--simul", "/bin/true"},
                  {}, Root / "out.txt", 60000);
   EXPECT_EQ(G.ExitCode, 1);
-  EXPECT_NE(ReadAll(Dir() / "1.txt").find("no output file \"vxoutput.txt\""), std::string::npos);
+  EXPECT_NE(ReadAll(Dir() / "1.txt").find(FormatText(LoadString(92009), {"\"vxoutput.txt\""})),
+            std::string::npos)
+      << ReadAll(Dir() / "1.txt");
 }
 
 // A server's scratch folders carry its process id: the next server removes
@@ -436,6 +472,74 @@ TEST_F(ServerRunTest, PendulumProjectThroughThePoolMatchesTheLocalRun) {
   EXPECT_EQ(Entries(*Q), Served);
 }
 
+// The listening sockets that killed project programs left in the
+// temporary folder go when a server run starts: the socket of a program
+// that has ended goes; that of a running program, and a file that is no
+// socket, stay.
+TEST_F(ServerRunTest, TheSocketsOfKilledProgramsGoAtTheNextServerRun) {
+  const pid_t Dead = fork();
+  if (Dead == 0) _exit(0);
+  ASSERT_GT(Dead, 0);
+  waitpid(Dead, nullptr, 0);
+  const fs::path Tmp = QDir::tempPath().toStdString();
+  auto MakeSocket = [](const fs::path& P) {
+    const int Fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un A{};
+    A.sun_family = AF_UNIX;
+    std::strncpy(A.sun_path, P.c_str(), sizeof A.sun_path - 1);
+    EXPECT_EQ(bind(Fd, reinterpret_cast<sockaddr*>(&A), sizeof A), 0) << P;
+    close(Fd);
+  };
+  const std::string Tag = "-test" + std::to_string(getpid());
+  const fs::path Gone = Tmp / ("vxcserver-" + std::to_string(Dead) + Tag);
+  const fs::path Alive = Tmp / ("vxcserver-" + std::to_string(getppid()) + Tag);
+  const fs::path Plain = Tmp / ("vxcserver-" + std::to_string(Dead) + Tag + "-file");
+  MakeSocket(Gone);
+  MakeSocket(Alive);
+  std::ofstream(Plain) << "x";
+  ASSERT_TRUE(fs::is_socket(Gone));
+  auto P = NewProject({1});
+  ASSERT_TRUE(P->SaveProject());
+  ASSERT_TRUE(RunAndWaitForServer(*P, 1)) << ProtocolText(*P);
+  EXPECT_FALSE(fs::exists(Gone));
+  EXPECT_TRUE(fs::is_socket(Alive));
+  EXPECT_TRUE(fs::exists(Plain));
+  fs::remove(Alive);
+  fs::remove(Plain);
+}
+
+// With "Стартовать из равновесия" every experiment, run here or through
+// the server, starts at rest in the pendulum's equilibrium instead of the
+// displaced angle of the family's initial conditions, and stays there; the
+// protocol says the equilibrium was searched and found.
+TEST_F(ServerRunTest, ASteadyStartBeginsEveryExperimentAtRestInEquilibrium) {
+  for (const bool Server : {false, true}) {
+    SCOPED_TRACE(Server ? "server" : "local");
+    fs::remove_all(Root / "proj");
+    auto P = NewProject({0.5, 2});
+    P->SetSteadyStart(true);
+    ASSERT_TRUE(P->SaveProject());
+    ASSERT_TRUE(Server ? RunAndWaitForServer(*P, 2) : P->Run()) << ProtocolText(*P);
+    ASSERT_TRUE(P->AllDone()) << ProtocolText(*P);
+    const std::string Text = ProtocolText(*P);
+    EXPECT_NE(Text.find(LoadString(20023) + ": " + LoadString(94)), std::string::npos) << Text;
+    const std::vector<TStored> S = ReadProgressFile(P->ProjectFolder / "progress.xml");
+    ASSERT_EQ(S.size(), 2u);
+    for (const TStored& E : S) {
+      const std::string X = ReadAll(P->ProjectFolder / "pend" / (E.FileName + ".xva"));
+      const auto F = RecordingFrames(X, (X.size() - 4) / 16);
+      ASSERT_GT(F.size(), 100u) << E.FileName;
+      float Angle = 0, Rate = 0;
+      for (const auto& Frame : F) {
+        Angle = std::max(Angle, std::fabs(Frame[1]));
+        Rate = std::max(Rate, std::fabs(Frame[2]));
+      }
+      EXPECT_LT(Angle, 1e-6) << "l " << E.Values.at("l");
+      EXPECT_LT(Rate, 1e-6) << "l " << E.Values.at("l");
+    }
+  }
+}
+
 // A run that exits with code 3 without output and one that crashes are
 // failed experiments with their reasons, not computed and not stored; the
 // third experiment is computed, and the job's end leaves the running state.
@@ -467,9 +571,9 @@ TEST_F(ServerRunTest, FailedAndCrashedRunsAreFailedExperiments) {
     ExpectPeriodsOnTheCurve(*P, 1);
     const std::string Text = ProtocolText(*P);
     EXPECT_NE(Text.find(LoadString(20411)), std::string::npos) << Text;
-    EXPECT_NE(Text.find("the run ended with code 3"), std::string::npos) << Text;
+    EXPECT_NE(Text.find(FormatText(LoadString(92015), {"3"})), std::string::npos) << Text;
     // The signal is named on every path, as parallel's job log names it.
-    EXPECT_NE(Text.find("the run crashed: signal 11"), std::string::npos) << Text;
+    EXPECT_NE(Text.find(FormatText(LoadString(92013), {"11"})), std::string::npos) << Text;
     for (const char* N : {"2", "3"})
       EXPECT_NE(Text.find(FormatText(LoadString(20444) + ":", {"pend", N})), std::string::npos)
           << Text;
@@ -1001,7 +1105,20 @@ TEST_F(NetJobTest, LongLinesOfAJobAreRefusedAndQuotedShort) {
     EXPECT_LT(Err.size(), 2000u);
     EXPECT_LE(LongestRun(Err), 80u);
     EXPECT_NE(Err.find("line " + std::to_string(At + 1) + ":"), std::string::npos) << Err;
+    // The line's whole length, not that of the part quoted.
+    EXPECT_NE(Err.find("(" + std::to_string(L[At].size()) + " bytes)"), std::string::npos) << Err;
     EXPECT_FALSE(fs::exists(Dir() / "1.txt"));
+  }
+  // A NUL in a switch: the reason goes on past it, the NUL written \x00.
+  {
+    std::vector<std::string> L = Lines;
+    for (std::string& X : L)
+      if (X.starts_with("CmdLine=")) X += std::string(" /q") + '\0' + "tail";
+    Serve(L);
+    const std::string T = ReadAll(Dir() / "1.txt");
+    EXPECT_NE(T.find("\"/q\\x00tail\""), std::string::npos) << T;
+    EXPECT_EQ(T.find('\0'), std::string::npos);
+    for (const char* N : {"1.txt", "2.txt"}) fs::remove(Dir() / N);
   }
   // Values below the limit that refuse the family, or name a file that
   // cannot be there: quoted short in each experiment's reason.

@@ -680,7 +680,8 @@ void TFormMVC::RefreshTimeLeft() {
   if (Done > 0 && Project->EstimateRemainingTime(h, m, s)) {
     LabelTimeLeft->setText(QString::fromStdString(TimeLeftText(h, m, s)));
   }
-  LabelTimeLeft->setVisible(Done > 0 && Done < Enabled);
+  // The time left of a run that goes on; none once it has ended.
+  LabelTimeLeft->setVisible(Project->Running && Done > 0 && Done < Enabled);
 }
 
 std::string TFormMVC::TimeLeftText(int32_t H, int32_t M, int32_t S) {
@@ -1475,7 +1476,11 @@ void TFormMVC::RunningChanged(bool Running) {
     RefreshProgress();
     btnRun->setEnabled(!Project->AllDone());
     RefreshGeneralPage();
+    // A run that computed something is continued, however it ended.
+    btnRun->setText(QString::fromStdString(
+        LoadString(Project->DoneExperimentCount() > 0 ? TextContinue : TextRun)));
   }
+  RefreshTimeLeft();
 }
 
 void TFormMVC::ProgressChanged(int32_t Done, int32_t Enabled) {

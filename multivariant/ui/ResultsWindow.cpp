@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -528,12 +529,24 @@ void TFormMvcResults::BuildTableWizard() {
     I->setCheckState(Qt::Unchecked);
   }
   lbVariables = new QListWidget(tsTableWizard);
-  cbFunctional = new QComboBox(tsTableWizard);
-  std::vector<std::string> Names;
-  GetFunctionalNames(Names);
-  for (const std::string& N : Names) cbFunctional->addItem(QString::fromStdString(N));
-  cbUnit = new QComboBox(tsTableWizard);
-  cbUnit->addItems({"1", "k", "M", "m", "μ"});
+  pmVariants = new QMenu(lbVariants);
+  if (Project->FamilyCount() > 1) {
+    miSelectFamilyVariants = pmVariants->addAction(QString::fromStdString(LoadString(20117)));
+    lbVariants->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lbVariants, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+      const int Item = lbVariants->indexAt(At).row();
+      if (Item < 0) return;
+      lbVariants->setCurrentRow(Item);
+      pmVariants->popup(lbVariants->viewport()->mapToGlobal(At));
+    });
+    connect(miSelectFamilyVariants, &QAction::triggered, this,
+            [this] { SelectFamilyVariants(lbVariants->currentRow()); });
+  }
+  GroupForm = new TGroupParamForm(tsTableWizard);
+  cbFunctional = GroupForm->cbFunctional;
+  cbUnit = GroupForm->cbUnit;
+  chkFilter = GroupForm->cbUseFilter;
+  Abscissa = new TAbscissaBox(lbVariables, tsTableWizard);
   cbInterval = new QCheckBox("Интервал", tsTableWizard);
   edIntervalMin = new QLineEdit("0", tsTableWizard);
   edIntervalMax = new QLineEdit("10", tsTableWizard);
@@ -570,8 +583,10 @@ void TFormMvcResults::BuildTableWizard() {
   G->addWidget(btnAddVariable, 3, 0);
   G->addWidget(lbVariants, 4, 0);
   auto* Settings = new QHBoxLayout;
-  for (QWidget* W : std::initializer_list<QWidget*>{cbFunctional, cbUnit, cbInterval, edIntervalMin,
-                                                    edIntervalMax, btnRefresh})
+  Settings->addWidget(GroupForm->PanelForGroupParams);
+  Settings->addWidget(Abscissa->gbAbscissa);
+  for (QWidget* W :
+       std::initializer_list<QWidget*>{cbInterval, edIntervalMin, edIntervalMax, btnRefresh})
     Settings->addWidget(W);
   G->addLayout(Settings, 1, 1);
   G->addWidget(Grid, 2, 1, 3, 1);
@@ -580,6 +595,23 @@ void TFormMvcResults::BuildTableWizard() {
   connect(btnAddVariable, &QPushButton::clicked, this, [this] { btnAddVariableClick(); });
   connect(btnRefresh, &QPushButton::clicked, this, [this] { btnRefreshClick(); });
   connect(lbVariables, &QListWidget::itemDoubleClicked, this, [this] { btnAddVariableClick(); });
+  connect(lbVariables, &QListWidget::currentRowChanged, this, [this] { ShowVariablePage(); });
+  connect(lbVariants, &QListWidget::itemChanged, this, [this] { ApplyVariantChecks(); });
+  // A click into a column selects its variable, whose page the panel shows.
+  connect(Grid, &QTableWidget::cellClicked, this, [this](int, int Column) {
+    const TSummaryTableData* T = Table();
+    if (!T || Column < 1 || size_t(Column) > T->Variables.size()) return;
+    const auto Found = lbVariables->findItems(
+        QString::fromStdString(T->Variables[size_t(Column - 1)]), Qt::MatchFixedString);
+    if (!Found.isEmpty()) lbVariables->setCurrentItem(Found[0]);
+  });
+  // A changed setting recomputes the table; one assigned to every page
+  // waits for the refresh.
+  GroupForm->OnChange = [this](QObject*) { btnRefreshClick(); };
+  GroupForm->OnAssignToAll = [this](QObject* Sender) {
+    if (auto* A = qobject_cast<QAction*>(Sender)) AssignSettingToAllPages(A->data().toInt());
+  };
+  Abscissa->OnPick = [this](const std::string& Name) { SetAbscissa(Name); };
   connect(btnAddTable, &QPushButton::clicked, this, [this] { btnAddTableClick(); });
   connect(btnDeleteTable, &QPushButton::clicked, this, [this] { btnDeleteTableClick(); });
   connect(cbTableName, &QComboBox::activated, this, [this](int Index) { ShowTable(Index); });
@@ -623,13 +655,74 @@ int32_t TFormMvcResults::PageOfVariable(const std::string& Name) const {
 }
 
 void TFormMvcResults::FillVariables() {
-  lbVariables->clear();
-  const TSummaryTableData* T = Table();
-  if (!T || T->Family < 0 || T->Family >= Project->FamilyCount()) return;
-  const TVariableList& L = Project->Families(T->Family).Variables;
-  for (int32_t i = 0; i < L.TotalCount(); ++i)
-    if (const TVariableInfo* V = L.GetVariable(i))
-      lbVariables->addItem(QString::fromStdString(V->Name));
+  {
+    const QSignalBlocker B(lbVariables);
+    lbVariables->clear();
+    const TSummaryTableData* T = Table();
+    if (T && T->Family >= 0 && T->Family < Project->FamilyCount()) {
+      const TVariableList& L = Project->Families(T->Family).Variables;
+      for (int32_t i = 0; i < L.TotalCount(); ++i)
+        if (const TVariableInfo* V = L.GetVariable(i))
+          lbVariables->addItem(QString::fromStdString(V->Name));
+    }
+  }
+  ShowVariablePage();
+}
+
+void TFormMvcResults::ShowVariablePage() {
+  TSummaryTableData* T = Table();
+  if (!T || T->Pages.empty()) {
+    GroupForm->SetPage(nullptr);
+    return;
+  }
+  const QListWidgetItem* I = lbVariables->currentItem();
+  const int32_t p = I ? PageOfVariable(I->text().toStdString()) : 0;
+  GroupForm->SetPage(p >= 0 && size_t(p) < T->Pages.size() ? T->Pages[size_t(p)].get()
+                                                           : T->Pages[0].get());
+}
+
+void TFormMvcResults::AssignSettingToAllPages(int32_t Kind) {
+  TSummaryTableData* T = Table();
+  const QListWidgetItem* I = lbVariables->currentItem();
+  if (!T || !I) return;
+  AssignPageSetting(*T, Kind, PageOfVariable(I->text().toStdString()));
+}
+
+void TFormMvcResults::ApplyVariantChecks() { btnRefreshClick(); }
+
+void TFormMvcResults::SelectFamilyVariants(int32_t Item) {
+  if (Item < 0 || size_t(Item) >= Variants.Items.size()) return;
+  const int32_t f = Variants.FamilyOfVariant(Item);
+  {
+    const QSignalBlocker B(lbVariants);
+    for (int32_t k = 0; k < lbVariants->count(); ++k)
+      if (Variants.FamilyOfVariant(k) == f) lbVariants->item(k)->setCheckState(Qt::Checked);
+  }
+  ApplyVariantChecks();
+}
+
+std::string TFormMvcResults::FirstResultFile() const {
+  return Variants.Items.empty() ? std::string() : Variants.Items[0].ResultFile;
+}
+
+void TFormMvcResults::SetAbscissa(const std::string& Name) {
+  TSummaryTableData* T = Table();
+  if (!T) return;
+  const std::string N = TrimText(Name);
+  const bool Known =
+      !IsTimeAbscissa(N) &&
+      !lbVariables->findItems(QString::fromStdString(N), Qt::MatchFixedString).isEmpty();
+  const bool Changed = Known ? !SameText(N, T->AbscissaName) : !IsTimeAbscissa(T->AbscissaName);
+  if (Changed) {
+    // The interval of a new abscissa spans its values; time's is 0 to 10.
+    double Min = 0, Max = 10;
+    if (Known) VariableRange(FirstResultFile(), N, Min, Max);
+    T->AbscissaName = Known ? N : "t";
+    edIntervalMin->setText(QString::fromStdString(FormatFloat(Min)));
+    edIntervalMax->setText(QString::fromStdString(FormatFloat(Max)));
+  }
+  Abscissa->Show(T->AbscissaName, FamilyVariableComment(Project, T->Family, T->AbscissaName));
+  if (Changed) btnRefreshClick();
 }
 
 // A family chosen by the user: the table takes it (its pages' settings
@@ -639,10 +732,12 @@ void TFormMvcResults::cbFamiliesChange() {
   const int32_t f = cbFamilies->currentIndex();
   if (!T || f < 0 || f >= Project->FamilyCount()) return;
   if (T->Family != f) {
+    GroupForm->SetPage(nullptr);
     SetSummaryTableFamily(*T, *Project, f);
     T->Variables.clear();
   }
   FillVariables();
+  Abscissa->Show(T->AbscissaName, FamilyVariableComment(Project, T->Family, T->AbscissaName));
   btnRefreshClick();
 }
 
@@ -653,18 +748,13 @@ TSummarySettings TFormMvcResults::CurrentSettings() const {
   return S;
 }
 
-// The variable's page takes the functional and unit chosen: every column
-// of that page is summarised alike.
+// The column is summarised as its variable's page says (the settings
+// panel edits the page).
 void TFormMvcResults::btnAddVariableClick() {
   const QListWidgetItem* I = lbVariables->currentItem();
   TSummaryTableData* T = Table();
   if (!I || !T) return;
-  const std::string Name = I->text().toStdString();
-  T->Variables.push_back(Name);
-  if (const int32_t p = PageOfVariable(Name); p >= 0 && size_t(p) < T->Pages.size()) {
-    T->Pages[size_t(p)]->Functional = CurrentSettings().Functional;
-    T->Pages[size_t(p)]->Unit = CurrentSettings().Unit;
-  }
+  T->Variables.push_back(I->text().toStdString());
   btnRefreshClick();
 }
 
@@ -703,6 +793,7 @@ bool TFormMvcResults::btnRefreshClick() {
     TSummaryColumn C{Name, p >= 0 && size_t(p) < T->Pages.size()
                                ? SummarySettingsOfPage(*T->Pages[size_t(p)])
                                : CurrentSettings()};
+    C.Settings.AbscissaName = T->AbscissaName;
     C.Settings.UseInterval = Use;
     C.Settings.IntervalMin = Min;
     C.Settings.IntervalMax = Max;
@@ -744,6 +835,7 @@ bool TFormMvcResults::btnDeleteTableClick() {
   if (ShowMessageBox("Delete table " + T->Name, mtConfirmation, {mbYes, mbCancel}) != mrYes)
     return false;
   const int32_t Index = CurrentTable;
+  GroupForm->SetPage(nullptr);
   Tables.erase(Tables.begin() + Index);
   cbTableName->removeItem(Index);
   CurrentTable = -1;
@@ -762,9 +854,14 @@ void TFormMvcResults::ShowTable(int32_t Index) {
     cbTableName->setCurrentIndex(Index);
     cbTableName->setEditText(QString::fromStdString(T.Name));
   }
-  for (int32_t k = 0; k < lbVariants->count(); ++k)
-    lbVariants->item(k)->setCheckState(
-        size_t(k) < T.Variants.size() && T.Variants[size_t(k)] == 1 ? Qt::Checked : Qt::Unchecked);
+  {
+    const QSignalBlocker B(lbVariants);
+    for (int32_t k = 0; k < lbVariants->count(); ++k)
+      lbVariants->item(k)->setCheckState(size_t(k) < T.Variants.size() && T.Variants[size_t(k)] == 1
+                                             ? Qt::Checked
+                                             : Qt::Unchecked);
+  }
+  Abscissa->Show(T.AbscissaName, FamilyVariableComment(Project, T.Family, T.AbscissaName));
   cbInterval->setChecked(T.UseInterval);
   edIntervalMin->setText(QString::fromStdString(FormatFloat(T.IntervalMin)));
   edIntervalMax->setText(QString::fromStdString(FormatFloat(T.IntervalMax)));
@@ -787,7 +884,12 @@ bool TFormMvcResults::ReadTemplate(const std::filesystem::path& File) {
     return false;
   }
   StoreTable();
-  if (!ReadSummaryTemplate(Lines, *Project, int32_t(Variants.Items.size()), Tables)) return false;
+  // The panel's page may go with the tables.
+  GroupForm->SetPage(nullptr);
+  if (!ReadSummaryTemplate(Lines, *Project, int32_t(Variants.Items.size()), Tables)) {
+    ShowVariablePage();
+    return false;
+  }
   {
     const QSignalBlocker B(cbTableName);
     cbTableName->clear();

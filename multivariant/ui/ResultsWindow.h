@@ -30,7 +30,10 @@ class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TMultiVariantCalculation;
+class TAbscissaBox;
 class TFormSummaryGraphWizard;
+class TGroupParamForm;
+class QMenu;
 class TFormSummarySurfaceWizard;
 class TStringGrid;
 class QAction;
@@ -87,8 +90,20 @@ class TFormMvcResults : public QWidget {
   QComboBox* cbFamilies = nullptr;
   QListWidget* lbVariants = nullptr;   // checkable, one item per variant
   QListWidget* lbVariables = nullptr;  // the table family's variables
+  // The variants' pop-up: with more than one family, text 20117 ticks every
+  // variant of the family of the item under the mouse.
+  QMenu* pmVariants = nullptr;
+  QAction* miSelectFamilyVariants = nullptr;
+  // The settings panel of the page of the selected variable (the table's
+  // first page without one): functional, unit, filter, and its menu that
+  // assigns one of them to every page of the table. The controls under
+  // their own names.
+  TGroupParamForm* GroupForm = nullptr;
   QComboBox* cbFunctional = nullptr;
   QComboBox* cbUnit = nullptr;
+  QCheckBox* chkFilter = nullptr;
+  // The table's abscissa: time or a variable of its family.
+  TAbscissaBox* Abscissa = nullptr;
   QCheckBox* cbInterval = nullptr;
   QLineEdit* edIntervalMin = nullptr;
   QLineEdit* edIntervalMax = nullptr;
@@ -141,6 +156,20 @@ class TFormMvcResults : public QWidget {
   void SelectExperimentsBelow(int32_t Family, QTreeWidgetItem* Node, bool Add);
   // Table wizard handlers.
   void cbFamiliesChange();
+  // Every ticked variant is a row of the table, computed at once.
+  void ApplyVariantChecks();
+  // Ticks every variant of the family of variant Item.
+  void SelectFamilyVariants(int32_t Item);
+  // The abscissa of the table becomes its family's variable Name (empty:
+  // time); a new variable presets the interval with its least and greatest
+  // value in the first variant's result file, and the table is computed
+  // anew.
+  void SetAbscissa(const std::string& Name);
+  std::string FirstResultFile() const;
+  // Setting Kind (0 filter, 1 unit, 2 functional) of the selected
+  // variable's page into every page of the table; computed at the next
+  // refresh.
+  void AssignSettingToAllPages(int32_t Kind);
   void btnAddVariableClick();
   // Recomputes every column for the ticked variants; false, with the
   // interval group's error box (text 18), when the minimum exceeds the
@@ -196,6 +225,8 @@ class TFormMvcResults : public QWidget {
   // Name; -1 when none does.
   int32_t PageOfVariable(const std::string& Name) const;
   void FillVariables();
+  // The settings panel shows the page of the selected variable.
+  void ShowVariablePage();
 };
 
 // The project of a folder (Folder empty: the folder chooser) in a

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -23,6 +24,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "analysis/statistics/Functionals.h"
@@ -40,6 +42,9 @@
 #include "sim/variables/ui/windows/VarListForm.h"
 
 namespace {
+constexpr int32_t TextTimeAbscissa = 7;
+constexpr int32_t TextMakeAbscissa = 539;
+constexpr int32_t TextTimeAsAbscissa = 851;
 constexpr int32_t TextIntervalOrderSummaryWizards = 18;
 constexpr int32_t TextTemplateNotLoadedSummaryWizards = 389;
 constexpr int32_t TextNoFunctionals = 20065;
@@ -158,6 +163,101 @@ TAxisCombinations AxisCombinations(const TFamily& F, const std::vector<TSummaryA
 }
 
 // ---------------------------------------------------------------------------
+// Abscissa box
+
+TAbscissaBox::TAbscissaBox(QListWidget* Variables, QWidget* Parent)
+    : QObject(Parent), FList(Variables), FViewport(Variables->viewport()) {
+  gbAbscissa = new QGroupBox(Q(LoadString(TextMakeAbscissa)), Parent);
+  auto* L = new QHBoxLayout(gbAbscissa);
+  ceAbscissa = new QLineEdit(gbAbscissa);
+  ceAbscissa->setReadOnly(true);
+  ceAbscissaButton = new QToolButton(gbAbscissa);
+  ceAbscissaButton->setText("t");
+  ceAbscissaButton->setToolTip(Q(LoadString(TextTimeAsAbscissa)));
+  L->addWidget(ceAbscissa, 1);
+  L->addWidget(ceAbscissaButton);
+  pmVariables = new QMenu(Variables);
+  miAbscissa = pmVariables->addAction(Q(LoadString(TextMakeAbscissa)));
+  connect(miAbscissa, &QAction::triggered, this, [this] {
+    if (OnPick && FList->currentItem()) OnPick(FList->currentItem()->text().toStdString());
+  });
+  connect(ceAbscissaButton, &QToolButton::clicked, this, [this] {
+    if (OnPick) OnPick({});
+  });
+  FViewport->installEventFilter(this);
+  Show({});
+}
+
+void TAbscissaBox::Show(const std::string& Name, const std::string& Comment) {
+  const QString T = IsTimeAbscissa(Name)
+                        ? Q(LoadString(TextTimeAbscissa))
+                        : Q(Name + (Comment.empty() ? std::string() : "  (" + Comment + ")"));
+  ceAbscissa->setText(T);
+  ceAbscissa->setToolTip(T);
+  ceAbscissa->setCursorPosition(0);
+}
+
+// The pop-up of a variable (a right click) with the item of the
+// abscissa, enabled on a variable only; a drag of a variable released over
+// the field makes it the abscissa.
+bool TAbscissaBox::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched != FViewport) return QObject::eventFilter(Watched, Event);
+  switch (Event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* M = static_cast<QMouseEvent*>(Event);
+      FDragging = false;
+      FFrom = M->button() == Qt::LeftButton ? FList->indexAt(M->position().toPoint()).row() : -1;
+      FStart = M->position().toPoint();
+      break;
+    }
+    case QEvent::MouseMove: {
+      auto* M = static_cast<QMouseEvent*>(Event);
+      if (FFrom < 0 || !(M->buttons() & Qt::LeftButton)) break;
+      if (!FDragging && (M->position().toPoint() - FStart).manhattanLength() >=
+                            QApplication::startDragDistance()) {
+        FDragging = true;
+        FViewport->setCursor(Qt::DragCopyCursor);
+      }
+      if (FDragging) return true;
+      break;
+    }
+    case QEvent::ContextMenu: {
+      auto* C = static_cast<QContextMenuEvent*>(Event);
+      const QModelIndex I = FList->indexAt(C->pos());
+      if (I.isValid()) FList->setCurrentRow(I.row());
+      miAbscissa->setEnabled(I.isValid());
+      pmVariables->popup(C->globalPos());
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* M = static_cast<QMouseEvent*>(Event);
+      if (!FDragging) break;
+      FDragging = false;
+      FViewport->unsetCursor();
+      const QPoint At = ceAbscissa->mapFromGlobal(FViewport->mapToGlobal(M->position().toPoint()));
+      const int From = FFrom;
+      FFrom = -1;
+      if (ceAbscissa->isVisible() && ceAbscissa->rect().contains(At) && From >= 0 &&
+          From < FList->count() && OnPick)
+        OnPick(FList->item(From)->text().toStdString());
+      return true;
+    }
+    default:
+      break;
+  }
+  return QObject::eventFilter(Watched, Event);
+}
+
+std::string FamilyVariableComment(const TMultiVariantCalculation* P, int32_t Family,
+                                  const std::string& Name) {
+  if (!P || Family < 0 || Family >= P->FamilyCount()) return {};
+  const TVariableList& V = P->Families(Family).Variables;
+  for (int32_t i = 0; i < V.TotalCount(); ++i)
+    if (const TVariableInfo* I = V.GetVariable(i); I && SameText(I->Name, Name)) return I->Comment;
+  return {};
+}
+
+// ---------------------------------------------------------------------------
 // Graph wizard
 
 TFormSummaryGraphWizard::TFormSummaryGraphWizard(QWidget* Owner) : QWidget(Owner) {
@@ -221,7 +321,10 @@ TFormSummaryGraphWizard::TFormSummaryGraphWizard(QWidget* Owner) : QWidget(Owner
   btnRefresh = new QPushButton("Обновить", PanelBack);
   btnClear = new QPushButton("Очистить", PanelBack);
   btnTypeSwitch = new QPushButton(PanelBack);
+  Abscissa = new TAbscissaBox(lbVariables, PanelBack);
+  Abscissa->OnPick = [this](const std::string& Name) { SetAbscissa(Name); };
   Settings->addWidget(GroupForm->PanelForGroupParams);
+  Settings->addWidget(Abscissa->gbAbscissa);
   Settings->addWidget(Interval->gbFilter);
   Settings->addStretch();
   auto* Commands = new QHBoxLayout;
@@ -316,6 +419,7 @@ TSummaryAxis TFormSummaryGraphWizard::CurrentAxis() const {
 
 TSummarySettings TFormSummaryGraphWizard::CurrentSettings() const {
   TSummarySettings S;
+  S.AbscissaName = AbscissaName;
   S.Functional = Page.Functional;
   S.Unit = Page.Unit;
   S.UseFilter = Page.UseFilter;
@@ -323,10 +427,46 @@ TSummarySettings TFormSummaryGraphWizard::CurrentSettings() const {
   return S;
 }
 
+std::string TFormSummaryGraphWizard::FirstResultFile() const {
+  const int32_t f = CurrentFamily();
+  if (f < 0) return {};
+  TFamily& F = Project->Families(f);
+  std::vector<TResultNode*> L;
+  F.ResultRoot.AddLeaves(L);
+  for (const TResultNode* N : L)
+    if (N->Parent && N->Computed && !N->ResultName.empty())
+      return (F.FolderPath() / (N->ResultName + ".tgr")).string();
+  return {};
+}
+
+void TFormSummaryGraphWizard::SetAbscissa(const std::string& Name) {
+  const bool Known = !IsTimeAbscissa(Name) &&
+                     !lbVariables->findItems(Q(TrimText(Name)), Qt::MatchFixedString).isEmpty();
+  const bool Changed = Known ? !SameText(Name, AbscissaName) : !IsTimeAbscissa(AbscissaName);
+  if (Changed) {
+    // The interval of a new abscissa spans its values; time's is 0 to 10.
+    double Min = 0, Max = 10;
+    if (Known) VariableRange(FirstResultFile(), TrimText(Name), Min, Max);
+    AbscissaName = Known ? TrimText(Name) : std::string();
+    const bool Quiet = Interval->Quiet;
+    Interval->Quiet = true;
+    edIntervalMin->setText(Q(FormatFloat(Min)));
+    edIntervalMax->setText(Q(FormatFloat(Max)));
+    Interval->Quiet = Quiet;
+  }
+  Abscissa->Show(AbscissaName, FamilyVariableComment(Project, CurrentFamily(), AbscissaName));
+  if (Changed && !Columns.empty()) RefreshColumns();
+}
+
 // A new family keeps the columns only when it has all their variables.
 void TFormSummaryGraphWizard::cbFamiliesChange() {
   const int32_t f = CurrentFamily();
   FillVariables(lbVariables, Project, f);
+  // An abscissa the family does not record is time.
+  if (!AbscissaName.empty() &&
+      lbVariables->findItems(Q(AbscissaName), Qt::MatchFixedString).isEmpty())
+    AbscissaName.clear();
+  Abscissa->Show(AbscissaName, FamilyVariableComment(Project, f, AbscissaName));
   bool Keep = f >= 0;
   for (const TGraphColumn& C : Columns) {
     const auto Items = lbVariables->findItems(Q(C.Name), Qt::MatchFixedString);
@@ -525,6 +665,7 @@ TGraphTableData TFormSummaryGraphWizard::CurrentTable() const {
   T.Name = "Table 1";
   T.Family = CurrentFamily();
   T.Parameter = cbParameterNames->currentIndex();
+  T.AbscissaName = AbscissaName;
   T.UseInterval = cbInterval->isChecked();
   T.IntervalMin = edIntervalMin->text().toDouble();
   T.IntervalMax = edIntervalMax->text().toDouble();
@@ -571,6 +712,15 @@ bool TFormSummaryGraphWizard::ReadTemplate(const std::filesystem::path& File) {
     cbFamilies->setCurrentIndex(T.Family);
   }
   cbFamiliesChange();
+  // The template's abscissa with the template's interval.
+  AbscissaName = IsTimeAbscissa(T.AbscissaName) ||
+                         lbVariables->findItems(Q(T.AbscissaName), Qt::MatchFixedString).isEmpty()
+                     ? std::string()
+                     : T.AbscissaName;
+  Abscissa->Show(AbscissaName, FamilyVariableComment(Project, CurrentFamily(), AbscissaName));
+  cbInterval->setChecked(T.UseInterval);
+  edIntervalMin->setText(Q(FormatFloat(T.IntervalMin)));
+  edIntervalMax->setText(Q(FormatFloat(T.IntervalMax)));
   if (T.Parameter >= 0 && T.Parameter < cbParameterNames->count())
     cbParameterNames->setCurrentIndex(T.Parameter);
   for (const TGraphTableData::TColumn& C : T.Columns) {

@@ -18,8 +18,11 @@
 #include "multivariant/results/SummaryGraphs.h"
 #include "multivariant/results/SummaryTemplates.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QToolButton;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -46,6 +49,40 @@ TAxisCombinations AxisCombinations(const TFamily& F, const std::vector<TSummaryA
 // The graph window of the graph wizard: tells the wizard which curve the
 // user deleted.
 class TSummaryGraphWindow;
+
+// The abscissa of a summary wizard: time (text 7) or a variable of the
+// wizard's variable list, shown in the read-only field ceAbscissa, whose
+// button goes back to time (hint 851). A variable becomes the abscissa by
+// the list's pop-up item 539 (a right click on the variable) or by a drag
+// of it from the list dropped onto the field. OnPick gets the variable's
+// name, empty for time.
+class TAbscissaBox : public QObject {
+ public:
+  TAbscissaBox(QListWidget* Variables, QWidget* Parent);
+  QGroupBox* gbAbscissa = nullptr;
+  QLineEdit* ceAbscissa = nullptr;
+  QToolButton* ceAbscissaButton = nullptr;
+  QMenu* pmVariables = nullptr;
+  QAction* miAbscissa = nullptr;
+  std::function<void(const std::string& Name)> OnPick;
+  // Shows the variable Name with its comment; "t" or empty: time.
+  void Show(const std::string& Name, const std::string& Comment = {});
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  QListWidget* FList;
+  QWidget* FViewport;
+  int FFrom = -1;
+  QPoint FStart;
+  bool FDragging = false;
+};
+
+// The comment of the variable Name in the list of family Family; empty
+// when there is none.
+std::string FamilyVariableComment(const TMultiVariantCalculation* P, int32_t Family,
+                                  const std::string& Name);
 
 class TFormSummaryGraphWizard : public QWidget {
  public:
@@ -75,6 +112,8 @@ class TFormSummaryGraphWizard : public QWidget {
   QPushButton* btnTypeSwitch = nullptr;
   QPushButton* btnClear = nullptr;
   QPushButton* btnRefresh = nullptr;
+  TAbscissaBox* Abscissa = nullptr;
+  std::string AbscissaName;        // "t" or empty: time
   QPushButton* btnSave = nullptr;  // the graph as a template (.grt)
   QPushButton* btnRead = nullptr;
   QStackedWidget* Views = nullptr;
@@ -96,6 +135,13 @@ class TFormSummaryGraphWizard : public QWidget {
   TSummarySettings CurrentSettings() const;
   void cbFamiliesChange();
   void cbParameterNamesChange();
+  // The abscissa becomes the variable Name of the current family (empty:
+  // time); a new variable presets the interval with its least and greatest
+  // value in the first result file of the family.
+  void SetAbscissa(const std::string& Name);
+  // The result list of the family's first computed experiment; empty when
+  // there is none.
+  std::string FirstResultFile() const;
   // The missing choices as lines of the memo; true when a graph can be
   // formed (btnVariableForm enabled then).
   bool CheckReady();

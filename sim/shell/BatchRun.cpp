@@ -6,6 +6,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
+#include "sim/analysis/Equilibrium.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimRun.h"
@@ -20,7 +21,10 @@ TBatchHooks BatchHooks;
 
 namespace {
 
+constexpr int32_t TextEquilibriumFound = 94;
+constexpr int32_t TextNoEquilibrium = 363;
 constexpr int32_t TextRunFailed = 465;
+constexpr int32_t TextSteadyStart = 20023;
 constexpr int32_t TextSwitchNotAvailable = 90492;
 constexpr int32_t TextNoModelPath = 90495;
 constexpr int32_t TextVariablesDeleted = 90975;
@@ -30,6 +34,21 @@ struct TBatchScope {
   explicit TBatchScope(bool Batch) { BatchFlag = Batch; }
   ~TBatchScope() { BatchFlag = false; }
 };
+
+// The state of the open model becomes the static equilibrium of its first
+// tree, at rest; the search runs in the steady-state analysis mode and the
+// run after it in the normal one. Not found: the state stays as it was.
+void StartFromEquilibrium(const fs::path& Folder, const std::string& FlagsFile) {
+  std::error_code ec;
+  if (!FlagsFile.empty() && fs::is_regular_file(Folder / FlagsFile, ec))
+    MainObject.ReadChcFile(Folder / FlagsFile);
+  AnalysisMode = 3;
+  const bool found = CalcEquilibrium(1, false, false, false, nullptr, false, false);
+  AnalysisMode = 0;
+  MainObject.ResetSubsystems(false);
+  AddLogLine(LoadString(TextSteadyStart) + ": " +
+             LoadString(found ? TextEquilibriumFound : TextNoEquilibrium));
+}
 
 }  // namespace
 
@@ -61,6 +80,10 @@ TSimulSwitches ReadSimulSwitches(const std::vector<std::string>& Args) {
         break;
       case 'p':
         S.ParameterFile = value;
+        break;
+      case 'q':
+        S.SteadyStart = true;
+        S.ElementFlagsFile = value;
         break;
       case 'r':
         S.RailwayFile = value;
@@ -167,6 +190,8 @@ int32_t RunBatchOnOpenModel(const TSimulSwitches& S, bool CloseAfter) {
     if (!BatchHooks.LoadVariableList || !BatchHooks.LoadVariableList(folder / S.VariableFile))
       return finish(1);
   }
+
+  if (S.SteadyStart) StartFromEquilibrium(folder, S.ElementFlagsFile);
 
   RunRecording = TRunRecording{};
   if (S.Record) {

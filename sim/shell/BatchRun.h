@@ -1,9 +1,13 @@
 // The command line of VxSimul and its unattended run:
 //   vxsimul <model folder> [/B] [/S] [/C<file>] [/E<file>] [/F<log>] [/I<file>]
-//           [/P<file>] [/R<file>] [/V<file>] [/X<name>]
+//           [/P<file>] [/Q[<file>]] [/R<file>] [/V<file>] [/X<name>]
 // /B opens the model without windows, restores its last working state, runs
 // the integration once and records it with /X. /C, /E, /I, /P and /R count
 // in a silent run (/S) only; their files are relative to the model folder.
+// /Q starts the run from the static equilibrium of the first subsystem tree,
+// the on/off flags of the contacts read from its file (.chc) first; the
+// search's outcome is one line of the log, and a run whose equilibrium was
+// not found starts where the working state left it.
 // Exit code 0 only when the open and the run succeeded (and the recording,
 // when asked for, was written, and every variable of /V fitted the model).
 #pragma once
@@ -20,15 +24,17 @@ struct TSimulSwitches {
   std::string Model;  // argument 1, never a switch
   bool Batch = false;
   bool Silent = false;
-  std::string ConfigFile;     // /C
-  std::string FinishFile;     // /E
-  std::string OutputFile;     // /F
-  std::string InitialFile;    // /I
-  std::string ParameterFile;  // /P
-  std::string RailwayFile;    // /R
-  std::string VariableFile;   // /V
-  bool Record = false;        // /X
-  std::string RecordName;     // its value without the extension (".xva" alone: empty)
+  std::string ConfigFile;        // /C
+  std::string FinishFile;        // /E
+  std::string OutputFile;        // /F
+  std::string InitialFile;       // /I
+  std::string ParameterFile;     // /P
+  bool SteadyStart = false;      // /Q
+  std::string ElementFlagsFile;  // its value: the contacts' on/off flags
+  std::string RailwayFile;       // /R
+  std::string VariableFile;      // /V
+  bool Record = false;           // /X
+  std::string RecordName;        // its value without the extension (".xva" alone: empty)
 };
 
 // Reads the switches from argument 2 on: a parameter of at least two

@@ -76,6 +76,7 @@
 #include "multivariant/NetJob.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
 #include "multivariant/tests/PendulumProject.h"
+#include "multivariant/ui/ComplexConditionForms.h"
 #include "multivariant/ui/ComplexValueForms.h"
 #include "multivariant/ui/ConditionForms.h"
 #include "multivariant/ui/NewProjectDialog.h"
@@ -1071,6 +1072,13 @@ TEST_F(ProjectWindowTest, EveryDamagedFileOfAComputedProjectKeepsItsResults) {
         EXPECT_TRUE(std::any_of(Shown.begin(), Shown.end(), [](const auto& R) {
           return R.DlgType == mtError;
         })) << "no error was shown";
+        // The error names the damaged file (of two families' lists, the one
+        // meant).
+        std::string Texts;
+        for (const auto& R : Shown) Texts += R.Text + "\n";
+        EXPECT_TRUE(std::any_of(Shown.begin(), Shown.end(), [&](const auto& R) {
+          return R.DlgType == mtError && R.Text.find(F.Name) != std::string::npos;
+        })) << Texts;
       }
       if (TFormMVC* Opened = OpenProjectWindow()) {
         EXPECT_FALSE(F.ReadAtOpen);
@@ -1160,6 +1168,9 @@ TEST_F(ProjectWindowTest, AKilledServerEndsTheRunningState) {
   EXPECT_TRUE(W->btnClose->isEnabled());
   EXPECT_TRUE(W->btnRun->isEnabled());
   EXPECT_TRUE(W->Ready);
+  // The ended run leaves no time on screen; the button continues it.
+  EXPECT_FALSE(W->LabelTimeLeft->isVisibleTo(W)) << W->LabelTimeLeft->text().toStdString();
+  EXPECT_EQ(W->btnRun->text().toStdString(), LoadString(20020));
   T.restart();
   while (ProjectWindowProcessAlive(Simul) && T.elapsed() < 5000) QThread::msleep(50);
   const bool Survived = ProjectWindowProcessAlive(Simul);
@@ -1408,7 +1419,14 @@ TEST_F(ProjectWindowTest, TypedValuesEndedByEnterAreKept) {
                  TypeKeys(F.edIden, Kind ? "k" : "m");
                  Click(F.btnOK);
                });
-  ASSERT_EQ(W->Project->Template.Conditions.Count(), 2);
+  // A track-type condition, whose values come through a dialog of numbers.
+  WhileShown([&] { T->miTrackType->trigger(); },
+             [&](QDialog& D) {
+               auto& F = dynamic_cast<TFormCustomConditionItem&>(D);
+               TypeKeys(F.edName, "track");
+               Click(F.btnOK);
+             });
+  ASSERT_EQ(W->Project->Template.Conditions.Count(), 3);
   auto Parameter = [&] {
     W->PageControl->setCurrentIndex(2);
     W->pcAlternative->setCurrentWidget(W->tsHierarchy);
@@ -1506,6 +1524,31 @@ TEST_F(ProjectWindowTest, TypedValuesEndedByEnterAreKept) {
          Click(F.btnOK);
        },
        Probability(1), "0.2"},
+      {"a number of a new track type", Condition(2),
+       [&](QDialog& D) {
+         auto& F = dynamic_cast<TFormTrackTypeConditionItem&>(D);
+         ClickTab(F.PageControl, 1);
+         WhileShown([&] { Click(F.btnAddValue); },
+                    [&](QDialog& V) {
+                      auto& N = dynamic_cast<TFormTrackType&>(V);
+                      TypeKeys(N.EditNickName, "bend");
+                      Click(N.rgTrackType->button(1));
+                      ClearEdit(N.Curve[3]);
+                      TypeKeys(N.Curve[3], "350");
+                      PressKey(N.Curve[3], Qt::Key_Return);
+                    });
+         EXPECT_TRUE(D.isVisible()) << "Enter in the value's dialog closes only that dialog";
+         ASSERT_EQ(F.ListView->topLevelItemCount(), 1);
+         Click(F.btnOK);
+       },
+       [&](QDialog& D) {
+         auto& F = dynamic_cast<TFormTrackTypeConditionItem&>(D);
+         ClickTab(F.PageControl, 1);
+         if (F.ListView->topLevelItemCount() != 1) return QString("no value");
+         const QString Row = F.ListView->topLevelItem(0)->text(1);
+         return Row.contains("R1=350") ? QString("R1=350") : Row;
+       },
+       "R1=350"},
       {"a named value of a radio group", Condition(1),
        [&](QDialog& D) {
          auto& F = Radio(D);
@@ -1676,6 +1719,40 @@ TEST_F(ProjectWindowTest, LastFamilyDeletedAndEmptyLevelWarned) {
 // With the shipped language table the project window shows no English
 // caption on any of its pages: only names of the model and the project stay
 // Latin.
+// "Стартовать из равновесия" clicked on the run page: the experiments
+// that the run button starts begin at rest in the pendulum's equilibrium,
+// though the family starts displaced, and the memo says it was found.
+TEST_F(ProjectWindowTest, TheSteadyStartBoxStartsEveryExperimentInEquilibrium) {
+  MakeProjectThroughTheWindow();
+  ClickTab(W->PageControl, 3);
+  {
+    std::ofstream Xv(W->Project->Families(0).FamilyFile(".xv"), std::ios::binary);
+    const double State[2] = {Theta0, 0.0};
+    Xv.write("xv1", 3);
+    Xv.write(reinterpret_cast<const char*>(State), sizeof State);
+  }
+  W->show();
+  Click(W->cbSaveXVA);
+  Click(W->cbStartFromSteady);
+  ASSERT_TRUE(W->Project->SteadyStart);
+  Click(W->btnRun);
+  ASSERT_TRUE(W->Project->AllDone()) << W->MemoProtocol->toPlainText().toStdString();
+  const std::string Memo = W->MemoProtocol->toPlainText().toStdString();
+  EXPECT_NE(Memo.find(LoadString(20023) + ": " + LoadString(94)), std::string::npos) << Memo;
+  TFamily& F = W->Project->Families(0);
+  for (int32_t i = 0; i < 5; ++i) {
+    TResultNode* N = F.FindResultNode({i});
+    ASSERT_TRUE(N && N->Computed) << i;
+    const std::string X = ReadAll(F.FolderPath() / (N->ResultName + ".xva"));
+    const auto Frames = RecordingFrames(X, (X.size() - 4) / 16);
+    ASSERT_GT(Frames.size(), 100u) << i;
+    float Most = 0;
+    for (const auto& Fr : Frames) Most = std::max({Most, std::fabs(Fr[1]), std::fabs(Fr[2])});
+    EXPECT_LT(Most, 1e-6) << "experiment " << i << " left its equilibrium";
+  }
+  W->Project->SetModified(false);
+}
+
 TEST_F(ProjectWindowTest, TheWindowSpeaksTheLanguageOfTheWindows) {
   MakeProjectThroughTheWindow();
   W->resize(1000, 640);

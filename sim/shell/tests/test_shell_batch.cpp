@@ -63,6 +63,16 @@ TEST_F(ShellBatchTest, SwitchTable) {
          EXPECT_TRUE(S.Record);
          EXPECT_EQ(S.RecordName, "");
        }},
+      {{"m", "/q"},
+       [](const TSimulSwitches& S) {
+         EXPECT_TRUE(S.SteadyStart);
+         EXPECT_EQ(S.ElementFlagsFile, "");
+       }},
+      {{"m", "/Qfam.chc"},
+       [](const TSimulSwitches& S) {
+         EXPECT_TRUE(S.SteadyStart);
+         EXPECT_EQ(S.ElementFlagsFile, "fam.chc");
+       }},
       {{"m", "/b", "/cA.icf", "/EEnd.fin", "/fLog.txt", "/Iset.xv", "/Pset1.par", "/Rx.rwc",
         "/Vv.var", "/Pset2.par"},
        [](const TSimulSwitches& S) {
@@ -74,6 +84,7 @@ TEST_F(ShellBatchTest, SwitchTable) {
          EXPECT_EQ(S.ParameterFile, "set2.par");  // the later one counts
          EXPECT_EQ(S.RailwayFile, "x.rwc");
          EXPECT_EQ(S.VariableFile, "v.var");
+         EXPECT_FALSE(S.SteadyStart);
        }},
   };
   for (const auto& R : Rows) {
