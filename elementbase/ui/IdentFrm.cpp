@@ -91,6 +91,7 @@ TIdentifierForm::TIdentifierForm(QWidget* parent) : QWidget(parent, Qt::Window) 
   Panel1 = new QFrame(ParentPanel);
   Panel1->setObjectName("Panel1");
   Panel1->setFixedHeight(27);
+  Panel1->installEventFilter(this);
   btnIdenAdd = SpeedButton(Panel1, "btnIdenAdd", "Добавить идентификатор", QStyle::SP_FileIcon);
   btnIdenEdit = SpeedButton(Panel1, "btnIdenEdit", "Редактировать идентификатор",
                             QStyle::SP_FileDialogDetailedView);
@@ -978,6 +979,36 @@ void TIdentifierForm::StringGridMouseDown(Qt::MouseButton Button, int32_t Row, i
 }
 
 bool TIdentifierForm::eventFilter(QObject* watched, QEvent* event) {
+  // The panel's tool strip is its handle: dragged out of the window that
+  // holds it, the panel floats in a window of its own where released;
+  // dragged back onto that window, it docks there again.
+  if (watched == Panel1 &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+    auto* me = static_cast<QMouseEvent*>(event);
+    if (me->button() != Qt::LeftButton) return QWidget::eventFilter(watched, event);
+    const QPoint At = me->globalPosition().toPoint();
+    if (event->type() == QEvent::MouseButtonPress) {
+      FPanelPress = At;
+      return QWidget::eventFilter(watched, event);
+    }
+    const bool Dragged = !FPanelPress.isNull() && (At - FPanelPress).manhattanLength() >=
+                                                      4 * QApplication::startDragDistance();
+    FPanelPress = QPoint();
+    if (!Dragged) return QWidget::eventFilter(watched, event);
+    const bool Floating = FloatingWindow && FloatingWindow->widget() == ParentPanel;
+    if (!Floating) {
+      QWidget* Holder = ParentPanel->parentWidget() ? ParentPanel->parentWidget()->window() : this;
+      if (!Holder->frameGeometry().contains(At)) {
+        FloatPanel();
+        FloatingWindow->move(At - QPoint(10, 10));
+      }
+    } else {
+      QWidget* Site = DockSite ? DockSite.data() : this;
+      if (Site->isVisible() && QRect(Site->mapToGlobal(QPoint(0, 0)), Site->size()).contains(At))
+        DockPanelBack();
+    }
+    return true;
+  }
   if (watched == StringGrid && event->type() == QEvent::KeyPress && !StringGrid->Editing()) {
     auto* ke = static_cast<QKeyEvent*>(event);
     if (StringGridKeyDown(ke->key(), ke->modifiers())) return true;

@@ -216,4 +216,7 @@ class TIdentifierForm : public QWidget {
   bool FSelecting = false;
   bool FDragging = false;
   QPoint FPressPos;
+  // Where the tool strip of the panel was pressed (global), to drag the
+  // panel out into a window of its own and back; null when not pressed.
+  QPoint FPanelPress;
 };

@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDockWidget>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFrame>
@@ -39,6 +40,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -1353,6 +1355,43 @@ namespace {
 // grid, an edited value reaching the model and its parameter array, a
 // control-panel change shown in the grid, and no page for a model without
 // identifiers.
+// The inspector's identifier panel, dragged by its tool strip out of the
+// main window, floats in a window of its own; dragged back onto its page,
+// it docks there again.
+TEST_F(MainWindowTest, TheIdentifierPanelFloatsAndDocksBackByItsToolStrip) {
+  const fs::path A = ExamplePendulum("A");
+  TSimulationForm F({});
+  ASSERT_NO_FATAL_FAILURE(OpenWithInspector(F, A));
+  IntegrationForm->pcIntegrator->setCurrentWidget(IntegrationForm->tsIdentifiers);
+  Pump();
+  TIdentifierForm* I = InspectorIdentifierForm();
+  ASSERT_NE(I, nullptr);
+  QWidget* Page = IntegrationForm->PanelForIdentifiers;
+  ASSERT_EQ(I->ParentPanel->parentWidget(), Page);
+  const QPoint Grip(I->Panel1->width() - 4, I->Panel1->height() / 2);
+  ASSERT_EQ(I->Panel1->childAt(Grip), nullptr) << "the grip is on a button";
+  // A short drag inside the window changes nothing.
+  QTest::mousePress(I->Panel1, Qt::LeftButton, {}, Grip);
+  QTest::mouseRelease(I->Panel1, Qt::LeftButton, {}, Grip + QPoint(-3, 2));
+  EXPECT_EQ(I->ParentPanel->parentWidget(), Page);
+  // Out of the main window: a window of its own where released.
+  const QPoint Out = F.frameGeometry().bottomRight() + QPoint(80, 60);
+  QTest::mousePress(I->Panel1, Qt::LeftButton, {}, Grip);
+  QTest::mouseRelease(I->Panel1, Qt::LeftButton, {}, I->Panel1->mapFromGlobal(Out));
+  Pump();
+  ASSERT_NE(I->FloatingWindow, nullptr);
+  EXPECT_TRUE(I->FloatingWindow->isFloating());
+  EXPECT_TRUE(I->FloatingWindow->isVisible());
+  EXPECT_EQ(I->ParentPanel->parentWidget(), I->FloatingWindow);
+  // Back onto its page: docked there again.
+  const QPoint Home = Page->mapToGlobal(Page->rect().center());
+  QTest::mousePress(I->Panel1, Qt::LeftButton, {}, Grip);
+  QTest::mouseRelease(I->Panel1, Qt::LeftButton, {}, I->Panel1->mapFromGlobal(Home));
+  Pump();
+  EXPECT_EQ(I->ParentPanel->parentWidget(), Page);
+  EXPECT_FALSE(I->FloatingWindow->isVisible());
+}
+
 TEST_F(MainWindowTest, TheInspectorIdentifierPageEditsTheModelsIdentifiers) {
   const fs::path A = ExamplePendulum("A");
   TSimulationForm F({});
