@@ -151,8 +151,8 @@ void TsFrcForm::SetElementType(int32_t Type) {
   ceBody1->setEnabled(Type != -1);
   ceBody2->setEnabled(Type != -1);
   BuildBodyLists();
-  if (Type == SpecialForceType::Gear)
-    std::erase_if(BodyList2, [](const auto& E) { return E.second == External; });
+  if (Type == SpecialForceType::Gear && BodyList2)
+    std::erase_if(BodyList2->Lines, [](const TPickerLine& L) { return L.Object == External; });
 }
 
 void TsFrcForm::SetCurrentData(TBasicElement* Element) {

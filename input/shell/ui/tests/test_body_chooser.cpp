@@ -1,0 +1,212 @@
+// The bodies of an element between two bodies chosen as a user chooses them:
+// on every page of such elements, opened from the model window's tree with
+// the mouse, the button beside a body field, a click on the field, Enter
+// and Down open the tree of the model's bodies; a click or Enter on a body
+// takes it, Base0 among them, and the second body's tree holds the outside
+// body. Nothing can be typed into a body field.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+#include <string>
+#include <vector>
+
+#include "apps/common/ui/ElemListFrm.h"
+#include "input/forms/ui/BiBdFrm.h"
+#include "input/forms/ui/ExplorerFrm.h"
+#include "input/forms/ui/aFrcFrm.h"
+#include "input/shell/ui/WizFrmN.h"
+#include "input/shell/ui/tests/MainWindowFixture.h"
+#include "model/BiLink.h"
+#include "model/Body.h"
+#include "model/LinearForces.h"
+#include "model/VXObject.h"
+
+namespace {
+
+class TBodyChooserTest : public TMainWindowFixture {
+ protected:
+  void SetUp() override {
+    TMainWindowFixture::SetUp();
+    OpenShownMainWindow();
+    Model = OpenFolder(CopyExample("all_families"));
+    ASSERT_NE(Model, nullptr);
+    Window = Main->WindowOf(Model);
+    ASSERT_NE(Window, nullptr);
+  }
+  // A left click at a point of a widget (its middle by default).
+  static void Click(QWidget* W, QPoint At = {-1, -1}) {
+    if (At.x() < 0) At = W->rect().center();
+    SendMouse(W, QEvent::MouseButtonPress, At.x(), At.y(), Qt::LeftButton);
+    SendMouse(W, QEvent::MouseButtonRelease, At.x(), At.y(), Qt::NoButton);
+    QApplication::processEvents();
+  }
+  // A key pressed and released in a widget.
+  static void Key(QWidget* W, int K) {
+    QKeyEvent Down(QEvent::KeyPress, K, Qt::NoModifier);
+    QApplication::sendEvent(W, &Down);
+    QKeyEvent Up(QEvent::KeyRelease, K, Qt::NoModifier);
+    QApplication::sendEvent(W, &Up);
+    QApplication::processEvents();
+  }
+  static void Type(QWidget* W, const QString& Text) {
+    for (const QChar C : Text) {
+      QKeyEvent Down(QEvent::KeyPress, 0, Qt::NoModifier, QString(C));
+      QApplication::sendEvent(W, &Down);
+      QKeyEvent Up(QEvent::KeyRelease, 0, Qt::NoModifier, QString(C));
+      QApplication::sendEvent(W, &Up);
+    }
+  }
+  // A left click on a node of a tree, as the mouse gives it.
+  static void ClickNode(QTreeWidget* Tree, QTreeWidgetItem* Node) {
+    ASSERT_NE(Node, nullptr);
+    Tree->scrollToItem(Node);
+    QApplication::processEvents();
+    Click(Tree->viewport(), Tree->visualItemRect(Node).center());
+  }
+  // The page of Category opened on its first element by a click in the tree.
+  TTwoBodyForm* OpenPage(int32_t Category) {
+    QTreeWidgetItem* N = Window->CategoryNode(Category);
+    if (N == nullptr || N->childCount() == 0) return nullptr;
+    N->setExpanded(true);
+    ClickNode(Window->Tree, N->child(0));
+    return dynamic_cast<TTwoBodyForm*>(Window->ListPage());
+  }
+  // The node of the chooser's tree whose body is B.
+  static QTreeWidgetItem* NodeOf(TElemListFrm* C, TBody* B) {
+    for (QTreeWidgetItemIterator It(C->TreeView1); *It; ++It)
+      if (TElemListFrm::NodeData(*It) == static_cast<void*>(static_cast<TObject*>(B))) return *It;
+    return nullptr;
+  }
+  static std::vector<std::string> TopNames(TElemListFrm* C) {
+    std::vector<std::string> R;
+    QTreeWidgetItem* Root = C->TreeView1->topLevelItem(0);
+    for (int i = 0; Root != nullptr && i < Root->childCount(); ++i)
+      R.push_back(Root->child(i)->text(0).toStdString());
+    return R;
+  }
+  TVXSimpleObject* Model = nullptr;
+  TVXWizardForm* Window = nullptr;
+};
+
+TEST_F(TBodyChooserTest, EveryTwoBodyPageChoosesItsBodiesFromTheTreeOfBodies) {
+  struct TCase {
+    int32_t Page;
+    const char* Element;
+  };
+  const std::vector<TCase> Cases = {{4, "slide"}, {5, "support"}, {6, "bushing"},
+                                    {7, "floor"}, {8, "push"},    {9, "coil"}};
+  TBody* Block = nullptr;
+  for (int32_t i = 0; i < Model->Bodies.Count(); ++i)
+    if (Model->Bodies.Element(i)->GetName() == "block")
+      Block = static_cast<TBody*>(Model->Bodies.Element(i));
+  ASSERT_NE(Block, nullptr);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Element);
+    TTwoBodyForm* F = OpenPage(C.Page);
+    ASSERT_NE(F, nullptr);
+    ASSERT_EQ(Window->CurrentPage, C.Page);
+    auto* L = dynamic_cast<TBiLinkElement*>(F->CurrentData);
+    ASSERT_NE(L, nullptr);
+    ASSERT_EQ(L->GetName(), C.Element);
+    ASSERT_TRUE(F->ceBody1->isVisible() && F->btnBody1->isVisible());
+
+    // Typing changes nothing.
+    const QString Shown = F->ceBody1->text();
+    F->ceBody1->setFocus();
+    Type(F->ceBody1, "xyz");
+    Key(F->ceBody1, Qt::Key_Backspace);
+    EXPECT_EQ(F->ceBody1->text(), Shown);
+    EXPECT_EQ(F->Chooser, nullptr);
+
+    // The button of body 1: the tree of the bodies, Base0 first, no outside
+    // body; a click on Base0 takes it.
+    Click(F->btnBody1);
+    TElemListFrm* Ch = F->Chooser;
+    ASSERT_NE(Ch, nullptr);
+    ASSERT_TRUE(Ch->isVisible());
+    const auto Names1 = TopNames(Ch);
+    ASSERT_FALSE(Names1.empty());
+    EXPECT_EQ(Names1.front(), "Base0");
+    EXPECT_EQ(NodeOf(Ch, External), nullptr);
+    EXPECT_NE(NodeOf(Ch, Block), nullptr);
+    // The present body 1 is the current node.
+    EXPECT_EQ(TElemListFrm::NodeData(Ch->TreeView1->currentItem()),
+              static_cast<void*>(static_cast<TObject*>(L->Body1)));
+    ClickNode(Ch->TreeView1, NodeOf(Ch, Base0));
+    EXPECT_EQ(L->Body1, Base0);
+    EXPECT_EQ(F->ceBody1->text().toStdString(), "Base0");
+    EXPECT_EQ(F->Chooser, nullptr) << "a body taken closes the tree";
+
+    // Down on body 1's field opens the tree again; a click on the field too.
+    F->ceBody1->setFocus();
+    Key(F->ceBody1, Qt::Key_Down);
+    ASSERT_NE(F->Chooser, nullptr);
+    F->Chooser->close();
+    QApplication::processEvents();
+    EXPECT_EQ(F->Chooser, nullptr);
+    Click(F->ceBody1);
+    ASSERT_NE(F->Chooser, nullptr);
+    // A node that is no body (the model's title) leaves the tree open.
+    ClickNode(F->Chooser->TreeView1, F->Chooser->TreeView1->topLevelItem(0));
+    ASSERT_NE(F->Chooser, nullptr);
+    ClickNode(F->Chooser->TreeView1, NodeOf(F->Chooser, Block));
+    EXPECT_EQ(L->Body1, Block);
+    EXPECT_EQ(F->ceBody1->text().toStdString(), "block");
+    EXPECT_TRUE(Model->IsChanged);
+
+    // Enter on body 2's field: the outside body is the first entry; keys
+    // alone take it (Home, Down, Enter in the tree).
+    F->ceBody2->setFocus();
+    Key(F->ceBody2, Qt::Key_Return);
+    Ch = F->Chooser;
+    ASSERT_NE(Ch, nullptr);
+    const auto Names2 = TopNames(Ch);
+    ASSERT_GE(Names2.size(), 2u);
+    EXPECT_EQ(Names2[0], "External");
+    EXPECT_EQ(Names2[1], "Base0");
+    Key(Ch->TreeView1, Qt::Key_Home);
+    Key(Ch->TreeView1, Qt::Key_Down);
+    Key(Ch->TreeView1, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(L->GetBody2(), External);
+    EXPECT_EQ(F->ceBody2->text().toStdString(), "External");
+    EXPECT_EQ(F->Chooser, nullptr);
+  }
+}
+
+// The generalized force's reference body has the same chooser: its button
+// opens the tree with the present reference body, and Base0 is taken back.
+TEST_F(TBodyChooserTest, TheReferenceBodyIsChosenFromTheTreeOfBodies) {
+  auto* F = dynamic_cast<TAFrcForm*>(OpenPage(8));
+  ASSERT_NE(F, nullptr);
+  auto* Push = dynamic_cast<TAFrc*>(F->CurrentData);
+  ASSERT_NE(Push, nullptr);
+  ASSERT_EQ(Push->RefBody, Base0);
+  ASSERT_TRUE(F->btnBodyRef->isVisible());
+  Click(F->btnBodyRef);
+  TElemListFrm* Ch = F->Chooser;
+  ASSERT_NE(Ch, nullptr);
+  EXPECT_EQ(NodeOf(Ch, External), nullptr);
+  EXPECT_EQ(TElemListFrm::NodeData(Ch->TreeView1->currentItem()),
+            static_cast<void*>(static_cast<TObject*>(Base0)));
+  TBody* Arm = nullptr;
+  for (int32_t i = 0; i < Model->Bodies.Count(); ++i)
+    if (Model->Bodies.Element(i)->GetName() == "arm")
+      Arm = static_cast<TBody*>(Model->Bodies.Element(i));
+  ClickNode(Ch->TreeView1, NodeOf(Ch, Arm));
+  EXPECT_EQ(Push->RefBody, Arm);
+  EXPECT_EQ(F->ceBodyRef->text().toStdString(), "arm");
+  F->ceBodyRef->setFocus();
+  Key(F->ceBodyRef, Qt::Key_Enter);
+  ASSERT_NE(F->Chooser, nullptr);
+  ClickNode(F->Chooser->TreeView1, NodeOf(F->Chooser, Base0));
+  EXPECT_EQ(Push->RefBody, Base0);
+}
+
+}  // namespace
