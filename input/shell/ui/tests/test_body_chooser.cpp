@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -19,11 +22,15 @@
 #include "apps/common/ui/ElemListFrm.h"
 #include "input/forms/ui/BiBdFrm.h"
 #include "input/forms/ui/ExplorerFrm.h"
+#include "input/forms/ui/JSimple.h"
+#include "input/forms/ui/JointFrm.h"
 #include "input/forms/ui/aFrcFrm.h"
 #include "input/shell/ui/WizFrmN.h"
+#include "input/shell/ui/editview/InpAnWin.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
 #include "model/BiLink.h"
 #include "model/Body.h"
+#include "model/Joints.h"
 #include "model/LinearForces.h"
 #include "model/VXObject.h"
 
@@ -89,6 +96,18 @@ class TBodyChooserTest : public TMainWindowFixture {
     for (int i = 0; Root != nullptr && i < Root->childCount(); ++i)
       R.push_back(Root->child(i)->text(0).toStdString());
     return R;
+  }
+  TBody* BodyNamed(const std::string& Name) const {
+    for (int32_t i = 0; i < Model->Bodies.Count(); ++i)
+      if (Model->Bodies.Element(i)->GetName() == Name)
+        return static_cast<TBody*>(Model->Bodies.Element(i));
+    return nullptr;
+  }
+  // Body Tag of the shown element chosen from the tree with the mouse.
+  void Choose(TTwoBodyForm* F, int32_t Tag, TBody* B) {
+    Click(Tag == 0 ? F->btnBody1 : F->btnBody2);
+    ASSERT_NE(F->Chooser, nullptr);
+    ClickNode(F->Chooser->TreeView1, NodeOf(F->Chooser, B));
   }
   TVXSimpleObject* Model = nullptr;
   TVXWizardForm* Window = nullptr;
@@ -207,6 +226,64 @@ TEST_F(TBodyChooserTest, TheReferenceBodyIsChosenFromTheTreeOfBodies) {
   ASSERT_NE(F->Chooser, nullptr);
   ClickNode(F->Chooser->TreeView1, NodeOf(F->Chooser, Base0));
   EXPECT_EQ(Push->RefBody, Base0);
+}
+
+// A joint added with "+" names its bodies on its Геометрия page as they
+// are: whether its type or its bodies come first, and whether a body is
+// chosen from the tree or picked in the view and taken from the menu.
+TEST_F(TBodyChooserTest, ANewJointsGeometryPageNamesTheBodiesChosen) {
+  TBody* Block = BodyNamed("block");
+  TBody* Arm = BodyNamed("arm");
+  ASSERT_TRUE(Block && Arm);
+  auto* View = dynamic_cast<TInpAnimationWindow*>(Window->View);
+  ASSERT_NE(View, nullptr);
+  for (const char* Order : {"type first", "bodies first", "picked in the view"}) {
+    SCOPED_TRACE(Order);
+    auto* F = dynamic_cast<TJointForm*>(OpenPage(4));
+    ASSERT_NE(F, nullptr);
+    const int32_t Joints = Model->Joints.Count();
+    Click(F->btnAdd);
+    ASSERT_EQ(Model->Joints.Count(), Joints + 1);
+    auto* J = dynamic_cast<TJoint*>(F->CurrentData);
+    ASSERT_EQ(J, Model->Joints.Element(Joints));
+    const auto ChooseType = [&] {
+      F->cbElementType->setFocus();
+      Key(F->cbElementType, Qt::Key_Home);
+      ASSERT_EQ(J->Kind, 0);
+    };
+    const std::string Order1 = Order;
+    if (Order1 != "bodies first") ChooseType();
+    if (Order1 == "picked in the view") {
+      // The whole model in the view, a click on the block, body 1 from the
+      // menu that opens.
+      if (!View->PaintBox->context() && (View->Grab(), !View->PaintBox->context()))
+        GTEST_SKIP() << "no GL context";
+      if (!View->FullView) Click(View->btnFull_Single);
+      ASSERT_TRUE(View->FullView);
+      View->FormPaint();
+      int32_t X = -1, Y = -1;
+      View->ModelToScreen(Block->Position, X, Y);
+      Click(View->PaintBox, {X, Y});
+      ASSERT_EQ(F->PickedBody, Block);
+      ASSERT_TRUE(F->puSelectBody->isVisible());
+      Click(F->puSelectBody, F->puSelectBody->actionGeometry(F->miBody1).center());
+      ASSERT_EQ(J->Body1, Block);
+      // The page names it at once.
+      auto* G = dynamic_cast<TJointSimpleForm*>(F->DetailForm);
+      ASSERT_NE(G, nullptr);
+      EXPECT_EQ(G->lbBody1->text().toStdString(), "block");
+    } else {
+      Choose(F, 0, Block);
+    }
+    Choose(F, 1, Arm);
+    if (Order1 == "bodies first") ChooseType();
+    auto* G = dynamic_cast<TJointSimpleForm*>(F->DetailForm);
+    ASSERT_NE(G, nullptr);
+    EXPECT_EQ(G->lbBody1->text().toStdString(), "block");
+    EXPECT_EQ(G->lbBody2->text().toStdString(), "arm");
+    EXPECT_EQ(F->ceBody1->text().toStdString(), "block");
+    EXPECT_EQ(F->ceBody2->text().toStdString(), "arm");
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <dlfcn.h>
 
@@ -521,6 +522,72 @@ TEST_F(MouseInsertionTest, AGridPlaneSeenEdgeOnIsNotHitAndTheStatusSaysWhy) {
     EXPECT_EQ(Model->GraphicObjects.Object(0)->Elements.size(), Elements);
     EXPECT_TRUE(View->InsertMode);
     Main->PaletteCancelClick();
+  }
+}
+
+// An insertion ends, without a change, with any other command: the cancel
+// button, Esc in the main window or in the model window's tree, a save with
+// Ctrl+S, a click in the tree, the check command's key. Then no button
+// stays pressed, the status line holds no prompt, and a click in the view
+// inserts nothing.
+TEST_F(MouseInsertionTest, AnyOtherCommandEndsAnInsertion) {
+  if (!OpenPendulum("pendulum")) GTEST_SKIP() << "no GL context";
+  const auto Tree = [this] {
+    Window->Tree->setFocus();
+    QTreeWidgetItem* N = Window->CategoryNode(3);
+    N->setExpanded(true);
+    Window->Tree->scrollToItem(N->child(0));
+    QApplication::processEvents();
+    return Window->Tree->visualItemRect(N->child(0)).center();
+  };
+  struct TCase {
+    const char* Way;
+    std::function<void()> Do;
+  };
+  const std::vector<TCase> Cases = {
+      {"the cancel button",
+       [&] {
+         QToolButton* B = Main->PalettePages[TMainForm::palJoints].Cancel;
+         const QPoint M = B->rect().center();
+         SendMouse(B, QEvent::MouseButtonPress, M.x(), M.y(), Qt::LeftButton);
+         SendMouse(B, QEvent::MouseButtonRelease, M.x(), M.y(), Qt::NoButton);
+       }},
+      {"Esc in the main window", [&] { KeyPress::Press(Main.get(), Qt::Key_Escape); }},
+      {"Esc in the tree",
+       [&] {
+         Tree();
+         KeyPress::Press(Window, Qt::Key_Escape);
+       }},
+      {"Ctrl+S", [&] { KeyPress::Press(Window, Qt::Key_S, Qt::ControlModifier); }},
+      {"a click in the tree",
+       [&] {
+         const QPoint At = Tree();
+         SendMouse(Window->Tree->viewport(), QEvent::MouseButtonPress, At.x(), At.y(),
+                   Qt::LeftButton);
+         SendMouse(Window->Tree->viewport(), QEvent::MouseButtonRelease, At.x(), At.y(),
+                   Qt::NoButton);
+       }},
+      {"F7", [&] { KeyPress::Press(Window, Qt::Key_F7); }}};
+  const TVector3 Ground{-0.5, -1, 0};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Way);
+    Press(TMainForm::palJoints, 1);
+    ASSERT_TRUE(View->InsertMode);
+    ClickAt(Ground);
+    ASSERT_EQ(Status0(), LoadString(30003));
+    ASSERT_FALSE(Main->PalettePages[TMainForm::palJoints].Cancel->isChecked());
+    const int32_t Joints = Model->Joints.Count();
+    C.Do();
+    QApplication::processEvents();
+    EXPECT_FALSE(View->InsertMode);
+    EXPECT_EQ(Main->DragObject, nullptr);
+    EXPECT_TRUE(Main->PalettePages[TMainForm::palJoints].Cancel->isChecked());
+    EXPECT_EQ(Status0(), "");
+    EXPECT_FALSE(Window->InsertionPending());
+    ClickAt(Bob->Position);
+    QApplication::processEvents();
+    EXPECT_EQ(Model->Joints.Count(), Joints);
+    Window->ShowKindPage(3);
   }
 }
 
