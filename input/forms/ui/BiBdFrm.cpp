@@ -159,7 +159,8 @@ void TTwoBodyForm::ceBody1ButtonClick(int32_t Tag) {
   TBiLinkElement* L = Link();
   QLineEdit* Edit = BodyField(Tag);
   if (L == nullptr || Edit == nullptr || !Edit->isEnabled()) return;
-  if (!BodyList) BuildBodyLists();
+  // The tree shows the bodies the model has now.
+  BuildBodyLists();
   const std::shared_ptr<TPickerList> List = Tag == 1 ? BodyList2 : BodyList;
   if (!List) return;
   if (Chooser != nullptr) Chooser->close();
@@ -201,8 +202,9 @@ void TTwoBodyForm::BuildBodyLists() {
   // The second body may be the outside body: the entry after the title.
   BodyList2 = std::make_shared<TPickerList>(*BodyList);
   auto& Lines = BodyList2->Lines;
-  Lines.insert(Lines.begin() + std::ptrdiff_t(std::min<size_t>(1, Lines.size())),
-               TPickerLine{"External#", External, nullptr});
+  if (OutsideBodyAllowed())
+    Lines.insert(Lines.begin() + std::ptrdiff_t(std::min<size_t>(1, Lines.size())),
+                 TPickerLine{"External#", External, nullptr});
 }
 
 void TTwoBodyForm::ShowDataControls(bool Show) {

@@ -79,6 +79,8 @@ class TTwoBodyForm : public TDataListForm {
   void MakeBodyField(QLineEdit* Edit, QToolButton* Button, int32_t Tag);
   // The reference body of the element (descendants that have one).
   virtual TBody* ReferenceBody() const { return nullptr; }
+  // Whether the second body may be the outside body.
+  virtual bool OutsideBodyAllowed() const { return true; }
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
