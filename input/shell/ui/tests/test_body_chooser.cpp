@@ -16,14 +16,22 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
+#include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "apps/common/ui/ElemListFrm.h"
+#include "foundation/LangTable.h"
 #include "input/forms/ui/BiBdFrm.h"
 #include "input/forms/ui/ExplorerFrm.h"
+#include "input/forms/ui/FictFrm.h"
+#include "input/forms/ui/GJntFrm.h"
+#include "input/forms/ui/J1dofFrm.h"
+#include "input/forms/ui/J6dofFrm.h"
 #include "input/forms/ui/JSimple.h"
 #include "input/forms/ui/JointFrm.h"
+#include "input/forms/ui/RodFrm.h"
 #include "input/forms/ui/aFrcFrm.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/editview/InpAnWin.h"
@@ -284,6 +292,80 @@ TEST_F(TBodyChooserTest, ANewJointsGeometryPageNamesTheBodiesChosen) {
     EXPECT_EQ(F->ceBody1->text().toStdString(), "block");
     EXPECT_EQ(F->ceBody2->text().toStdString(), "arm");
   }
+}
+
+// The joint page's type box walked with the keys on a new joint of a model
+// with linear equations: each type shows its own detail form, the weight
+// row and the graphic-object box as the type has them; the first type is
+// taken without a question, every later change after question 720; the
+// quaternion joint is refused in such a model with its error, and a change
+// refused at the question keeps the type.
+TEST_F(TBodyChooserTest, TheJointTypeBoxShowsEachTypesForm) {
+  ASSERT_EQ(Model->EqType, 1);
+  auto* F = dynamic_cast<TJointForm*>(OpenPage(4));
+  ASSERT_NE(F, nullptr);
+  Click(F->btnAdd);
+  auto* J = dynamic_cast<TJoint*>(F->CurrentData);
+  ASSERT_NE(J, nullptr);
+  ASSERT_EQ(J->Kind, -1);
+  const auto Is = [](auto* Sample) {
+    using T = std::remove_pointer_t<decltype(Sample)>;
+    return std::function<bool(TDataForm*)>(
+        [](TDataForm* D) { return dynamic_cast<T*>(D) != nullptr; });
+  };
+  struct TCase {
+    int Key;
+    int32_t Kind;
+    const char* Item;
+    // The message shown: none (0), question 720 (720) or an error (-1).
+    int32_t Asked;
+    std::function<bool(TDataForm*)> IsForm;
+    bool Weight, GraphicObject;
+  };
+  const std::vector<TCase> Cases = {
+      {Qt::Key_Home, 0, "Вращательный", 0, Is(static_cast<TJoint1DOFForm*>(nullptr)), true, false},
+      {Qt::Key_Down, 1, "Поступательный", 720, Is(static_cast<TJoint1DOFForm*>(nullptr)), true,
+       false},
+      {Qt::Key_Down, 2, "6 ст.свободы", 720, Is(static_cast<TSixDofJointForm*>(nullptr)), true,
+       false},
+      {Qt::Key_Down, 3, "Обобщенный", 720, Is(static_cast<TGeneralJointForm*>(nullptr)), true,
+       false},
+      {Qt::Key_Down, 3, "Обобщенный", -1, Is(static_cast<TGeneralJointForm*>(nullptr)), true,
+       false},
+      {Qt::Key_End, 5, "Стержень", 720, Is(static_cast<TRodForm*>(nullptr)), false, true}};
+  ASSERT_EQ(F->cbElementType->count(), 6);
+  EXPECT_EQ(F->cbElementType->itemText(4).toStdString(), "Кватернионный");
+  F->cbElementType->setFocus();
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Key) + " " + C.Item);
+    TakeSilentMessages();
+    SetSilentAnswer(mrYes);
+    Key(F->cbElementType, C.Key);
+    EXPECT_EQ(J->Kind, C.Kind);
+    EXPECT_EQ(F->cbElementType->currentText().toStdString(), C.Item);
+    const auto Shown = TakeSilentMessages();
+    if (C.Asked == 0) {
+      EXPECT_TRUE(Shown.empty());
+    } else {
+      ASSERT_EQ(Shown.size(), 1u);
+      if (C.Asked > 0) {
+        EXPECT_EQ(Shown[0].Text, LoadString(C.Asked));
+      } else {
+        EXPECT_EQ(Shown[0].DlgType, mtError);
+      }
+    }
+    ASSERT_NE(F->DetailForm, nullptr);
+    EXPECT_TRUE(C.IsForm(F->DetailForm));
+    EXPECT_EQ(F->WeightShown(), C.Weight);
+    EXPECT_EQ(F->cbElementGO->isEnabled(), C.GraphicObject);
+  }
+  // Up refused at the question: the rod stays, and so does its box item.
+  SetSilentAnswer(mrCancel);
+  Key(F->cbElementType, Qt::Key_Up);
+  EXPECT_EQ(J->Kind, 5);
+  EXPECT_EQ(F->cbElementType->currentIndex(), 5);
+  EXPECT_TRUE(Cases.back().IsForm(F->DetailForm));
+  SetSilentAnswer(mrNo);
 }
 
 }  // namespace
