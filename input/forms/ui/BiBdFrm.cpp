@@ -1,4 +1,5 @@
 #include "input/forms/ui/BiBdFrm.h"
+#include "input/forms/ui/ViewPick.h"
 
 #include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/ReadUtil.h"
@@ -96,6 +97,7 @@ TTwoBodyForm::TTwoBodyForm(QWidget* Owner) : TDataListForm(Owner) {
 TTwoBodyForm::~TTwoBodyForm() {
   // The view's pick handler goes with the form, unless another form took it.
   if (TAnimationWindow* V = ModelView()) V->ClearOnElementPick(this);
+  ClearViewHandlers(this);
   if (Chooser != nullptr) {
     Chooser->OnPick = nullptr;
     Chooser->OnPickerClose = nullptr;
@@ -240,8 +242,10 @@ void TTwoBodyForm::SetCurrentData(TBasicElement* Element) {
   ShowBodies();
   cbElementGO->setCurrentIndex(L->GraphicIndex < cbElementGO->count() ? L->GraphicIndex : -1);
   Loading = was;
+  // Both a picked element and a picked point offer themselves as a body.
   if (TAnimationWindow* V = ModelView())
     V->SetOnElementPick([this](TBasicElement* E) { ElementPicked(E); }, this);
+  SetViewPickHandler([this](TBasicElement* E) { ElementPicked(E); }, this);
   SetElementType(L->Kind);
 }
 

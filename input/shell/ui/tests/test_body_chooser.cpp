@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -23,6 +24,7 @@
 
 #include "apps/common/ui/ElemListFrm.h"
 #include "foundation/LangTable.h"
+#include "input/forms/ui/B2p2Frm.h"
 #include "input/forms/ui/BiBdFrm.h"
 #include "input/forms/ui/ExplorerFrm.h"
 #include "input/forms/ui/FictFrm.h"
@@ -33,6 +35,7 @@
 #include "input/forms/ui/JointFrm.h"
 #include "input/forms/ui/RodFrm.h"
 #include "input/forms/ui/aFrcFrm.h"
+#include "input/model_ext/ViewGeometry.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/editview/InpAnWin.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
@@ -40,6 +43,7 @@
 #include "model/Body.h"
 #include "model/Joints.h"
 #include "model/LinearForces.h"
+#include "model/Points.h"
 #include "model/VXObject.h"
 
 namespace {
@@ -366,6 +370,47 @@ TEST_F(TBodyChooserTest, TheJointTypeBoxShowsEachTypesForm) {
   EXPECT_EQ(F->cbElementType->currentIndex(), 5);
   EXPECT_TRUE(Cases.back().IsForm(F->DetailForm));
   SetSilentAnswer(mrNo);
+}
+
+// A point of a body right-clicked in the element view of a force page is
+// offered as that body's point: the pick menu opens with the point item,
+// and the item makes it the force's attachment point on that body.
+TEST_F(TBodyChooserTest, APointRightClickedInTheViewIsOfferedAsItsBodysPoint) {
+  auto* F = dynamic_cast<TbiBdbiPtForm*>(OpenPage(5));
+  ASSERT_NE(F, nullptr);
+  auto* L = dynamic_cast<TBiLinkElement*>(F->CurrentData);
+  ASSERT_EQ(L->GetName(), "support");
+  TBody* Block = BodyNamed("block");
+  ASSERT_EQ(L->GetBody2(), Block);
+  ASSERT_EQ(Block->ContactPoints.Count(), 1);
+  auto* Point = static_cast<TVX3DPoint*>(static_cast<TBasicElement*>(Block->ContactPoints.Get(0)));
+  auto* View = dynamic_cast<TInpAnimationWindow*>(Window->View);
+  ASSERT_NE(View, nullptr);
+  if (!View->PaintBox->context() && (View->Grab(), !View->PaintBox->context()))
+    GTEST_SKIP() << "no GL context";
+  ASSERT_FALSE(View->FullView);
+  // The points shown, as the view's menu item shows them.
+  View->miConnectionPoints->trigger();
+  View->FormPaint();
+  TVector3 P;
+  Point->Evaluate(P);
+  int32_t X = -1, Y = -1;
+  View->ModelToScreen(GlobalBodyPoint(Block, P), X, Y);
+  const QPointF At(X, Y), Global = View->PaintBox->mapToGlobal(At);
+  QMouseEvent Down(QEvent::MouseButtonPress, At, Global, Qt::RightButton, Qt::RightButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(View->PaintBox, &Down);
+  QMouseEvent Up(QEvent::MouseButtonRelease, At, Global, Qt::RightButton, Qt::NoButton,
+                 Qt::NoModifier);
+  QApplication::sendEvent(View->PaintBox, &Up);
+  QApplication::processEvents();
+  ASSERT_EQ(F->PickedPoint, Point);
+  ASSERT_TRUE(F->puSelectBody->isVisible());
+  ASSERT_TRUE(F->miPoint->isVisible());
+  EXPECT_FALSE(F->miBody2->isVisible());
+  Click(F->puSelectBody, F->puSelectBody->actionGeometry(F->miPoint).center());
+  EXPECT_EQ(F->edZ2->text().toStdString(), "-0.1");
+  if (View->PopupMenu != nullptr) View->PopupMenu->close();
 }
 
 }  // namespace
