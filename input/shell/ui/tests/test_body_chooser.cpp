@@ -18,14 +18,18 @@
 #include <QTreeWidgetItem>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "apps/common/ui/ElemListFrm.h"
 #include "foundation/LangTable.h"
 #include "input/forms/ui/B2p2Frm.h"
+#include "input/forms/ui/BFrcForm.h"
 #include "input/forms/ui/BiBdFrm.h"
+#include "input/forms/ui/CFrcFrm.h"
 #include "input/forms/ui/ExplorerFrm.h"
 #include "input/forms/ui/FictFrm.h"
 #include "input/forms/ui/GJntFrm.h"
@@ -35,12 +39,15 @@
 #include "input/forms/ui/JointFrm.h"
 #include "input/forms/ui/RodFrm.h"
 #include "input/forms/ui/aFrcFrm.h"
+#include "input/forms/ui/cFrcPlan.h"
 #include "input/model_ext/ViewGeometry.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/editview/InpAnWin.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
 #include "model/BiLink.h"
+#include "model/BipolarForces.h"
 #include "model/Body.h"
+#include "model/Contacts.h"
 #include "model/Joints.h"
 #include "model/LinearForces.h"
 #include "model/Points.h"
@@ -411,6 +418,75 @@ TEST_F(TBodyChooserTest, APointRightClickedInTheViewIsOfferedAsItsBodysPoint) {
   Click(F->puSelectBody, F->puSelectBody->actionGeometry(F->miPoint).center());
   EXPECT_EQ(F->edZ2->text().toStdString(), "-0.1");
   if (View->PopupMenu != nullptr) View->PopupMenu->close();
+}
+
+// The contact page's type box walked with the keys on a new contact: each
+// type shows its own detail form; the first type is taken without a
+// question, every later one after question 720.
+TEST_F(TBodyChooserTest, TheContactTypeBoxShowsEachTypesForm) {
+  auto* F = dynamic_cast<TCFrcForm*>(OpenPage(7));
+  ASSERT_NE(F, nullptr);
+  Click(F->btnAdd);
+  auto* C = dynamic_cast<TContFrc*>(F->CurrentData);
+  ASSERT_NE(C, nullptr);
+  ASSERT_EQ(C->Kind, -1);
+  const auto Is = [](auto* Sample) {
+    using T = std::remove_pointer_t<decltype(Sample)>;
+    return std::function<bool(TDataForm*)>(
+        [](TDataForm* D) { return D != nullptr && typeid(*D) == typeid(T); });
+  };
+  const std::vector<std::function<bool(TDataForm*)>> Forms = {
+      Is(static_cast<TcPlanePointForm*>(nullptr)),
+      Is(static_cast<TcPlaneSphereForm*>(nullptr)),
+      Is(static_cast<TcPlaneCircleForm*>(nullptr)),
+      Is(static_cast<TContSphereSphereForm*>(nullptr)),
+      Is(static_cast<TcZPointForm*>(nullptr)),
+      Is(static_cast<TZContactSphereForm*>(nullptr))};
+  ASSERT_EQ(F->cbElementType->count(), int(Forms.size()));
+  F->cbElementType->setFocus();
+  SetSilentAnswer(mrYes);
+  for (int32_t Type = 0; Type < int32_t(Forms.size()); ++Type) {
+    SCOPED_TRACE(Type);
+    TakeSilentMessages();
+    Key(F->cbElementType, Type == 0 ? Qt::Key_Home : Qt::Key_Down);
+    EXPECT_EQ(C->Kind, Type);
+    const auto Shown = TakeSilentMessages();
+    if (Type == 0) {
+      EXPECT_TRUE(Shown.empty());
+    } else {
+      ASSERT_EQ(Shown.size(), 1u);
+      EXPECT_EQ(Shown[0].Text, LoadString(720));
+    }
+    EXPECT_TRUE(Forms[size_t(Type)](F->DetailForm));
+  }
+  SetSilentAnswer(mrNo);
+}
+
+// The bipolar force page's law box walked with the keys on a new force:
+// each law shows a form of its own, the first without a question.
+TEST_F(TBodyChooserTest, TheBipolarForceLawBoxShowsEachLawsForm) {
+  auto* F = dynamic_cast<TBFrcForm*>(OpenPage(5));
+  ASSERT_NE(F, nullptr);
+  Click(F->btnAdd);
+  TBFrc* B = F->Force();
+  ASSERT_NE(B, nullptr);
+  ASSERT_EQ(B->Kind, -1);
+  F->cbElementType->setFocus();
+  SetSilentAnswer(mrYes);
+  std::vector<std::string> Classes;
+  for (int32_t Item = 0; Item < F->LawKindCount; ++Item) {
+    SCOPED_TRACE(F->cbElementType->itemText(Item).toStdString());
+    TakeSilentMessages();
+    Key(F->cbElementType, Item == 0 ? Qt::Key_Home : Qt::Key_Down);
+    EXPECT_EQ(F->cbElementType->currentIndex(), Item);
+    EXPECT_EQ(TakeSilentMessages().size(), Item == 0 ? 0u : 1u);
+    ASSERT_NE(F->DetailForm, nullptr);
+    EXPECT_TRUE(F->DetailForm->PanelData->isVisibleTo(F->PanelData));
+    Classes.push_back(typeid(*F->DetailForm).name());
+  }
+  // Every law has a form of its own class, but the laws that share one.
+  EXPECT_GE(std::set<std::string>(Classes.begin(), Classes.end()).size(), 6u);
+  SetSilentAnswer(mrNo);
 }
 
 }  // namespace
