@@ -37,7 +37,9 @@
 #include "input/forms/ui/J6dofFrm.h"
 #include "input/forms/ui/JSimple.h"
 #include "input/forms/ui/JointFrm.h"
+#include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/RodFrm.h"
+#include "input/forms/ui/SFrcForm.h"
 #include "input/forms/ui/aFrcFrm.h"
 #include "input/forms/ui/cFrcPlan.h"
 #include "input/model_ext/ViewGeometry.h"
@@ -51,6 +53,7 @@
 #include "model/Joints.h"
 #include "model/LinearForces.h"
 #include "model/Points.h"
+#include "model/SFrcData.h"
 #include "model/VXObject.h"
 
 namespace {
@@ -486,6 +489,61 @@ TEST_F(TBodyChooserTest, TheBipolarForceLawBoxShowsEachLawsForm) {
   }
   // Every law has a form of its own class, but the laws that share one.
   EXPECT_GE(std::set<std::string>(Classes.begin(), Classes.end()).size(), 6u);
+  SetSilentAnswer(mrNo);
+}
+
+// The special force page's type box walked with the keys on a new force:
+// the bodies open only once a type is chosen; each type shows its own form,
+// the spring alone its graphic object; the tire item cannot be chosen.
+// The linear force page's type box shows the orientation only for the
+// elastic force.
+TEST_F(TBodyChooserTest, TheSpecialAndLinearForceTypeBoxesShowTheirForms) {
+  auto* S = dynamic_cast<TsFrcForm*>(OpenPage(9));
+  ASSERT_NE(S, nullptr);
+  Click(S->btnAdd);
+  TSpecialFrc* Sp = S->Force();
+  ASSERT_NE(Sp, nullptr);
+  EXPECT_FALSE(S->ceBody1->isEnabled());
+  EXPECT_FALSE(S->btnBody1->isEnabled());
+  Click(S->btnBody1);
+  EXPECT_EQ(S->Chooser, nullptr);
+  const auto Is = [](auto* Sample) {
+    using T = std::remove_pointer_t<decltype(Sample)>;
+    return std::function<bool(TDataForm*)>(
+        [](TDataForm* D) { return dynamic_cast<T*>(D) != nullptr; });
+  };
+  struct TCase {
+    std::function<bool(TDataForm*)> IsForm;
+    bool GraphicObject;
+  };
+  const std::vector<TCase> Cases = {{Is(static_cast<TGearForm*>(nullptr)), false},
+                                    {Is(static_cast<TComboFrictionForm*>(nullptr)), false},
+                                    {Is(static_cast<TCamForm*>(nullptr)), false},
+                                    {Is(static_cast<TSpringForm*>(nullptr)), true}};
+  S->cbElementType->setFocus();
+  SetSilentAnswer(mrYes);
+  for (size_t Type = 0; Type < Cases.size(); ++Type) {
+    SCOPED_TRACE(S->cbElementType->itemText(int(Type)).toStdString());
+    Key(S->cbElementType, Type == 0 ? Qt::Key_Home : Qt::Key_Down);
+    EXPECT_EQ(S->cbElementType->currentIndex(), int(Type));
+    EXPECT_TRUE(Cases[Type].IsForm(S->DetailForm));
+    EXPECT_EQ(S->cbElementGO->isEnabled(), Cases[Type].GraphicObject);
+    EXPECT_TRUE(S->ceBody1->isEnabled());
+    EXPECT_TRUE(S->btnBody1->isEnabled());
+  }
+  // Down past the spring does not reach the tire.
+  Key(S->cbElementType, Qt::Key_Down);
+  EXPECT_EQ(S->cbElementType->currentIndex(), 3);
+  EXPECT_TRUE(Cases[3].IsForm(S->DetailForm));
+
+  auto* L = dynamic_cast<TLFrcForm*>(OpenPage(6));
+  ASSERT_NE(L, nullptr);
+  L->cbElementType->setFocus();
+  Key(L->cbElementType, Qt::Key_Home);
+  EXPECT_FALSE(L->PanelForOrientation->isHidden());
+  Key(L->cbElementType, Qt::Key_Down);
+  EXPECT_EQ(L->cbElementType->currentIndex(), 1);
+  EXPECT_TRUE(L->PanelForOrientation->isHidden());
   SetSilentAnswer(mrNo);
 }
 
