@@ -438,7 +438,12 @@ void TJoint::SetKind(int32_t AKind) {
     default:
       break;
   }
-  if (Data != nullptr) Data->SetName(Name);
+  if (Data != nullptr) {
+    Data->SetName(Name);
+    // The new data joins the bodies the joint already links.
+    Data->SetBody1(Body1);
+    Data->SetBody2(GetBody2());
+  }
 }
 
 void TJoint::SetBody1(TBody* Body) {

@@ -1299,6 +1299,8 @@ $ The language of the table (the language code of Qt's translation files)
 91642=The folder %s cannot be opened: no program is set to show it
 91643=The address %s cannot be opened: no program is set to open it
 91644=The description of the sub-model %s (%s) cannot be read: the model that includes it is not opened
+91700=Neither a body nor the grid plane is under the pointer: a click inserts nothing; turn the view so that the grid is seen at an angle
+91701=The grid plane is not under the pointer: a click inserts nothing; turn the view so that the grid is seen at an angle
 92000=the command line does not start the simulation program: %s
 92001=the command line does not name the family folder %s: %s
 92002=the command line holds more than the program, the folder and switches: %s

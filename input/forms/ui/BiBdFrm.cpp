@@ -1,5 +1,7 @@
 #include "input/forms/ui/BiBdFrm.h"
+#include "input/forms/ui/ViewPick.h"
 
+#include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
@@ -14,8 +16,12 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,6 +29,20 @@ namespace {
 TAnimationWindow* ModelView() { return dynamic_cast<TAnimationWindow*>(TDataForm::GetModelView()); }
 
 }  // namespace
+
+TStringList* ChooserListOf(const TPickerList& List) {
+  auto* S = new TStringList;
+  for (const TPickerLine& Line : List.Lines) {
+    if (Line.Sub) {
+      std::string T = Line.Text;
+      if (!T.empty() && T.back() == '$') T.pop_back();
+      S->AddBranch(T, ChooserListOf(*Line.Sub));
+    } else {
+      S->Add(Line.Text, Line.Object);
+    }
+  }
+  return S;
+}
 
 TTwoBodyForm::TTwoBodyForm(QWidget* Owner) : TDataListForm(Owner) {
   auto* panel = new QWidget(PanelData);
@@ -34,9 +54,18 @@ TTwoBodyForm::TTwoBodyForm(QWidget* Owner) : TDataListForm(Owner) {
   cbElementGO = new QComboBox(panel);
   ceBody1 = new QLineEdit(panel);
   ceBody2 = new QLineEdit(panel);
-  for (QLineEdit* e : {ceBody1, ceBody2}) e->setReadOnly(true);
-  F->addRow(ceBody1);
-  F->addRow(ceBody2);
+  btnBody1 = new QToolButton(panel);
+  btnBody2 = new QToolButton(panel);
+  for (auto [Edit, Button, Tag] :
+       {std::tuple{ceBody1, btnBody1, 0}, std::tuple{ceBody2, btnBody2, 1}}) {
+    auto* Row = new QHBoxLayout;
+    Row->setContentsMargins(0, 0, 0, 0);
+    Row->setSpacing(1);
+    Row->addWidget(Edit, 1);
+    Row->addWidget(Button);
+    F->addRow(Row);
+    MakeBodyField(Edit, Button, Tag);
+  }
   F->addRow(cbElementType);
   F->addRow(cbElementGO);
   if (auto* L = qobject_cast<QVBoxLayout*>(PanelData->layout())) L->insertWidget(2, panel);
@@ -68,6 +97,95 @@ TTwoBodyForm::TTwoBodyForm(QWidget* Owner) : TDataListForm(Owner) {
 TTwoBodyForm::~TTwoBodyForm() {
   // The view's pick handler goes with the form, unless another form took it.
   if (TAnimationWindow* V = ModelView()) V->ClearOnElementPick(this);
+  ClearViewHandlers(this);
+  if (Chooser != nullptr) {
+    Chooser->OnPick = nullptr;
+    Chooser->OnPickerClose = nullptr;
+    FreeElemList(Chooser->ElemList);
+    delete Chooser;
+  }
+}
+
+void TTwoBodyForm::MakeBodyField(QLineEdit* Edit, QToolButton* Button, int32_t Tag) {
+  Edit->setReadOnly(true);
+  Edit->setProperty("Tag", Tag);
+  FBodyFields.emplace_back(Tag, Edit);
+  Edit->installEventFilter(this);
+  if (Button == nullptr) return;
+  Button->setText(QString::fromUtf8("…"));
+  Button->setFocusPolicy(Qt::NoFocus);
+  Button->setProperty("Tag", Tag);
+  connect(Button, &QToolButton::clicked, this, [this, Tag] { ceBody1ButtonClick(Tag); });
+}
+
+QLineEdit* TTwoBodyForm::BodyField(int32_t Tag) const {
+  for (const auto& [T, E] : FBodyFields)
+    if (T == Tag) return E;
+  return nullptr;
+}
+
+bool TTwoBodyForm::eventFilter(QObject* Watched, QEvent* Event) {
+  auto* Edit = qobject_cast<QLineEdit*>(Watched);
+  const QVariant Tag = Edit != nullptr ? Edit->property("Tag") : QVariant();
+  if (Edit != nullptr && Tag.isValid() && BodyField(Tag.toInt()) == Edit) {
+    // The button beside a field follows the field's state.
+    if (Event->type() == QEvent::EnabledChange)
+      for (QToolButton* B : {btnBody1, btnBody2})
+        if (B != nullptr && B->property("Tag") == Tag) B->setEnabled(Edit->isEnabled());
+    if (Event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton && Edit->isEnabled()) {
+      Edit->setFocus(Qt::MouseFocusReason);
+      ceBody1ButtonClick(Tag.toInt());
+      return true;
+    }
+    if (Event->type() == QEvent::KeyPress) {
+      auto* K = static_cast<QKeyEvent*>(Event);
+      return ceBody1KeyDown(Tag.toInt(), K->key(), K->modifiers());
+    }
+  }
+  return TDataListForm::eventFilter(Watched, Event);
+}
+
+bool TTwoBodyForm::ceBody1KeyDown(int32_t Tag, int Key, Qt::KeyboardModifiers Mods) {
+  // The focus keys and the window's Ctrl+Alt chords pass.
+  if (Key == Qt::Key_Tab || Key == Qt::Key_Backtab ||
+      (Mods.testFlag(Qt::ControlModifier) && Mods.testFlag(Qt::AltModifier)))
+    return false;
+  if ((Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Down) &&
+      Mods == Qt::NoModifier)
+    ceBody1ButtonClick(Tag);
+  return true;
+}
+
+void TTwoBodyForm::ceBody1ButtonClick(int32_t Tag) {
+  TBiLinkElement* L = Link();
+  QLineEdit* Edit = BodyField(Tag);
+  if (L == nullptr || Edit == nullptr || !Edit->isEnabled()) return;
+  // The tree shows the bodies the model has now.
+  BuildBodyLists();
+  const std::shared_ptr<TPickerList> List = Tag == 1 ? BodyList2 : BodyList;
+  if (!List) return;
+  if (Chooser != nullptr) Chooser->close();
+  ChooserTag = Tag;
+  Chooser = new TElemListFrm(this);
+  Chooser->SetList(ChooserListOf(*List));
+  TBody* Now = Tag == 0 ? L->Body1 : Tag == 1 ? L->GetBody2() : ReferenceBody();
+  if (Now != nullptr) Chooser->SelectData(static_cast<TObject*>(Now));
+  Chooser->OnPick = [this](QTreeWidget* Tree, bool& Close) {
+    // A node that is not a body leaves the tree open.
+    auto* B =
+        dynamic_cast<TBody*>(static_cast<TObject*>(TElemListFrm::NodeData(Tree->currentItem())));
+    if (B == nullptr) return;
+    SelectBody(ChooserTag, B);
+    Close = true;
+  };
+  Chooser->OnPickerClose = [this](TElemListFrm* F) {
+    FreeElemList(F->ElemList);
+    if (Chooser == F) Chooser = nullptr;
+  };
+  const QPoint P = Edit->mapToGlobal(QPoint(0, 0));
+  Chooser->PlaceAt(P.x() - 2, P.y() + Edit->height() - 2);
+  Chooser->show();
 }
 
 TBiLinkElement* TTwoBodyForm::Link() const { return dynamic_cast<TBiLinkElement*>(CurrentData); }
@@ -78,20 +196,22 @@ std::string TTwoBodyForm::NameOf(const TBody* Body) const {
 }
 
 void TTwoBodyForm::BuildBodyLists() {
-  BodyList.clear();
-  if (Model != nullptr) {
-    Model->UpdateLists(false);
-    for (int32_t i = 0; i < Model->AllBodies.Count(); ++i)
-      if (auto* B = static_cast<TBody*>(static_cast<TBasicElement*>(Model->AllBodies.Get(i))))
-        BodyList.emplace_back(NameOf(B), B);
-  }
-  BodyList2 = BodyList;
-  BodyList2.insert(BodyList2.begin() + std::min<size_t>(1, BodyList2.size()),
-                   std::make_pair(std::string("External"), External));
+  BodyList.reset();
+  BodyList2.reset();
+  if (Model == nullptr) return;
+  Model->UpdateLists(false);
+  BodyList = Model->GetNameList(ElementKind::Bodies, false);
+  // The second body may be the outside body: the entry after the title.
+  BodyList2 = std::make_shared<TPickerList>(*BodyList);
+  auto& Lines = BodyList2->Lines;
+  if (OutsideBodyAllowed())
+    Lines.insert(Lines.begin() + std::ptrdiff_t(std::min<size_t>(1, Lines.size())),
+                 TPickerLine{"External#", External, nullptr});
 }
 
 void TTwoBodyForm::ShowDataControls(bool Show) {
-  for (QWidget* w : std::initializer_list<QWidget*>{ceBody1, ceBody2, cbElementType, cbElementGO})
+  for (QWidget* w : std::initializer_list<QWidget*>{ceBody1, ceBody2, btnBody1, btnBody2,
+                                                    cbElementType, cbElementGO})
     w->setVisible(Show);
 }
 
@@ -122,8 +242,10 @@ void TTwoBodyForm::SetCurrentData(TBasicElement* Element) {
   ShowBodies();
   cbElementGO->setCurrentIndex(L->GraphicIndex < cbElementGO->count() ? L->GraphicIndex : -1);
   Loading = was;
+  // Both a picked element and a picked point offer themselves as a body.
   if (TAnimationWindow* V = ModelView())
     V->SetOnElementPick([this](TBasicElement* E) { ElementPicked(E); }, this);
+  SetViewPickHandler([this](TBasicElement* E) { ElementPicked(E); }, this);
   SetElementType(L->Kind);
 }
 
@@ -217,4 +339,6 @@ void TTwoBodyForm::puPointClick(int32_t Tag) {
   }
   ShowBodies();
   SetModified(true);
+  // The captions that name the bodies follow, as after a choice from the tree.
+  cDataModified(Tag == 1 ? ceBody1 : ceBody2);
 }

@@ -391,10 +391,12 @@ void TCFrcForm::cbElementTypeChange() {
   SetModified(true);
 }
 
-bool TCFrcForm::SelectBody(int32_t Tag, TBody* Body) {
-  const bool R = TTwoBodyForm::SelectBody(Tag, Body);
+bool TCFrcForm::SelectBody(int32_t Tag, TBody* Body) { return TTwoBodyForm::SelectBody(Tag, Body); }
+
+void TCFrcForm::cDataModified(QObject* Sender) {
+  TTwoBodyForm::cDataModified(Sender);
+  // The detail form's captions name the bodies, however they were chosen.
   if (DetailForm != nullptr && DetailForm->OnBodyChanged) DetailForm->OnBodyChanged();
-  return R;
 }
 
 void TCFrcForm::ElementPicked(TBasicElement* Element) {

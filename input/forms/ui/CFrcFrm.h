@@ -114,6 +114,7 @@ class TCFrcForm : public TTwoBodyForm {
   void cbElementTypeChange() override;
   void SetElementType(int32_t Index) override;
   bool SelectBody(int32_t Tag, TBody* Body) override;
+  void cDataModified(QObject* Sender) override;
   void ElementPicked(TBasicElement* Element) override;
 
  private:

@@ -39,6 +39,8 @@ struct TInputMainHooks {
   // True while the main window closes the program.
   std::function<bool()> IsClosing;
   std::function<void()> ResetPaletteButtons;
+  // An insertion was cancelled in a model window: the pending element goes.
+  std::function<void()> InsertionCancelled;
   // The data module's list of open windows.
   std::function<void(QWidget*)> RegisterWindow, UnregisterWindow, WindowCaptionChanged;
 };

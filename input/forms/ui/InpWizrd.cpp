@@ -90,6 +90,10 @@ TWizardForm::TWizardForm(QWidget* Owner, std::vector<std::string> AKindNames)
   Tree = Explorer->ObjectView;
   connect(Tree, &QTreeWidget::currentItemChanged, this, [this] { ObjectViewChange(); });
   connect(Tree, &QTreeWidget::itemDoubleClicked, this, [this] { ObjectViewDblClick(); });
+  // A click in the tree is another command: an insertion that runs ends.
+  connect(Tree, &QTreeWidget::itemPressed, this, [this] {
+    if (InsertionPending()) SetInsertMode(2);
+  });
   Tree->installEventFilter(this);
   // 6. Pages: a tab and a category node per kind.
   auto* Root = new QTreeWidgetItem(Tree, QStringList(QString::fromStdString(LoadString(260))));
@@ -169,6 +173,15 @@ void TWizardForm::GetViewCamera(TMatrix3& Rotation, TVector3& Target, double& Di
   Rotation = FCamera;
   Target = FTarget;
   Distance = FDistance;
+}
+
+void TWizardForm::SetStartCamera(const TMatrix3& Rotation) {
+  TMatrix3 R;
+  TVector3 T;
+  double D = 0;
+  GetViewCamera(R, T, D);
+  SetViewCamera(Rotation, T, D);
+  GetViewCamera(FCamera0, FTarget0, FDistance0);
 }
 
 void TWizardForm::SetViewCamera(const TMatrix3& Rotation, const TVector3& Target, double Distance) {
@@ -516,6 +529,10 @@ bool TWizardForm::eventFilter(QObject* Watched, QEvent* Event) {
       // The undo keys undo the last drag in the view from anywhere in the
       // window, unless a text field has typing of its own to undo.
       if (IsUndoKey(K->key(), M) && !TextUndoAvailable(W) && FormKeyDown(K->key(), M)) return true;
+      // Esc ends an insertion wherever the focus is (the tree, a field).
+      if (K->key() == Qt::Key_Escape && M == Qt::NoModifier && InsertionPending() &&
+          FormKeyDown(K->key(), M))
+        return true;
       const bool Chord = (M & Qt::ControlModifier) && (M & Qt::AltModifier);
       const bool InEdit = W->inherits("QLineEdit") || W->inherits("QAbstractSpinBox") ||
                           W->inherits("QComboBox") || W->inherits("QTextEdit") ||
@@ -604,6 +621,8 @@ void TWizardForm::SetInsertMode(int32_t Mode) {
       ViewInserting = false;
       delete InsertTemplate;
       InsertTemplate = nullptr;
+      // The main window's pending element goes with the insertion.
+      if (InputMainHooks.InsertionCancelled) InputMainHooks.InsertionCancelled();
       if (InputMainHooks.ResetPaletteButtons) InputMainHooks.ResetPaletteButtons();
       break;
     case 0:
@@ -621,6 +640,7 @@ void TWizardForm::SetInsertMode(int32_t Mode) {
     default:
       break;
   }
+  if (SyncView) SyncView();
 }
 
 // ---------------------------------------------------------------------------

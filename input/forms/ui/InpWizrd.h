@@ -83,6 +83,11 @@ class TWizardForm : public QMainWindow, public TModelWindowLink {
   TBasicElement* ViewSelected = nullptr;
   bool ViewInserting = false;
   bool CanDragBodies = true;
+  // Brings the view to the state above at once (the editing view installs
+  // it): a prompt of an insertion that ended leaves the status line then.
+  std::function<void()> SyncView;
+  // An insertion runs: a template to place or the view in insert mode.
+  bool InsertionPending() const { return ViewInserting || InsertTemplate != nullptr; }
   int32_t ViewPaints = 0;
 
   // Virtual operations, in their order.
@@ -150,6 +155,9 @@ class TWizardForm : public QMainWindow, public TModelWindowLink {
   void SetViewSelection(TBasicElement* Element) { ViewSelected = Element; }
   void GetViewCamera(TMatrix3& Rotation, TVector3& Target, double& Distance) const;
   void SetViewCamera(const TMatrix3& Rotation, const TVector3& Target, double Distance);
+  // The camera of a model that has no saved view; left unmoved, it is not
+  // written with the model.
+  void SetStartCamera(const TMatrix3& Rotation);
 
   // TModelWindowLink.
   void SetTabControlMultiLine(bool MultiLine) override;

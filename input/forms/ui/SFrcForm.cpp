@@ -151,8 +151,6 @@ void TsFrcForm::SetElementType(int32_t Type) {
   ceBody1->setEnabled(Type != -1);
   ceBody2->setEnabled(Type != -1);
   BuildBodyLists();
-  if (Type == SpecialForceType::Gear)
-    std::erase_if(BodyList2, [](const auto& E) { return E.second == External; });
 }
 
 void TsFrcForm::SetCurrentData(TBasicElement* Element) {
@@ -164,6 +162,11 @@ void TsFrcForm::SetCurrentData(TBasicElement* Element) {
   }
   ShowTypeInBox();
   cbElementGO->setEnabled(F != nullptr && F->Kind == SpecialForceType::Spring);
+}
+
+bool TsFrcForm::OutsideBodyAllowed() const {
+  // A gear meshes two bodies of the model.
+  return Force() == nullptr || Force()->Kind != SpecialForceType::Gear;
 }
 
 void TsFrcForm::ShowBodyLabels() {

@@ -37,6 +37,7 @@ class TsFrcForm : public TbiBdbiPtForm {
   void SetElementType(int32_t Type) override;
   void SetCurrentData(TBasicElement* Element) override;
   void ShowBodyLabels() override;
+  bool OutsideBodyAllowed() const override;
   // V becomes the attachment point of body 2 (12 significant digits).
   void SetSecondAttachmentPoint(const TVector3& V);
 

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "foundation/LangTable.h"
@@ -59,14 +60,28 @@ TAFrcForm::TAFrcForm(QWidget* Owner) : TbiBdbiPtForm(Owner, etConstant) {
   ceBodyRef->setReadOnly(true);
   ceBodyRef->setProperty("Tag", 3);
   ceBodyRef->setToolTip(U("Система координат, в которой представлена сила"));
-  G->addRow(lbBodyRef, ceBodyRef);
+  btnBodyRef = new QToolButton(GroupBox2);
+  btnBodyRef->setObjectName("btnBodyRef");
+  auto* RefRow = new QHBoxLayout;
+  RefRow->setContentsMargins(0, 0, 0, 0);
+  RefRow->setSpacing(1);
+  RefRow->addWidget(ceBodyRef, 1);
+  RefRow->addWidget(btnBodyRef);
+  G->addRow(lbBodyRef, RefRow);
+  MakeBodyField(ceBodyRef, btnBodyRef, 3);
   lbBodyRef->hide();
   ceBodyRef->hide();
+  btnBodyRef->hide();
   qobject_cast<QVBoxLayout*>(PanelForPoints->layout())->insertWidget(0, GroupBox2);
   GroupBox2->hide();
 }
 
 TAFrc* TAFrcForm::Force() const { return dynamic_cast<TAFrc*>(CurrentData); }
+
+TBody* TAFrcForm::ReferenceBody() const {
+  TAFrc* F = Force();
+  return F != nullptr ? F->RefBody : nullptr;
+}
 
 void TAFrcForm::ShowRefBody() {
   TAFrc* F = Force();
@@ -86,6 +101,7 @@ void TAFrcForm::SetCurrentData(TBasicElement* Element) {
   const bool Any = Elements != nullptr && Elements->Count() > 0;
   lbBodyRef->setVisible(Any);
   ceBodyRef->setVisible(Any);
+  btnBodyRef->setVisible(Any);
   TAFrc* F = Force();
   GroupBox2->setVisible(F != nullptr);
   if (F == nullptr) return;

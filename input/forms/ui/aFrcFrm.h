@@ -17,6 +17,7 @@ class TAFrcForm : public TbiBdbiPtForm {
   TVxEdit *edMX = nullptr, *edMY = nullptr, *edMZ = nullptr;
   QLabel* lbBodyRef = nullptr;
   QLineEdit* ceBodyRef = nullptr;
+  QToolButton* btnBodyRef = nullptr;
 
   TAFrc* Force() const;
   void SetCurrentData(TBasicElement* Element) override;
@@ -25,6 +26,7 @@ class TAFrcForm : public TbiBdbiPtForm {
   // reference body (the chooser stays open) or no body.
   bool SelectBody(int32_t Tag, TBody* Body) override;
   void ShowBodyLabels() override;
+  TBody* ReferenceBody() const override;
 
  private:
   void ShowRefBody();

@@ -88,6 +88,11 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
   TWizardForm::SetModel(AModel);
   if (AModel == nullptr) return;
   Model = AModel;
+  // A model without a saved view (a new one among them) is seen from above
+  // the X-Y plane, as the examples are, not with the grid edge-on: the
+  // first click of an insertion reaches the grid.
+  if (!AModel->ViewSettingsRead)
+    SetStartCamera(TMatrix3{0.5, 0.433, -0.75, 0, 0.866, 0.5, 0.866, -0.25, 0.433});
   RefreshIdentifiers();
   // A link element inserted with two clicks in the view joins the model.
   if (auto* V = dynamic_cast<TInpAnimationWindow*>(View)) {

@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -331,6 +332,11 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   InputMainHooks.CloseModel = [this](TVXSimpleObject* M, bool Free) { CloseModel(M, Free); };
   InputMainHooks.IsClosing = [this] { return ClosingFlag; };
   InputMainHooks.ResetPaletteButtons = [this] { ResetPaletteButtons(); };
+  InputMainHooks.InsertionCancelled = [this] { DragObject.reset(); };
+  // Any other command ends an insertion that runs: every item of the menu
+  // (by its key and its button too, the recent models among them).
+  for (QMenu* M : menuBar()->findChildren<QMenu*>())
+    connect(M, &QMenu::triggered, this, [this] { EndInsertion(); });
   FormCreate(Args);
 }
 
@@ -346,6 +352,7 @@ TMainForm::~TMainForm() {
   }
   InputMainHooks =
       TInputMainHooks{InputMainHooks.MainWindow == this ? nullptr : InputMainHooks.MainWindow,
+                      {},
                       {},
                       {},
                       {},
@@ -1082,6 +1089,29 @@ TInpGraphicObject* ComponentPicture(const std::string& Name) {
 void TMainForm::ResetPaletteButtons() {
   unsetCursor();
   for (TPalettePage& P : PalettePages) P.Cancel->setChecked(true);
+}
+
+void TMainForm::EndInsertion() {
+  bool Pending = DragObject != nullptr;
+  for (TModelWindowLink* L : ModelWindows)
+    if (auto* W = dynamic_cast<TVXWizardForm*>(L); W != nullptr && W->InsertionPending()) {
+      Pending = true;
+      W->SetInsertMode(2);
+    }
+  if (!Pending) return;
+  DragObject.reset();
+  ResetPaletteButtons();
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* Event) {
+  // Esc in the main window (the palettes have the focus after a click on
+  // one of them) ends the insertion.
+  if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier) {
+    EndInsertion();
+    Event->accept();
+    return;
+  }
+  QMainWindow::keyPressEvent(Event);
 }
 
 void TMainForm::PaletteCancelClick() {

@@ -191,6 +191,9 @@ class TMainForm : public QMainWindow {
   void PaletteCancelClick();
   // Normal cursor, and every page's cancel button down.
   void ResetPaletteButtons();
+  // Ends an insertion that runs in any model window, without a change;
+  // every command of the menu and Esc call it.
+  void EndInsertion();
   void OpenRecent(int32_t Index);
   void RebuildRecentMenu();
   // Shows a model window below the band of the main window, over the rest
@@ -209,6 +212,7 @@ class TMainForm : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
 
  private:
   void FormCreate(const std::vector<std::string>& Args);

@@ -508,12 +508,14 @@ TEST_F(SpecialForceFormTest, NewForceChoosesItsTypeAndBodyLists) {
   EXPECT_TRUE(TakeSilentMessages().empty());
   EXPECT_TRUE(F->ceBody1->isEnabled());
   ASSERT_NE(dynamic_cast<TGearForm*>(F->DetailForm), nullptr);
-  for (const auto& [Name, Body] : F->BodyList2) EXPECT_NE(Body, External) << Name;
+  ASSERT_TRUE(F->BodyList2);
+  for (const TPickerLine& L : F->BodyList2->Lines)
+    EXPECT_NE(L.Object, static_cast<TObject*>(External)) << L.Text;
   SetSilentAnswer(mrYes);
   Choose(F, SpecialForceType::Cam);
   ASSERT_NE(dynamic_cast<TCamForm*>(F->DetailForm), nullptr);
-  ASSERT_GE(F->BodyList2.size(), 2u);
-  EXPECT_EQ(F->BodyList2[1].first, "External");
+  ASSERT_GE(F->BodyList2->Lines.size(), 2u);
+  EXPECT_EQ(F->BodyList2->Lines[1].Text, "External#");
   Choose(F, SpecialForceType::Spring);
   EXPECT_TRUE(F->cbElementGO->isEnabled());
   // A refused change keeps the type and the file.

@@ -59,10 +59,12 @@ TEST_F(TwoBodyFormTest, ShowsTheBodiesAndListsExternalOnlyForBody2) {
   EXPECT_EQ(Form->ceBody1->text().toStdString(), "block");
   EXPECT_EQ(Form->ceBody2->text().toStdString(), "arm");
   EXPECT_TRUE(Form->ceBody1->toolTip().startsWith(QString::fromStdString(LoadString(671))));
-  ASSERT_GE(Form->BodyList2.size(), 2u);
-  EXPECT_EQ(Form->BodyList2[1].second, External);
-  for (const auto& [name, body] : Form->BodyList) EXPECT_NE(body, External) << name;
-  EXPECT_EQ(Form->BodyList2.size(), Form->BodyList.size() + 1);
+  ASSERT_TRUE(Form->BodyList && Form->BodyList2);
+  ASSERT_GE(Form->BodyList2->Lines.size(), 2u);
+  EXPECT_EQ(Form->BodyList2->Lines[1].Object, static_cast<TObject*>(External));
+  for (const TPickerLine& L : Form->BodyList->Lines)
+    EXPECT_NE(L.Object, static_cast<TObject*>(External)) << L.Text;
+  EXPECT_EQ(Form->BodyList2->Lines.size(), Form->BodyList->Lines.size() + 1);
   // A body chosen from the list becomes body 2.
   EXPECT_TRUE(Form->SelectBody(1, BodyNamed("block")));
   EXPECT_EQ(Pivot->GetBody2(), BodyNamed("block"));

@@ -218,6 +218,7 @@ void TInpAnimationWindow::SetInsertMode(bool Value) {
   TIAnimationWindow::SetInsertMode(Value);
   if (Was && !Value && StatusPanel0 != nullptr) {
     SetStatusText({});
+    if (StatusPanel1 != nullptr) StatusPanel1->clear();
     StatusElement = nullptr;
   }
 }
@@ -293,6 +294,9 @@ void TInpAnimationWindow::ShowMouseStatus(Qt::KeyboardModifiers Mods, int X, int
         ShowCrossCursor(cx, cy, 0);
       }
       text1(LoadString(30009) + PositionText(Q));
+    } else {
+      // Nothing a click could take here.
+      text1(LoadString(linking ? TextNoBodyNorGrid : TextGridNotHit));
     }
     return;
   }
@@ -485,8 +489,11 @@ void TInpAnimationWindow::DrawScene() {
   if (QWidget* host = OwnerForm ? OwnerForm : window(); host == nullptr) return;
   if (!BeginScene()) return;
   try {
-    if (Model && (SelectedElement != nullptr || EditMode == 5 || FullView)) {
-      if (FullView) {
+    // While an element between two bodies is inserted, every body is drawn
+    // where it stands, so that a click reaches any of them.
+    const bool linking = LinkInsertRunning();
+    if (Model && (SelectedElement != nullptr || EditMode == 5 || FullView || linking)) {
+      if (FullView || linking) {
         DrawObject(Model);
       } else {
         switch (EditMode) {
@@ -982,7 +989,10 @@ void TInpAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::Keyboard
     if (TVXSimpleObject* T = InsertTemplateModel(); T != nullptr && Model != nullptr) {
       TVector3 P;
       TAnimationWindow::PickAt(X, Y, P, GridFrame);
-      if (GridFrame == nullptr || !GridFrame->Hit) return;
+      if (GridFrame == nullptr || !GridFrame->Hit) {
+        SayGridNotHit(false);
+        return;
+      }
       P = GridFrame->HitPoint;
       if (!Mods.testFlag(Qt::ControlModifier)) SnapToGrid(P);
       TBody* B = InsertTemplateBody(Model, T, P);
@@ -1129,7 +1139,10 @@ int32_t TInpAnimationWindow::PlaceLinkEnd(TBiLinkElement* Link, int32_t Step,
     }
   if (body == nullptr) {
     // Empty space: the base body at the grid point.
-    if (GridFrame == nullptr || !GridFrame->Hit) return Step;
+    if (GridFrame == nullptr || !GridFrame->Hit) {
+      SayGridNotHit(true);
+      return Step;
+    }
     body = Base0;
     P = GridFrame->HitPoint;
     if (!Mods.testFlag(Qt::ControlModifier)) SnapToGrid(P);
@@ -1149,6 +1162,12 @@ int32_t TInpAnimationWindow::PlaceLinkEnd(TBiLinkElement* Link, int32_t Step,
   return end;
 }
 
+void TInpAnimationWindow::SayGridNotHit(bool Linking) {
+  if (StatusPanel1 != nullptr)
+    StatusPanel1->setText(
+        QString::fromStdString(LoadString(Linking ? TextNoBodyNorGrid : TextGridNotHit)));
+}
+
 void TInpAnimationWindow::InsertClick(Qt::KeyboardModifiers Mods, int X, int Y) {
   InsertStep = PlaceLinkEnd(InsertLink, InsertStep, InsertPrompts, Mods, X, Y);
   if (InsertStep < 2) return;
@@ -1161,6 +1180,13 @@ void TInpAnimationWindow::InsertClick(Qt::KeyboardModifiers Mods, int X, int Y) 
   FormPaint();
 }
 
+bool TInpAnimationWindow::LinkInsertRunning() const {
+  if (!InsertMode) return false;
+  if (InsertLink != nullptr) return true;
+  TDragElement* D = PendingDragObject();
+  return D != nullptr && dynamic_cast<TBiLinkElement*>(D->Element.get()) != nullptr;
+}
+
 TDragElement* TInpAnimationWindow::PendingDragObject() const {
   return InsertMode && DragObjectHook ? DragObjectHook() : nullptr;
 }
@@ -1171,7 +1197,10 @@ void TInpAnimationWindow::DragObjectClick(TDragElement* Drag, Qt::KeyboardModifi
     // A graphic object goes where the grid plane was clicked.
     TVector3 P;
     TAnimationWindow::PickAt(X, Y, P, GridFrame);
-    if (GridFrame == nullptr || !GridFrame->Hit) return;
+    if (GridFrame == nullptr || !GridFrame->Hit) {
+      SayGridNotHit(false);
+      return;
+    }
     P = GridFrame->HitPoint;
     if (!Mods.testFlag(Qt::ControlModifier)) SnapToGrid(P);
     G->Place(P);

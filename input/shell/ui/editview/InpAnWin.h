@@ -43,6 +43,11 @@ TAxisElement* AxisElement(int32_t Axis);
 // data module. Without it the view shows the arrow for them.
 extern std::function<QCursor(int32_t Index)> ViewCursorHook;
 
+// The status texts of an insertion where nothing a click could take is
+// under the mouse: for an element between two bodies neither a body nor the
+// grid plane, for a body or graphic object to place no grid plane.
+constexpr int32_t TextNoBodyNorGrid = 91700, TextGridNotHit = 91701;
+
 class TInpAnimationWindow : public TIAnimationWindow {
  public:
   explicit TInpAnimationWindow(QWidget* Parent = nullptr);
@@ -204,6 +209,9 @@ class TInpAnimationWindow : public TIAnimationWindow {
   std::function<TDragElement*()> DragObjectHook;
   std::function<void(TDragElement*)> OnDragObjectDone;
   TDragElement* PendingDragObject() const;
+  // An element between two bodies is being placed (the whole model is then
+  // drawn, whatever the view shows otherwise).
+  bool LinkInsertRunning() const;
   // Drag of a body.
   TBody* DragBody = nullptr;
   bool DragMoved = false;
@@ -231,6 +239,9 @@ class TInpAnimationWindow : public TIAnimationWindow {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  // A click of an insertion that found neither a body nor the grid plane
+  // says why nothing was placed.
+  void SayGridNotHit(bool Linking);
   bool ModelIsOpen() const;
   void ElementViewClick(Qt::MouseButton Button, TBasicElement* Picked, const TVector3& P);
   // A picked point (a body's point in its axes) in model axes, whatever

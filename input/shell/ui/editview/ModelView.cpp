@@ -47,6 +47,10 @@ TAnimationWindow* CreateEditingView(TWizardForm* Window) {
   V->BeforeDraw = [V, W] {
     if (W) SyncEditingView(V, W);
   };
+  QPointer<TInpAnimationWindow> PV(V);
+  Window->SyncView = [PV, W] {
+    if (PV && W) SyncEditingView(PV, W);
+  };
   V->CanDragChanged = [W](bool On) {
     if (W) W->CanDragBodies = On;
   };

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <dlfcn.h>
 
@@ -33,6 +34,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "graphics3d/elements/GraphicElement.h"
+#include "graphics3d/view/ViewGeometry.h"
 #include "graphics3d/view/ui/tests/SceneFixture.h"
 #include "input/forms/ui/Ascfrm.h"
 #include "input/forms/ui/BFrcLawFrms.h"
@@ -104,7 +106,7 @@ class MouseInsertionTest : public TMainWindowFixture {
   }
   // Opens a copy of the pendulum under the name As in the main window; false
   // without a GL context for its view. The copy holds no saved view: the
-  // window starts with its start camera, which sees the grid X-Y edge-on.
+  // window starts with its start camera, which sees the grid from above.
   bool OpenPendulum(const std::string& As) {
     Folder = CopyExample("pendulum", As);
     {
@@ -128,6 +130,31 @@ class MouseInsertionTest : public TMainWindowFixture {
     Bob = static_cast<TBody*>(Model->Bodies.Element(0));
     return View->PaintBox->context() || (View->Grab(), View->PaintBox->context());
   }
+  // A new model made with Ctrl+N in the main window; false without a GL
+  // context for its view.
+  bool NewModel() {
+    KeyPress::Press(Main.get(), Qt::Key_N, Qt::ControlModifier);
+    QApplication::processEvents();
+    Model = Main->GetCurrentModel();
+    EXPECT_NE(Model, nullptr);
+    if (Model == nullptr) return false;
+    Window = Main->WindowOf(Model);
+    View = Window ? dynamic_cast<TInpAnimationWindow*>(Window->View) : nullptr;
+    EXPECT_NE(View, nullptr);
+    if (View == nullptr) return false;
+    View->PaintBox->setFixedSize(400, 400);
+    QApplication::processEvents();
+    return View->PaintBox->context() || (View->Grab(), View->PaintBox->context());
+  }
+  // A palette button pressed with the mouse.
+  void Press(int Page, int Tag) {
+    Main->pcComponents->setCurrentIndex(Page);
+    QToolButton* Button = Main->PalettePages[size_t(Page)].Buttons[size_t(Tag)];
+    const QPoint Middle = Button->rect().center();
+    SendMouse(Button, QEvent::MouseButtonPress, Middle.x(), Middle.y(), Qt::LeftButton);
+    SendMouse(Button, QEvent::MouseButtonRelease, Middle.x(), Middle.y(), Qt::NoButton);
+    QApplication::processEvents();
+  }
   // Mouse events as the paint box receives them.
   void Send(QEvent::Type Type, int X, int Y, Qt::MouseButtons Held) {
     SendMouse(View->PaintBox, Type, X, Y, Held);
@@ -137,8 +164,8 @@ class MouseInsertionTest : public TMainWindowFixture {
     Send(QEvent::MouseButtonPress, X, Y, Qt::LeftButton);
     Send(QEvent::MouseButtonRelease, X, Y, Qt::NoButton);
   }
-  // Turns the camera by dragging empty space downwards: the grid plane X-Y,
-  // edge-on in the start view, is then seen from above.
+  // Turns the camera by dragging empty space downwards: the grid plane X-Y
+  // is then seen more from above.
   void TurnCamera() {
     Move(20, 20);
     Send(QEvent::MouseButtonPress, 20, 20, Qt::LeftButton);
@@ -395,24 +422,61 @@ TEST_F(MouseInsertionTest, ANewModelsWindowsShowTheirOwnTitles) {
   EXPECT_EQ(Main->miExit->shortcut(), QKeySequence("Alt+X"));
 }
 
-// In the start view the eye lies in the grid plane X-Y: the plane is seen
-// edge-on and no click reaches it, so a body template is not put at the
-// eye; once the camera has turned, the plane is hit where the mouse points.
-TEST_F(MouseInsertionTest, AGridPlaneSeenEdgeOnIsNotHit) {
-  if (!OpenPendulum("pendulum")) GTEST_SKIP() << "no GL context";
-  Main->PalettePages[TMainForm::palBodies].Buttons[1]->click();
-  for (auto [X, Y] : {std::pair{60, 60}, std::pair{340, 200}, std::pair{200, 340}}) {
-    Move(X, Y);
-    ASSERT_NE(View->GridFrame, nullptr);
-    EXPECT_FALSE(View->GridFrame->Hit) << X << "," << Y << ": " << Status1();
-    Click(X, Y);
+// A new model shows its grid at once: three cubes are put on it by one
+// click each. A joint from the grid (the base) to the first cube, then a
+// joint clicked from the first cube to the second: each end is the body
+// drawn under the cursor, whether it is joined yet or not, and the status
+// line names the body under the mouse before the click.
+TEST_F(MouseInsertionTest, AJointJoinsTheBodiesClickedInANewModel) {
+  if (!NewModel()) GTEST_SKIP() << "no GL context";
+  const std::vector<TVector3> At = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+  for (const TVector3& P : At) {
+    Press(TMainForm::palBodies, 3);
+    ASSERT_TRUE(View->InsertMode);
+    ClickAt(P);
+    QApplication::processEvents();
+    EXPECT_FALSE(View->InsertMode);
   }
-  EXPECT_EQ(Model->Bodies.Count(), 1);
-  EXPECT_TRUE(View->InsertMode);
-  Main->PaletteCancelClick();
-  TurnCamera();
-  Main->PalettePages[TMainForm::palBodies].Buttons[1]->click();
+  ASSERT_EQ(Model->Bodies.Count(), 3);
+  std::vector<TBody*> Cubes;
+  for (int32_t i = 0; i < 3; ++i) {
+    Cubes.push_back(static_cast<TBody*>(Model->Bodies.Element(i)));
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(Cubes.back()->Position[k], At[size_t(i)][k], 1e-9);
+  }
+  Press(TMainForm::palJoints, 1);
+  ClickAt({-1.5, -1.5, 0});
+  ClickAt(Cubes[0]->Position);
+  QApplication::processEvents();
+  ASSERT_EQ(Model->Joints.Count(), 1);
+  auto* First = static_cast<TJoint*>(Model->Joints.Element(0));
+  EXPECT_EQ(First->Body1, Base0);
+  EXPECT_EQ(First->GetBody2(), Cubes[0]);
+  // "Вра" again: the first cube, then the second, not yet joined.
+  Press(TMainForm::palJoints, 1);
+  ClickAt(Cubes[0]->Position);
+  int32_t X = -1, Y = -1;
+  View->ModelToScreen(Cubes[1]->Position, X, Y);
+  Move(X, Y);
+  EXPECT_EQ(Status1().rfind(Cubes[1]->GetName(), 0), 0u) << Status1();
+  Click(X, Y);
+  QApplication::processEvents();
+  ASSERT_EQ(Model->Joints.Count(), 2);
+  auto* Second = static_cast<TJoint*>(Model->Joints.Element(1));
+  EXPECT_EQ(Second->Body1, Cubes[0]);
+  EXPECT_EQ(Second->GetBody2(), Cubes[1]);
+  EXPECT_FALSE(View->InsertMode);
+}
+
+// A model without a saved view opens seen from above its grid: a body
+// template goes where the grid is clicked. With the camera turned so that
+// the eye lies in the grid plane X-Y (the plane edge-on), no click reaches
+// the plane: a template, a graphic element or a joint end on empty space
+// is not put at the eye, the insertion stays, and the status line says why,
+// under the mouse and after the click.
+TEST_F(MouseInsertionTest, AGridPlaneSeenEdgeOnIsNotHitAndTheStatusSaysWhy) {
+  if (!OpenPendulum("pendulum")) GTEST_SKIP() << "no GL context";
   const TVector3 Ground{-0.5, -1, 0};
+  Press(TMainForm::palBodies, 1);
   int32_t X = -1, Y = -1;
   View->ModelToScreen(Ground, X, Y);
   Move(X, Y);
@@ -421,6 +485,110 @@ TEST_F(MouseInsertionTest, AGridPlaneSeenEdgeOnIsNotHit) {
   ASSERT_EQ(Model->Bodies.Count(), 2);
   const TVector3 At = static_cast<TBody*>(Model->Bodies.Element(1))->Position;
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(At[i], Ground[i], 1e-9) << i;
+
+  TMatrix3 R;
+  TVector3 T;
+  double D = 0;
+  Window->GetViewCamera(R, T, D);
+  Window->SetViewCamera(TViewGeometry::IdentityMatrix(), T, D);
+  View->FormPaint();
+  struct TCase {
+    int Page, Tag;
+    int32_t Text;
+  };
+  const std::vector<TCase> Cases = {{TMainForm::palBodies, 1, TextGridNotHit},
+                                    {TMainForm::palGraphics, 1, TextGridNotHit},
+                                    {TMainForm::palJoints, 1, TextNoBodyNorGrid},
+                                    {TMainForm::palForces, 2, TextNoBodyNorGrid}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Page) + "/" + std::to_string(C.Tag));
+    const int32_t Bodies = Model->Bodies.Count(), Joints = Model->Joints.Count(),
+                  Forces = Model->BFrcs.Count();
+    const size_t Elements = Model->GraphicObjects.Object(0)->Elements.size();
+    Press(C.Page, C.Tag);
+    ASSERT_TRUE(View->InsertMode);
+    for (auto [PX, PY] : {std::pair{60, 60}, std::pair{340, 200}}) {
+      Move(PX, PY);
+      ASSERT_NE(View->GridFrame, nullptr);
+      EXPECT_FALSE(View->GridFrame->Hit) << PX << "," << PY;
+      EXPECT_EQ(Status1(), LoadString(C.Text));
+      View->StatusPanel1->clear();
+      Click(PX, PY);
+      EXPECT_EQ(Status1(), LoadString(C.Text));
+    }
+    EXPECT_EQ(Model->Bodies.Count(), Bodies);
+    EXPECT_EQ(Model->Joints.Count(), Joints);
+    EXPECT_EQ(Model->BFrcs.Count(), Forces);
+    EXPECT_EQ(Model->GraphicObjects.Object(0)->Elements.size(), Elements);
+    EXPECT_TRUE(View->InsertMode);
+    Main->PaletteCancelClick();
+  }
+}
+
+// An insertion ends, without a change, with any other command: the cancel
+// button, Esc in the main window or in the model window's tree, a save with
+// Ctrl+S, a click in the tree, the check command's key. Then no button
+// stays pressed, the status line holds no prompt, and a click in the view
+// inserts nothing.
+TEST_F(MouseInsertionTest, AnyOtherCommandEndsAnInsertion) {
+  if (!OpenPendulum("pendulum")) GTEST_SKIP() << "no GL context";
+  const auto Tree = [this] {
+    Window->Tree->setFocus();
+    QTreeWidgetItem* N = Window->CategoryNode(3);
+    N->setExpanded(true);
+    Window->Tree->scrollToItem(N->child(0));
+    QApplication::processEvents();
+    return Window->Tree->visualItemRect(N->child(0)).center();
+  };
+  struct TCase {
+    const char* Way;
+    std::function<void()> Do;
+  };
+  const std::vector<TCase> Cases = {
+      {"the cancel button",
+       [&] {
+         QToolButton* B = Main->PalettePages[TMainForm::palJoints].Cancel;
+         const QPoint M = B->rect().center();
+         SendMouse(B, QEvent::MouseButtonPress, M.x(), M.y(), Qt::LeftButton);
+         SendMouse(B, QEvent::MouseButtonRelease, M.x(), M.y(), Qt::NoButton);
+       }},
+      {"Esc in the main window", [&] { KeyPress::Press(Main.get(), Qt::Key_Escape); }},
+      {"Esc in the tree",
+       [&] {
+         Tree();
+         KeyPress::Press(Window, Qt::Key_Escape);
+       }},
+      {"Ctrl+S", [&] { KeyPress::Press(Window, Qt::Key_S, Qt::ControlModifier); }},
+      {"a click in the tree",
+       [&] {
+         const QPoint At = Tree();
+         SendMouse(Window->Tree->viewport(), QEvent::MouseButtonPress, At.x(), At.y(),
+                   Qt::LeftButton);
+         SendMouse(Window->Tree->viewport(), QEvent::MouseButtonRelease, At.x(), At.y(),
+                   Qt::NoButton);
+       }},
+      {"F7", [&] { KeyPress::Press(Window, Qt::Key_F7); }}};
+  const TVector3 Ground{-0.5, -1, 0};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Way);
+    Press(TMainForm::palJoints, 1);
+    ASSERT_TRUE(View->InsertMode);
+    ClickAt(Ground);
+    ASSERT_EQ(Status0(), LoadString(30003));
+    ASSERT_FALSE(Main->PalettePages[TMainForm::palJoints].Cancel->isChecked());
+    const int32_t Joints = Model->Joints.Count();
+    C.Do();
+    QApplication::processEvents();
+    EXPECT_FALSE(View->InsertMode);
+    EXPECT_EQ(Main->DragObject, nullptr);
+    EXPECT_TRUE(Main->PalettePages[TMainForm::palJoints].Cancel->isChecked());
+    EXPECT_EQ(Status0(), "");
+    EXPECT_FALSE(Window->InsertionPending());
+    ClickAt(Bob->Position);
+    QApplication::processEvents();
+    EXPECT_EQ(Model->Joints.Count(), Joints);
+    Window->ShowKindPage(3);
+  }
 }
 
 // Each page puts the view in the mode of its page (the whole model or the
