@@ -21,13 +21,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "analysis/statistics/ui/BodyInfo.h"
 #include "elementbase/BasicElement.h"
 #include "elementbase/IdentMacr.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "elementbase/ui/IdentMacrForm.h"
 #include "foundation/Globals.h"
-#include "analysis/statistics/ui/BodyInfo.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
@@ -1140,8 +1140,8 @@ bool BuildInfoBody(TBasicElement* Element, TInfoBody& R, std::string& Name) {
     for (const auto& B : SimSubsystems[size_t(s)]->Bodies) {
       if (!B || B->ModelElement != Element) continue;
       auto* Holder = dynamic_cast<TVXSimpleObject*>(SimSubsystems[size_t(s)]->ModelObject);
-      FillInfoBody(*B, Holder ? Holder->FullName(Element, false) : Element->GetName(), ModelTime,
-                   R, Name);
+      FillInfoBody(*B, Holder ? Holder->FullName(Element, false) : Element->GetName(), ModelTime, R,
+                   Name);
       return true;
     }
   return false;
