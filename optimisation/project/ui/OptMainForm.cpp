@@ -351,9 +351,13 @@ TFormOptMain::~TFormOptMain() {
   FOwned.reset();
   Project = nullptr;
   ProjectWindowOpen = false;
+  UnbindTaskModelNotice();
   MainObject.CloseModel();
   ModelRootFolder().clear();
   ShellModelName().clear();
+  // The main window's commands as for no open model, whether or not the
+  // task's model was still open.
+  if (SimulationForm) SimulationForm->SetObjectOpened(false);
   if (dmSimulation) dmSimulation->UnregisterWindow(this);
 }
 
@@ -401,6 +405,8 @@ void TFormOptMain::FillControls() {
     FillParameterRow(new QTreeWidgetItem(ListViewParameters), Project->Parameters.Parameter(i));
   FUpdating = false;
   if (!Task) return;
+  // The window follows the task's model from now on.
+  BindTaskModelNotice(this, [this] { ModelGone(); });
   FillIdentifiers();
   ClearElementLists();
   FPickerList = OpenModelIdentifierList();
@@ -445,6 +451,11 @@ void TFormOptMain::ClearElementLists() {
   if (ParameterTree) ParameterTree->SetList(nullptr);
   FreeElemList(FPickerList);
   FPickerList = nullptr;
+}
+
+void TFormOptMain::ModelGone() {
+  ClearElementLists();
+  IdentifierEditor->SetIdentifierList(nullptr);
 }
 
 std::string TFormOptMain::RangeText(const TOptimumParameter& P) {
@@ -678,7 +689,9 @@ TFormOptMain* OpenOptProjectWindow(const std::string& Folder) {
   const std::string F = Folder.empty() ? SelectOptProjectFolder() : Folder;
   if (F.empty()) return nullptr;
   auto P = std::make_unique<TOptimumCalculation>();
+  BeginTaskProjectOpen();
   if (!P->OpenProject(F)) {
+    EndTaskProjectOpen(false);
     Box(FormatText(LoadString(20305), {F}), mtError);
     return nullptr;
   }
