@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSplitter>
 #include <QToolButton>
@@ -56,6 +57,38 @@ TStringList* PickerStrings(const TPickerList* P) {
 }
 
 }  // namespace
+
+namespace {
+
+// Watches its field's mouse: a release of the left button (the end of a
+// click) and a double click open the picker.
+class TPickerClick : public QObject {
+ public:
+  TPickerClick(QLineEdit* Edit, std::function<void()> Open)
+      : QObject(Edit), FOpen(std::move(Open)) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    const QEvent::Type T = Event->type();
+    if ((T == QEvent::MouseButtonRelease || T == QEvent::MouseButtonDblClick) &&
+        static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton && !FOpening) {
+      FOpening = true;
+      QPointer<QObject> Alive(this);
+      FOpen();
+      if (Alive) FOpening = false;
+      return true;
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+
+ private:
+  std::function<void()> FOpen;
+  bool FOpening = false;
+};
+
+}  // namespace
+
+void OpenPickerOnClick(QLineEdit* Edit, std::function<void()> Open) {
+  Edit->installEventFilter(new TPickerClick(Edit, std::move(Open)));
+}
 
 TParLimitsFrm::TParLimitsFrm(QWidget* Parent) : QWidget(Parent) {
   DataPanel = new QWidget(this);
@@ -125,6 +158,7 @@ TParLimitsFrm::TParLimitsFrm(QWidget* Parent) : QWidget(Parent) {
   TVXListView::SetVariable(Item, SteadyParam.get());
 
   connect(ceIdentifierButton, &QToolButton::clicked, this, [this] { ceIdentifierButtonClick(); });
+  OpenPickerOnClick(ceIdentifier, [this] { ceIdentifierButtonClick(); });
   for (QLineEdit* E : {ceLeftLimit, ceRightLimit})
     connect(E, &QLineEdit::editingFinished, this, [this] { GetProcessDataExit(); });
   connect(senPoints, &QDoubleSpinBox::valueChanged, this, [this] { GetProcessDataExit(); });

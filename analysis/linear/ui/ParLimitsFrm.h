@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ class TVXListView;
 // The value the equilibrium study sets at each point; 0 otherwise. Variables
 // of the steady-parameter kind evaluate to it.
 extern double SteadyParameter;
+
+// A click or double click on Edit (a read-only field with a picker button)
+// opens its picker as the button does: Open runs once per press of the
+// user, never again while it runs.
+void OpenPickerOnClick(QLineEdit* Edit, std::function<void()> Open);
 
 class TParLimitsFrm : public QWidget {
  public:
