@@ -1447,6 +1447,29 @@ TEST_F(LinearWindowsTest, IdentifierPageShowsTheModelsIdentifiers) {
   EXPECT_TRUE(F.close());
 }
 
+// What the look at an element picker found: whether one showed, and
+// whether it listed an entry starting with Shows.
+struct TPickerLook {
+  QString Shows;
+  int Opened = 0;
+  bool Listed = false;
+  int Tries = 0;
+};
+
+// Looks every 10 ms (at most 100 times) for a shown element picker; the
+// first found is looked at and hidden, which ends its loop.
+void LookAtPicker(const std::shared_ptr<TPickerLook>& S) {
+  for (QWidget* W : QApplication::topLevelWidgets())
+    if (auto* P = dynamic_cast<TElemListFrm*>(W); P && P->isVisible()) {
+      ++S->Opened;
+      S->Listed =
+          !P->TreeView1->findItems(S->Shows, Qt::MatchStartsWith | Qt::MatchRecursive).isEmpty();
+      P->hide();
+      return;
+    }
+  if (++S->Tries < 100) QTimer::singleShot(10, [S] { LookAtPicker(S); });
+}
+
 // The read-only fields with a picker button of the linear analysis (the
 // identifier of the parameter range, the subsystem of the equilibrium
 // page) open their picker on a click and on a double click too, as the
@@ -1469,21 +1492,11 @@ TEST_F(LinearWindowsTest, PickerFieldsOpenTheirPickerOnAClick) {
   for (const TField& Fd : Fields)
     for (const bool Double : {false, true}) {
       SCOPED_TRACE(std::string(Fd.Name) + (Double ? ", double click" : ", click"));
-      int Opened = 0;
-      bool Listed = false;
-      // The picker, once it shows, is looked at and closed.
-      std::function<void()> Look = [&] {
-        for (QWidget* W : QApplication::topLevelWidgets())
-          if (auto* P = dynamic_cast<TElemListFrm*>(W); P && P->isVisible()) {
-            ++Opened;
-            Listed = !P->TreeView1->findItems(Fd.Shows, Qt::MatchStartsWith | Qt::MatchRecursive)
-                          .isEmpty();
-            P->hide();
-            return;
-          }
-        QTimer::singleShot(10, Look);
-      };
-      QTimer::singleShot(0, Look);
+      // The picker, once it shows, is looked at and closed (a picker that
+      // never shows is given up after a second).
+      auto State = std::make_shared<TPickerLook>();
+      State->Shows = Fd.Shows;
+      QTimer::singleShot(0, [State] { LookAtPicker(State); });
       QWidget* E = Fd.Edit;
       ASSERT_TRUE(E->isVisible());
       const QPoint At = E->rect().center();
@@ -1496,8 +1509,9 @@ TEST_F(LinearWindowsTest, PickerFieldsOpenTheirPickerOnAClick) {
                        Qt::NoModifier);
         QApplication::sendEvent(E, &Ev);
       }
-      EXPECT_EQ(Opened, 1);
-      EXPECT_TRUE(Listed);
+      EXPECT_EQ(State->Opened, 1);
+      EXPECT_TRUE(State->Listed);
+      State->Tries = 100;
     }
   ASSERT_TRUE(L.close());
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
