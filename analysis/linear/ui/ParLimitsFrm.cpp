@@ -58,38 +58,6 @@ TStringList* PickerStrings(const TPickerList* P) {
 
 }  // namespace
 
-namespace {
-
-// Watches its field's mouse: a release of the left button (the end of a
-// click) and a double click open the picker.
-class TPickerClick : public QObject {
- public:
-  TPickerClick(QLineEdit* Edit, std::function<void()> Open)
-      : QObject(Edit), FOpen(std::move(Open)) {}
-  bool eventFilter(QObject* Watched, QEvent* Event) override {
-    const QEvent::Type T = Event->type();
-    if ((T == QEvent::MouseButtonRelease || T == QEvent::MouseButtonDblClick) &&
-        static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton && !FOpening) {
-      FOpening = true;
-      QPointer<QObject> Alive(this);
-      FOpen();
-      if (Alive) FOpening = false;
-      return true;
-    }
-    return QObject::eventFilter(Watched, Event);
-  }
-
- private:
-  std::function<void()> FOpen;
-  bool FOpening = false;
-};
-
-}  // namespace
-
-void OpenPickerOnClick(QLineEdit* Edit, std::function<void()> Open) {
-  Edit->installEventFilter(new TPickerClick(Edit, std::move(Open)));
-}
-
 TParLimitsFrm::TParLimitsFrm(QWidget* Parent) : QWidget(Parent) {
   DataPanel = new QWidget(this);
   PanelGuard = DataPanel;

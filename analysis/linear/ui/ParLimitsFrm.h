@@ -28,11 +28,6 @@ class TVXListView;
 // of the steady-parameter kind evaluate to it.
 extern double SteadyParameter;
 
-// A click or double click on Edit (a read-only field with a picker button)
-// opens its picker as the button does: Open runs once per press of the
-// user, never again while it runs.
-void OpenPickerOnClick(QLineEdit* Edit, std::function<void()> Open);
-
 class TParLimitsFrm : public QWidget {
  public:
   explicit TParLimitsFrm(QWidget* Parent = nullptr);

@@ -250,6 +250,7 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   connect(btnParRead, &QToolButton::clicked, this, [this] { btnParReadClick(); });
   connect(btnParSave, &QToolButton::clicked, this, [this] { btnParSaveClick(); });
   connect(ceSubsystemButton, &QToolButton::clicked, this, [this] { ceSubsystemButtonClick(); });
+  OpenPickerOnClick(ceSubsystem, [this] { ceSubsystemButtonClick(); });
 
   AddStatePages(this, pcTaskParameters);
   pcTaskParameters->setTabVisible(pcTaskParameters->indexOf(tsVars), false);

@@ -151,6 +151,7 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
   connect(btnParRead, &QToolButton::clicked, this, [this] { btnParReadClick(); });
   connect(btnParSave, &QToolButton::clicked, this, [this] { btnParSaveClick(); });
   connect(ceSubsystemButton, &QToolButton::clicked, this, [this] { ceSubsystemButtonClick(); });
+  OpenPickerOnClick(ceSubsystem, [this] { ceSubsystemButtonClick(); });
 
   AddStatePages(this, pcTaskParameters);
   tsGnIntegratorParameters = new QWidget;

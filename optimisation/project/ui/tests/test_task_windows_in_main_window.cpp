@@ -227,6 +227,31 @@ TEST_F(TaskWindowsInMainWindow, ASavedProjectOpenedFromTheToolbarHoldsTheMainWin
       Picker = P->ParameterPicker->TreeView1;
     ASSERT_NE(Picker, nullptr);
     EXPECT_GT(Picker->topLevelItemCount(), 0);
+    // A click on the subsystem field of the identifiers page pops its
+    // subsystems up, as its button does.
+    QTabWidget* Pages = nullptr;
+    QLineEdit* Subsystem = nullptr;
+    if (auto* O = dynamic_cast<TFormOptMain*>(W.data())) {
+      Pages = O->pcTaskParameters;
+      Pages->setCurrentWidget(O->tsGnIdent);
+      Subsystem = O->ceSubsystem;
+    }
+    if (auto* P = dynamic_cast<TFormPreliminaryAnalysis*>(W.data())) {
+      Pages = P->pcTaskParameters;
+      Pages->setCurrentWidget(P->tsGnIdent);
+      Subsystem = P->ceSubsystem;
+    }
+    ASSERT_NE(Subsystem, nullptr);
+    QApplication::processEvents();
+    QStringList Popped;
+    QTimer::singleShot(0, [&Popped] {
+      if (auto* M = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* A : M->actions()) Popped << A->text();
+        M->close();
+      }
+    });
+    ClickWidget(Subsystem);
+    EXPECT_EQ(Popped, QStringList{QString::fromStdString(MainObject.Model()->GetName())});
     // The runs of a project leave their variables in the program's list,
     // locked and in the full view.
     TVariableList& L = CreateProgramVariableList();
