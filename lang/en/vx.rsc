@@ -941,6 +941,7 @@ $ Tarnex language table: number=text, one per line.
 20069=%s against %s
 20070=results
 20073=Item
+20074=Level
 20075=No restriction
 20076=Delete %s with its criteria?
 20077=Delete the criterion %s?

@@ -78,6 +78,7 @@ TOptimumCalculation::TOptimumCalculation() {
 TOptimumCalculation::~TOptimumCalculation() {
   if (OptimumProject == this) OptimumProject = nullptr;
   if (ActiveFinishConditions == &FinishConditions) ActiveFinishConditions = nullptr;
+  ReleaseProgramVariableList();
 }
 
 void TOptimumCalculation::Reset() {

@@ -62,6 +62,7 @@ TPreliminaryAnalysisProject::TPreliminaryAnalysisProject() {
 TPreliminaryAnalysisProject::~TPreliminaryAnalysisProject() {
   FRunScope.reset();
   if (ActiveFinishConditions == &FinishConditions) ActiveFinishConditions = nullptr;
+  ReleaseProgramVariableList();
 }
 
 void TPreliminaryAnalysisProject::Reset() {
@@ -279,6 +280,7 @@ bool TPreliminaryAnalysisProject::Run() {
     RunRecording.On = true;
     RunRecording.Folder = TaskFolder().string();
     RunRecording.Name = Stem;
+    RunRecording.Step = 0.01;
     RunRecording.WriteParameters = [](const std::string& Path) {
       return MainObject.Model() && SaveParameterFile(Path, *MainObject.Model(), false) == 0;
     };

@@ -119,6 +119,15 @@ bool RecordResultsTo(const fs::path& ListFile, const fs::path& File) {
 
 void StopRecordingResults() { AutoSaveVariables = false; }
 
+void ReleaseProgramVariableList() {
+  if (!ProgramVariableList) return;
+  StopRecordingResults();
+  ProgramVariableList->Clear();
+  ProgramVariableList->SetFileName({});
+  ProgramVariableList->SetCompactView(1);
+  ProgramVariableList->SetReadOnly(false);
+}
+
 int32_t RunTaskModel() { return RunOpenModel(0); }
 
 void RequestRunStop() { ServerStopRequested = true; }

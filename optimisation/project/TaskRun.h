@@ -69,6 +69,10 @@ std::string RootModelName();
 bool RecordResultsTo(const std::filesystem::path& ListFile, const std::filesystem::path& File);
 // Switches the recording of the program's variable list off.
 void StopRecordingResults();
+// A project lets go of the program's variable list: when there is one it
+// is emptied (one empty page, no result file), shown in its compact view
+// and editable again, and nothing is recorded into it.
+void ReleaseProgramVariableList();
 // One batch run of the open model; the run code (0 ended normally).
 int32_t RunTaskModel();
 // Sets the stop flag that ends a batch run at its next step.

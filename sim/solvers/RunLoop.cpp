@@ -76,8 +76,17 @@ void NameNotFiniteFailure(TRunModel& M) {
   SetRunCodeNotFinite(AtTime(RunState.t, What));
 }
 
-void WriteFrame(TRunModel& M, TXvaRecording* Recording) {
+// The time from which the next frame of a recording with a step of its own
+// is due.
+double NextFrameTime = 0;
+
+void WriteFrame(TRunModel& M, TXvaRecording* Recording, double t) {
   if (!Recording || !Recording->IsOpen() || !M.XvaFrame) return;
+  if (const double Step = RunRecording.Step; Step > 0) {
+    // Output points that fall short of the next step write nothing.
+    if (t < NextFrameTime - 1e-9 * Step) return;
+    NextFrameTime = (std::floor(t / Step + 1e-9) + 1) * Step;
+  }
   std::vector<double> frame;
   M.XvaFrame(frame);
   // A frame is written whole or not at all: a value that a single cannot
@@ -235,7 +244,8 @@ void OutputInitialPoint(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
   if (!OutputValuesFinite(M, Mode != RunModeForceTest ? Recording : nullptr, 0)) return;
   if (M.OutputPoint) M.OutputPoint(0);
   if (RunCode != 0) return;  // an output refused a value
-  if (Mode != RunModeForceTest) WriteFrame(M, Recording);
+  NextFrameTime = 0;
+  if (Mode != RunModeForceTest) WriteFrame(M, Recording, 0);
 }
 
 void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
@@ -371,7 +381,7 @@ void RunLoop(TRunModel& M, int32_t Mode, TXvaRecording* Recording) {
       if (!OutputValuesFinite(M, Recording, RunState.t)) return;
       if (M.OutputPoint) M.OutputPoint(RunState.t);
       if (RunCode != 0) return;  // an output refused a value
-      WriteFrame(M, Recording);
+      WriteFrame(M, Recording, RunState.t);
       if (RunCode != 0) return;
       if (RunState.Interrupted) return;  // a pause in an unattended run
       if (keys && (KeyPressed() || RunState.KeySeen || RunState.Pause) &&

@@ -121,6 +121,10 @@ struct TRunRecording {
   // Writes the .xvp companion to the path it is given (a temporary that
   // the end of the run renames); false, without a message, on failure.
   std::function<bool(const std::string& Path)> WriteParameters;
+  // The time step of the recording, s: an output point writes its frame
+  // only when at least Step has passed since the last frame's time on the
+  // grid of Step (0: every output point).
+  double Step = 0;
   bool Failed = false;  // the last run could not record (reported with 48)
 };
 extern TRunRecording RunRecording;

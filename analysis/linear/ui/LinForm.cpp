@@ -47,6 +47,7 @@
 #include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SubsystemTrees.h"
+#include "sim/shell/CustomControlPanel.h"
 #include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
@@ -205,7 +206,10 @@ TLinForm::TLinForm(QWidget* Parent) : QWidget(Parent) {
   connect(miSaveContactFlags, &QAction::triggered, this, [this] { SaveContactFlags(); });
   connect(miReadContactFlags, &QAction::triggered, this, [this] { ReadContactFlags(); });
 
-  // FormCreate: the frame, the flags, the registration.
+  // FormCreate: the control panel's player waits while the analysis moves
+  // the model; the frame, the flags, the registration.
+  if (auto* Player = dynamic_cast<QWidget*>(RunTimeControlPanel().Player))
+    Player->setEnabled(false);
   ParLimits = new TParLimitsFrm(this);
   ParLimits->hide();
   if (dmSimulation != nullptr) dmSimulation->RegisterWindow(this);
@@ -218,10 +222,20 @@ TLinForm::TLinForm(QWidget* Parent) : QWidget(Parent) {
   CoordForm = new TAutoCoordForm(tsInitials);
   (new QVBoxLayout(tsInitials))->addWidget(CoordForm);
 
+  // The identifier window in its tool mode, hidden: its panel is the page's
+  // content. Its edits reach the libraries, and its tool menu carries an
+  // identifier into the other subsystems (all of them, or those chosen).
   PanelForIdentifiers = new QWidget(tsIdentifiers);
   (new QVBoxLayout(tsIdentifiers))->addWidget(PanelForIdentifiers);
-  IdentForm = new TIdentifierForm(PanelForIdentifiers);
-  (new QVBoxLayout(PanelForIdentifiers))->addWidget(IdentForm);
+  IdentForm = new TIdentifierForm(this);
+  IdentForm->hide();
+  IdentForm->SetMode(1);
+  IdentForm->OnListChanged = [](TIdentifierList*) {
+    if (dmSimulation != nullptr)
+      dmSimulation->IdentifiersChanged();
+    else
+      ::IdentifiersChanged();
+  };
   IdentForm->OnIdentMessage = [](int32_t) {
     if (dmSimulation != nullptr)
       dmSimulation->IdentifiersChanged();
@@ -231,6 +245,19 @@ TLinForm::TLinForm(QWidget* Parent) : QWidget(Parent) {
   IdentForm->OnAssignAll = [](const std::string& Name, TIdentifier*, double Value) {
     if (dmSimulation != nullptr) dmSimulation->SetIdentifierEverywhere(Name, Value);
   };
+  IdentForm->OnAssignSelected = [this](const std::string& Name, TIdentifier*, double Value) {
+    TVXObject* Shown = IdentObject != nullptr ? IdentObject : Model();
+    if (dmSimulation != nullptr) dmSimulation->SetIdentifierInSubsystems(Name, Shown, Value);
+  };
+  IdentForm->CanAssign = [](const std::string& Name) {
+    return dmSimulation != nullptr && dmSimulation->IdentifierInSeveralSubsystems(Name);
+  };
+  auto* IdentLayout = new QVBoxLayout(PanelForIdentifiers);
+  IdentLayout->setContentsMargins(0, 0, 0, 0);
+  IdentForm->ParentPanel->setParent(PanelForIdentifiers);
+  IdentLayout->addWidget(IdentForm->ParentPanel);
+  IdentForm->ParentPanel->show();
+  IdentObject = Model();
   if (Model() != nullptr && Model()->Identifiers)
     IdentForm->SetIdentifierList(Model()->Identifiers.get());
 
@@ -278,6 +305,7 @@ TLinForm::TLinForm(QWidget* Parent) : QWidget(Parent) {
   connect(btnSteadyStart, &QPushButton::clicked, this, [this] { btnSteadyStartClick(); });
   connect(btnStartVel, &QPushButton::clicked, this, [this] { btnStartVelClick(); });
   connect(ceSubsystemButton, &QToolButton::clicked, this, [this] { ceSubsystemButtonClick(); });
+  OpenPickerOnClick(ceSubsystem, [this] { ceSubsystemButtonClick(); });
   connect(btnParRead, &QPushButton::clicked, this, [this] { btnParReadClick(); });
   connect(btnParSave, &QPushButton::clicked, this, [this] { btnParSaveClick(); });
   connect(edRelaxation, &QLineEdit::editingFinished, this, [this] { edRelaxationButtonClick(); });
@@ -297,6 +325,7 @@ TLinForm::~TLinForm() {
   LinearAnalysisOpen = false;
   if (LinForm == this) LinForm = nullptr;
   SteadyParameter = 0;
+  if (auto* Player = dynamic_cast<QWidget*>(RunTimeControlPanel().Player)) Player->setEnabled(true);
 }
 
 void TLinForm::PageControlChange(int Index) {
@@ -372,6 +401,12 @@ void TLinForm::RunSteadyState() {
   // is not to be kept puts it back, a single equilibrium as well as a study.
   SaveSteadyStartState();
   const std::vector<std::vector<double>> RunStartQ = StartQ, RunStartV = StartV;
+  struct TPickHandler {
+    QPointer<TIntTrajectoryWindow> Window;
+    std::function<void(TBasicElement*)> Handler;
+    const void* Owner;
+  };
+  std::vector<TPickHandler> PickHandlers;
   ParLimits->GetProcessDataExit();
   int32_t N = ParLimits->N;
   double c = 0;
@@ -403,7 +438,13 @@ void TLinForm::RunSteadyState() {
     if (N > 1) {
       SaveSteadyStartState();
       for (TVXVarGraphs* W : RegisteredGraphWindows()) W->ClearValues(false);
-      for (TIntTrajectoryWindow* W : TrajectoryWindows()) W->ClearTrajectories();
+      // The trajectory windows neither draw the study's points nor show a
+      // picked body's information while it runs.
+      for (TIntTrajectoryWindow* W : TrajectoryWindows()) {
+        W->ClearTrajectories();
+        if (W->OnElementPick) PickHandlers.emplace_back(W, W->OnElementPick, W->ElementPickOwner);
+        W->SetOnElementPick(nullptr);
+      }
       double e = ParLimits->Left;
       Id->SetValue(e);
       ParLimits->ApplyToLinkedIdentifiers();
@@ -461,6 +502,9 @@ void TLinForm::RunSteadyState() {
   for (QWidget* W : {static_cast<QWidget*>(ProgressBar), static_cast<QWidget*>(edParamValue),
                      static_cast<QWidget*>(lbParamValue)})
     W->hide();
+  // The trajectory windows take the body information on a pick again.
+  for (TPickHandler& P : PickHandlers)
+    if (P.Window) P.Window->SetOnElementPick(std::move(P.Handler), P.Owner);
   RedrawAllAnimations();
   AnalysisMode = 0;
   RunState = SavedRun;
@@ -611,6 +655,7 @@ void TLinForm::SubsystemSelected(TVXSimpleObject* Object) {
   if (!Name.empty() && Name.back() == '.') Name.pop_back();
   ceSubsystem->setText(Q(Name));
   ceSubsystem->setToolTip(Q(LoadString(428) + ": " + Name));
+  IdentObject = Object;
   if (Object->Identifiers) IdentForm->SetIdentifierList(Object->Identifiers.get());
 }
 

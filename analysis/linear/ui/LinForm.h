@@ -82,6 +82,8 @@ class TLinForm : public QWidget {
   TRootForm* RootForm = nullptr;
   TAutoCoordForm* CoordForm = nullptr;
   TIdentifierForm* IdentForm = nullptr;
+  // The model object whose identifiers the identifier page shows.
+  TVXSimpleObject* IdentObject = nullptr;
   QPointer<TVXDragDropGraphs> StabilityWindow;
   bool Busy = false;
   bool CloseRequested = false;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSplitter>
 #include <QToolButton>
@@ -125,6 +126,7 @@ TParLimitsFrm::TParLimitsFrm(QWidget* Parent) : QWidget(Parent) {
   TVXListView::SetVariable(Item, SteadyParam.get());
 
   connect(ceIdentifierButton, &QToolButton::clicked, this, [this] { ceIdentifierButtonClick(); });
+  OpenPickerOnClick(ceIdentifier, [this] { ceIdentifierButtonClick(); });
   for (QLineEdit* E : {ceLeftLimit, ceRightLimit})
     connect(E, &QLineEdit::editingFinished, this, [this] { GetProcessDataExit(); });
   connect(senPoints, &QDoubleSpinBox::valueChanged, this, [this] { GetProcessDataExit(); });

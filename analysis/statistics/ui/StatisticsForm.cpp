@@ -359,6 +359,15 @@ TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
     if (R >= 0) SetSignalVisible(R, It->checkState(0) == Qt::Checked);
   });
   connect(Variables, &QTreeWidget::itemSelectionChanged, this, &TStatisticsForm::SelectionChanged);
+  // A row of the table of statistics selects its signal's row.
+  connect(StatisticsList, &QTreeWidget::itemSelectionChanged, this, [this] {
+    if (FSyncingSelection) return;
+    FSyncingSelection = true;
+    for (int i = 0; i < StatisticsList->topLevelItemCount() && i < Variables->topLevelItemCount();
+         ++i)
+      Variables->topLevelItem(i)->setSelected(StatisticsList->topLevelItem(i)->isSelected());
+    FSyncingSelection = false;
+  });
   connect(Variables, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem* It, int) { ChangeColor(RowOf(It)); });
   connect(miColor, &QAction::triggered, this, [this] {
@@ -771,10 +780,37 @@ void TStatisticsForm::SetSignalVisible(int32_t Index, bool Visible) {
     if (S.Curves[p]) S.Curves[p]->SetVisible(Visible);
 }
 
+void MoveSeriesLater(QAbstractSeries* Series) {
+  QChart* C = Series ? Series->chart() : nullptr;
+  if (!C) return;
+  QList<QAbstractSeries*> L = C->series();
+  const qsizetype i = L.indexOf(Series);
+  if (i < 0 || i + 1 >= L.size()) return;
+  L.swapItemsAt(i, i + 1);
+  // The chart draws its series in their order: those from i on are added
+  // again in the new order, on the axes they had.
+  std::vector<std::pair<QAbstractSeries*, QList<QAbstractAxis*>>> Tail;
+  for (qsizetype k = i; k < L.size(); ++k) Tail.emplace_back(L[k], L[k]->attachedAxes());
+  for (auto& [S, Axes] : Tail) C->removeSeries(S);
+  for (auto& [S, Axes] : Tail) {
+    C->addSeries(S);
+    for (QAbstractAxis* A : Axes) S->attachAxis(A);
+  }
+}
+
 void TStatisticsForm::SelectionChanged() {
   for (int32_t i = 0; i < Variables->topLevelItemCount() && i < int32_t(Signals.size()); ++i) {
     const bool Sel = Variables->topLevelItem(i)->isSelected();
     TStatSignal& S = *Signals[size_t(i)];
+    // A row just selected brings its bars forward.
+    if (Sel && !S.Selected) {
+      for (TStatBars* B : {S.GistogramSeries, S.IntegralSeries})
+        if (B && B->chart()) {
+          MoveSeriesLater(B);
+          PlaceChartMarks(B->chart());
+        }
+    }
+    S.Selected = Sel;
     for (size_t p = 0; p < 4; ++p)
       if (S.Curves[p]) {
         if (QTreeWidgetItem* It = GraphWindows[p]->ListItem(S.Curves[p])) It->setSelected(Sel);

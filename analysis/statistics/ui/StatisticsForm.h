@@ -76,7 +76,12 @@ class TStatSignal : public TStatisticsMath {
   TStatBars* GistogramSeries = nullptr;
   TStatBars* IntegralSeries = nullptr;
   std::array<TCustomGraphVar*, 4> Curves{};  // owned by the graph windows
+  bool Selected = false;                     // its row is selected
 };
+
+// Moves Series one place later in its chart's series order (drawn after,
+// so over, the series that followed it); nothing for the last.
+void MoveSeriesLater(QAbstractSeries* Series);
 
 // Page indices of StatisticsPages.
 enum TStatPage : int32_t {
@@ -218,6 +223,7 @@ class TStatisticsForm : public QWidget {
   void SelectionChanged();
   int32_t RowOf(const QTreeWidgetItem* Item) const;
   bool FUpdatingRows = false;
+  bool FSyncingSelection = false;
   mutable std::deque<TSingleArray> ExportStore;
 };
 

@@ -7,9 +7,11 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -289,4 +291,36 @@ void TElemListFrm::closeEvent(QCloseEvent* E) {
   FClosed = true;
   setAttribute(Qt::WA_DeleteOnClose, true);
   if (OnPickerClose) OnPickerClose(this);
+}
+
+namespace {
+
+// Watches its field's mouse: a release of the left button (the end of a
+// click) and a double click open the picker.
+class TPickerClick : public QObject {
+ public:
+  TPickerClick(QLineEdit* Edit, std::function<void()> Open)
+      : QObject(Edit), FOpen(std::move(Open)) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    const QEvent::Type T = Event->type();
+    if ((T == QEvent::MouseButtonRelease || T == QEvent::MouseButtonDblClick) &&
+        static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton && !FOpening) {
+      FOpening = true;
+      QPointer<QObject> Alive(this);
+      FOpen();
+      if (Alive) FOpening = false;
+      return true;
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+
+ private:
+  std::function<void()> FOpen;
+  bool FOpening = false;
+};
+
+}  // namespace
+
+void OpenPickerOnClick(QLineEdit* Edit, std::function<void()> Open) {
+  Edit->installEventFilter(new TPickerClick(Edit, std::move(Open)));
 }

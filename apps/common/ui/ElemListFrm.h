@@ -119,3 +119,9 @@ class TElemListFrm : public QWidget {
   bool FButtonDown = false;
   QObject* FViewport = nullptr;  // the tree's viewport, watched for presses
 };
+
+class QLineEdit;
+// A click or double click on Edit (a read-only field with a picker button)
+// opens its picker as the button does: Open runs once per press of the
+// user, never again while it runs.
+void OpenPickerOnClick(QLineEdit* Edit, std::function<void()> Open);

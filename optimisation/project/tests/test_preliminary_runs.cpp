@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 
@@ -14,7 +15,10 @@
 #include "optimisation/project/PreliminaryAnalysis.h"
 #include "optimisation/project/TaskRun.h"
 #include "optimisation/project/tests/SpringMassTask.h"
+#include "platform/Text.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/SimRun.h"
+#include "sim/solvers/XvaRecording.h"
 
 namespace fs = std::filesystem;
 
@@ -166,6 +170,52 @@ TEST_F(PreliminaryRuns, DesignRunsStopResumeAndFit) {
     const std::string X = E.path().extension().string();
     EXPECT_TRUE(X != ".tgr" && X != ".sgr" && X != ".xva" && X != ".xvp") << E.path();
   }
+}
+
+// The runs of the design are recorded every 0.01 s, whatever the output
+// step of the task; the project gone, the program's variable list it
+// recorded into is empty, in its compact view and editable again.
+TEST_F(PreliminaryRuns, RunsAreRecordedEveryHundredthOfASecond) {
+  MakeProject();
+  const fs::path Task = Project / "task";
+  WriteAll(Task / "task.icf",
+           "icf\r\nwith integr;\r\ntout = 5; step = 0.005; error = 1e-9; method = bdf;\r\n"
+           "with end;\r\n");
+  {
+    TPreliminaryAnalysisProject P;
+    ASSERT_TRUE(P.OpenProject(Project));
+    P.OnProgress = [&] {
+      if (P.Running && P.ComputedCount == 1) P.SetStopRequest(true);
+    };
+    P.Run();
+    ASSERT_EQ(P.ComputedCount, 1);
+    ASSERT_TRUE(ProgramVariableList);
+    EXPECT_GT(ProgramVariableList->Count(), 0);
+    TSimRun Run;
+    BuildSimRun(Run);
+    const size_t Frame = 4 * size_t(XvaFrameLength(Run.Frame));
+    std::string B;
+    ASSERT_TRUE(ReadFileBytes(Task / "0.xva", B));
+    ASSERT_EQ((B.size() - 4) % Frame, 0u);
+    // Of the 1001 output points of the 5 s, one a hundredth of a second:
+    // frame i is the first output point from 0.01 i s on.
+    ASSERT_EQ((B.size() - 4) / Frame, 501u);
+    for (size_t i = 0; i < 501; ++i) {
+      float t = 0;
+      std::memcpy(&t, B.data() + 4 + i * Frame, 4);
+      EXPECT_GE(t, 0.01 * double(i) - 1e-6) << i;
+      EXPECT_LT(t, 0.01 * double(i) + 0.005 + 1e-6) << i;
+    }
+    ProgramVariableList->SetReadOnly(true);
+    ProgramVariableList->SetCompactView(0);
+  }
+  ASSERT_TRUE(ProgramVariableList);
+  EXPECT_EQ(ProgramVariableList->Count(), 0);
+  EXPECT_EQ(ProgramVariableList->Pages.size(), 1u);
+  EXPECT_EQ(ProgramVariableList->GetFileName(), "");
+  EXPECT_EQ(ProgramVariableList->CompactView, 1);
+  EXPECT_FALSE(ProgramVariableList->ReadOnly);
+  EXPECT_FALSE(AutoSaveVariables);
 }
 
 TEST_F(PreliminaryRuns, RecoveryThatIsNoNumberCountsNothing) {

@@ -250,6 +250,7 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   connect(btnParRead, &QToolButton::clicked, this, [this] { btnParReadClick(); });
   connect(btnParSave, &QToolButton::clicked, this, [this] { btnParSaveClick(); });
   connect(ceSubsystemButton, &QToolButton::clicked, this, [this] { ceSubsystemButtonClick(); });
+  OpenPickerOnClick(ceSubsystem, [this] { ceSubsystemButtonClick(); });
 
   AddStatePages(this, pcTaskParameters);
   pcTaskParameters->setTabVisible(pcTaskParameters->indexOf(tsVars), false);
@@ -351,9 +352,13 @@ TFormOptMain::~TFormOptMain() {
   FOwned.reset();
   Project = nullptr;
   ProjectWindowOpen = false;
+  UnbindTaskModelNotice();
   MainObject.CloseModel();
   ModelRootFolder().clear();
   ShellModelName().clear();
+  // The main window's commands as for no open model, whether or not the
+  // task's model was still open.
+  if (SimulationForm) SimulationForm->SetObjectOpened(false);
   if (dmSimulation) dmSimulation->UnregisterWindow(this);
 }
 
@@ -401,6 +406,8 @@ void TFormOptMain::FillControls() {
     FillParameterRow(new QTreeWidgetItem(ListViewParameters), Project->Parameters.Parameter(i));
   FUpdating = false;
   if (!Task) return;
+  // The window follows the task's model from now on.
+  BindTaskModelNotice(this, [this] { ModelGone(); });
   FillIdentifiers();
   ClearElementLists();
   FPickerList = OpenModelIdentifierList();
@@ -445,6 +452,11 @@ void TFormOptMain::ClearElementLists() {
   if (ParameterTree) ParameterTree->SetList(nullptr);
   FreeElemList(FPickerList);
   FPickerList = nullptr;
+}
+
+void TFormOptMain::ModelGone() {
+  ClearElementLists();
+  IdentifierEditor->SetIdentifierList(nullptr);
 }
 
 std::string TFormOptMain::RangeText(const TOptimumParameter& P) {
@@ -678,7 +690,9 @@ TFormOptMain* OpenOptProjectWindow(const std::string& Folder) {
   const std::string F = Folder.empty() ? SelectOptProjectFolder() : Folder;
   if (F.empty()) return nullptr;
   auto P = std::make_unique<TOptimumCalculation>();
+  BeginTaskProjectOpen();
   if (!P->OpenProject(F)) {
+    EndTaskProjectOpen(false);
     Box(FormatText(LoadString(20305), {F}), mtError);
     return nullptr;
   }

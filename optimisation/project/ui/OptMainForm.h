@@ -144,6 +144,8 @@ class TFormOptMain : public QWidget, public TProtocolMemo, public TTaskStatePage
   void ShowHierarchy();
   void SelectSubsystem(int32_t I);
   void ClearElementLists();
+  // The task's model is cleared or closed: nothing of it stays shown.
+  void ModelGone();
   void FillParameterRow(QTreeWidgetItem* Row, const TOptimumParameter& P);
   // The range text of a parameter row: "[", lower, "..", upper, "]".
   static std::string RangeText(const TOptimumParameter& P);

@@ -151,6 +151,7 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
   connect(btnParRead, &QToolButton::clicked, this, [this] { btnParReadClick(); });
   connect(btnParSave, &QToolButton::clicked, this, [this] { btnParSaveClick(); });
   connect(ceSubsystemButton, &QToolButton::clicked, this, [this] { ceSubsystemButtonClick(); });
+  OpenPickerOnClick(ceSubsystem, [this] { ceSubsystemButtonClick(); });
 
   AddStatePages(this, pcTaskParameters);
   tsGnIntegratorParameters = new QWidget;
@@ -265,6 +266,7 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
 
 TFormPreliminaryAnalysis::~TFormPreliminaryAnalysis() {
   ModelChanged();
+  ReleaseProgramVariableList();
   InitialConditionsFrame->SetSubsystem(nullptr);
   FinishEditor->ShowIn(nullptr);
   FinishEditor->SetConditions(nullptr);
@@ -277,9 +279,13 @@ TFormPreliminaryAnalysis::~TFormPreliminaryAnalysis() {
   FOwned.reset();
   Project = nullptr;
   ProjectWindowOpen = false;
+  UnbindTaskModelNotice();
   MainObject.CloseModel();
   ModelRootFolder().clear();
   ShellModelName().clear();
+  // The main window's commands as for no open model, whether or not the
+  // task's model was still open.
+  if (SimulationForm) SimulationForm->SetObjectOpened(false);
   if (dmSimulation) dmSimulation->UnregisterWindow(this);
 }
 
@@ -360,6 +366,11 @@ void TFormPreliminaryAnalysis::ShowDescription() {
     std::error_code Ec;
     const fs::path Par = Project->TaskFolder() / (M->GetName() + ".par");
     if (!Project->Running && fs::exists(Par, Ec)) ReadParameterFile(Par, *M);
+    // The window follows the task's model from now on.
+    BindTaskModelNotice(this, [this] {
+      ModelChanged();
+      IdentifierFrame->SetIdentifierList(nullptr);
+    });
     ModelChanged();
     FPickerList = OpenModelIdentifierList();
     ParameterPicker->SetList(FPickerList);
@@ -723,7 +734,11 @@ TFormPreliminaryAnalysis* OpenPrelimProjectWindow(const std::string& Folder) {
   const std::string F = Folder.empty() ? SelectPrelimProjectFolder() : Folder;
   if (F.empty()) return nullptr;
   auto P = std::make_unique<TPreliminaryAnalysisProject>();
-  if (!P->OpenProject(F)) return nullptr;
+  BeginTaskProjectOpen();
+  if (!P->OpenProject(F)) {
+    EndTaskProjectOpen(false);
+    return nullptr;
+  }
   auto* W = new TFormPreliminaryAnalysis;
   W->SetProject(P.release());
   return W;

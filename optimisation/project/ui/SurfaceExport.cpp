@@ -52,6 +52,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int32_t TextLevelNumber = 20074;
 constexpr int32_t TextBlank = 20344;
 constexpr int32_t TextTab = 20345;
 constexpr int32_t TextParameter = 20357;
@@ -534,7 +535,9 @@ void TSurfacePage::ShowSurfacePage(TPreliminaryAnalysisProject* AProject) {
       auto* H = new QTreeWidgetItem(Root, {"Иерархия критериев"});
       for (int32_t l = 0; l < Project->Hierarchy.LevelCount(); ++l) {
         const TnewHierarchicalLevel* Level = Project->Hierarchy.Levels(l);
-        auto* LI = new QTreeWidgetItem(H, {Q(LoadString(20381) + " " + std::to_string(l))});
+        // Levels are numbered for the user from 1.
+        auto* LI =
+            new QTreeWidgetItem(H, {Q(LoadString(TextLevelNumber) + " " + std::to_string(l + 1))});
         for (int32_t c = 0; c < Level->Count(); ++c) {
           auto* I = new QTreeWidgetItem(LI, {Q(Level->Items(c)->Name())});
           I->setData(0, RoleCriterion, QVariant::fromValue<void*>(Level->Items(c)));

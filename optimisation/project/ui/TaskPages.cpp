@@ -171,6 +171,41 @@ void HostTaskWindow(QWidget* W, QPointer<QWidget>& Open) {
   W->show();
   // The window registered itself before its project gave it its caption.
   if (dmSimulation) dmSimulation->RefreshWindowCaptions();
+  // The commands that would open another model or project wait for the
+  // window; those of its task's model follow the model.
+  if (SimulationForm) SimulationForm->SetObjectOpened(MainObject.IsOpen());
+}
+
+void BeginTaskProjectOpen() {
+  if (SimulationForm && !ProjectWindowOpen && MainObject.IsOpen()) SimulationForm->miCloseClick();
+  ProjectWindowOpen = true;
+}
+
+void EndTaskProjectOpen(bool Opened) {
+  if (Opened) return;
+  ProjectWindowOpen = false;
+  MainObject.CloseModel();
+  ModelRootFolder().clear();
+  ShellModelName().clear();
+  if (SimulationForm) SimulationForm->SetObjectOpened(false);
+}
+
+void BindTaskModelNotice(QObject* Window, const std::function<void()>& Reset) {
+  TVXSimpleObject* M = MainObject.Model();
+  if (!M) return;
+  QPointer<QObject> W(Window);
+  auto Notice = [W, Reset](auto*) {
+    if (W) Reset();
+  };
+  M->OnClear = Notice;
+  M->OnDestroy = Notice;
+}
+
+void UnbindTaskModelNotice() {
+  if (TVXSimpleObject* M = MainObject.Model()) {
+    M->OnClear = nullptr;
+    M->OnDestroy = nullptr;
+  }
 }
 
 bool NoTaskWindowOpen(const QPointer<QWidget>& Open) {

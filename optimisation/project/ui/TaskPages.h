@@ -107,8 +107,21 @@ void RememberTaskProject(const std::filesystem::path& Folder, std::string& Last,
 
 // Shows a task window W (null: nothing) in the main window's area, or as a
 // window of its own without one; freed when closed, the main window's
-// project menus rebuilt then. Open follows W.
+// project menus rebuilt then. Open follows W. The main window's commands
+// that would open another model or project are disabled while it lives.
 void HostTaskWindow(QWidget* W, QPointer<QWidget>& Open);
+// Before a saved task project opens its task's model from the main window:
+// the main window's own model closes (its session kept) and the program
+// knows a project window is open, so that the task's model opens as a
+// project's. EndTaskProjectOpen(false), when no window came of it, puts
+// that back and closes what the project opened.
+void BeginTaskProjectOpen();
+void EndTaskProjectOpen(bool Opened);
+// A task window follows its task's model: when the open model is cleared
+// or closed, Reset lets go of the window's lists that point into it.
+// Nothing without an open model. UnbindTaskModelNotice takes it off again.
+void BindTaskModelNotice(QObject* Window, const std::function<void()>& Reset);
+void UnbindTaskModelNotice();
 // True when no project window is open; otherwise false, and the task
 // window Open (if it is the one) comes to the front.
 bool NoTaskWindowOpen(const QPointer<QWidget>& Open);

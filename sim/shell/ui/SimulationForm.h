@@ -65,24 +65,11 @@ struct TSimulationCommandHooks {
 };
 extern TSimulationCommandHooks SimulationCommandHooks;
 
-// What the body-information library is handed about a body: its name
-// relative to its model object, mass, central inertia (by rows), centre of
-// mass, the global position, orientation (by rows), velocity and angular
-// velocity of its origin, and the accelerations once the model time is
-// above 0.
-struct TInfoBody {
-  std::string Name;
-  double Mass = 0;
-  std::array<double, 9> Inertia{};
-  std::array<double, 3> Centre{};
-  std::array<double, 3> Position{};
-  std::array<double, 9> Orientation{};
-  std::array<double, 3> Velocity{}, AngularVelocity{};
-  std::array<double, 3> Acceleration{}, AngularAcceleration{};
-};
-// Fills Info from the simulation body of a model body of the open model;
-// false for another element or one without owner.
-bool BuildInfoBody(TBasicElement* Element, TInfoBody& Info);
+struct TInfoBody;
+// Fills the body-information record R (its name kept in Name, relative to
+// the body's model object) from the simulation body of a model body of the
+// open model; false for another element or one without owner.
+bool BuildInfoBody(TBasicElement* Element, TInfoBody& R, std::string& Name);
 
 // The calculation server's messages to the main window: WM_USER + 1 (a
 // family or experiment of a multi-variant calculation) and WM_USER + 2

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "analysis/statistics/ui/BodyInfo.h"
 #include "elementbase/BasicElement.h"
 #include "elementbase/IdentMacr.h"
 #include "elementbase/MessageLog.h"
@@ -38,7 +39,6 @@
 #include "model/ModelTime.h"
 #include "model/PathCoordinate.h"
 #include "model/VXObject.h"
-#include "platform/DynLib.h"
 #include "platform/Messages.h"
 #include "platform/QtText.h"
 #include "platform/ui/ChildWindows.h"
@@ -1133,25 +1133,15 @@ void TSimulationForm::ConnectAnimationWindows(bool Connect, bool Clear) {
     W->SetOnElementPick([this](TBasicElement* E) { ShowBodyDetails(E); });
 }
 
-bool BuildInfoBody(TBasicElement* Element, TInfoBody& Info) {
+bool BuildInfoBody(TBasicElement* Element, TInfoBody& R, std::string& Name) {
   if (Element == nullptr || Element->Owner == nullptr || !dynamic_cast<TBody*>(Element))
     return false;
   for (int32_t s = 1; s <= SubsystemCount; ++s)
     for (const auto& B : SimSubsystems[size_t(s)]->Bodies) {
       if (!B || B->ModelElement != Element) continue;
       auto* Holder = dynamic_cast<TVXSimpleObject*>(SimSubsystems[size_t(s)]->ModelObject);
-      Info.Name = Holder ? Holder->FullName(Element, false) : Element->GetName();
-      Info.Mass = B->Mass;
-      Info.Inertia = B->Inertia;
-      Info.Centre = B->Centre;
-      Info.Position = B->Position();
-      Info.Orientation = B->Orientation();
-      Info.Velocity = B->Velocity();
-      Info.AngularVelocity = B->AngularVelocity();
-      if (ModelTime > 0) {
-        Info.Acceleration = B->Acceleration();
-        Info.AngularAcceleration = B->AngularAcceleration();
-      }
+      FillInfoBody(*B, Holder ? Holder->FullName(Element, false) : Element->GetName(), ModelTime, R,
+                   Name);
       return true;
     }
   return false;
@@ -1159,18 +1149,8 @@ bool BuildInfoBody(TBasicElement* Element, TInfoBody& Info) {
 
 void TSimulationForm::ShowBodyDetails(TBasicElement* Element) {
   // The body information is shown by an outside library of the
-  // installation.
-  TDynLib Lib;
-  if (!Lib.Load(fs::path(InstallRoot) / "bin" / "libSarvik.so")) {
-    ShowMessageBox("Dll not found", mtCustom, TMsgDlgButtons{mbOK});
-    return;
-  }
-  using TSetInfo = void (*)(QWidget * Owner, TInfoBody * Info, bool Moving, bool Flag);
-  auto SetInfo = Lib.ProcAs<TSetInfo>("SetInfo");
-  if (SetInfo == nullptr) {
-    ShowMessageBox("Procedure not found", mtCustom, TMsgDlgButtons{mbOK});
-    return;
-  }
-  TInfoBody Info;
-  if (BuildInfoBody(Element, Info)) SetInfo(this, &Info, ModelTime > 0, false);
+  // installation, which reads the record by its fixed layout.
+  TInfoBody R;
+  std::string Name;
+  if (BuildInfoBody(Element, R, Name)) CallSetInfo(R);
 }

@@ -29,12 +29,14 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QString>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTableWidgetItem>
@@ -49,6 +51,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -61,12 +64,15 @@
 #include "analysis/linear/ui/ParLimitsFrm.h"
 #include "analysis/linear/ui/RootForm.h"
 #include "analysis/linear/ui/fAnalysisForm.h"
+#include "apps/common/ui/ElemListFrm.h"
 #include "apps/common/ui/ListForm.h"
 #include "elementbase/ReadUtil.h"
+#include "elementbase/ui/IdentFrm.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
+#include "graphics3d/animation/ui/TrajectoryWindow.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
 #include "model/Contacts.h"
 #include "model/VXObject.h"
@@ -84,7 +90,9 @@
 #include "sim/binding/SimBodies.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/shell/CustomControlPanel.h"
 #include "sim/shell/ModelSession.h"
+#include "sim/shell/ui/ControlPanelForms.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/ui/RadioGroup.h"
@@ -586,10 +594,17 @@ TEST_F(LinearWindowsTest, EquilibriumStudyOverTheStiffness) {
   F.ParLimits->SetPointCount(10);
   F.ParLimits->chkStore->setChecked(true);
   std::vector<double> Ks, Qs, Steady;
+  // A trajectory window that shows a picked body's information: not while
+  // the study runs, again after it.
+  TIntTrajectoryWindow T;
+  int Picks = 0;
+  T.SetOnElementPick([&](TBasicElement*) { ++Picks; });
+  std::vector<bool> PickDuring;
   F.OnPointDone = [&](int32_t) {
     Ks.push_back(Ident("k")->GetValue());
     Qs.push_back(S.Coords[0]);
     Steady.push_back(SteadyParamValue());
+    PickDuring.push_back(bool(T.OnElementPick));
   };
   // A graph window of the slide's coordinate against "SteadyParam" (which
   // becomes the abscissa when it is dropped).
@@ -625,6 +640,10 @@ TEST_F(LinearWindowsTest, EquilibriumStudyOverTheStiffness) {
     SaveScreen(W, "linear_equilibrium_study.png");
   }
   ASSERT_EQ(Qs.size(), 10u);
+  EXPECT_EQ(PickDuring, std::vector<bool>(10, false));
+  ASSERT_TRUE(bool(T.OnElementPick));
+  T.OnElementPick(nullptr);
+  EXPECT_EQ(Picks, 1);
   for (size_t i = 0; i < 10; ++i) {
     const double k = 100 + 100 * double(i);
     EXPECT_NEAR(Ks[i], k, 1e-9);
@@ -1371,6 +1390,130 @@ TEST_F(LinearWindowsTest, MainWindowStaysWhileTheLinearAnalysisIsOpen) {
   EXPECT_TRUE(F.isVisible());
   EXPECT_TRUE(MainObject.IsOpen());
   ASSERT_TRUE(LinForm->close());
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_TRUE(F.close());
+}
+
+// The page "Идентификаторы" of the linear analysis, opened by the main
+// window's command and chosen with a click on its tab, shows the model's
+// identifiers in the identifier window's tool mode, inside the page and
+// not as a window of its own; its tool menu can carry an identifier into
+// other subsystems. The control panel's player waits while the analysis
+// is open.
+TEST_F(LinearWindowsTest, IdentifierPageShowsTheModelsIdentifiers) {
+  TSimulationForm F({});
+  F.show();
+  ASSERT_TRUE(F.OpenObject((Models->Path / "oscillator").string(), false, false));
+  auto* Player = new TFormCPPlayer;
+  Player->Panel = &RunTimeControlPanel();
+  RunTimeControlPanel().Player = Player;
+  QPointer<TFormCPPlayer> PlayerAlive(Player);
+  EXPECT_TRUE(Player->isEnabled());
+  F.Item("miLinearAnalysis")->trigger();
+  ASSERT_NE(LinForm, nullptr);
+  TLinForm& L = *LinForm;
+  EXPECT_FALSE(Player->isEnabled());
+
+  QTabBar* Tabs = L.PageControl->tabBar();
+  const int Page = L.PageControl->indexOf(L.tsIdentifiers);
+  ASSERT_TRUE(L.PageControl->isTabVisible(Page));
+  const QPoint At = Tabs->tabRect(Page).center();
+  for (const QEvent::Type T : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent E(T, QPointF(At), QPointF(Tabs->mapToGlobal(At)), Qt::LeftButton,
+                  T == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Tabs, &E);
+  }
+  QApplication::processEvents();
+  ASSERT_EQ(L.PageControl->currentWidget(), L.tsIdentifiers);
+  TIdentifierForm& I = *L.IdentForm;
+  EXPECT_EQ(I.Mode, 1);
+  EXPECT_FALSE(I.isVisible());
+  EXPECT_TRUE(I.ParentPanel->isVisible());
+  EXPECT_TRUE(L.tsIdentifiers->isAncestorOf(I.ParentPanel));
+  EXPECT_GT(I.ParentPanel->height(), 50);
+  // Every identifier of the model has its row.
+  std::vector<std::string> Names;
+  for (int r = 1; r < I.StringGrid->rowCount(); ++r) Names.push_back(I.CellText(r, 0));
+  for (const char* N : {"m", "k", "v0", "p", "c", "kb", "cb"})
+    EXPECT_NE(std::find(Names.begin(), Names.end(), N), Names.end()) << N;
+  EXPECT_TRUE(I.OnAssignSelected && I.OnAssignAll && I.CanAssign);
+
+  ASSERT_TRUE(L.close());
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  ASSERT_FALSE(PlayerAlive.isNull());
+  EXPECT_TRUE(Player->isEnabled());
+  RunTimeControlPanel().Player = nullptr;
+  delete Player;
+  EXPECT_TRUE(F.close());
+}
+
+// What the look at an element picker found: whether one showed, and
+// whether it listed an entry starting with Shows.
+struct TPickerLook {
+  QString Shows;
+  int Opened = 0;
+  bool Listed = false;
+  int Tries = 0;
+};
+
+// Looks every 10 ms (at most 100 times) for a shown element picker; the
+// first found is looked at and hidden, which ends its loop.
+void LookAtPicker(const std::shared_ptr<TPickerLook>& S) {
+  for (QWidget* W : QApplication::topLevelWidgets())
+    if (auto* P = dynamic_cast<TElemListFrm*>(W); P && P->isVisible()) {
+      ++S->Opened;
+      S->Listed =
+          !P->TreeView1->findItems(S->Shows, Qt::MatchStartsWith | Qt::MatchRecursive).isEmpty();
+      P->hide();
+      return;
+    }
+  if (++S->Tries < 100) QTimer::singleShot(10, [S] { LookAtPicker(S); });
+}
+
+// The read-only fields with a picker button of the linear analysis (the
+// identifier of the parameter range, the subsystem of the equilibrium
+// page) open their picker on a click and on a double click too, as the
+// button does.
+TEST_F(LinearWindowsTest, PickerFieldsOpenTheirPickerOnAClick) {
+  TSimulationForm F({});
+  F.show();
+  ASSERT_TRUE(F.OpenObject((Models->Path / "oscillator").string(), false, false));
+  F.Item("miLinearAnalysis")->trigger();
+  ASSERT_NE(LinForm, nullptr);
+  TLinForm& L = *LinForm;
+  QApplication::processEvents();
+  struct TField {
+    const char* Name;
+    QLineEdit* Edit;
+    const char* Shows;  // an entry its picker lists
+  };
+  const TField Fields[] = {{"identifier", L.ParLimits->ceIdentifier, "k"},
+                           {"subsystem", L.ceSubsystem, "oscillator"}};
+  for (const TField& Fd : Fields)
+    for (const bool Double : {false, true}) {
+      SCOPED_TRACE(std::string(Fd.Name) + (Double ? ", double click" : ", click"));
+      // The picker, once it shows, is looked at and closed (a picker that
+      // never shows is given up after a second).
+      auto State = std::make_shared<TPickerLook>();
+      State->Shows = Fd.Shows;
+      QTimer::singleShot(0, [State] { LookAtPicker(State); });
+      QWidget* E = Fd.Edit;
+      ASSERT_TRUE(E->isVisible());
+      const QPoint At = E->rect().center();
+      const std::vector<QEvent::Type> Events =
+          Double ? std::vector<QEvent::Type>{QEvent::MouseButtonDblClick}
+                 : std::vector<QEvent::Type>{QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
+      for (const QEvent::Type T : Events) {
+        QMouseEvent Ev(T, QPointF(At), QPointF(E->mapToGlobal(At)), Qt::LeftButton,
+                       T == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(E, &Ev);
+      }
+      EXPECT_EQ(State->Opened, 1);
+      EXPECT_TRUE(State->Listed);
+      State->Tries = 100;
+    }
+  ASSERT_TRUE(L.close());
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   EXPECT_TRUE(F.close());
 }

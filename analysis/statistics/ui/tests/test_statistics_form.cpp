@@ -208,6 +208,43 @@ TEST_F(StatisticsForm, EachSignalIsDrawnOverItsOwnBins) {
   EXPECT_EQ(F.Signals[1]->IntegralSeries->Marks.back(), "1.000");
 }
 
+// A click on a signal's row, in the list of signals or in the table of
+// statistics, brings its bars forward: its series move one place later in
+// the order in which each bar chart draws them.
+TEST_F(StatisticsForm, SelectingARowBringsItsBarsForward) {
+  auto F = WithSignals();
+  F->resize(900, 600);
+  F->show();
+  QApplication::processEvents();
+  ASSERT_EQ(F->Signals.size(), 2u);
+  auto Place = [&](QChart* C, TStatBars* B) { return int(C->series().indexOf(B)); };
+  for (QTreeWidget* List : {F->Variables, F->StatisticsList}) {
+    SCOPED_TRACE(List == F->Variables ? "signals" : "table");
+    F->Variables->clearSelection();
+    if (List == F->StatisticsList) F->StatisticsPages->setCurrentWidget(F->StatisticsList);
+    QApplication::processEvents();
+    // The signal whose bars are drawn first, under the other's.
+    int Row = -1;
+    for (size_t r = 0; r < F->Signals.size(); ++r)
+      if (Place(F->GistogramChart, F->Signals[r]->GistogramSeries) == 0) Row = int(r);
+    ASSERT_GE(Row, 0);
+    const TStatSignal& S = *F->Signals[size_t(Row)];
+    ASSERT_EQ(Place(F->IntegralChart, S.IntegralSeries), 0);
+    QWidget* V = List->viewport();
+    const QPoint At = List->visualItemRect(List->topLevelItem(Row)).center();
+    for (const QEvent::Type T : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent E(T, QPointF(At), QPointF(V->mapToGlobal(At)), Qt::LeftButton,
+                    T == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(V, &E);
+    }
+    EXPECT_TRUE(F->Variables->topLevelItem(Row)->isSelected());
+    EXPECT_EQ(Place(F->GistogramChart, S.GistogramSeries), 1);
+    EXPECT_EQ(Place(F->IntegralChart, S.IntegralSeries), 1);
+    // Still on both axes of its chart.
+    EXPECT_EQ(S.GistogramSeries->attachedAxes().size(), 2);
+  }
+}
+
 // The marks of bars never stand on each other, also where the bars of two
 // signals overlap or narrow bars leave no room for their values: the marks
 // of the higher bars are shown, the others left out. Widened, the same

@@ -295,6 +295,11 @@ TEST_F(SurfacePage, ExportsTheFittedSurfaceOfTheDesign) {
   // The criterion picked, 3 points per axis.
   QTreeWidgetItem* Criterion =
       Page.CriterionPicker->findItems("Частота", Qt::MatchExactly | Qt::MatchRecursive)[0];
+  // The hierarchy's levels are counted for the user from 1: the root
+  // "Цель" stands on level 1, its criterion "Частота" on level 2.
+  ASSERT_NE(Criterion->parent(), nullptr);
+  EXPECT_EQ(Criterion->parent()->text(0).toStdString(), LoadString(20074) + " 2");
+  EXPECT_EQ(LoadString(20074), "Уровень");
   Page.CriterionPicker->setCurrentItem(Criterion);
   EXPECT_TRUE(Page.btnExportTo->isEnabled());
   EXPECT_FALSE(Page.cbFunctionalName->isEnabled());

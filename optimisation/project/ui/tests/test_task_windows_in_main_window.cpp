@@ -19,6 +19,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPoint>
 #include <QPointer>
@@ -37,19 +38,33 @@
 #include <QWidget>
 #include <type_traits>
 
+#include "apps/common/ui/ElemListFrm.h"
 #include "multivariant/ui/NewProjectDialog.h"
+#include "multivariant/ui/ProjectWindow.h"
 #include "optimisation/project/ui/OptMainForm.h"
 #include "optimisation/project/ui/PrelimForm.h"
 #include "optimisation/project/ui/SurfaceExport.h"
 #include "optimisation/project/ui/tests/TaskWindowFixture.h"
+#include "sim/binding/MainObject.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
+#include "sim/varmodel/VariableLists.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A press and a release of the left button in the middle of W.
+void ClickWidget(QWidget* W, QPoint At = {}) {
+  if (At.isNull()) At = W->rect().center();
+  for (const QEvent::Type T : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent E(T, QPointF(At), QPointF(W->mapToGlobal(At)), Qt::LeftButton,
+                  T == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(W, &E);
+  }
+}
 
 class TaskWindowsInMainWindow : public TaskWindowTest {
  protected:
@@ -156,6 +171,115 @@ TEST_F(TaskWindowsInMainWindow, ANewProjectKeepsItsWindowWhenItsTaskModelIsChose
     SCOPED_TRACE("response surface");
     ChooseTaskThroughMainWindow<TFormPreliminaryAnalysis>(F, "miPreAnalysisNew",
                                                           Temp.Path / "prelim", "prelim.opt");
+  }
+}
+
+// A saved project opened with the main window's toolbar button ("Опт.",
+// "Аппр."): while its window lives, no other model or project can be
+// opened under it; the window lets go of its task's model when that
+// closes; closing the window gives the commands back.
+TEST_F(TaskWindowsInMainWindow, ASavedProjectOpenedFromTheToolbarHoldsTheMainWindowsCommands) {
+  struct TCase {
+    const char* Button;
+    const char* Marker;
+    bool Preliminary;
+  };
+  const TCase Cases[] = {{"tbtnOptOpen", "optimum.opt", false},
+                         {"tbtnPreAnalysisOpen", "prelim.opt", true}};
+  const char* Held[] = {"tbtnOpenObject", "miOpenObject", "tbtnMvcCreate",      "miMvcCreate",
+                        "tbtnOptNew",     "tbtnOptOpen",  "tbtnPreAnalysisNew", "tbtnMvcOpen"};
+  // The scanning projects' commands as the program has them.
+  InstallMultiVariantWindows();
+  TSimulationForm F({});
+  F.show();
+  F.resize(1024, 700);
+  QApplication::processEvents();
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Button);
+    const fs::path Folder = Temp.Path / C.Marker;
+    MakeTask(Folder / "task", vPlain);
+    if (C.Preliminary)
+      MakePreliminaryProject(Folder);
+    else
+      MakeOptimumProject(Folder);
+    MainObject.CloseModel();
+    F.SetObjectOpened(false);
+    for (const char* N : Held) ASSERT_TRUE(F.Item(N)->isEnabled()) << N;
+    // The folder chooser answers the project's folder.
+    ChooseModel(Folder.string());
+    QWidget* Button = nullptr;
+    for (QToolBar* B : F.findChildren<QToolBar*>())
+      if (QWidget* W = B->widgetForAction(F.Item(C.Button)); W && W->isVisible()) Button = W;
+    ASSERT_NE(Button, nullptr);
+    ClickWidget(Button);
+    QApplication::processEvents();
+    QPointer<QWidget> W = C.Preliminary
+                              ? static_cast<QWidget*>(HostedWindow<TFormPreliminaryAnalysis>(F))
+                              : static_cast<QWidget*>(HostedWindow<TFormOptMain>(F));
+    ASSERT_FALSE(W.isNull());
+    ASSERT_TRUE(MainObject.IsOpen());
+    EXPECT_TRUE(ProjectWindowOpen);
+    for (const char* N : Held) EXPECT_FALSE(F.Item(N)->isEnabled()) << N;
+    // The identifier picker of the parameters page shows the task's model.
+    QTreeWidget* Picker = nullptr;
+    if (auto* O = dynamic_cast<TFormOptMain*>(W.data())) Picker = O->ParameterTree->TreeView1;
+    if (auto* P = dynamic_cast<TFormPreliminaryAnalysis*>(W.data()))
+      Picker = P->ParameterPicker->TreeView1;
+    ASSERT_NE(Picker, nullptr);
+    EXPECT_GT(Picker->topLevelItemCount(), 0);
+    // A click on the subsystem field of the identifiers page pops its
+    // subsystems up, as its button does.
+    QTabWidget* Pages = nullptr;
+    QLineEdit* Subsystem = nullptr;
+    if (auto* O = dynamic_cast<TFormOptMain*>(W.data())) {
+      Pages = O->pcTaskParameters;
+      Pages->setCurrentWidget(O->tsGnIdent);
+      Subsystem = O->ceSubsystem;
+    }
+    if (auto* P = dynamic_cast<TFormPreliminaryAnalysis*>(W.data())) {
+      Pages = P->pcTaskParameters;
+      Pages->setCurrentWidget(P->tsGnIdent);
+      Subsystem = P->ceSubsystem;
+    }
+    ASSERT_NE(Subsystem, nullptr);
+    QApplication::processEvents();
+    QStringList Popped;
+    QTimer::singleShot(0, [&Popped] {
+      if (auto* M = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* A : M->actions()) Popped << A->text();
+        M->close();
+      }
+    });
+    ClickWidget(Subsystem);
+    EXPECT_EQ(Popped, QStringList{QString::fromStdString(MainObject.Model()->GetName())});
+    // The runs of a project leave their variables in the program's list,
+    // locked and in the full view.
+    TVariableList& L = CreateProgramVariableList();
+    ASSERT_TRUE(L.LoadFromFile((Folder / "task" / "task.var").string()));
+    L.SetReadOnly(true);
+    L.SetCompactView(0);
+    ASSERT_GT(L.Count(), 0);
+
+    // The model going (whatever closes it) takes its identifiers off the
+    // window.
+    MainObject.CloseModel();
+    EXPECT_EQ(Picker->topLevelItemCount(), 0);
+
+    // "Закрыть" (for the response surface answered "Нет": not saved).
+    if (auto* O = dynamic_cast<TFormOptMain*>(W.data())) O->btnClose->click();
+    if (auto* P = dynamic_cast<TFormPreliminaryAnalysis*>(W.data())) {
+      QueueSilentAnswer(mrNo);
+      P->btnClose->click();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(W.isNull());
+    EXPECT_FALSE(ProjectWindowOpen);
+    for (const char* N : Held) EXPECT_TRUE(F.Item(N)->isEnabled()) << N;
+    // Closed, the window leaves the list empty, compact and editable.
+    EXPECT_EQ(L.Count(), 0);
+    EXPECT_EQ(L.GetFileName(), "");
+    EXPECT_EQ(L.CompactView, 1);
+    EXPECT_FALSE(L.ReadOnly);
   }
 }
 

@@ -5,6 +5,8 @@
 // of the inspector and the calculation server on the generated pendulum.
 #include <gtest/gtest.h>
 
+#include "analysis/statistics/ui/BodyInfo.h"
+
 #include "foundation/ui/tests/ScreenShots.h"
 
 #include <QAction>
@@ -908,6 +910,10 @@ TEST_F(MainWindowTest, ServerMessagesAndTheStopOfABatchRun) {
 
 namespace {
 
+// The body-information command of the main window (a pick in an animation
+// window) hands the installation's library bin/Sarvik.so the fixed record
+// of the picked body through its entry "SetInfo"; without the library it
+// says which library is missing.
 TEST_F(MainWindowTest, BodyDetailsOfThePendulumBob) {
   const fs::path A = ExamplePendulum("A");
   TSimulationForm F({});
@@ -916,22 +922,43 @@ TEST_F(MainWindowTest, BodyDetailsOfThePendulumBob) {
   auto* Bob = dynamic_cast<TBasicElement*>(M->ElementByIndex(0, ElementKind::Bodies, false));
   ASSERT_NE(Bob, nullptr);
   TInfoBody Info;
-  ASSERT_TRUE(BuildInfoBody(Bob, Info));
-  EXPECT_EQ(Info.Name, "bob");
+  std::string Name;
+  ASSERT_TRUE(BuildInfoBody(Bob, Info, Name));
+  EXPECT_EQ(Name, "bob");
   EXPECT_EQ(Info.Mass, 2);
-  EXPECT_EQ(Info.Inertia[0], 0.008);
-  EXPECT_EQ(Info.Inertia[4], 0.008);
-  // Half a radian about y on a rod of 1 below the hinge: x = -sin 0.5,
-  // z = -cos 0.5 (or the mirror, by the sense of the joint's axis).
-  EXPECT_NEAR(std::fabs(Info.Position[0]), std::sin(0.5), 1e-9);
-  EXPECT_NEAR(std::fabs(Info.Position[2]), std::cos(0.5), 1e-9);
-  EXPECT_EQ(Info.Acceleration, (std::array<double, 3>{}));  // model time 0
-  EXPECT_FALSE(BuildInfoBody(nullptr, Info));
-  // The information library is not installed.
+  EXPECT_FALSE(BuildInfoBody(nullptr, Info, Name));
+
+  // The fixture's installation folder.
+  const fs::path Root = InstallRoot;
+  const fs::path Out = Dir / "record.bin";
+  setenv("VX_SARVIK_OUT", Out.c_str(), 1);
   SetSilentMessageBoxes(true);
   TakeSilentMessages();
+  // The information library is not installed.
   F.ShowBodyDetails(Bob);
-  EXPECT_TRUE(Shows(TakeSilentMessages(), "Dll not found"));
+  EXPECT_TRUE(Shows(TakeSilentMessages(),
+                    FormatText(LoadString(71), {(Root / "bin" / "Sarvik.so").string()})));
+  EXPECT_FALSE(fs::exists(Out));
+  // Installed: it receives the record of 312 bytes and the name it points to.
+  fs::copy_file(VX_TEST_SARVIK, Root / "bin" / "Sarvik.so");
+  F.ShowBodyDetails(Bob);
+  EXPECT_TRUE(TakeSilentMessages().empty());
+  unsetenv("VX_SARVIK_OUT");
+  std::ifstream In(Out, std::ios::binary);
+  const std::string B((std::istreambuf_iterator<char>(In)), {});
+  ASSERT_EQ(B.size(), sizeof(TInfoBody) + 3);
+  EXPECT_EQ(B.substr(sizeof(TInfoBody)), "bob");
+  TInfoBody Got;
+  std::memcpy(&Got, B.data(), sizeof Got);
+  EXPECT_EQ(Got.Info.ClassRef, 0u);
+  EXPECT_EQ(Got.Mass, 2);
+  EXPECT_EQ(Got.Inertia[0], 0.008);
+  EXPECT_EQ(Got.Inertia[4], 0.008);
+  // Half a radian about y on a rod of 1 below the hinge: x = -sin 0.5,
+  // z = -cos 0.5 (or the mirror, by the sense of the joint's axis).
+  EXPECT_NEAR(std::fabs(Got.Position[0]), std::sin(0.5), 1e-9);
+  EXPECT_NEAR(std::fabs(Got.Position[2]), std::cos(0.5), 1e-9);
+  for (double a : Got.Acceleration) EXPECT_EQ(a, 0);  // model time 0
 }
 
 // The main window with the example pendulum and the process table of a
@@ -1119,7 +1146,8 @@ TEST_F(MainWindowTest, AnimationWindowsTakeTheBodyPickWhileTheModelRests) {
   TakeSilentMessages();
   W->OnElementPick(dynamic_cast<TBasicElement*>(
       MainObject.Model()->ElementByIndex(0, ElementKind::Bodies, false)));
-  EXPECT_TRUE(Shows(TakeSilentMessages(), "Dll not found"));
+  EXPECT_TRUE(
+      Shows(TakeSilentMessages(), FormatText(LoadString(71), {BodyInfoLibrary().string()})));
 }
 
 }  // namespace
