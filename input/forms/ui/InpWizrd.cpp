@@ -627,19 +627,19 @@ void TWizardForm::SetInsertMode(int32_t Mode) {
 // Identifiers and view settings
 
 void TWizardForm::AskNewIdentifierValues(bool ClearAuto, int32_t Mode,
-                                         std::function<void()> Callback) {
+                                         TRenameCallback Callback) {
   if (Model == nullptr || !Model->Identifiers || Model->Identifiers->AutoItems.Count() == 0) return;
-  (void)Mode;
   // Nobody answers a dialog in a silent run: the new identifiers keep 0.
   if (!SilentMessageBoxes() && !InBatchMode()) {
     TNewSymbolsFrm F(this);
     F.SetModel(Model);
+    F.SetRenameAllowed(Mode == 1);
+    F.OnRename = std::move(Callback);
     F.SetItems(&Model->Identifiers->AutoItems);
     F.exec();
   }
   if (ClearAuto) Model->Identifiers->AutoItems.Clear();
   Model->SetChanged(true);
-  if (Callback) Callback();
 }
 
 void TWizardForm::SaveViewSettings(TStrings& Lines) {

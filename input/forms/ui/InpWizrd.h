@@ -95,7 +95,11 @@ class TWizardForm : public QMainWindow, public TModelWindowLink {
   virtual void SaveViewSettings(TStrings& Lines);
   virtual void PaneShown(QDockWidget* Pane);
   virtual void SelectElement(TBasicElement* Element);
-  virtual void AskNewIdentifierValues(bool ClearAuto, int32_t Mode, std::function<void()> Callback);
+  // Mode 1 lets the names be changed too; Callback then hears each changed
+  // name (old, new), so that the caller renames it in its own texts.
+  using TRenameCallback =
+      std::function<void(const std::string& OldName, const std::string& NewName)>;
+  virtual void AskNewIdentifierValues(bool ClearAuto, int32_t Mode, TRenameCallback Callback);
   virtual void KindPageShown() {}
   virtual void ShowFloatingPanes(bool Visible);
   virtual void ShowSeparateWindowButton();
