@@ -21,6 +21,7 @@
 #include "input/model_ext/ModelWindows.h"
 
 class QTabBar;
+class QKeyEvent;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TAnimationWindow;
@@ -160,6 +161,10 @@ class TWizardForm : public QMainWindow, public TModelWindowLink {
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // A key with Alt (no Ctrl) that reached a text field of the window: the
+  // window's command of that key runs and nothing is typed; true when the
+  // key is taken so.
+  bool AltChordInField(QWidget* Field, const QKeyEvent* Key);
   void closeEvent(QCloseEvent* Event) override;
   void changeEvent(QEvent* Event) override;
   void ActOnNode(QTreeWidgetItem* Item);

@@ -49,6 +49,7 @@
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
+#include "platform/ui/MessageBoxUi.h"
 
 namespace fs = std::filesystem;
 
@@ -536,21 +537,20 @@ TEST_F(TModelWindowEditingTest, TheBodyPageHearsThatItsBodysImageWasRemoved) {
 namespace {
 
 // Alt+X pressed as the keyboard gives it (Alt first, then X with the text
-// "x") while a field holds a text that is no expression: the refusal's
-// message shows, nothing is typed into the field, the program stays open.
-TEST_F(TModelWindowEditingTest, AltXWithARefusedTextTypesNothing) {
+// "x") while a field holds a text that is no expression: with the model
+// window active, and with another window active while the field gets the
+// key (as under an X server without a window manager, where the keys follow
+// the pointer), so that no shortcut of the model window takes it. Either
+// way the refusal's message shows, nothing is typed into the field, and the
+// program stays open.
+TEST_F(TModelWindowEditingTest, AltXWithARefusedTextRefusesAndTypesNothing) {
   if (!Open(CopyExample("double_pendulum"))) GTEST_SKIP() << "no GL context";
   ClickNode(3, 0);
   auto* B = dynamic_cast<TBodyForm*>(Window->PageForm());
   ASSERT_NE(B, nullptr);
   QLineEdit* Field = B->BodyDataForm->edMass;
-  Window->activateWindow();
-  QApplication::setActiveWindow(Window);
-  QApplication::processEvents();
-  ClickAt(Field, Field->rect().center());
-  Field->setFocus(Qt::MouseFocusReason);
-  Field->selectAll();
-  KeyPress::Type(Field, "2*(");
+  // The program's message boxes, answered as they come.
+  InstallQtMessageBoxHook();
   SetSilentMessageBoxes(false);
   int Boxes = 0;
   AnswerModals([&](QWidget* D) {
@@ -559,14 +559,38 @@ TEST_F(TModelWindowEditingTest, AltXWithARefusedTextTypesNothing) {
       M->accept();
     }
   });
-  KeyPress::Press(Window, Qt::Key_Alt, Qt::AltModifier);
-  KeyPress::Press(Window, Qt::Key_X, Qt::AltModifier, "x");
-  QApplication::processEvents();
+  QWidget Other;
+  Other.resize(50, 50);
+  Other.show();
+  for (bool Active : {true, false}) {
+    SCOPED_TRACE(Active ? "model window active" : "another window active");
+    Boxes = 0;
+    Window->activateWindow();
+    QApplication::setActiveWindow(Window);
+    QApplication::processEvents();
+    ClickAt(Field, Field->rect().center());
+    Field->setFocus(Qt::MouseFocusReason);
+    Field->selectAll();
+    KeyPress::Type(Field, "2*(");
+    if (!Active) QApplication::setActiveWindow(&Other);
+    for (auto [Key, Text] : {std::pair{int(Qt::Key_Alt), QString()}, {int(Qt::Key_X), "x"}}) {
+      if (Active) {
+        KeyPress::Press(Window, Key, Qt::AltModifier, Text);
+        continue;
+      }
+      QKeyEvent Down(QEvent::KeyPress, Key, Qt::AltModifier, Text);
+      QApplication::sendEvent(Field, &Down);
+      QKeyEvent Up(QEvent::KeyRelease, Key, Qt::AltModifier, Text);
+      QApplication::sendEvent(Field, &Up);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(Boxes, 1);
+    EXPECT_EQ(Field->text().toStdString(), "2*(");
+    EXPECT_FALSE(OpenModels.empty());
+  }
   Answer->stop();
   SetSilentMessageBoxes(true);
-  EXPECT_EQ(Boxes, 1);
-  EXPECT_EQ(Field->text().toStdString(), "2*(");
-  EXPECT_FALSE(OpenModels.empty());
+  SetMessageBoxHook(nullptr);
 }
 
 }  // namespace
