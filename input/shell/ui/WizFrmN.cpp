@@ -95,6 +95,8 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
   RefreshIdentifiers();
   // A link element inserted with two clicks in the view joins the model.
   if (auto* V = dynamic_cast<TInpAnimationWindow*>(View)) {
+    // A body moved with the mouse shows its new place on the bodies page.
+    V->OnBodyMoved = [this] { RefreshBodyPage(); };
     V->OnLinkInserted = [this](TBiLinkElement* E) {
       AddDroppedElement(E);
       delete E;

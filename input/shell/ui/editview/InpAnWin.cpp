@@ -1255,7 +1255,7 @@ void TInpAnimationWindow::InpMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardMod
     ShowMouseStatus(Mods, X, Y);
     return;
   }
-  if (!Buttons.testFlag(Qt::LeftButton) || GridFrame == nullptr) return;
+  if (FTellingBodyMoved || !Buttons.testFlag(Qt::LeftButton) || GridFrame == nullptr) return;
   TVector3 P;
   TAnimationWindow::PickAt(X, Y, P, GridFrame);
   if (!GridFrame->Hit) return;
@@ -1272,6 +1272,13 @@ void TInpAnimationWindow::InpMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardMod
   DragMoved = true;
   LastMouseX = X;
   LastMouseY = Y;
+  // The page showing the body shows its new place; mouse moves that come
+  // meanwhile are not steps of their own.
+  if (OnBodyMoved && !FTellingBodyMoved) {
+    FTellingBodyMoved = true;
+    OnBodyMoved();
+    FTellingBodyMoved = false;
+  }
   FormPaint();
 }
 

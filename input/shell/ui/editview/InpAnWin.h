@@ -208,6 +208,8 @@ class TInpAnimationWindow : public TIAnimationWindow {
   std::function<TDragElement*()> DragObjectHook;
   std::function<void(TDragElement*)> OnDragObjectDone;
   TDragElement* PendingDragObject() const;
+  // Told after each step of a body drag.
+  std::function<void()> OnBodyMoved;
   // Drag of a body: the body moved (the chain's root when the clicked body
   // hangs on a body with its own joint, else the clicked body), the root
   // (nullptr: none), the grid point where the drag began and where the
@@ -257,6 +259,7 @@ class TInpAnimationWindow : public TIAnimationWindow {
   TUndoEntry FDragStart;
   TVector3 FElementPlaneStart, FElementStart;
   bool FNoCursor = false;
+  bool FTellingBodyMoved = false;
 };
 
 // Renders a model off screen and writes its preview picture.

@@ -270,6 +270,18 @@ TEST_F(TModelWindowEditingTest, ABodyDragMovesTheChainsRootOrItsJointsAsShiftSay
       EXPECT_GT(std::fabs(Way[0]) + std::fabs(Way[1]) + std::fabs(Way[2]), 0.05);
     }
     ASSERT_EQ(View->UndoList.size(), 1u);
+    // The bodies page shows the moved root's place.
+    if (C.Rooted) {
+      ClickNode(3, Model->Bodies.IndexOf(Upper));
+      auto* Page = dynamic_cast<TBodyForm*>(Window->PageForm());
+      ASSERT_NE(Page, nullptr);
+      const QString Shown = Page->edTranslX->text();
+      ObjectViewOn(Upper);
+      Drag(Pixel(Upper->Position), Pixel(Upper->Position) + QPoint(-29, 17), C.Mods);
+      EXPECT_NE(Page->edTranslX->text(), Shown);
+      EXPECT_NEAR(Page->edTranslX->text().toDouble(), Upper->Position.x, 1e-3);
+      View->Undo();
+    }
     View->PaintBox->setFocus();
     KeyPress::Press(Window, Qt::Key_Z, Qt::ControlModifier);
     QApplication::processEvents();
