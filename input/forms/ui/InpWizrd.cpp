@@ -647,8 +647,7 @@ void TWizardForm::SetInsertMode(int32_t Mode) {
 // ---------------------------------------------------------------------------
 // Identifiers and view settings
 
-void TWizardForm::AskNewIdentifierValues(bool ClearAuto, int32_t Mode,
-                                         TRenameCallback Callback) {
+void TWizardForm::AskNewIdentifierValues(bool ClearAuto, int32_t Mode, TRenameCallback Callback) {
   if (Model == nullptr || !Model->Identifiers || Model->Identifiers->AutoItems.Count() == 0) return;
   // Nobody answers a dialog in a silent run: the new identifiers keep 0.
   if (!SilentMessageBoxes() && !InBatchMode()) {

@@ -222,8 +222,7 @@ void TVXWizardForm::SelectElement(TBasicElement* Element) {
   SelectTreeNode(1, I);
 }
 
-void TVXWizardForm::AskNewIdentifierValues(bool ClearAuto, int32_t Mode,
-                                           TRenameCallback Callback) {
+void TVXWizardForm::AskNewIdentifierValues(bool ClearAuto, int32_t Mode, TRenameCallback Callback) {
   TWizardForm::AskNewIdentifierValues(ClearAuto, Mode, std::move(Callback));
   if (Model != nullptr) {
     IdentifierPane->SetIdentifierList(Model->Identifiers.get());

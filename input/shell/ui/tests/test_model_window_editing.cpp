@@ -67,8 +67,7 @@ void ClickAt(QWidget* To, QPoint At, bool Double = false) {
     QMouseEvent D(QEvent::MouseButtonDblClick, P, G, Qt::LeftButton, Qt::LeftButton,
                   Qt::NoModifier);
     QApplication::sendEvent(To, &D);
-    QMouseEvent U(QEvent::MouseButtonRelease, P, G, Qt::LeftButton, Qt::NoButton,
-                  Qt::NoModifier);
+    QMouseEvent U(QEvent::MouseButtonRelease, P, G, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(To, &U);
   }
   QApplication::processEvents();
@@ -355,13 +354,11 @@ TEST_F(TModelWindowEditingTest, AnIncludedModelsScenePictureIsDrawnAtItsPlace) {
   QPoint P(-1, -1);
   for (double U : {0.6, -0.6, 0.4, -0.4})
     for (double V : {0.6, -0.6, 0.4, -0.4}) {
-      const QPoint Q =
-          Pixel(VecSum(Sub->Position, MatVecMul(Sub->Rotation, TVector3{U, V, 0})));
+      const QPoint Q = Pixel(VecSum(Sub->Position, MatVecMul(Sub->Rotation, TVector3{U, V, 0})));
       bool Clear = View->PaintBox->rect().adjusted(5, 5, -5, -5).contains(Q);
       for (int32_t i = 0; i < Model->AllBodies.Count() && Clear; ++i) {
-        const QPoint B =
-            Pixel(static_cast<TBody*>(static_cast<TBasicElement*>(Model->AllBodies.Get(i)))
-                      ->Position);
+        const QPoint B = Pixel(
+            static_cast<TBody*>(static_cast<TBasicElement*>(Model->AllBodies.Get(i)))->Position);
         Clear = (B - Q).manhattanLength() > 90;
       }
       if (Clear && P.x() < 0) P = Q;
@@ -385,8 +382,7 @@ class TDownCounter : public QObject {
  public:
   int Downs = 0;
   bool eventFilter(QObject*, QEvent* E) override {
-    if (E->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(E)->key() == Qt::Key_Down)
-      ++Downs;
+    if (E->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(E)->key() == Qt::Key_Down) ++Downs;
     return false;
   }
 };
@@ -403,9 +399,8 @@ TEST_F(TModelWindowEditingTest, TwoBodyFormKeysOpenTheBodyChoiceAndTheTypeList) 
   QApplication::processEvents();
   // Page letter, page, its element list.
   const std::vector<std::tuple<int, int32_t, TElementList*>> Pages = {
-      {Qt::Key_J, 4, &Model->Joints}, {Qt::Key_W, 5, &Model->BFrcs},
-      {Qt::Key_F, 6, &Model->LFrcs},  {Qt::Key_L, 7, &Model->CFrcs},
-      {Qt::Key_C, 8, &Model->AFrcs},  {Qt::Key_A, 9, &Model->SFrcs}};
+      {Qt::Key_J, 4, &Model->Joints}, {Qt::Key_W, 5, &Model->BFrcs}, {Qt::Key_F, 6, &Model->LFrcs},
+      {Qt::Key_L, 7, &Model->CFrcs},  {Qt::Key_C, 8, &Model->AFrcs}, {Qt::Key_A, 9, &Model->SFrcs}};
   for (const auto& [Letter, Page, List] : Pages) {
     SCOPED_TRACE(Page);
     if (List->Count() == 0) continue;
