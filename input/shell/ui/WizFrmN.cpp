@@ -95,8 +95,6 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
   RefreshIdentifiers();
   // A link element inserted with two clicks in the view joins the model.
   if (auto* V = dynamic_cast<TInpAnimationWindow*>(View)) {
-    // A body moved with the mouse shows its new place on the bodies page.
-    V->OnBodyMoved = [this] { RefreshBodyPage(); };
     V->OnLinkInserted = [this](TBiLinkElement* E) {
       AddDroppedElement(E);
       delete E;
@@ -119,6 +117,8 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
         AddDroppedElement(B->Element.get(), B->Picture.get());
       if (MainForm != nullptr && MainForm->DragObject.get() == D) MainForm->DragObject.reset();
     };
+    // A body moved with the mouse shows its new place on the bodies page.
+    V->OnBodyMoved = [this] { RefreshBodyPage(); };
   }
   // 3. The page table.
   TVXSimpleObject* M = AModel;
