@@ -6,7 +6,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
@@ -227,6 +230,10 @@ void TVXWizardForm::AskNewIdentifierValues(bool ClearAuto, int32_t Mode, TRename
   if (Model != nullptr) {
     IdentifierPane->SetIdentifierList(Model->Identifiers.get());
     IdentifierPane->ShowPage(0);
+    ProcessMessages();
+    // The new identifiers stand last: the grid shows its last row.
+    if (QTableWidget* G = IdentifierPane->StringGrid; G != nullptr && G->rowCount() > 0)
+      G->setCurrentCell(G->rowCount() - 1, std::max(G->currentColumn(), 0));
   }
 }
 

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "elementbase/ReadUtil.h"
+#include "elementbase/ui/IdentFrm.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "graphics3d/elements/GraphicElement.h"
@@ -510,6 +512,9 @@ TEST_F(TModelWindowEditingTest, AStandardShapesIdentifiersAreRenamedInTheValuesG
   const IParRec* R = Element->ParamsAs<IParRec>();
   EXPECT_EQ(R->x, "(rbig+rmintorus*cos(p1))*cos(p2)");
   EXPECT_EQ(R->y, "(rbig+rmintorus*cos(p1))*sin(p2)");
+  // The identifier pane shows the model's identifiers at their end.
+  QTableWidget* Pane = Window->IdentifierPane->StringGrid;
+  EXPECT_EQ(Pane->currentRow(), Pane->rowCount() - 1);
 }
 
 // The body page shown for a body with an image: when that image is removed
