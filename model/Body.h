@@ -61,6 +61,9 @@ class TBody : public TVisualElement {
   // shown at all, and drawn as a wire frame in every window.
   bool Shown = true;
   bool Wire = false;
+  // Told when the body's image was removed from the model (an editor form
+  // that shows the body sets it; not copied, not written).
+  std::function<void(TBody* Body)> OnImageRemoved;
   TVector3 Position;
   TMatrix3 Rotation;
   std::unique_ptr<TList1> AttachedJoints;

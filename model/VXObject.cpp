@@ -729,8 +729,10 @@ void TVXSimpleObject::GraphicObjectRemoved(int32_t Index) {
       if (V == nullptr) continue;
       if (V->GraphicIndex == Index) {
         V->SetGraphicIndex(-1);
-        if (auto* B = dynamic_cast<TBody*>(V); B != nullptr && B->BodyData)
-          B->BodyData->AutoCalcInertia = false;
+        if (auto* B = dynamic_cast<TBody*>(V)) {
+          if (B->BodyData) B->BodyData->AutoCalcInertia = false;
+          if (B->OnImageRemoved) B->OnImageRemoved(B);
+        }
       } else if (V->GraphicIndex > Index) {
         V->SetGraphicIndex(V->GraphicIndex - 1);
       }

@@ -3,6 +3,7 @@
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -28,6 +29,7 @@
 #include "model/ModelFile.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
+#include "platform/ui/NearestShortcut.h"
 
 int32_t PaneWidth = 260;
 std::function<TAnimationWindow*(TWizardForm*)> TWizardForm::ViewClass;
@@ -512,12 +514,31 @@ bool TWizardForm::TextUndoAvailable(const QWidget* W) {
   return qobject_cast<const QAbstractSpinBox*>(W) != nullptr;
 }
 
+bool TWizardForm::AltChordInField(QWidget* Field, const QKeyEvent* Key) {
+  const auto M = Key->modifiers();
+  if (!(M & Qt::AltModifier) || (M & (Qt::ControlModifier | Qt::MetaModifier))) return false;
+  if (Key->text().isEmpty() || !Key->text().at(0).isPrint()) return false;
+  const bool Typed = Field->inherits("QLineEdit") || Field->inherits("QAbstractSpinBox") ||
+                     Field->inherits("QTextEdit") || Field->inherits("QPlainTextEdit") ||
+                     Field->inherits("QComboBox");
+  if (!Typed) return false;
+  // A key with Alt that reaches a field was not taken as a shortcut (the
+  // window was not the active one): it is still the command's key, and its
+  // letter is never typed.
+  const QKeySequence Seq(Key->keyCombination());
+  QAction* A = NearestShortcutAction(Field, Seq);
+  if (A == nullptr) A = NearestShortcutAction(this, Seq);
+  if (A != nullptr) A->activate(QAction::Trigger);
+  return true;
+}
+
 bool TWizardForm::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::KeyPress && Watched->isWidgetType()) {
     auto* W = static_cast<QWidget*>(Watched);
     QWidget* Top = W->window();
     if (Top == this || Top == Inspector || Top == Explorer) {
       auto* K = static_cast<QKeyEvent*>(Event);
+      if (AltChordInField(W, K)) return true;
       if (Watched == Tree && K->key() == Qt::Key_Delete) {
         ObjectViewKeyDown(K->key());
         return true;
@@ -646,20 +667,19 @@ void TWizardForm::SetInsertMode(int32_t Mode) {
 // ---------------------------------------------------------------------------
 // Identifiers and view settings
 
-void TWizardForm::AskNewIdentifierValues(bool ClearAuto, int32_t Mode,
-                                         std::function<void()> Callback) {
+void TWizardForm::AskNewIdentifierValues(bool ClearAuto, int32_t Mode, TRenameCallback Callback) {
   if (Model == nullptr || !Model->Identifiers || Model->Identifiers->AutoItems.Count() == 0) return;
-  (void)Mode;
   // Nobody answers a dialog in a silent run: the new identifiers keep 0.
   if (!SilentMessageBoxes() && !InBatchMode()) {
     TNewSymbolsFrm F(this);
     F.SetModel(Model);
+    F.SetRenameAllowed(Mode == 1);
+    F.OnRename = std::move(Callback);
     F.SetItems(&Model->Identifiers->AutoItems);
     F.exec();
   }
   if (ClearAuto) Model->Identifiers->AutoItems.Clear();
   Model->SetChanged(true);
-  if (Callback) Callback();
 }
 
 void TWizardForm::SaveViewSettings(TStrings& Lines) {

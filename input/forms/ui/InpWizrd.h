@@ -21,6 +21,7 @@
 #include "input/model_ext/ModelWindows.h"
 
 class QTabBar;
+class QKeyEvent;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TAnimationWindow;
@@ -100,7 +101,11 @@ class TWizardForm : public QMainWindow, public TModelWindowLink {
   virtual void SaveViewSettings(TStrings& Lines);
   virtual void PaneShown(QDockWidget* Pane);
   virtual void SelectElement(TBasicElement* Element);
-  virtual void AskNewIdentifierValues(bool ClearAuto, int32_t Mode, std::function<void()> Callback);
+  // Mode 1 lets the names be changed too; Callback then hears each changed
+  // name (old, new), so that the caller renames it in its own texts.
+  using TRenameCallback =
+      std::function<void(const std::string& OldName, const std::string& NewName)>;
+  virtual void AskNewIdentifierValues(bool ClearAuto, int32_t Mode, TRenameCallback Callback);
   virtual void KindPageShown() {}
   virtual void ShowFloatingPanes(bool Visible);
   virtual void ShowSeparateWindowButton();
@@ -164,6 +169,10 @@ class TWizardForm : public QMainWindow, public TModelWindowLink {
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // A key with Alt (no Ctrl) that reached a text field of the window: the
+  // window's command of that key runs and nothing is typed; true when the
+  // key is taken so.
+  bool AltChordInField(QWidget* Field, const QKeyEvent* Key);
   void closeEvent(QCloseEvent* Event) override;
   void changeEvent(QEvent* Event) override;
   void ActOnNode(QTreeWidgetItem* Item);

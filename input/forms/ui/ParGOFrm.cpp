@@ -357,7 +357,12 @@ void TParGEForm::cbStandardGOChange(int32_t Item) {
     ShowMessageBox(Msg, mtInformation, {mbOK});
     InitStandardIdentifiers(Model, Created);
     if (ModelWindow != nullptr)
-      ModelWindow->AskNewIdentifierValues(true, 0, nullptr);
+      // The names may be changed there; a changed one is renamed in the
+      // element's expressions too.
+      ModelWindow->AskNewIdentifierValues(
+          true, 1, [this](const std::string& OldName, const std::string& NewName) {
+            RenameIdentifier(OldName, NewName);
+          });
     else if (Model->Identifiers)
       Model->Identifiers->AutoItems.Clear();
   }

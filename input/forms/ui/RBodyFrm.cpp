@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -139,6 +140,14 @@ void TRigidBodyForm::SetCurrentData(TBasicElement* AData) {
   TBody* B = D->Body;
   const int32_t Image = B != nullptr ? B->GraphicIndex : -1;
   comboGO->setCurrentIndex(Image < comboGO->count() ? Image : -1);
+  // The body tells this form when its image goes; a form that is gone
+  // hears nothing.
+  if (B != nullptr) {
+    QPointer<TRigidBodyForm> Self(this);
+    B->OnImageRemoved = [Self](TBody* Removed) {
+      if (Self) Self->ImageRemoved(Removed);
+    };
+  }
   auto Edit = Edits();
   for (int32_t Tag = 1; Tag <= 10; ++Tag)
     Edit[size_t(Tag - 1)]->setText(QString::fromStdString(TextOf(Tag)));

@@ -1,9 +1,15 @@
 #include "input/shell/ui/WizFrmN.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
@@ -13,6 +19,7 @@
 #include "foundation/OwningLists.h"
 #include "graphics3d/view/ui/AnimationWindow.h"
 #include "input/forms/ui/BFrcForm.h"
+#include "input/forms/ui/BiBdFrm.h"
 #include "input/forms/ui/BodyFrm.h"
 #include "input/forms/ui/CFrcFrm.h"
 #include "input/forms/ui/ConnFrm.h"
@@ -118,6 +125,8 @@ void TVXWizardForm::SetModel(TVXSimpleObject* AModel) {
         AddDroppedElement(B->Element.get(), B->Picture.get());
       if (MainForm != nullptr && MainForm->DragObject.get() == D) MainForm->DragObject.reset();
     };
+    // A body moved with the mouse shows its new place on the bodies page.
+    V->OnBodyMoved = [this] { RefreshBodyPage(); };
   }
   // 3. The page table.
   TVXSimpleObject* M = AModel;
@@ -221,12 +230,15 @@ void TVXWizardForm::SelectElement(TBasicElement* Element) {
   SelectTreeNode(1, I);
 }
 
-void TVXWizardForm::AskNewIdentifierValues(bool ClearAuto, int32_t Mode,
-                                           std::function<void()> Callback) {
+void TVXWizardForm::AskNewIdentifierValues(bool ClearAuto, int32_t Mode, TRenameCallback Callback) {
   TWizardForm::AskNewIdentifierValues(ClearAuto, Mode, std::move(Callback));
   if (Model != nullptr) {
     IdentifierPane->SetIdentifierList(Model->Identifiers.get());
     IdentifierPane->ShowPage(0);
+    ProcessMessages();
+    // The new identifiers stand last: the grid shows its last row.
+    if (QTableWidget* G = IdentifierPane->StringGrid; G != nullptr && G->rowCount() > 0)
+      G->setCurrentCell(G->rowCount() - 1, std::max(G->currentColumn(), 0));
   }
 }
 
@@ -250,7 +262,32 @@ bool TVXWizardForm::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
     CancelInsert();
     return true;
   }
+  const auto Mods = Shift & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+  if (Mods == (Qt::ControlModifier | Qt::AltModifier) &&
+      (Key == Qt::Key_1 || Key == Qt::Key_2 || Key == Qt::Key_T))
+    return TwoBodyFormKey(Key);
   return false;
+}
+
+bool TVXWizardForm::TwoBodyFormKey(int Key) {
+  // Only on the page of a two-body element with an element shown.
+  auto* F = dynamic_cast<TTwoBodyForm*>(PageForm());
+  if (F == nullptr || F->tcDataList->currentIndex() < 0 || F->Link() == nullptr) return false;
+  if (Key == Qt::Key_T) {
+    if (!F->cbElementType->isVisible() || !F->cbElementType->isEnabled()) return false;
+    F->cbElementType->setFocus(Qt::ShortcutFocusReason);
+    F->cbElementType->showPopup();
+    return true;
+  }
+  QLineEdit* Field = Key == Qt::Key_1 ? F->ceBody1 : F->ceBody2;
+  // In the field itself its own keys open the choice.
+  if (Field->hasFocus() || !Field->isVisible() || !Field->isEnabled()) return false;
+  // The body field's key for its choice of bodies.
+  QKeyEvent Down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QApplication::sendEvent(Field, &Down);
+  QKeyEvent Up(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+  QApplication::sendEvent(Field, &Up);
+  return true;
 }
 
 void TVXWizardForm::CancelInsert() { SetInsertMode(2); }

@@ -44,8 +44,7 @@ class TVXWizardForm : public TWizardForm {
   void SetCaption(const std::string& Text) override;
   void PaneShown(QDockWidget* Pane) override;
   void SelectElement(TBasicElement* Element) override;
-  void AskNewIdentifierValues(bool ClearAuto, int32_t Mode,
-                              std::function<void()> Callback) override;
+  void AskNewIdentifierValues(bool ClearAuto, int32_t Mode, TRenameCallback Callback) override;
   void KindPageShown() override;
   // The check page, when shown, checks the model again and shows the
   // result: after a synthesis, a build or a save under another name its
@@ -54,6 +53,10 @@ class TVXWizardForm : public TWizardForm {
   void ShowSeparateWindowButton() override {}
   void DockPanes() override;
   bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift) override;
+  // Ctrl+Alt+1 / Ctrl+Alt+2 open the choice of the first / second body of
+  // the two-body element shown (unless that body field has the focus);
+  // Ctrl+Alt+T drops down its type list. False when the page shows none.
+  bool TwoBodyFormKey(int Key);
   // A sub-model window asks whether to write a changed copy back into the
   // root model's sub-model, and enables the root model's window again.
   bool FormClose() override;

@@ -269,7 +269,7 @@ void TInpAnimationWindow::ShowMouseStatus(Qt::KeyboardModifiers Mods, int X, int
     const bool inserting = InsertTemplateModel && InsertTemplateModel() != nullptr;
     TDragElement* drag = PendingDragObject();
     const std::vector<std::string>& prompts = drag != nullptr ? drag->Hints : InsertPrompts;
-    SetStatusText(inserting         ? LoadString(30012)
+    SetStatusText(inserting         ? LoadString(30008)
                   : prompts.empty() ? std::string()
                                     : prompts.front());
     const bool linking =
@@ -390,6 +390,7 @@ void TInpAnimationWindow::SetSelectedElement(TBasicElement* Element) {
 void TInpAnimationWindow::SetModel(TVXSimpleObject* AModel) {
   UndoList.clear();
   DragBody = nullptr;
+  DragRoot = nullptr;
   DragElement = nullptr;
   CurrentGraphicElement = nullptr;
   SelectedElement = nullptr;
@@ -403,8 +404,15 @@ void TInpAnimationWindow::SetModel(TVXSimpleObject* AModel) {
 }
 
 void TInpAnimationWindow::SetEditMode(uint8_t Mode) {
-  EditMode = Mode;
+  TakeEditMode(Mode);
   FormPaint();
+}
+
+void TInpAnimationWindow::TakeEditMode(uint8_t Mode) {
+  const uint8_t Old = EditMode;
+  EditMode = Mode;
+  // The whole model is shown where its joints put the bodies now.
+  if (Mode == 5 && Old != 5 && Model != nullptr) Model->UpdateJointTransforms(nullptr);
 }
 
 void TInpAnimationWindow::SetContourMode(uint8_t Mode) {
@@ -598,8 +606,18 @@ void TInpAnimationWindow::DrawObject(TVXSimpleObject* Object) {
     }
   for (const auto& [sub, kind] : Object->SubsystemObjects()) {
     (void)kind;
+    DrawSubsystemScene(sub);
     DrawObject(sub);
   }
+}
+
+void TInpAnimationWindow::DrawSubsystemScene(TVXSimpleObject* Sub) {
+  // An included model's scene picture stands where the sub-model is placed;
+  // a click on it picks the base.
+  if (Sub == nullptr || Sub->SceneIndex < 0 || Sub->SceneIndex >= Sub->GraphicObjects.Count())
+    return;
+  DrawGraphicObject(Sub->GraphicObjects.Object(Sub->SceneIndex), Sub->Rotation, Sub->Position,
+                    false, false, Base0);
 }
 
 void TInpAnimationWindow::DrawCutJointImage(TJoint* J, TVXSimpleObject* Object) {
@@ -910,7 +928,9 @@ void TInpAnimationWindow::DrawSpecialForce(TSpecialFrc* Force) {
 void TInpAnimationWindow::DrawSubsystemView() {
   auto* S = dynamic_cast<TSubsystem*>(SelectedElement);
   Model->UpdateJointTransforms(nullptr);
-  DrawObject(dynamic_cast<TVXSimpleObject*>(S->GetHeldObject()));
+  auto* Sub = dynamic_cast<TVXSimpleObject*>(S->GetHeldObject());
+  DrawSubsystemScene(Sub);
+  DrawObject(Sub);
 }
 
 // --- picking, selection and dragging ------------------------------------------------
@@ -984,6 +1004,7 @@ void TInpAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::Keyboard
   LastMouseX = X;
   LastMouseY = Y;
   DragBody = nullptr;
+  DragRoot = nullptr;
   DragMoved = false;
   if (InsertMode && InsertTemplateModel)
     if (TVXSimpleObject* T = InsertTemplateModel(); T != nullptr && Model != nullptr) {
@@ -1038,9 +1059,24 @@ void TInpAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::Keyboard
   if (OnSelectElement) OnSelectElement(picked);
   auto* body = dynamic_cast<TBody*>(picked);
   if (CanDrag && body != nullptr && body->Model() == Model && GridFrame && GridFrame->Hit) {
-    DragBody = body;
     FDragStart = TakeCoordinates();
-    SetDragAnchor(body, GridFrame->HitPoint);
+    DragPlaneStart = GridFrame->HitPoint;
+    // A chain that hangs on a body with its own joint moves as a whole
+    // through that joint's translation; otherwise the clicked point is
+    // pulled through the coordinates of the joints between it and the base.
+    DragRoot = FindChainRootBody(body);
+    if (DragRoot != nullptr) {
+      DragBody = DragRoot;
+      DragObjectStart = DragRoot->Position;
+    } else {
+      DragBody = body;
+      DragObjectStart = GlobalBodyPoint(body, P);
+      SetDragAnchor(body, DragObjectStart);
+      if (PaintBox) {
+        PaintBox->setCursor(Qt::ForbiddenCursor);
+        FNoCursor = true;
+      }
+    }
   }
 }
 
@@ -1248,16 +1284,30 @@ void TInpAnimationWindow::InpMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardMod
     ShowMouseStatus(Mods, X, Y);
     return;
   }
-  if (!Buttons.testFlag(Qt::LeftButton) || GridFrame == nullptr) return;
+  if (FTellingBodyMoved || !Buttons.testFlag(Qt::LeftButton) || GridFrame == nullptr) return;
   TVector3 P;
   TAnimationWindow::PickAt(X, Y, P, GridFrame);
   if (!GridFrame->Hit) return;
-  TVector3 target = GridFrame->HitPoint;
-  SnapToGrid(target);
-  BeginDrag(DragBody, target, false);
+  // The dragged point follows the mouse within the grid plane.
+  const TVector3 target = VecSum(DragObjectStart, VecDiff(GridFrame->HitPoint, DragPlaneStart));
+  if (DragRoot != nullptr) {
+    SetJointPosition(DragRoot, target);
+    Model->UpdateJointTransforms(nullptr);
+  } else {
+    // Without Shift only the joint that carries the body moves, when it has
+    // coordinates; with Shift the joints further down the chain join in.
+    BeginDrag(DragBody, target, !Mods.testFlag(Qt::ShiftModifier));
+  }
   DragMoved = true;
   LastMouseX = X;
   LastMouseY = Y;
+  // The page showing the body shows its new place; mouse moves that come
+  // meanwhile are not steps of their own.
+  if (OnBodyMoved && !FTellingBodyMoved) {
+    FTellingBodyMoved = true;
+    OnBodyMoved();
+    FTellingBodyMoved = false;
+  }
   FormPaint();
 }
 
@@ -1287,6 +1337,7 @@ void TInpAnimationWindow::InpMouseUp(int X, int Y) {
       if (Model) Model->SetChanged(true);
     }
     DragBody = nullptr;
+    DragRoot = nullptr;
   }
 }
 
@@ -1295,6 +1346,7 @@ void TInpAnimationWindow::CancelDrag() {
   PutCoordinates(FDragStart);
   DragBody->SavedCoordinates.clear();
   DragBody = nullptr;
+  DragRoot = nullptr;
   FormPaint();
 }
 

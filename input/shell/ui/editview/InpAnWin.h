@@ -101,6 +101,8 @@ class TInpAnimationWindow : public TIAnimationWindow {
   void SetSelectedElement(TBasicElement* Element) override;
   void SetModel(TVXSimpleObject* AModel) override;
   void SetEditMode(uint8_t Mode) override;
+  // The mode taken without a repaint (the frame being drawn takes it).
+  void TakeEditMode(uint8_t Mode);
   // The scene settings: the view's, and the model's when they differ (the
   // model is then marked changed).
   void SetContourMode(uint8_t Mode) override;
@@ -113,6 +115,8 @@ class TInpAnimationWindow : public TIAnimationWindow {
   // The frame and its parts.
   void DrawScene() override;
   void DrawObject(TVXSimpleObject* Object);
+  // The scene picture of a sub-model at the sub-model's placement.
+  void DrawSubsystemScene(TVXSimpleObject* Sub);
   void DrawBody(TBody* Body);
   // The joints page's second image of a cut joint's second body, where the
   // joint's initial transform on the first body would put it.
@@ -212,8 +216,15 @@ class TInpAnimationWindow : public TIAnimationWindow {
   // An element between two bodies is being placed (the whole model is then
   // drawn, whatever the view shows otherwise).
   bool LinkInsertRunning() const;
-  // Drag of a body.
+  // Told after each step of a body drag.
+  std::function<void()> OnBodyMoved;
+  // Drag of a body: the body moved (the chain's root when the clicked body
+  // hangs on a body with its own joint, else the clicked body), the root
+  // (nullptr: none), the grid point where the drag began and where the
+  // dragged point (the root's position, or the clicked point) stood then.
   TBody* DragBody = nullptr;
+  TBody* DragRoot = nullptr;
+  TVector3 DragPlaneStart, DragObjectStart;
   bool DragMoved = false;
   // One entry per finished drag: every body's placement and every joint's
   // coordinates of the model as they were before it, with the body-joint
@@ -259,6 +270,7 @@ class TInpAnimationWindow : public TIAnimationWindow {
   TUndoEntry FDragStart;
   TVector3 FElementPlaneStart, FElementStart;
   bool FNoCursor = false;
+  bool FTellingBodyMoved = false;
 };
 
 // Renders a model off screen and writes its preview picture.

@@ -33,7 +33,7 @@ void InstallEditingViewHooks() {
 
 void SyncEditingView(TInpAnimationWindow* View, TWizardForm* Window) {
   if (View->Model != Window->Model) View->SetModel(Window->Model);
-  View->EditMode = Window->ViewEditMode;
+  View->TakeEditMode(Window->ViewEditMode);
   View->SelectedElement = Window->ViewSelected;
   View->CanDrag = Window->CanDragBodies;
   if (View->InsertMode != Window->ViewInserting) View->SetInsertMode(Window->ViewInserting);

@@ -458,7 +458,7 @@ TEST_F(TNewUserTest, PromptsCheckPageWindowListAndAboutFollowWhatTheUserDid) {
   QApplication::processEvents();
   const QPoint P = Pixel({0, 1, 0});
   Move(P.x(), P.y());
-  EXPECT_EQ(View->StatusPanel0->text().toStdString(), LoadString(30012));
+  EXPECT_EQ(View->StatusPanel0->text().toStdString(), LoadString(30008));
   Click(P.x(), P.y());
   QApplication::processEvents();
   EXPECT_FALSE(View->InsertMode);

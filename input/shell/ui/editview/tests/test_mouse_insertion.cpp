@@ -228,7 +228,7 @@ TEST_F(MouseInsertionTest, PaletteElementsInsertedWithTheMouseAreSaved) {
     Cases.push_back({TMainForm::palGraphics, Tag, {LoadString(30008)}, ""});
   // The bodies of the templates, put where the grid is hit by one click.
   for (int Tag = 1; Tag <= 7; ++Tag)
-    Cases.push_back({TMainForm::palBodies, Tag, {LoadString(30012)}, ""});
+    Cases.push_back({TMainForm::palBodies, Tag, {LoadString(30008)}, ""});
   const TVector3 Ground{-0.5, -1, 0};
   for (const TCase& C : Cases) {
     SCOPED_TRACE(std::to_string(C.Page) + "/" + std::to_string(C.Tag));
