@@ -1297,3 +1297,4 @@ $ The language of the table (the language code of Qt's translation files)
 91642=The folder %s cannot be opened: no program is set to show it
 91643=The address %s cannot be opened: no program is set to open it
 91644=The description of the sub-model %s (%s) cannot be read: the model that includes it is not opened
+91900=The track irregularity file %s: sample %s is %s m, more than 1 m in magnitude
