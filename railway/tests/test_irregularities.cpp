@@ -169,9 +169,15 @@ TEST(TrackIrregularity, DeviationsAboveAMetreOutsideTheQuestionRefuseTheFile) {
     float Value;
     const char* Said;  // empty: the file loads
   } Cases[] = {
-      {400, 1e30f, "1.00000002e+30"}, {400, 2.0f, "2"},  {1200, -1.5f, "-1.5"},
-      {50, 3.0f, "3"},                {1, -1.01f, "-1.00999999"}, {500, 1.5f, "1.5"},
-      {400, 1.0f, ""},                {400, -1.0f, ""},   {100, 150.0f, ""},
+      {400, 1e30f, "1.00000002e+30"},
+      {400, 2.0f, "2"},
+      {1200, -1.5f, "-1.5"},
+      {50, 3.0f, "3"},
+      {1, -1.01f, "-1.00999999"},
+      {500, 1.5f, "1.5"},
+      {400, 1.0f, ""},
+      {400, -1.0f, ""},
+      {100, 150.0f, ""},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Sample);

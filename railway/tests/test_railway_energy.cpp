@@ -24,6 +24,7 @@
 #include "railway/RailVehicle.h"
 #include "railway/RailwayConfig.h"
 #include "railway/RailwayRun.h"
+#include "railway/SideContact.h"
 #include "railway/tests/RailEnergy.h"
 #include "railway/tests/RailModelSupport.h"
 #include "sim/binding/MainObject.h"
@@ -287,4 +288,52 @@ TEST_F(RailwayModelRuns, ClimbingTheCantCostsKineticEnergy) {
   RecordProperty("kinetic_lost_J", Num(Lost));
   EXPECT_NEAR(Lost, Gained, 0.03 * Gained);
   EXPECT_NEAR(F[0][Vx] - Top[Vx], Gained / (Mass + Inertia / (0.45 * 0.45)) / 10, 0.002);
+}
+
+// Every model of the family starts with its wheels carrying the weight
+// that rests on them: at the run start each side's vertical contact force
+// (the side record, contact computed at the start state) is half of what
+// its wheelset carries, by hand: the wheelset's own 1200 kg; the two-axle
+// vehicle's wheelsets half its 12000 kg car body besides (whose subsystem
+// has no wheels); not the three 100 kg boxes hung from the base beside the
+// coned wheelset. Where the load was taken from the masses of the wheel's
+// own subsystem, the vehicle's wheels started at 5,866 N instead of
+// 35,316 N and both wheelsets dropped 0.67 mm in the first output step, and
+// the boxes' wheelset started pressed for 1,500 kg and rose.
+TEST_F(RailwayModelRuns, WheelsCarryTheWeightRestingOnThemFromTheStart) {
+  const std::map<std::string, double> Carried{
+      {"cone", 1200},
+      {"example", 1200},
+      {"sixdof", 1200},
+      {"pitchlocked", 1200},
+      {"coupled", 1200},
+      {"boxes", 1200},
+      {"vehicle", 12000 / 2 + 1200},
+  };
+  for (const TFamilyModel& M : FamilyModels) {
+    SCOPED_TRACE(M.Name);
+    const fs::path& Built = BuiltFamilyModel(M);
+    if (Built.empty()) GTEST_SKIP() << "the model library was not built";
+    const fs::path Folder = Temp.Path / (std::string("start_") + M.Name) / "model";
+    fs::create_directories(Folder.parent_path());
+    fs::copy(Built, Folder, fs::copy_options::recursive);
+    railtest::SetRailStart(Folder, "10", "0");
+    fs::copy_file(Folder / "straight.rwc", Folder / "last.rwc",
+                  fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+    ASSERT_TRUE(RestoreSession(Folder));
+    ASSERT_TRUE(RailwayRunStart(false));
+    RailVehicleForces(false);
+    ASSERT_TRUE(Carried.count(M.Name));
+    const double Side = Carried.at(M.Name) * 9.81 / 2;
+    ASSERT_GT(RailVehicle->WheelCount(), 0);
+    for (auto& W : RailVehicle->Wheels.Items()) {
+      EXPECT_NEAR(W->StaticLoad, Side, 0.01 * Side) << "wheel " << W->Number;
+      for (int32_t S = 1; S <= 2; ++S)
+        EXPECT_NEAR(W->SideRecord(S)[SideRec::RailFz], Side, 0.01 * Side)
+            << "wheel " << W->Number << " side " << S;
+    }
+    RailwayRunEnd();
+    MainObject.CloseModel();
+  }
 }
