@@ -847,6 +847,11 @@ bool RailwayRunStart(bool Quiet) {
   V.ResetState();
   PathCoordinate = 0;
   ZeroSideGaps(V, 0);
+  // The weight each wheel carries, as the vehicle stands before its
+  // wheelsets are set on their rails (a wheelset started off the centre line
+  // would otherwise take the springs' pull of that moment for its load), so
+  // that it starts without a jolt and settles as a centred one.
+  CarryVehicleWeight(V);
   SettleWheelsets(V);
   WheelRailAnimationOn = true;
   V.Initialize(true);
@@ -930,9 +935,6 @@ bool RailwayRunStart(bool Quiet) {
       Put(W.RightWheelCoords[1], Sign * W.InitialSpin);
     }
   }
-  // The weight each wheel carries at the start, so that the vehicle stands
-  // on its rails without a jolt.
-  CarryVehicleWeight(V);
   // The linearised contact at the initial state, speeds included.
   V.LinearisedContact = RailContactJacobian;
   if (V.LinearisedContact && !Quiet) UpdateContactMatrices();
@@ -1124,9 +1126,12 @@ std::string RailwayRunRefusal() {
 void RailwayRunEnd() {
   if (!IsRailwayModel || !RailVehicle) return;
   WheelRailAnimationOn = true;
+  // The run's static loads stay: the reset would take the first guess.
+  std::vector<std::pair<TIntRailWheel*, double>> Loads;
+  for (auto& W : RailVehicle->Wheels.Items()) Loads.emplace_back(W.get(), W->StaticLoad);
   RailVehicle->ResetState();
+  for (auto& [W, Load] : Loads) W->StaticLoad = Load;
   if (RailTrack) ZeroSideGaps(*RailVehicle, ModelTime);
-  CarryVehicleWeight(*RailVehicle);
   RailVehicle->SetRailEvolution(RailVehicle->RailEvolution);
   // The contact of the state the run ended in, for the windows that show it
   // (side records, force vectors, pictures); nothing is applied.
