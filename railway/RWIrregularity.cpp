@@ -1,6 +1,7 @@
 #include "railway/RWIrregularity.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,9 @@ constexpr int32_t CodeTooLarge = 501;
 constexpr size_t FadeStart = 100;  // samples 1..99 are zero
 constexpr size_t FadeEnd = 300;    // from sample 300 the values stand
 constexpr int32_t TextSampleNotFinite = 10191;
+constexpr int32_t TextSampleBeyondBound = 91900;
+// The largest deviation the fade-in's question lets pass without asking.
+constexpr double LargestDeviation = 1.0;
 }  // namespace
 
 bool TRWIrregularity::LoadFromFile(const std::string& NameIn) {
@@ -61,6 +65,23 @@ bool TRWIrregularity::LoadFromFile(const std::string& NameIn) {
       Samples.clear();
       return false;
     }
+  // Outside the fade-in's samples 100 .. 299, which the question below
+  // covers, a deviation of more than a metre is refused: a file in the wrong
+  // unit or a broken sample would lift a wheel off its rail somewhere down
+  // the track, with no word of the file.
+  for (size_t I = 0; I < N; ++I) {
+    const size_t Number = I + 1;
+    if (Number >= FadeStart && Number < FadeEnd && Number < N) continue;
+    if (std::fabs(static_cast<double>(Raw[I])) <= LargestDeviation) continue;
+    char Value[40];
+    std::snprintf(Value, sizeof Value, "%.9g", static_cast<double>(Raw[I]));
+    LoggedMessageDlg(
+        FormatText(LoadString(TextSampleBeyondBound), {Name, std::to_string(Number), Value}),
+        mtError, TMsgDlgButtons{mbOK});
+    FileName.clear();
+    Samples.clear();
+    return false;
+  }
   Samples.assign(N, 0.0f);
   double Largest = 0;
   for (size_t I = 1; I < N; ++I) {

@@ -1,5 +1,6 @@
 #include "railway/RailwayRun.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -167,6 +168,21 @@ void ApplyCoupledWheelForces(TIntRailWheel& W, const TWheelForces& R, int32_t Nu
       Vertical[size_t(Side - 1)] = Rec[SideRec::RailFz];
       Lateral[size_t(Side - 1)] = Rec[SideRec::RailFy];
     }
+  // The step's factor heff and the inertia against which a coupling turns
+  // its wheel past the axle (the axle, shared by both wheels, and the
+  // lighter wheel, seen on the axle's rate), which limit its torque to what
+  // stops the slide within the step.
+  W.CouplingStepFactor = StoredStateFlag ? VelocityStepFactor : 0.0;
+  W.CouplingInertia = 0;
+  if (size_t(std::max({W.AxleBody, W.LeftWheelBody, W.RightWheelBody})) < S->Bodies.size()) {
+    const double Ia = S->Bodies[size_t(W.AxleBody)]->Inertia[4];
+    const double Iw = std::min(S->Bodies[size_t(W.LeftWheelBody)]->Inertia[4],
+                               S->Bodies[size_t(W.RightWheelBody)]->Inertia[4]);
+    const double Ratio = W.RadiusCenter != 0
+                             ? 1 + std::max(W.DeltaRDiffLeft, W.DeltaRDiffRight) / W.RadiusCenter
+                             : 1.0;
+    if (Ia > 0 && Iw > 0) W.CouplingInertia = 1 / (2 / Ia + Ratio * Ratio / Iw);
+  }
   const TCouplingLoads C = ComputeWheelCoupling(W, S->CurrentCoordinates(), S->CurrentVelocities(),
                                                 A, Vertical, Lateral);
   const int32_t Wheels[2]{W.LeftWheelBody, W.RightWheelBody};
@@ -714,6 +730,128 @@ void ApplyFileForces(double X) {
   }
 }
 
+namespace {
+
+// The tree that holds subsystem S (from 1; 0 none).
+int32_t TreeOf(int32_t S) {
+  for (size_t k = 0; k < TreeList.size(); ++k)
+    for (int32_t m : TreeList[k]->Members)
+      if (m == S) return int32_t(k + 1);
+  return 0;
+}
+
+// The vertical load of every wheel that holds the vehicle up where it
+// stands: for each tree of subsystems that holds wheels, the loads at which
+// the generalized force along each wheelset's vertical coordinate vanishes
+// (the force vector f of M a + f = 0 at the current state, without the
+// contact, with a load split evenly between the wheel's two nominal contact
+// points), whatever body the weight comes from: the wheelset's own, a car
+// body of another subsystem on its springs, not a body hung from the base.
+// Each side's StaticLoad is half of it. A wheel without a vertical
+// coordinate, or a tree whose loads cannot be solved, keeps its load.
+void CarryVehicleWeight(TRailVehicle& V) {
+  if (UserVars == nullptr) return;
+  constexpr double Unit = 1e4;  // N, the trial load
+  for (size_t k = 1; k <= TreeList.size(); ++k) {
+    const int32_t Tree = int32_t(k);
+    std::vector<TIntRailWheel*> Held;
+    for (auto& Wp : V.Wheels.Items()) {
+      TIntRailWheel& W = *Wp;
+      const TSimSubsystem* S = SubsystemOf(W.Subsystem);
+      const bool Wheels = W.WheelType != 3 || (W.LeftWheelBody > 0 && W.RightWheelBody > 0);
+      if (S != nullptr && TreeOf(W.Subsystem) == Tree && W.FrameBody >= 1 && W.CoordZ >= 1 &&
+          W.CoordZ <= S->NCoords && Wheels)
+        Held.push_back(&W);
+    }
+    if (Held.empty()) continue;
+    const size_t N = Held.size();
+    // The evaluation reads the stored state: the current one, put back
+    // afterwards.
+    const std::vector<int32_t>& Members = TreeList[k - 1]->Members;
+    std::vector<std::pair<std::vector<double>, std::vector<double>>> Kept;
+    for (int32_t m : Members) {
+      TSimSubsystem& S = *SubsystemOf(m);
+      Kept.emplace_back(S.PredictorCoords, S.PredictorVelocities);
+      if (S.PredictorCoords.size() == S.Coords.size()) S.PredictorCoords = S.Coords;
+      if (S.PredictorVelocities.size() == S.Velocities.size()) S.PredictorVelocities = S.Velocities;
+    }
+    std::vector<double> Loads(N, 0.0);
+    const auto SavedHook = SimHooks.RailwayForces;
+    SimHooks.RailwayForces = [&] {
+      for (size_t j = 0; j < N; ++j) {
+        if (Loads[j] == 0) continue;
+        const TIntRailWheel& W = *Held[j];
+        double A[9];
+        VxService::GetAi0(W.FrameBody, W.Subsystem, A);
+        for (int32_t Side = 1; Side <= 2; ++Side) {
+          const double F[3]{0, 0, Loads[j] / 2};
+          if (W.WheelType == 3) {
+            VxService::AddForceToBody(Side == 1 ? W.LeftWheelBody : W.RightWheelBody, W.Subsystem,
+                                      F, 1);
+            continue;
+          }
+          // On the frame at the side's nominal contact point (body axes).
+          const auto& Off = Side == 1 ? W.LeftContactOffset : W.RightContactOffset;
+          double Fb[3], Mb[3];
+          for (int i = 0; i < 3; ++i) Fb[i] = A[3 * i + 2] * F[2];
+          Mb[0] = Off[1] * Fb[2] - Off[2] * Fb[1];
+          Mb[1] = Off[2] * Fb[0] - Off[0] * Fb[2];
+          Mb[2] = Off[0] * Fb[1] - Off[1] * Fb[0];
+          VxService::AddForceToBody(W.FrameBody, W.Subsystem, Fb, 0);
+          VxService::AddMomentToBody(W.FrameBody, W.Subsystem, Mb, 0);
+        }
+      }
+    };
+    auto Forces = [&] {
+      std::vector<double> Out(N, 0.0);
+      ClearTreeForces(Tree);
+      EvaluateTreeForNewton(Tree);
+      for (size_t i = 0; i < N; ++i) {
+        const double* G = SubsystemOf(Held[i]->Subsystem)->ForceVector();
+        Out[i] = G != nullptr ? G[Held[i]->CoordZ - 1] : 0.0;
+      }
+      return Out;
+    };
+    const std::vector<double> F0 = Forces();
+    std::vector<std::vector<double>> B(N, std::vector<double>(N + 1, 0.0));
+    for (size_t j = 0; j < N && RunCode == 0; ++j) {
+      std::fill(Loads.begin(), Loads.end(), 0.0);
+      Loads[j] = Unit;
+      const std::vector<double> Fj = Forces();
+      for (size_t i = 0; i < N; ++i) B[i][j] = (Fj[i] - F0[i]) / Unit;
+    }
+    SimHooks.RailwayForces = SavedHook;
+    for (size_t m = 0; m < Members.size(); ++m) {
+      TSimSubsystem& S = *SubsystemOf(Members[m]);
+      S.PredictorCoords = Kept[m].first;
+      S.PredictorVelocities = Kept[m].second;
+    }
+    ClearTreeForces(Tree);
+    if (RunCode != 0) return;
+    // B Q = -F0, by elimination with the largest pivot.
+    for (size_t i = 0; i < N; ++i) B[i][N] = -F0[i];
+    bool Solved = true;
+    for (size_t c = 0; c < N && Solved; ++c) {
+      size_t P = c;
+      for (size_t r = c + 1; r < N; ++r)
+        if (std::fabs(B[r][c]) > std::fabs(B[P][c])) P = r;
+      std::swap(B[c], B[P]);
+      if (!(std::fabs(B[c][c]) > 1e-6)) Solved = false;
+      for (size_t r = 0; r < N && Solved; ++r) {
+        if (r == c) continue;
+        const double Q = B[r][c] / B[c][c];
+        for (size_t j = c; j <= N; ++j) B[r][j] -= Q * B[c][j];
+      }
+    }
+    for (size_t i = 0; i < N && Solved; ++i) {
+      const double Q = B[i][N] / B[i][i];
+      if (std::isfinite(Q) && Q > 0) Held[i]->StaticLoad = Q / 2;
+    }
+  }
+}
+
+}  // namespace
+
 bool RailwayRunStart(bool Quiet) {
   if (!IsRailwayModel || !RailVehicle || !RailTrack) return true;
   if (CheckRailVehicle(Quiet) != 0) return false;
@@ -727,6 +865,11 @@ bool RailwayRunStart(bool Quiet) {
   V.ResetState();
   PathCoordinate = 0;
   ZeroSideGaps(V, 0);
+  // The weight each wheel carries, as the vehicle stands before its
+  // wheelsets are set on their rails (a wheelset started off the centre line
+  // would otherwise take the springs' pull of that moment for its load), so
+  // that it starts without a jolt and settles as a centred one.
+  CarryVehicleWeight(V);
   SettleWheelsets(V);
   WheelRailAnimationOn = true;
   V.Initialize(true);
@@ -833,13 +976,6 @@ void UpdateTravelledDistance() {
 namespace {
 constexpr double DifferenceStep = 1e-7;
 
-// The tree that holds subsystem S (from 1; 0 none).
-int32_t TreeOf(int32_t S) {
-  for (size_t k = 0; k < TreeList.size(); ++k)
-    for (int32_t m : TreeList[k]->Members)
-      if (m == S) return int32_t(k + 1);
-  return 0;
-}
 }  // namespace
 
 void UpdateContactMatrices() {
@@ -1008,7 +1144,11 @@ std::string RailwayRunRefusal() {
 void RailwayRunEnd() {
   if (!IsRailwayModel || !RailVehicle) return;
   WheelRailAnimationOn = true;
+  // The run's static loads stay: the reset would take the first guess.
+  std::vector<std::pair<TIntRailWheel*, double>> Loads;
+  for (auto& W : RailVehicle->Wheels.Items()) Loads.emplace_back(W.get(), W->StaticLoad);
   RailVehicle->ResetState();
+  for (auto& [W, Load] : Loads) W->StaticLoad = Load;
   if (RailTrack) ZeroSideGaps(*RailVehicle, ModelTime);
   RailVehicle->SetRailEvolution(RailVehicle->RailEvolution);
   // The contact of the state the run ended in, for the windows that show it

@@ -1302,6 +1302,7 @@ $ The language of the table (the language code of Qt's translation files)
 91644=The description of the sub-model %s (%s) cannot be read: the model that includes it is not opened
 91700=Neither a body nor the grid plane is under the pointer: a click inserts nothing; turn the view so that the grid is seen at an angle
 91701=The grid plane is not under the pointer: a click inserts nothing; turn the view so that the grid is seen at an angle
+91900=The track irregularity file %s: sample %s is %s m, more than 1 m in magnitude
 92000=the command line does not start the simulation program: %s
 92001=the command line does not name the family folder %s: %s
 92002=the command line holds more than the program, the folder and switches: %s

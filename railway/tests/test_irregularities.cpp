@@ -4,6 +4,8 @@
 #include <numbers>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
 #include "railway/RWIrregularity.h"
 #include "railway/tests/RailTestSupport.h"
 
@@ -104,11 +106,11 @@ TEST(TrackIrregularity, RefusalsAndTheQuestionAboutLargeValues) {
   EXPECT_TRUE(I.Samples.empty());
   ASSERT_FALSE(MessageLog->empty());
   EXPECT_NE(MessageLog->back().find("metre.way"), std::string::npos);
-  // The same value past the fade-in is not questioned.
+  // A value the question lets pass loads.
   V[249] = 0;
-  V[399] = 2.0f;
+  V[399] = 0.75f;
   EXPECT_TRUE(I.LoadFromFile(T.WriteFloats("late.way", V)));
-  EXPECT_FLOAT_EQ(I.Samples[399], 2.0f);
+  EXPECT_FLOAT_EQ(I.Samples[399], 0.75f);
 
   // The loaded name again: true, nothing reread.
   I.Samples[10] = 7.0f;
@@ -151,5 +153,52 @@ TEST(TrackIrregularity, SamplesThatAreNoNumbersRefuseTheFile) {
     ASSERT_EQ(MessageLog->size(), 1u);
     EXPECT_NE(MessageLog->front().find("bad.way"), std::string::npos) << MessageLog->front();
     EXPECT_NE(MessageLog->front().find(" 350 "), std::string::npos) << MessageLog->front();
+  }
+}
+
+// Outside the samples the question covers (100 to 299, faded), a deviation
+// of more than a metre refuses the file as it is read, the message naming
+// the file, the sample (counted from 1) and its value: before the fade-in,
+// past it and as the last sample; a metre itself and a large value that the
+// fade-in brings below a metre load.
+TEST(TrackIrregularity, DeviationsAboveAMetreOutsideTheQuestionRefuseTheFile) {
+  TTempFolder T("bound");
+  ASSERT_GT(LoadString(91900).size(), 10u);
+  struct TCase {
+    size_t Sample;  // counted from 1
+    float Value;
+    const char* Said;  // empty: the file loads
+  } Cases[] = {
+      {400, 1e30f, "1.00000002e+30"},
+      {400, 2.0f, "2"},
+      {1200, -1.5f, "-1.5"},
+      {50, 3.0f, "3"},
+      {1, -1.01f, "-1.00999999"},
+      {500, 1.5f, "1.5"},
+      {400, 1.0f, ""},
+      {400, -1.0f, ""},
+      {100, 150.0f, ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Sample);
+    SCOPED_TRACE(C.Value);
+    std::vector<float> V = Constant(C.Sample == 500 ? 500 : 1200, 0.001f);
+    V[C.Sample - 1] = C.Value;
+    const std::string File = T.WriteFloats("s" + std::to_string(&C - Cases) + ".way", V);
+    TRWIrregularity I;
+    MessageLog->clear();
+    if (!*C.Said) {
+      EXPECT_TRUE(I.LoadFromFile(File));
+      EXPECT_TRUE(MessageLog->empty()) << MessageLog->front();
+      continue;
+    }
+    EXPECT_FALSE(I.LoadFromFile(File));
+    EXPECT_TRUE(I.FileName.empty());
+    EXPECT_TRUE(I.Samples.empty());
+    ASSERT_EQ(MessageLog->size(), 1u);
+    EXPECT_NE(MessageLog->front().find(
+                  FormatText(LoadString(91900), {File, std::to_string(C.Sample), C.Said})),
+              std::string::npos)
+        << MessageLog->front();
   }
 }

@@ -1356,6 +1356,62 @@ TEST(WheelsetProfileFiles, EveryProfileFileRefusesBadValuesNamingFileLineAndValu
     }
 }
 
+// Every irregularity file the railway configuration names (lz, rz, ly, ry)
+// refuses, as vxsimul reads it in batch, a sample beyond a metre outside the
+// fade-in's questioned samples (text 91900) or one that is no finite number
+// (10191), naming the file and the sample; the run is then refused for want
+// of irregularities and the batch run fails. Sound files run.
+TEST(TrackIrregularityFiles, EveryIrregularityFileRefusesABadSampleNamingFileAndSample) {
+  if (BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
+  TTempFolder Temp;
+  const char* Keys[] = {"lz", "rz", "ly", "ry"};
+  struct TFault {
+    const char* Name;
+    size_t Sample;  // counted from 1; 0: the sound files
+    float Value;
+    int32_t Text;
+    const char* Said;
+  } Faults[] = {
+      {"sound", 0, 0, 0, ""},
+      {"past the fade-in", 400, 1e30f, 91900, "1.00000002e+30"},
+      {"before it", 50, -3.0f, 91900, "-3"},
+      {"the last", 1200, 2.0f, 91900, "2"},
+      {"no number", 350, std::nanf(""), 10191, ""},
+  };
+  for (const TFault& Fault : Faults) {
+    const size_t K = size_t(&Fault - Faults) % 4;
+    SCOPED_TRACE(std::string(Fault.Name) + " in " + Keys[K]);
+    const fs::path F = Temp.Path / ("f" + std::to_string(&Fault - Faults));
+    fs::copy(BuiltModel(), F, fs::copy_options::recursive);
+    std::ofstream(F / "last.icf")
+        << "icf\nwith integr;\ntout = 0.02; step = 0.01; method = bdf;\nwith end;\n";
+    std::string Track = "track=line_rough;";
+    for (size_t I = 0; I < 4; ++I) {
+      std::vector<float> V(1200, 0.001f);
+      if (I == K && Fault.Sample > 0) V[Fault.Sample - 1] = Fault.Value;
+      const std::string Name = std::string(Keys[I]) + ".way";
+      std::ofstream(F / Name, std::ios::binary)
+          .write(reinterpret_cast<const char*>(V.data()), std::streamsize(V.size() * 4));
+      Track += "\n  " + std::string(Keys[I]) + "=" + Name + ";";
+    }
+    railtest::ReplaceInFile(F / "last.rwc", "track=line_even;", Track);
+    std::string Err;
+    const TProcessResult R = RunBatchErr(F, Err);
+    ASSERT_TRUE(R.Started && !R.TimedOut && !R.Crashed) << R.Error;
+    if (Fault.Sample == 0) {
+      EXPECT_EQ(R.ExitCode, 0) << Err;
+      continue;
+    }
+    EXPECT_NE(R.ExitCode, 0) << Err;
+    const std::string File = (F / (std::string(Keys[K]) + ".way")).string();
+    std::vector<std::string> Args{File, std::to_string(Fault.Sample)};
+    if (*Fault.Said) Args.push_back(Fault.Said);
+    ASSERT_GT(ShippedText(Fault.Text).size(), 10u);
+    const std::string Said = FormatText(ShippedText(Fault.Text), Args);
+    EXPECT_NE(Err.find(Said), std::string::npos) << Said << "\n" << Err;
+  }
+}
+
 // A run refused for want of the irregularity (text 10042), wheel profile
 // (10024) or rail profile (10025) files names, after the refusal, each file
 // of that kind the configuration named and that was found nowhere, with its
