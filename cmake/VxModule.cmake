@@ -150,9 +150,13 @@ endfunction()
 
 # The tests that need the display's focus or pointer to themselves
 # (scripts/xinput.list): vx_add_xinput_tests adds one test per line
-# (xinput.<n>.<program>) that runs alone.
+# (xinput.<n>.<program>). Each runs on an X server of its own (xvfb-run, its
+# display searched from a number of the line's own), so nothing else can
+# take its focus or lie under its pointer while the other tests go on beside
+# it; without xvfb-run it runs alone on the shared display.
 function(vx_add_xinput_tests)
   get_property(lines GLOBAL PROPERTY VX_XINPUT_LINES)
+  find_program(VX_XVFB_RUN xvfb-run)
   set(n 0)
   foreach(line ${lines})
     math(EXPR n "${n} + 1")
@@ -166,11 +170,21 @@ function(vx_add_xinput_tests)
       string(SUBSTRING "${pictured}" 1 -1 pictured)
       set(filter "${filter}-${pictured}")
     endif()
-    add_test(NAME xinput.${n}.${program}
-      COMMAND ${program} --gtest_filter=${filter}
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(xinput.${n}.${program} PROPERTIES
-      ENVIRONMENT "${envs}" TIMEOUT 1200 RUN_SERIAL TRUE)
+    if(VX_XVFB_RUN)
+      math(EXPR server "200 + 20 * ${n}")
+      add_test(NAME xinput.${n}.${program}
+        COMMAND ${VX_XVFB_RUN} -a -n ${server} -s "-screen 0 1280x1024x24"
+                $<TARGET_FILE:${program}> --gtest_filter=${filter}
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(xinput.${n}.${program} PROPERTIES
+        ENVIRONMENT "${envs}" TIMEOUT 1200)
+    else()
+      add_test(NAME xinput.${n}.${program}
+        COMMAND ${program} --gtest_filter=${filter}
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(xinput.${n}.${program} PROPERTIES
+        ENVIRONMENT "${envs}" TIMEOUT 1200 RUN_SERIAL TRUE)
+    endif()
   endforeach()
 endfunction()
 
