@@ -37,6 +37,7 @@
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/StateLaws.h"
 #include "sim/binding/SubsystemTrees.h"
+#include "sim/solvers/XvaRecording.h"
 
 using namespace simmath;
 
@@ -407,6 +408,17 @@ void TSimSubsystem::CalcForces(int32_t /*Arg*/) {
   }
   for (auto& E : Elements)
     if (auto* F = dynamic_cast<TSimAppliedForce*>(E.get())) F->Evaluate();
+  // A replay solves no constraints: a cut joint holds the recorded force
+  // and moment at its first point, and the moment at its second point
+  // follows from them at the frame's positions.
+  if (XvaReplaying)
+    for (TSimConstraint* C : SubsystemConstraints(this)) {
+      auto* Cut = dynamic_cast<TSimCutJoint*>(C);
+      if (Cut == nullptr || dynamic_cast<TJoint*>(Cut->ModelElement) == nullptr) continue;
+      Cut->UpdateAttachPoints(true, true);
+      Cut->ReactionMoment2 =
+          Sub(Cross(Cut->ReactionForce, Sub(Cut->Pos2, Cut->Pos1)), Cut->ReactionMoment1);
+    }
 }
 
 void UpdateSubsystemKinematics(TSimSubsystem* S) {
