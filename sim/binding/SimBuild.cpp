@@ -2,6 +2,7 @@
 
 #include "sim/binding/ArticulatedForm.h"
 #include "sim/binding/Dispatch.h"
+#include "sim/binding/ForceElements.h"
 
 #include "sim/binding/SimConstraints.h"
 #include "sim/binding/TreeConstraints.h"
@@ -361,6 +362,10 @@ void TSimSubsystem::PlaceAdditionalVars() {
   PlacedAdditionalVars += Shift;
   for (auto& R : Joints)
     if (R->ModelJoint != nullptr && R->Cut && !R->Coupling) R->FirstCoord += Shift;
+  // The joint forces read their coordinates where the joints now have them.
+  if (auto It = ElementLists.find(JointForceList); It != ElementLists.end())
+    for (TSimBasicElement* E : It->second)
+      if (auto* F = dynamic_cast<TSimJointFrc*>(E)) F->ShiftCoordinate();
   // The values of the cut-joint block move as a whole: it starts after the
   // tree coordinates and the additional variables placed before, and the
   // new variables (appended zero by AllocState) take its old place.
