@@ -127,14 +127,27 @@ bool TSimJointFrc::SetLawKind(int32_t Kind, bool NoLibrary) {
   const int32_t j = (Rest - 11001) / 1000;
   const int32_t c = Number / 10000000;
   CoordIndex = 0;
-  // A joint to the outside has no coordinate of this subsystem: its law
-  // sees 0 and no rate.
-  if (Subsystem != nullptr && j >= 0 && j < int32_t(Subsystem->Joints.size()) &&
-      !Subsystem->Joints[size_t(j)]->Coupling)
-    CoordIndex = Subsystem->Joints[size_t(j)]->FirstCoord + c;
+  Joint = nullptr;
+  JointCoord = c;
+  // The record of the model's joint j (the records may follow another
+  // order). A joint to the outside has no coordinate of this subsystem: its
+  // law sees 0 and no rate.
+  if (Subsystem != nullptr && j >= 0)
+    if (auto* J = dynamic_cast<TJoint*>(
+            Subsystem->ModelObject->ElementByIndex(j, ElementKind::Joints, false)))
+      for (auto& R : Subsystem->Joints)
+        if (R->ModelJoint == J) {
+          if (!R->Coupling) Joint = R.get();
+          break;
+        }
+  ShiftCoordinate();
   if (!TSimCustomScalarFrc::SetLawKind(Kind, NoLibrary)) return false;
   Law->SetNumber(Rest);
   return true;
+}
+
+void TSimJointFrc::ShiftCoordinate() {
+  CoordIndex = Joint != nullptr ? Joint->FirstCoord + JointCoord : 0;
 }
 
 double TSimJointFrc::GetArgument() {

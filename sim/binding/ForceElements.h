@@ -48,8 +48,13 @@ class TSimJointFrc : public TSimCustomScalarFrc {
   bool SetLawKind(int32_t Kind, bool NoLibrary) override;
   double GetArgument() override;
   void Evaluate() override;
+  // Follows its joint's coordinates when the subsystem places its
+  // additional variables before the cut joints' coordinates.
+  void ShiftCoordinate();
   int32_t CoordIndex = 0;  // from 1
   TSimSubsystem* Subsystem = nullptr;
+  TSimJoint* Joint = nullptr;  // the joint record of its coordinate
+  int32_t JointCoord = 0;      // the coordinate within the joint, from 1
 };
 
 // Registers the element classes with the subsystem build.

@@ -45,8 +45,10 @@ void EvaluateTrees(bool UseStored, int32_t Kinematics, int32_t Forces) {
   *UserVars = UserVarsRec{};
 }
 
-// The model's outputs at the frame the reader left in the stored state.
-void ShowFrame() {
+// The model's outputs at the frame the reader left in the stored state,
+// with the cut joints' reactions of its block 3.
+void ShowFrame(const std::vector<double>& Reactions) {
+  TakeReactionValues(Reactions);
   if (UserVars != nullptr) {
     for (int32_t k = 1; k <= TreeCount(); ++k) {
       ClearTreeForces(k);
@@ -65,6 +67,7 @@ void ShowFrame() {
   for (int32_t k = 1; k <= TreeCount(); ++k) AfterTreeStep(k);
   MainObject.CallRunHooks();
   CalcTreeStates();
+  if (RunState.Reactions) MainObject.CalcReactions();
 }
 
 }  // namespace
@@ -147,7 +150,7 @@ int32_t PlayXvaFile(const std::string& Path, bool NoEndPause) {
       // (time functions, expression laws, a railway vehicle's place on its
       // track) reads the model time.
       RunState.t = ModelTime = t;
-      ShowFrame();
+      ShowFrame(Run.ReactionValues);
       // A key (Esc, space or any other) or the pause request opens the
       // replay's pause window; keys are not read in unattended runs.
       ProcessMessages();

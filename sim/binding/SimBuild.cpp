@@ -2,6 +2,7 @@
 
 #include "sim/binding/ArticulatedForm.h"
 #include "sim/binding/Dispatch.h"
+#include "sim/binding/ForceElements.h"
 
 #include "sim/binding/SimConstraints.h"
 #include "sim/binding/TreeConstraints.h"
@@ -37,6 +38,7 @@
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/StateLaws.h"
 #include "sim/binding/SubsystemTrees.h"
+#include "sim/solvers/XvaRecording.h"
 
 using namespace simmath;
 
@@ -360,6 +362,10 @@ void TSimSubsystem::PlaceAdditionalVars() {
   PlacedAdditionalVars += Shift;
   for (auto& R : Joints)
     if (R->ModelJoint != nullptr && R->Cut && !R->Coupling) R->FirstCoord += Shift;
+  // The joint forces read their coordinates where the joints now have them.
+  if (auto It = ElementLists.find(JointForceList); It != ElementLists.end())
+    for (TSimBasicElement* E : It->second)
+      if (auto* F = dynamic_cast<TSimJointFrc*>(E)) F->ShiftCoordinate();
   // The values of the cut-joint block move as a whole: it starts after the
   // tree coordinates and the additional variables placed before, and the
   // new variables (appended zero by AllocState) take its old place.
@@ -407,6 +413,17 @@ void TSimSubsystem::CalcForces(int32_t /*Arg*/) {
   }
   for (auto& E : Elements)
     if (auto* F = dynamic_cast<TSimAppliedForce*>(E.get())) F->Evaluate();
+  // A replay solves no constraints: a cut joint holds the recorded force
+  // and moment at its first point, and the moment at its second point
+  // follows from them at the frame's positions.
+  if (XvaReplaying)
+    for (TSimConstraint* C : SubsystemConstraints(this)) {
+      auto* Cut = dynamic_cast<TSimCutJoint*>(C);
+      if (Cut == nullptr || dynamic_cast<TJoint*>(Cut->ModelElement) == nullptr) continue;
+      Cut->UpdateAttachPoints(true, true);
+      Cut->ReactionMoment2 =
+          Sub(Cross(Cut->ReactionForce, Sub(Cut->Pos2, Cut->Pos1)), Cut->ReactionMoment1);
+    }
 }
 
 void UpdateSubsystemKinematics(TSimSubsystem* S) {

@@ -143,21 +143,44 @@ std::string CheckRunValues(bool Recorded, bool StepFirst) {
 
 }  // namespace
 
-void FillReactionValues(std::vector<double>& Values) {
-  std::fill(Values.begin(), Values.end(), 0.0);
+namespace {
+
+// Every cut joint of the open model with the first of its constraint slots
+// in block 3 (a joint takes as many slots as it has constraints).
+template <typename F>
+void ForEachReactionSlot(F&& Visit) {
   size_t slot = 0;
   for (int32_t s = 1; s <= SubsystemCount; ++s)
     for (TSimConstraint* C : SubsystemConstraints(SimSubsystems[size_t(s)].get())) {
       auto* Cut = dynamic_cast<TSimCutJoint*>(C);
       auto* J = Cut != nullptr ? dynamic_cast<TJoint*>(Cut->ModelElement) : nullptr;
       if (J == nullptr) continue;
-      if (6 * slot + 6 <= Values.size())
-        for (size_t i = 0; i < 3; ++i) {
-          Values[6 * slot + i] = Cut->ReactionForce[i];
-          Values[6 * slot + 3 + i] = Cut->ReactionMoment1[i];
-        }
+      Visit(*Cut, slot);
       slot += size_t(std::max(J->CutConstraints, 1));
     }
+}
+
+}  // namespace
+
+void FillReactionValues(std::vector<double>& Values) {
+  std::fill(Values.begin(), Values.end(), 0.0);
+  ForEachReactionSlot([&](TSimCutJoint& Cut, size_t slot) {
+    if (6 * slot + 6 > Values.size()) return;
+    for (size_t i = 0; i < 3; ++i) {
+      Values[6 * slot + i] = Cut.ReactionForce[i];
+      Values[6 * slot + 3 + i] = Cut.ReactionMoment1[i];
+    }
+  });
+}
+
+void TakeReactionValues(const std::vector<double>& Values) {
+  ForEachReactionSlot([&](TSimCutJoint& Cut, size_t slot) {
+    if (6 * slot + 6 > Values.size()) return;
+    for (size_t i = 0; i < 3; ++i) {
+      Cut.ReactionForce[i] = Values[6 * slot + i];
+      Cut.ReactionMoment1[i] = Values[6 * slot + 3 + i];
+    }
+  });
 }
 
 TSubsystemStates OpenModelStates() {

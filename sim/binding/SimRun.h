@@ -28,6 +28,10 @@ struct TSimRun {
 // joint, in the first of its constraint slots, its force and the moment at
 // its first point.
 void FillReactionValues(std::vector<double>& Values);
+// The reverse, for a replay: block 3 of a frame back into the cut joints'
+// force and moment at the first point (the moment at the second point is
+// made from them when the replay evaluates the forces).
+void TakeReactionValues(const std::vector<double>& Values);
 // The state arrays of every subsystem of the open model, in subsystem order.
 TSubsystemStates OpenModelStates();
 // The current state of the open model as an initial-condition file; false

@@ -22,6 +22,7 @@
 #include "foundation/LangTable.h"
 #include "model/ModelTime.h"
 #include "platform/Process.h"
+#include "platform/tests/support/FileText.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimConstraints.h"
@@ -177,6 +178,40 @@ TEST_F(LoopTest, BatchRunWithABrokenRodEndsWithOneMessageNamingIt) {
     size_t Lines = 0;
     for (size_t P = Text.find(Named); P != std::string::npos; P = Text.find(Named, P + 1)) ++Lines;
     EXPECT_EQ(Lines, 1u) << Text;
+  }
+}
+
+// The same through the library built for a copy of the example rod
+// pendulum, whose ConstrCalc gives the rod's length: vxsimul /B fails with
+// one message naming the rod "tie".
+TEST_F(LoopTest, BatchRunOfABuiltModelWithABrokenRodNamesIt) {
+  const std::string Example =
+      ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "rod_pendulum" / "input.dat");
+  struct TCase {
+    const char *From, *To;
+    int32_t Text;
+  };
+  const TCase Cases[] = {// A length function below zero (code 46).
+                         {"cnst=(L0, 1.2,", "cnst=(L0, -1.2,", 370},
+                         // The bob's end on the hinge point, where the rod's other end is
+                         // (code 62).
+                         {"ro1x=p; ro1z=-0.1; ro2x=0.8; ro2y=0.1; ro2z=l;", "ro1z=l;", 90995}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    std::string Text = Example;
+    const size_t At = Text.find(C.From);
+    ASSERT_NE(At, std::string::npos);
+    Text.replace(At, std::strlen(C.From), C.To);
+    const fs::path F = Temp.Path / ("rod" + std::to_string(C.Text));
+    ASSERT_TRUE(GenerateModelLibrary(F, Text));
+    const TProcessResult Sim = RunModelBatch(F);
+    const std::string Log = ReadAll(F.string() + ".sim.log");
+    EXPECT_TRUE(Sim.Started && !Sim.Crashed && !Sim.TimedOut);
+    EXPECT_NE(Sim.ExitCode, 0) << Log;
+    const std::string Named = FormatText(LoadString(C.Text), {"tie"});
+    size_t Lines = 0;
+    for (size_t P = Log.find(Named); P != std::string::npos; P = Log.find(Named, P + 1)) ++Lines;
+    EXPECT_EQ(Lines, 1u) << Log;
   }
 }
 

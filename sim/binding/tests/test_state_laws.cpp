@@ -4,11 +4,15 @@
 // case of the hysteresis law and the absorber's parameter table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "elementbase/tests/BaseTestSupport.h"
 #include "foundation/LangTable.h"
 #include "model/ForceLaws.h"
+#include "platform/tests/support/FileText.h"
 #include "sim/binding/ForceElements.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/StateLaws.h"
@@ -288,6 +292,63 @@ TEST_F(StateLawPlacementTest, VariableAfterTheTreeWithItsRateAndMatrixTerm) {
   EXPECT_EQ(A[0][0], 1);
   EXPECT_EQ(A[0][1], 0);
   EXPECT_NEAR(A[1][1], 1 + 0.01 * 300 / 20, 1e-12);
+}
+
+// The example four-bar with a torsion spring on its cut hinge (a joint
+// force the library fetches by GetJFrc), run by vxsimul /B with one or two
+// elasto-plastic forces too weak to act, whose variables come before the
+// cut hinge's coordinate: the spring still reads the hinge's angle, and the
+// linkage moves as it does without them.
+TEST_F(StateLawPlacementTest, JointForceOfACutJointFollowsItsCoordinatePastTheVariables) {
+  const std::string Example =
+      ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "fourbar" / "input.dat");
+  const size_t Cut = Example.find("with joint4;"), End = Example.find("with end;");
+  ASSERT_NE(Cut, std::string::npos);
+  ASSERT_NE(End, std::string::npos);
+  const std::string Spring =
+      Example.substr(0, Cut) +
+      "with joint4; name=\"bc\"; type=comm; bd1=\"coupler\"; bd2=\"rocker\"; cut=true;\n"
+      "  with et; type=tc; ex=0.5*b;\n"
+      "  with et; type=rv; ez=1; coord0=49.9279806637; jfrctype=linear; k=5; x0=0;\n"
+      "  with et; type=tc; ex=-0.5*c;\n";
+  auto Flow = [](int32_t n) {
+    return "with bfrc; name=\"flow" + std::to_string(n) +
+           "\"; type=eplast; bd1=\"Base0\"; bd2=\"crank\";\n"
+           "  ro1y=-1; c=1e-9; d=1; d2=0; v1=0;\n";
+  };
+  const std::string Settings = "tout = 0.3; step = 0.05; error = 1e-8; method = bdf;\n";
+  // Frames of t, q, v, a (3 tree coordinates, Nav variables, the hinge's
+  // angle) and the cut joint's six reaction slots.
+  auto Run = [&](int32_t Nav) {
+    std::string Text = Spring;
+    for (int32_t n = 1; n <= Nav; ++n) Text += Flow(n);
+    const fs::path F = Temp.Path / ("fourbar" + std::to_string(Nav));
+    EXPECT_TRUE(GenerateModelLibrary(F, Text + "with end;\n"));
+    return RecordingFrames(RunBatchRecording(F, Settings), 7);
+  };
+  const auto Plain = Run(0);
+  ASSERT_EQ(Plain.size(), 7u);
+  ASSERT_EQ(Plain[0].size(), 1u + 3 * 4 + 36);
+  for (const int32_t Nav : {1, 2}) {
+    SCOPED_TRACE(Nav);
+    const auto Frames = Run(Nav);
+    ASSERT_EQ(Frames.size(), 7u);
+    const size_t n = size_t(4 + Nav);
+    ASSERT_EQ(Frames[0].size(), 1u + 3 * n + 36);
+    for (size_t k = 0; k < 7; ++k) {
+      // The output points may lie a little apart: the plain run's state is
+      // carried to the time of the other with its rates.
+      const double dt = double(Frames[k][0]) - double(Plain[k][0]);
+      ASSERT_LT(std::fabs(dt), 1e-3);
+      for (size_t i = 0; i < 4; ++i) {
+        const size_t j = i < 3 ? i : n - 1;  // the hinge's angle comes last
+        const double Want = double(Plain[k][1 + i]) + dt * double(Plain[k][1 + 4 + i]);
+        EXPECT_NEAR(Frames[k][1 + j], Want, 1e-4) << "frame " << k << " coordinate " << i;
+      }
+    }
+  }
+  // The linkage moves: the crank turns by more than a tenth of a radian.
+  EXPECT_GT(std::fabs(Plain[6][1] - Plain[0][1]), 0.1);
 }
 
 }  // namespace

@@ -322,3 +322,71 @@ TEST_F(VariableListRuns, RefusedStartAndReactionsOfARun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reactions of every joint of an example with a closed loop, recorded
+// by vxsimul's batch run (/V list, /X recording) and by the replay of its
+// recording with the same list: the replay shows the run's reactions, the
+// cut joint's from the recording and the tree joints' carrying its load.
+TEST_F(VariableListRuns, ReplayShowsTheReactionsOfTheRun) {
+  struct TCase {
+    const char* Model;
+    int32_t Joints;
+    int32_t Cut;  // the cut joint's place in the list, from 1
+  };
+  for (const TCase& M : {TCase{"rod_pendulum", 2, 2}, TCase{"fourbar", 4, 4}}) {
+    SCOPED_TRACE(M.Model);
+    const fs::path F = Temp.Path / M.Model;
+    ASSERT_TRUE(GenerateModelLibrary(F, ReadAll(Examples / M.Model / "input.dat")));
+    std::ofstream(F / "last.icf") << "icf\nwith integr;\n"
+                                  << "tout = 0.5; step = 0.01; error = 1e-8; method = bdf;\n"
+                                  << "with end;\n";
+    std::string List = "var\nwith page;\n  name=\"reactions\";\n";
+    const char* Axes = "xyz";
+    for (int32_t j = 1; j <= M.Joints; ++j)
+      for (const int32_t Loc : {0, 1})
+        for (int32_t a = 0; a < 3; ++a)
+          List += "with grvar;\n  name=r" + std::to_string(j) + std::to_string(Loc) + Axes[a] +
+                  ";\n  subs=1; ielem=" + std::to_string(j) +
+                  ";\n  type=react; actson=1; loctype=" + std::to_string(Loc) +
+                  "; component=" + Axes[a] + ";\n";
+    List += "with end;\n";
+    std::ofstream(F / "r.var") << List;
+    const size_t Count = 1 + 6 * size_t(M.Joints);
+    const TProcessResult R = RunWithList(F, "r.var");
+    ASSERT_TRUE(R.Ok()) << ReadAll(F.string() + ".log");
+    const auto C = ResultColumns(F / "r.sgr", Count);
+    ASSERT_EQ(C.size(), Count);
+    ASSERT_EQ(C[0].size(), 51u);
+    // The cut joint carries a load all along.
+    const size_t Cut = 1 + 6 * size_t(M.Cut - 1);
+    double Carried = 0;
+    for (size_t k = 0; k < 51; ++k)
+      Carried = std::max(Carried, double(std::hypot(C[Cut][k], C[Cut + 1][k], C[Cut + 2][k])));
+    EXPECT_GT(Carried, 1.0);
+
+    InstallVariableServices();
+    InstallVariableListServices();
+    ASSERT_TRUE(MainObject.OpenModelFolder(F));
+    TVariableList& L = CreateProgramVariableList();
+    ASSERT_TRUE(L.LoadFromFile((F / "r.var").string()));
+    L.SetFileName((F / "replay.var").string());
+    AutoSaveVariables = true;
+    EXPECT_EQ(PlayXvaFile((F / "pend.xva").string(), true), 0);
+    AutoSaveVariables = false;
+    const auto P = ResultColumns(F / "replay.sgr", Count);
+    ASSERT_EQ(P.size(), Count);
+    ASSERT_EQ(P[0].size(), 51u);
+    EXPECT_EQ(P[0], C[0]);
+    // The replay's state is the recording's singles: its reactions agree to
+    // their precision.
+    for (size_t c = 1; c < Count; ++c)
+      for (size_t k = 0; k < 51; ++k)
+        ASSERT_NEAR(P[c][k], C[c][k], 1e-4 * (1 + Carried)) << "column " << c << " frame " << k;
+    ProgramVariableList.reset();
+    MainObject.CloseModel();
+  }
+}
+
+}  // namespace
