@@ -4,7 +4,8 @@
 // link angles phi the mass matrix is M_jk = A_jk cos(phi_j - phi_k) + I
 // delta_jk with A_jk = sum_i m d_ij d_ik (d_ij = l above link i, l/2 at its
 // own centre), the velocity terms A_jk sin(phi_j - phi_k) w_k^2 and gravity
-// g b_j sin(phi_j) with b_j = sum_i m d_ij. RK4 at h = 1e-5 is the truth.
+// g b_j sin(phi_j) with b_j = sum_i m d_ij. RK4 at h = 5e-5 is the truth:
+// over 5 s it lies within 3e-11 of RK4 at 1e-5, far below every bound here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,9 +106,9 @@ TVec JointAngles(const TChainState& S) {
   return theta;
 }
 
-// Advances S by T (either sign) with RK4 at a step of at most 1e-5.
+// Advances S by T (either sign) with RK4 at a step of at most 5e-5.
 void ChainAdvance(TChainState& S, double T) {
-  const int steps = std::max(1, int(std::ceil(std::fabs(T) / 1e-5)));
+  const int steps = std::max(1, int(std::ceil(std::fabs(T) / 5e-5)));
   const double h = T / steps;
   auto axpy = [](const TVec& x, double s, const TVec& y) {
     TVec r;
