@@ -154,7 +154,8 @@ std::string AnimWindowText(const TOrthoView& V) {
   return S + B;
 }
 
-constexpr double Inside = 0.9;  // of the half window from its centre
+constexpr double Inside = 0.9;       // of the half window from its centre
+constexpr double PivotInside = 0.7;  // the same for a pivot on the base
 const double MinGridSine = std::sin(15 * std::numbers::pi / 180);
 
 class ExampleViewTest : public ModelElementTest {
@@ -192,7 +193,8 @@ TEST_F(ExampleViewTest, EveryExampleOpensWithItsBodiesAndItsGridInView) {
     std::vector<TShown> Bodies;
     for (const auto& [Name, P] : BodyOrigins(M)) Bodies.push_back({Name, P, Inside});
     ASSERT_FALSE(Bodies.empty());
-    for (const auto& [Name, P] : BasePivots(M)) Bodies.push_back({Name, P, Inside});
+    // A pivot leaves room for the reaction drawn from it.
+    for (const auto& [Name, P] : BasePivots(M)) Bodies.push_back({Name, P, PivotInside});
     const std::vector<TVector3> Drawn = ModelPoints(M);
     for (size_t k = 1; k < Drawn.size(); ++k)
       Bodies.push_back({"a corner of a picture", Drawn[k], 1.0});
