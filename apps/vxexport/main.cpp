@@ -82,7 +82,8 @@ int WriteListGraph(const fs::path& List, const fs::path& Png) {
     G.SetXAxisTitle(GraphResString(TextTimeAxis) + ", s");
     G.show();
     QApplication::processEvents();
-    G.SetListSize(240);
+    // The list beside the plot takes the width its names need.
+    G.FitListToCaptions();
     QApplication::processEvents();
     G.FullView();
     QApplication::processEvents();

@@ -20,9 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Parser.h"
 #include "foundation/Vectors.h"
 #include "model/Body.h"
 #include "model/GraphicObject.h"
+#include "model/Joints.h"
 #include "model/VXObject.h"
 
 namespace ExampleViews {
@@ -101,6 +103,27 @@ inline std::vector<std::pair<std::string, TVector3>> BodyOrigins(TVXSimpleObject
   for (int32_t i = 0; i < M.AllBodies.Count(); ++i)
     if (auto* B = dynamic_cast<TBody*>(static_cast<TBasicElement*>(M.AllBodies.Get(i))))
       R.emplace_back(M.FullName(B, false), B->Position);
+  return R;
+}
+
+// The points where the model's joints hold its bodies to the base (a
+// pendulum's pivot), in the model's axes: what a view must show besides the
+// bodies, since the reactions of those joints are drawn there.
+inline std::vector<std::pair<std::string, TVector3>> BasePivots(TVXSimpleObject& M) {
+  std::vector<std::pair<std::string, TVector3>> R;
+  for (int32_t i = 0; i < M.Joints.Count(); ++i) {
+    auto* J = dynamic_cast<TJoint*>(M.Joints.Element(i));
+    if (J == nullptr || J->Kind == JointType::SixDof || J->Kind == JointType::Comm) continue;
+    const TBiLinkElement* Texts = J->Data ? static_cast<const TBiLinkElement*>(J->Data.get()) : J;
+    for (int32_t P = 1; P <= 2; ++P) {
+      TBody* B = P == 1 ? J->Body1 : J->GetBody2();
+      if (B == nullptr || B != Base0) continue;
+      TVector3 V;
+      for (int32_t a = 1; a <= 3; ++a)
+        V[a - 1] = EvaluateText(M.Identifiers.get(), Texts->GetPointText(P, a));
+      R.emplace_back("pivot of " + J->GetName(), V);
+    }
+  }
   return R;
 }
 

@@ -23,8 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/LangTable.h"
 #include "model/ModelFile.h"
 #include "model/ModelServices.h"
+#include "model/tests/ExamplePictures.h"
 #include "model/tests/ExampleViews.h"
 #include "model/tests/ModelFileTestUtil.h"
 #include "model/tests/ModelTestSupport.h"
@@ -152,7 +154,8 @@ std::string AnimWindowText(const TOrthoView& V) {
   return S + B;
 }
 
-constexpr double Inside = 0.9;  // of the half window from its centre
+constexpr double Inside = 0.9;       // of the half window from its centre
+constexpr double PivotInside = 0.7;  // the same for a pivot on the base
 const double MinGridSine = std::sin(15 * std::numbers::pi / 180);
 
 class ExampleViewTest : public ModelElementTest {
@@ -178,8 +181,26 @@ TEST_F(ExampleViewTest, EveryExampleOpensWithItsBodiesAndItsGridInView) {
     M.UpdatePlacement();
     M.UpdateJointTransforms(nullptr);
     M.Refresh();
-    const auto Bodies = BodyOrigins(M);
+    // The points each view must show, with how far from the window's centre
+    // they may lie: the bodies and the pivots on the base well inside, the
+    // corners of the bodies' pictures inside the window (what is drawn is
+    // seen whole).
+    struct TShown {
+      std::string Name;
+      TVector3 P;
+      double Bound;
+    };
+    std::vector<TShown> Bodies;
+    for (const auto& [Name, P] : BodyOrigins(M)) Bodies.push_back({Name, P, Inside});
     ASSERT_FALSE(Bodies.empty());
+    // A pivot leaves room for the reaction drawn from it.
+    for (const auto& [Name, P] : BasePivots(M)) Bodies.push_back({Name, P, PivotInside});
+    const std::vector<TVector3> Drawn = ModelPoints(M);
+    for (size_t k = 1; k < Drawn.size(); ++k)
+      Bodies.push_back({"a corner of a picture", Drawn[k], 1.0});
+    // A fitted view shows the pictures and the pivots.
+    std::vector<TVector3> FitPoints = Drawn;
+    for (const auto& P : BasePivots(M)) FitPoints.push_back(P.second);
     const double Size = M.Size > 0 ? M.Size : 1;
 
     // VxInput: the model window's view, perspective.
@@ -189,12 +210,12 @@ TEST_F(ExampleViewTest, EveryExampleOpensWithItsBodiesAndItsGridInView) {
       V.Target = M.CameraTarget;
       V.Distance = M.CameraDistance;
       bool Ok = M.ViewSettingsRead && GridSine(V.Camera, 1) >= MinGridSine;
-      for (const auto& [Body, P] : Bodies) {
+      for (const auto& [Body, P, Bound] : Bodies) {
         double X = 9, Y = 9;
         const bool Front = ProjectPerspective(V, Size, P, X, Y);
-        Ok = Ok && Front && std::fabs(X) <= Inside && std::fabs(Y) <= Inside;
+        Ok = Ok && Front && std::fabs(X) <= Bound && std::fabs(Y) <= Bound;
         if (!Write) {
-          EXPECT_TRUE(Front && std::fabs(X) <= Inside && std::fabs(Y) <= Inside)
+          EXPECT_TRUE(Front && std::fabs(X) <= Bound && std::fabs(Y) <= Bound)
               << "input.dat: " << Body << " at " << X << ", " << Y;
         }
       }
@@ -202,7 +223,7 @@ TEST_F(ExampleViewTest, EveryExampleOpensWithItsBodiesAndItsGridInView) {
         EXPECT_TRUE(M.ViewSettingsRead) << "input.dat holds no view";
         EXPECT_GE(GridSine(V.Camera, 1), MinGridSine) << "input.dat: the grid X-Y edge-on";
       } else if (!Ok) {
-        const TPerspectiveView F = FitPerspective(ModelPoints(M), Size);
+        const TPerspectiveView F = FitPerspective(FitPoints, Size);
         TVXSimpleObject Out(nullptr);
         ASSERT_TRUE(LoadModel(&Out, Folder));
         Out.ViewSettingsRead = false;
@@ -244,17 +265,17 @@ TEST_F(ExampleViewTest, EveryExampleOpensWithItsBodiesAndItsGridInView) {
         EXPECT_GE(GridSine(V.Camera, V.Grid), MinGridSine) << "last.icf: grid " << V.Grid;
       }
       Ok = Ok && GridSine(V.Camera, V.Grid) >= MinGridSine;
-      for (const auto& [Body, P] : Bodies) {
+      for (const auto& [Body, P, Bound] : Bodies) {
         double X = 9, Y = 9;
         if (Section != I.Sections.end()) ProjectOrtho(V, P, X, Y);
-        Ok = Ok && std::fabs(X) <= Inside && std::fabs(Y) <= Inside;
+        Ok = Ok && std::fabs(X) <= Bound && std::fabs(Y) <= Bound;
         if (!Write) {
-          EXPECT_TRUE(std::fabs(X) <= Inside && std::fabs(Y) <= Inside)
+          EXPECT_TRUE(std::fabs(X) <= Bound && std::fabs(Y) <= Bound)
               << "last.icf: " << Body << " at " << X << ", " << Y;
         }
       }
       if (Write && !Ok) {
-        const std::string Text = AnimWindowText(FitOrtho(ModelPoints(M)));
+        const std::string Text = AnimWindowText(FitOrtho(FitPoints));
         if (Section != I.Sections.end())
           Section->second = Text;
         else
@@ -264,6 +285,95 @@ TEST_F(ExampleViewTest, EveryExampleOpensWithItsBodiesAndItsGridInView) {
         std::ofstream(Icf, std::ios::binary) << JoinIcf(I);
       }
     }
+  }
+}
+
+// Text (a description with CR LF line ends) with its section headings in
+// the words of the language table whose headings Committed holds.
+std::string HeadingsAsIn(const std::string& Text, const std::string& Committed) {
+  static const int32_t Headings[] = {309, 310, 311, 312, 313, 314, 315, 90002};
+  TLangTable Tables[2];
+  Tables[0].LoadFromFile(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc");
+  Tables[1].LoadFromFile(fs::path(VX_SOURCE_ROOT) / "lang" / "en" / "vx.rsc");
+  const TLangTable* Want = &Tables[0];
+  for (const TLangTable& T : Tables)
+    for (int32_t H : Headings)
+      if (Committed.find("\r\n" + T.Get(H) + "\r\n") != std::string::npos) Want = &T;
+  std::string Out = Text;
+  for (const TLangTable& T : Tables)
+    for (int32_t H : Headings)
+      for (size_t P = 0; (P = Out.find(T.Get(H) + "\r\n", P)) != std::string::npos;) {
+        Out.replace(P, T.Get(H).size(), Want->Get(H));
+        P += Want->Get(H).size();
+      }
+  return Out;
+}
+
+// The model descriptions of examples/, the sub-model folders of an example
+// (an external subsystem's folder) too.
+std::vector<fs::path> ExampleDescriptions() {
+  std::vector<fs::path> R;
+  for (const auto& E : fs::recursive_directory_iterator(Examples))
+    if (E.path().filename() == "input.dat") R.push_back(E.path().parent_path());
+  std::sort(R.begin(), R.end());
+  return R;
+}
+
+// Every body of every example is drawn: it has a picture of its own model
+// object with at least one element whose mesh has room, and the picture
+// holds the body's points (origin, centre of mass and the points where its
+// joints and forces hold it), so a hinge is never drawn in the air. Run with
+// VX_WRITE_EXAMPLE_PICTURES=1 to give every body without a picture the
+// standard one (written by the model's writer).
+TEST_F(ExampleViewTest, EveryBodyOfEveryExampleIsDrawn) {
+  const char* W = std::getenv("VX_WRITE_EXAMPLE_PICTURES");
+  if (W != nullptr && std::string(W) == "1") {
+    for (const fs::path& Folder : ExampleDescriptions()) {
+      TVXSimpleObject M(nullptr);
+      ASSERT_TRUE(LoadModel(&M, Folder));
+      M.UpdateLists(true);
+      const std::string Before = DescriptionText(&M);
+      ExamplePictures::GiveBodiesPictures(&M, fs::path(VX_SOURCE_ROOT) / "install");
+      const std::string After = DescriptionText(&M);
+      if (After == Before) continue;
+      // Written with the section headings of the committed text.
+      const std::string Text = HeadingsAsIn(After, ReadFile(Folder / "input.dat"));
+      std::ofstream(Folder / "input.dat", std::ios::binary) << Text;
+    }
+  }
+  const std::vector<fs::path> Folders = ExampleDescriptions();
+  ASSERT_GE(Folders.size(), 27u);
+  for (const fs::path& Folder : Folders) {
+    SCOPED_TRACE(fs::relative(Folder, Examples).string());
+    TVXSimpleObject M(nullptr);
+    ASSERT_TRUE(LoadModel(&M, Folder));
+    M.UpdateLists(true);
+    int32_t Bodies = 0;
+    for (int32_t i = 0; i < M.AllBodies.Count(); ++i) {
+      auto* B = dynamic_cast<TBody*>(static_cast<TBasicElement*>(M.AllBodies.Get(i)));
+      if (B == nullptr) continue;
+      ++Bodies;
+      const std::string Name = M.FullName(B, false);
+      TVXSimpleObject* Owner = B->Model();
+      ASSERT_NE(Owner, nullptr) << Name;
+      ASSERT_TRUE(B->GraphicIndex >= 0 && B->GraphicIndex < Owner->GraphicObjects.Count())
+          << Name << " has no picture";
+      TInpGraphicObject* G = Owner->GraphicObjects.Object(B->GraphicIndex);
+      ASSERT_FALSE(G->Elements.empty()) << Name << ": an empty picture";
+      G->UpdateGeometry();
+      TVector3 Lo, Hi;
+      G->GetBounds(Lo, Hi);
+      double Extent = 0;
+      for (int k = 0; k < 3; ++k) Extent = std::max(Extent, Hi[k] - Lo[k]);
+      EXPECT_GE(Extent, 0.02) << Name << ": a picture without room";
+      const double Slack = 0.01 + 0.02 * Extent;
+      for (const TVector3& P : ExamplePictures::BodyPoints(&M, B))
+        for (int k = 0; k < 3; ++k)
+          EXPECT_TRUE(P[k] >= Lo[k] - Slack && P[k] <= Hi[k] + Slack)
+              << Name << ": point " << P.x << ", " << P.y << ", " << P.z << " outside " << Lo[k]
+              << " .. " << Hi[k];
+    }
+    EXPECT_GT(Bodies, 0);
   }
 }
 

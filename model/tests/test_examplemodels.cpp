@@ -27,6 +27,7 @@
 #include "model/Subsystems.h"
 #include "model/Topology.h"
 #include "model/Wheelsets.h"
+#include "model/tests/ExamplePictures.h"
 #include "model/tests/ModelFileTestUtil.h"
 #include "model/tests/ModelTestSupport.h"
 
@@ -148,8 +149,10 @@ TModelPtr DoublePendulum() {
   Ident(M.get(), "l2", 0.8);
   Ident(M.get(), "m1", 1);
   Ident(M.get(), "m2", 0.5);
-  Pictures(M.get(), {"OBJECT;", "  name=\"link1\";", " BAR;", "  box=0.05,0.05,1;", "OBJECT;",
-                     "  name=\"link2\";", " BAR;", "  box=0.05,0.05,0.8;"});
+  // Each link's bar stands on its lower hinge and reaches its upper one.
+  Pictures(M.get(),
+           {"OBJECT;", "  name=\"link1\";", " BAR;", "  shift=0,0,-0.5;", "  box=0.05,0.05,1;",
+            "OBJECT;", "  name=\"link2\";", " BAR;", "  shift=0,0,-0.4;", "  box=0.05,0.05,0.8;"});
   TBody* L1 = RigidBody(M.get(), "link1", "m1", "0.0833*m1*l1*l1", "0.0833*m1*l1*l1", "0.0004", 0);
   TBody* L2 = RigidBody(M.get(), "link2", "m2", "0.0833*m2*l2*l2", "0.0833*m2*l2*l2", "0.0002", 1);
   Joint(M.get(), "hinge1", JointType::Rotat, nullptr, L1, {"", "", ""}, {"", "", "0.5*l1"},
@@ -249,7 +252,7 @@ TModelPtr AllFamilies() {
   M->SceneIndex = 0;
   Ident(M.get(), "k", 1000, "жесткость");
   Pictures(M.get(), {"OBJECT;", "  name=\"ground\";", " BAR;", "  box=2,2,0.01;", "OBJECT;",
-                     "  name=\"block\";", " BAR;", "  box=0.2,0.2,0.2;"});
+                     "  name=\"block\";", " BAR;", "  shift=0,0,-0.1;", "  box=0.2,0.2,0.2;"});
   TBody* B = RigidBody(M.get(), "block", "1", "0.0067", "0.0067", "0.0067", 1);
   Spring(M.get(), "support", nullptr, B, {"", "", "0.5"}, {"", "", "0.1"}, "k");
   Joint(M.get(), "slide", JointType::Transl, nullptr, B, {"", "", ""}, {"", "", ""},
@@ -505,6 +508,10 @@ TEST_F(ExampleModelTest, CommittedExamplesAreTheWritersText) {
   for (const TExample& E : Examples) {
     SCOPED_TRACE(E.Name);
     TModelPtr M = E.Build();
+    M->UpdateLists(false);
+    // Every body drawn: a body built without a picture takes the standard
+    // one, as the body form gives it.
+    ExamplePictures::GiveBodiesPictures(M.get(), fs::path(VX_SOURCE_ROOT) / "install");
     M->UpdateLists(false);
     // As a model read from its file: the topology analysis has chosen its
     // cut joints.

@@ -6,6 +6,7 @@
 
 #include "platform/Beep.h"
 #include "platform/Desktop.h"
+#include "platform/ui/FileDialogFit.h"
 #include "platform/ui/InputFilter.h"
 #include "platform/ui/MessageBoxUi.h"
 #include "platform/ui/NearestShortcut.h"
@@ -18,6 +19,9 @@ void InstallPlatformUiServices(QCoreApplication* app) {
   InstallTabKeys(app);
   // A key held twice goes to the action nearest the focus.
   InstallNearestShortcut(app);
+  // Qt's file dialogs with columns as wide as their texts and dates in the
+  // language of the translation.
+  InstallFileDialogFit(app);
   SetBeepHook([] { QApplication::beep(); });
   // Files and folders by their paths, addresses as they are written.
   SetDesktopOpener([](const std::string& Target) {

@@ -6,10 +6,13 @@
 #include <fstream>
 #include <iostream>
 
+#include "foundation/Globals.h"
+#include "model/GraphicObject.h"
 #include "railway/ContactPatch.h"
 #include "railway/ContactTables.h"
 #include "railway/RailVehicle.h"
 #include "railway/RailwayConfig.h"
+#include "railway/TrackGraphics.h"
 #include "railway/tests/RailTestSupport.h"
 
 using railtest::TConfigFixture;
@@ -273,4 +276,34 @@ TEST(RailwayConfig, ValuesWithoutMeaningAreRefused) {
   ASSERT_EQ(MessageLog->size(), 1u);
   EXPECT_NE(MessageLog->front().find("garbage"), std::string::npos) << MessageLog->front();
   EXPECT_EQ(MessageLog->front().find("%s"), std::string::npos) << MessageLog->front();
+}
+
+// The railway examples open with their track drawn: their configurations
+// keep the rails shown, and reading one builds the rails' and sleepers'
+// pictures from the installation's graphic folder.
+TEST(RailwayConfig, ExamplesShipWithTheRailsShown) {
+  const std::filesystem::path Examples = std::filesystem::path(VX_SOURCE_ROOT) / "examples";
+  const std::string OldRoot = InstallRoot;
+  InstallRoot = (std::filesystem::path(VX_SOURCE_ROOT) / "install").string();
+  const std::filesystem::path OldDir = std::filesystem::current_path();
+  int Railway = 0;
+  for (const auto& E : std::filesystem::directory_iterator(Examples)) {
+    if (!std::filesystem::exists(E.path() / "last.rwc")) continue;
+    SCOPED_TRACE(E.path().filename().string());
+    ++Railway;
+    TConfigFixture F;
+    FreeTrackGraphics();
+    std::filesystem::current_path(E.path());
+    EXPECT_EQ(ReadRailwayConfig((E.path() / "last.rwc").string()), 0);
+    std::filesystem::current_path(OldDir);
+    EXPECT_TRUE(RailTrack->RailVisible);
+    TInpGraphicObject* Rails = TrackRailGraphic();
+    ASSERT_NE(Rails, nullptr);
+    EXPECT_FALSE(Rails->Elements.empty());
+    EXPECT_NE(TrackSleeperGraphic(), nullptr);
+  }
+  std::filesystem::current_path(OldDir);
+  InstallRoot = OldRoot;
+  FreeTrackGraphics();
+  EXPECT_GE(Railway, 2);
 }

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
@@ -34,6 +35,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <fstream>
@@ -247,9 +249,11 @@ TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
     Chart = new QChart;
     Chart->setTitle(LStatisticsForm(Title));
     Chart->legend()->hide();
-    auto* AX = new QValueAxis;
+    auto* AX = new QCategoryAxis;
+    AX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     AX->setTitleText(LStatisticsForm(Bottom));
-    auto* AY = new QValueAxis;
+    auto* AY = new QCategoryAxis;
+    AY->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     AY->setTitleText(LStatisticsForm(Left));
     Chart->addAxis(AX, Qt::AlignBottom);
     Chart->addAxis(AY, Qt::AlignLeft);
@@ -654,6 +658,41 @@ void TStatisticsForm::DrawBars(TStatSignal& S, bool Integral) {
   FitBarChart(Chart);
 }
 
+namespace {
+
+// The ticks of an axis from Lo to Hi with their labels.
+std::vector<std::pair<double, QString>> AxisTicks(double Lo, double Hi) {
+  std::vector<std::pair<double, QString>> R;
+  if (!(Hi > Lo) || !std::isfinite(Lo) || !std::isfinite(Hi)) return R;
+  // Some five steps of 1, 2 or 5 times a power of ten.
+  const double Raw = (Hi - Lo) / 5;
+  const double Power = std::pow(10.0, std::floor(std::log10(Raw)));
+  double Step = Power;
+  for (double M : {2.0, 5.0, 10.0})
+    if (Raw > Step * 1.5) Step = Power * M;
+  // As many decimals as the step has; a whole figure is written whole.
+  const int Decimals = std::clamp(int(-std::floor(std::log10(Step) + 1e-9)), 0, 12);
+  for (double k = std::ceil(Lo / Step - 1e-9); k * Step <= Hi + Step * 1e-9 && R.size() < 100;
+       ++k) {
+    // k times the step, a zero exact: never "-0.00".
+    const double V = k == 0 ? 0.0 : k * Step;
+    R.emplace_back(V, QString::number(V, 'f', Decimals));
+  }
+  return R;
+}
+
+void SetAxisTicks(QValueAxis* Axis, double Lo, double Hi) {
+  Axis->setRange(Lo, Hi);
+  auto* C = qobject_cast<QCategoryAxis*>(Axis);
+  if (C == nullptr) return;
+  for (const QString& L : C->categoriesLabels()) C->remove(L);
+  C->setStartValue(Lo);
+  for (const auto& [V, Text] : AxisTicks(Lo, Hi)) C->append(Text, V);
+  Axis->setRange(Lo, Hi);
+}
+
+}  // namespace
+
 void TStatisticsForm::FitBarChart(QChart* Chart) {
   double Left = 0, Right = 1, Top = 0;
   bool Any = false;
@@ -669,8 +708,8 @@ void TStatisticsForm::FitBarChart(QChart* Chart) {
       }
   auto* AX = static_cast<QValueAxis*>(Chart->axes(Qt::Horizontal).value(0));
   auto* AY = static_cast<QValueAxis*>(Chart->axes(Qt::Vertical).value(0));
-  if (AX) AX->setRange(Left, Right > Left ? Right : Left + 1);
-  if (AY) AY->setRange(0, Top > 0 ? Top * 1.15 : 1.0);
+  if (AX) SetAxisTicks(AX, Left, Right > Left ? Right : Left + 1);
+  if (AY) SetAxisTicks(AY, 0, Top > 0 ? Top * 1.15 : 1.0);
   PlaceBarMarks(Chart, Bars, Settings.isLabel);
 }
 

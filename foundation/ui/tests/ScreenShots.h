@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +28,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QListView>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPixmap>
@@ -35,10 +38,12 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -159,10 +164,61 @@ inline bool ShowsText(const QAbstractButton* B) {
   return !T || T->icon().isNull() || T->toolButtonStyle() != Qt::ToolButtonIconOnly;
 }
 
+// The items of a list, tree or table that show in its viewport and whose
+// text does not fit its cell (Qt cuts it with "…"): each with the width its
+// delegate asks for and the width the cell has. Lists in icon mode and
+// views that wrap their texts are not measured.
+inline std::vector<std::pair<QString, QString>> CutItems(const QAbstractItemView* V) {
+  std::vector<std::pair<QString, QString>> R;
+  const QAbstractItemModel* M = V->model();
+  if (!M) return R;
+  if (auto* L = qobject_cast<const QListView*>(V); L && L->viewMode() == QListView::IconMode)
+    return R;
+  if (auto* T = qobject_cast<const QTreeView*>(V); T && T->wordWrap()) return R;
+  const QRect Port = V->viewport()->rect();
+  QStyleOptionViewItem O;
+  O.initFrom(V);
+  O.font = V->font();
+  O.fontMetrics = QFontMetrics(V->font());
+  const int Icon = V->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, V);
+  O.decorationSize = V->iconSize().isValid() ? V->iconSize() : QSize(Icon, Icon);
+  O.features = QStyleOptionViewItem::HasDisplay;
+  // The rows shown, with the children of expanded rows of a tree.
+  std::vector<QModelIndex> Rows;
+  std::vector<QModelIndex> Parents{V->rootIndex()};
+  auto* Tree = qobject_cast<const QTreeView*>(V);
+  while (!Parents.empty() && Rows.size() < 500) {
+    const QModelIndex P = Parents.back();
+    Parents.pop_back();
+    for (int r = 0; r < M->rowCount(P) && Rows.size() < 500; ++r) {
+      const QModelIndex I = M->index(r, 0, P);
+      Rows.push_back(I);
+      if (Tree && Tree->isExpanded(I)) Parents.push_back(I);
+    }
+  }
+  for (const QModelIndex& Row : Rows)
+    for (int c = 0; c < M->columnCount(Row.parent()); ++c) {
+      const QModelIndex I = Row.sibling(Row.row(), c);
+      const QRect Cell = V->visualRect(I);
+      if (Cell.isEmpty() || !Cell.intersects(Port)) continue;
+      const QString Text = I.data(Qt::DisplayRole).toString();
+      if (Text.isEmpty() || V->indexWidget(I)) continue;
+      QAbstractItemDelegate* D = V->itemDelegateForIndex(I);
+      if (!D) continue;
+      QStyleOptionViewItem Oi = O;
+      Oi.rect = Cell;
+      const int Need = D->sizeHint(Oi, I).width();
+      // A cell reaching past the viewport's edge shows only its part inside.
+      const int Room = std::min(Cell.right(), Port.right()) - Cell.left() + 1;
+      if (Need > Room) R.emplace_back(Text, QString("needs %1 pixels, has %2").arg(Need).arg(Room));
+    }
+  return R;
+}
+
 // "<kind> <object name> "<text>": <fault>" for every text of Root and the
 // widgets shown on it that does not fit or holds a Latin word outside the
 // allowed ones.
-inline std::vector<std::string> Faults(const QWidget* Root) {
+inline std::vector<std::string> Faults(const QWidget* Root, bool Whole = false) {
   std::vector<std::string> F;
   auto Say = [&F](const char* Kind, const QObject* O, const QString& Text, const QString& Why) {
     F.push_back(std::string(Kind) + " " + O->objectName().toStdString() + " \"" +
@@ -206,6 +262,10 @@ inline std::vector<std::string> Faults(const QWidget* Root) {
         const int Icon = T->tabIcon(I).isNull() ? 0 : T->iconSize().width() + 4;
         // A bar too short for all its tabs scrolls them; each keeps its width.
         Fit("tab", T, Text, TextWidth(T->fontMetrics(), Shown(Text)) + Icon + Pad / 2, R.width());
+        // A tab that lies beyond the bar's ends is behind its scroll buttons.
+        if (Whole && (R.left() < 0 || R.right() >= T->width()))
+          Say("tab", T, Text,
+              QString("behind the scroll buttons of a bar %1 pixels wide").arg(T->width()));
       }
     } else if (auto* H = qobject_cast<const QHeaderView*>(W)) {
       if (!H->model()) continue;
@@ -221,6 +281,9 @@ inline std::vector<std::string> Faults(const QWidget* Root) {
         const int Room = H->orientation() == Qt::Horizontal ? H->sectionSize(I) : H->width();
         Fit("column", H, Text, TextWidth(H->fontMetrics(), Text) + Margin + Sort, Room);
       }
+    } else if (auto* V = qobject_cast<const QAbstractItemView*>(W)) {
+      if (Whole)
+        for (const auto& [Text, Why] : CutItems(V)) Say("item", V, Text, Why);
     } else if (auto* C = qobject_cast<const QComboBox*>(W)) {
       if (C->currentText().isEmpty() || C->isEditable()) continue;
       QStyleOptionComboBox O;
@@ -276,19 +339,22 @@ inline void FollowTableLanguage() {
 
 // Checks the texts of a window as it is pictured for the picture Name: for
 // pictures composed of several windows, or taken before they are saved.
-inline void ExpectScreenTexts(const QWidget& Shown, const std::string& Name) {
-  const std::vector<std::string> Faults = ScreenTexts::Faults(&Shown);
+inline void ExpectScreenTexts(const QWidget& Shown, const std::string& Name, bool Whole = false) {
+  const std::vector<std::string> Faults = ScreenTexts::Faults(&Shown, Whole);
   std::string Text;
   for (const std::string& F : Faults) Text += "\n  " + F;
   EXPECT_TRUE(Faults.empty()) << Name << ":" << Text;
 }
 
 // Checks the texts that Shown shows on Picture (see above) and writes the
-// picture as Name into the folder of VX_SCREENS_DIR.
+// picture as Name into the folder of VX_SCREENS_DIR. Whole: the items of
+// its lists, trees and tables are not cut either and no tab of its tab bars
+// lies behind the bar's scroll buttons (the windows whose lists and pages
+// have been fitted so far keep that too).
 inline void SaveScreen(const QImage& Picture, const std::string& Name,
-                       const QWidget* Shown = nullptr) {
+                       const QWidget* Shown = nullptr, bool Whole = false) {
   ASSERT_FALSE(Picture.isNull()) << Name;
-  if (Shown) ExpectScreenTexts(*Shown, Name);
+  if (Shown) ExpectScreenTexts(*Shown, Name, Whole);
   if (const char* Dir = std::getenv("VX_SCREENS_DIR"); Dir && *Dir) {
     std::filesystem::create_directories(Dir);
     EXPECT_TRUE(Picture.save(QString::fromStdString((std::filesystem::path(Dir) / Name).string())))
@@ -298,7 +364,7 @@ inline void SaveScreen(const QImage& Picture, const std::string& Name,
 
 // The same for a window's own picture, taken after Qt's texts follow the
 // table.
-inline void SaveScreen(QWidget& W, const std::string& Name) {
+inline void SaveScreen(QWidget& W, const std::string& Name, bool Whole = false) {
   FollowTableLanguage();
-  SaveScreen(W.grab().toImage(), Name, &W);
+  SaveScreen(W.grab().toImage(), Name, &W, Whole);
 }

@@ -15,6 +15,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QToolButton>
@@ -241,6 +242,17 @@ int32_t TVXVarGraphs::GetListSize(int32_t Default) const {
     default:
       return Default;
   }
+}
+
+void TVXVarGraphs::FitListToCaptions() {
+  if (ListAlign != 3 && ListAlign != 4) return;
+  if (ListView->topLevelItemCount() == 0) return;
+  const QScrollBar* Bar = ListView->verticalScrollBar();
+  const int Need = static_cast<const QAbstractItemView*>(ListView)->sizeHintForColumn(0) +
+                   2 * ListView->frameWidth() + (Bar && Bar->isVisible() ? Bar->width() : 0) + 2;
+  const int Whole = SplitterBasic->width() > 0 ? SplitterBasic->width() : width();
+  const int Want = std::min(Need, std::max(150, Whole * 2 / 5));
+  if (GetListSize(0) < Want) SetListSize(Want);
 }
 
 void TVXVarGraphs::SetListSize(int32_t Value) {

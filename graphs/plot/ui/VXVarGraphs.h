@@ -85,6 +85,9 @@ class TVXVarGraphs : public TVXCurvesGraphs, public TGraphVarOwner {
   // Empties every variable (All) or those whose curve is not static.
   void ClearValues(bool All);
   void SetListAlign(int32_t Value);
+  // Widens a list beside the plot to its widest caption (up to two fifths
+  // of the window), so that no name is cut; a wider list stays as it is.
+  void FitListToCaptions();
   int32_t GetListSize(int32_t Default) const;
   void SetListSize(int32_t Value);
   void SetSaveDirectory(const std::string& Dir) { SaveDirectory = Dir; }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <filesystem>
@@ -16,7 +19,7 @@ namespace {
 // The texts a file dialog of Qt's own (not the desktop's) shows: the labels
 // of the name and type fields and the buttons.
 struct TFileDialogTexts {
-  QString FileName, FileType, Cancel;
+  QString FileName, FileType, Cancel, Folder;
 };
 
 TFileDialogTexts FileDialogTexts() {
@@ -27,6 +30,8 @@ TFileDialogTexts FileDialogTexts() {
   if (auto* L = D.findChild<QLabel*>("fileTypeLabel")) T.FileType = L->text();
   if (auto* B = D.findChild<QDialogButtonBox*>("buttonBox"))
     if (QPushButton* C = B->button(QDialogButtonBox::Cancel)) T.Cancel = C->text();
+  // The type column's text of a folder (Qt 6 asks the icon provider).
+  T.Folder = QFileIconProvider().type(QFileInfo(QDir::tempPath()));
   return T;
 }
 
@@ -44,6 +49,7 @@ TEST(QtTranslation, QtsOwnDialogsSpeakTheLanguageOfTheTable) {
   EXPECT_EQ(T.FileName.toStdString(), "&Имя файла:");
   EXPECT_EQ(T.FileType.toStdString(), "Типы файлов:");
   EXPECT_EQ(T.Cancel.toStdString(), "Отмена");
+  EXPECT_EQ(T.Folder.toStdString(), "Папка");
   EXPECT_EQ(QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No)
                 .button(QDialogButtonBox::No)
                 ->text()
@@ -65,5 +71,6 @@ TEST(QtTranslation, QtsOwnDialogsSpeakTheLanguageOfTheTable) {
     T = FileDialogTexts();
     EXPECT_EQ(T.FileName.toStdString(), "File &name:");
     EXPECT_EQ(T.Cancel.toStdString(), "Cancel");
+    EXPECT_EQ(T.Folder.toStdString(), "Folder");
   }
 }

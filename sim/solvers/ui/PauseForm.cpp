@@ -174,6 +174,8 @@ void TPauseForm::FormCreate(const TPauseRequest& Request) {
     item->setText(0, QString::fromStdString(label));
     item->setText(1, QString::fromStdString(value));
   }
+  // The names of the figures read whole, the values take the rest.
+  lvProtocol->resizeColumnToContents(0);
   SetBatchMode(Request.Mode != 0);
 }
 

@@ -3,6 +3,7 @@
 // registry; the spreadsheet export.
 #include <QAction>
 #include <QApplication>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <QPointF>
 #include <QRadioButton>
 #include <QRect>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QString>
 #include <QTabWidget>
@@ -36,6 +38,7 @@
 #include <QWidget>
 #include <cmath>
 #include <random>
+#include <set>
 #include "foundation/ui/tests/ScreenShots.h"
 
 #include "analysis/statistics/ui/OptionsDialog.h"
@@ -243,6 +246,36 @@ TEST_F(StatisticsForm, SelectingARowBringsItsBarsForward) {
     // Still on both axes of its chart.
     EXPECT_EQ(S.GistogramSeries->attachedAxes().size(), 2);
   }
+}
+
+// The axes of the bar charts label their ticks so that they read: a signal
+// of a few thousandths either side of zero gets labels that all differ,
+// stand at their values and never read as a negative zero ("-0.00").
+TEST_F(StatisticsForm, AxisLabelsOfASmallSignalReadDistinctly) {
+  TStatisticsForm F;
+  std::vector<float> Small;
+  for (int i = 0; i < 1000; ++i) Small.push_back(float(0.0035 * std::sin(i * 0.05) - 0.0005));
+  F.AddVariable(*MakeVar("small", "", Small));
+  F.show();
+  QApplication::processEvents();
+  for (QChart* Chart : {F.GistogramChart, F.IntegralChart})
+    for (Qt::Orientation O : {Qt::Horizontal, Qt::Vertical}) {
+      SCOPED_TRACE(::testing::Message() << (Chart == F.GistogramChart ? "histogram" : "integral")
+                                        << (O == Qt::Horizontal ? ", bottom" : ", left"));
+      auto* A = qobject_cast<QCategoryAxis*>(Chart->axes(O).value(0));
+      ASSERT_NE(A, nullptr);
+      const QStringList Labels = A->categoriesLabels();
+      EXPECT_GE(Labels.size(), 3);
+      std::set<QString> Seen;
+      for (const QString& L : Labels) {
+        EXPECT_TRUE(Seen.insert(L).second) << L.toStdString();
+        EXPECT_FALSE(QRegularExpression(R"(^-0(\.0*)?$)").match(L).hasMatch()) << L.toStdString();
+        const double V = A->endValue(L);
+        EXPECT_GE(V, A->min() - 1e-12);
+        EXPECT_LE(V, A->max() + 1e-12);
+        EXPECT_NEAR(L.toDouble(), V, 1e-9 + 1e-6 * std::fabs(V)) << L.toStdString();
+      }
+    }
 }
 
 // The marks of bars never stand on each other, also where the bars of two

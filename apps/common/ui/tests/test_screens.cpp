@@ -3,9 +3,14 @@
 // the element picker and the list selection form.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QString>
 #include <QTimer>
 #include <QTreeWidget>
@@ -21,6 +27,7 @@
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "apps/common/ui/ElemListFrm.h"
@@ -29,6 +36,8 @@
 #include "apps/common/ui/WindowListForm.h"
 #include "foundation/LangTable.h"
 #include "foundation/ui/tests/ScreenShots.h"
+#include "platform/QtTranslation.h"
+#include "platform/ui/PlatformUiStart.h"
 #include "platform/ui/tests/UiTestApp.h"
 
 namespace {
@@ -92,6 +101,59 @@ TEST(SharedForms, WindowsRenderForTheScreenshots) {
   SaveScreen(lf, "common_list_form.png");
   delete lf.Items;
   FreeElemList(elems);
+}
+
+// Qt's own file dialog as the programs show it (their start installs the
+// platform's services), in its details view at its own size: the type of a
+// folder in the table's language (Qt 6 asks for it under a context Qt's
+// Russian translation does not hold), the dates in the language's own
+// format, and every column as wide as its texts.
+TEST(QtFileDialog, WindowsRenderForTheScreenshots) {
+  QApplication* App = EnsureWidgetApp();
+  InstallPlatformUiServices(App);
+  LoadStringTableFrom(std::filesystem::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc");
+  FollowTableLanguage();
+  ASSERT_EQ(QtTranslationLanguage(), "ru");
+  const std::filesystem::path Dir =
+      std::filesystem::temp_directory_path() / ("vx_file_dialog_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(Dir);
+  std::filesystem::create_directories(Dir / "pendulum");
+  std::ofstream(Dir / "notes.txt") << std::string(807, 'x');
+  std::ofstream(Dir / "run.xva") << std::string(80700, 'x');
+  {
+    QFileDialog D(nullptr, QString::fromUtf8("Открыть"), QString::fromStdString(Dir.string()));
+    D.setOption(QFileDialog::DontUseNativeDialog);
+    D.setViewMode(QFileDialog::Detail);
+    D.show();
+    auto* Tree = D.findChild<QTreeView*>("treeView");
+    ASSERT_NE(Tree, nullptr);
+    // The folder is read in the background.
+    for (int i = 0; i < 500 && Tree->model()->rowCount(Tree->rootIndex()) < 3; ++i) {
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_EQ(Tree->model()->rowCount(Tree->rootIndex()), 3);
+    SettleLayouts();
+    bool SawFolder = false;
+    for (int r = 0; r < 3; ++r) {
+      const QModelIndex Row = Tree->model()->index(r, 0, Tree->rootIndex());
+      const QString Name = Row.data().toString();
+      const QString Type = Row.sibling(r, 2).data().toString();
+      const QString Date = Row.sibling(r, 3).data().toString();
+      SCOPED_TRACE(Name.toStdString());
+      if (Name == "pendulum") {
+        EXPECT_EQ(Type.toStdString(), "Папка");
+        SawFolder = true;
+      }
+      // Day, month and year in figures, as the Russian short format writes
+      // them: no English month name.
+      EXPECT_FALSE(Date.contains(QRegularExpression("[A-Za-z]"))) << Date.toStdString();
+      EXPECT_TRUE(Date.contains(QRegularExpression(R"(^\d\d\.\d\d\.\d{4} )")))
+          << Date.toStdString();
+    }
+    EXPECT_TRUE(SawFolder);
+    SaveScreen(D, "qt_file_dialog.png", true);
+  }
+  std::filesystem::remove_all(Dir);
 }
 
 }  // namespace

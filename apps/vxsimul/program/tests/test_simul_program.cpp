@@ -74,6 +74,8 @@
 #include "foundation/ui/tests/ScreenShots.h"
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
 #include "graphics3d/elements/Material.h"
+#include "graphics3d/view/ViewGeometry.h"
+#include "graphics3d/view/ui/ObjectView.h"
 #include "graphs/curves/ui/plotprfl.h"
 #include "graphs/plot/GraphColors.h"
 #include "graphs/plot/GraphRes.h"
@@ -1898,14 +1900,16 @@ QPoint SimProgDeepestInk(const QImage& Image, QRgb Background) {
 TEST_F(SimulProgramRunTest, TheForceSetOfABodyShowsItsReactionsAndInertia) {
   const fs::path Model = CopyModel(TSimProgModel::Pendulum);
   ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  // The run configuration the example ships with.
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "last.icf", Model / "last.icf",
+                fs::copy_options::overwrite_existing);
   bool Opened = false;
   std::unique_ptr<TSimulationForm> Form = StartWindow(Model, &Opened, QSize(1024, 700));
   TSimulationForm& F = *Form;
   ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
   ASSERT_TRUE(Opened) << "the model did not open";
-  // The animation window, looking across the swing as the pendulum's run
-  // configuration keeps it.
-  F.Item("miObject")->trigger();
+  // The animation window that the run configuration opens with the model,
+  // looking across the swing.
   SimProgPump();
   ASSERT_EQ(TrajectoryWindows().size(), 1u);
   TIntTrajectoryWindow* W = TrajectoryWindows()[0];
@@ -1913,6 +1917,19 @@ TEST_F(SimulProgramRunTest, TheForceSetOfABodyShowsItsReactionsAndInertia) {
   W->ShowAxes = false;
   W->GridPlane = 0;
   const QImage Scene = W->Grab();
+  // The hinge, where the reaction of the joint is drawn, lies in the
+  // window's picture with room around it for the reaction's arrow.
+  {
+    const TObjectView& V = *W->View;
+    ASSERT_EQ(V.Projection, prOrthographic);
+    const TVector3 S = MatVecMul(SceneFrameMatrix(), VecScaled(VecDiff(TVector3{}, V.SceneOrigin),
+                                                               1 / V.CharacteristicSize));
+    const TVector3 C = VecDiff(MatTVecMul(V.CameraRotation, S), V.Target);
+    const double Wd = V.Viewport[2], Ht = V.Viewport[3];
+    const double X = C.x / V.OrthoHalfWidth, Y = C.y / V.OrthoHalfHeight;
+    EXPECT_LT(std::fabs(X), 0.75) << "the hinge at " << X * Wd / 2 << " of " << Wd / 2 << " pixels";
+    EXPECT_LT(std::fabs(Y), 0.75) << "the hinge at " << Y * Ht / 2 << " of " << Ht / 2 << " pixels";
+  }
   const QPoint Bob = SimProgDeepestInk(Scene, Scene.pixel(2, 2));
   ASSERT_GE(Bob.x(), 0);
   W->PaintBoxMouseDown(Qt::RightButton, Qt::NoModifier, Bob.x(), Bob.y());

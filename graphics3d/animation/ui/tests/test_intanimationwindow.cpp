@@ -636,8 +636,8 @@ TEST_F(IntAnimationTest, VxexportDrawsAResultListAsAChart) {
 // with its recording, the graph picture and the video, names them in its
 // last lines, and the video shows the example's red bob on its rod across
 // the swing plane, where the recorded angle puts it (the view and the
-// settings of the example's last.icf: 320 pixels per metre, the middle of
-// the picture 0.55 below the hinge, x to the right).
+// settings of the example's last.icf: 256 pixels per metre, the middle of
+// the picture 0.4 below the hinge, x to the right).
 TEST(DemoScript, KeepsItsFilesAndShowsTheSwingAcross) {
   TTempFolder Out;
   struct TEnv {
@@ -707,12 +707,12 @@ TEST(DemoScript, KeepsItsFilesAndShowsTheSwingAcross) {
     const size_t At = 5 * (k++ + 1);
     ASSERT_LT(At, Frames.size());
     const double q = Frames[At][1];
-    // A disc of radius 0.1 m, 32 pixels; its shaded rim is less red.
-    EXPECT_GT(n, 0.6 * 3.14159 * 32 * 32);
-    EXPECT_LT(n, 1.1 * 3.14159 * 32 * 32);
+    // A disc of radius 0.1 m, 25.6 pixels; its shaded rim is less red.
+    EXPECT_GT(n, 0.6 * 3.14159 * 25.6 * 25.6);
+    EXPECT_LT(n, 1.1 * 3.14159 * 25.6 * 25.6);
     if (n > 0) {
-      EXPECT_NEAR(X / n, 320 - 320 * std::sin(q), 3);
-      EXPECT_NEAR(Y / n, 240 + 320 * (std::cos(q) - 0.55), 3);
+      EXPECT_NEAR(X / n, 320 - 256 * std::sin(q), 3);
+      EXPECT_NEAR(Y / n, 240 + 256 * (std::cos(q) - 0.4), 3);
       MinX = std::min(MinX, X / n);
       MaxX = std::max(MaxX, X / n);
     }
@@ -720,8 +720,8 @@ TEST(DemoScript, KeepsItsFilesAndShowsTheSwingAcross) {
   EXPECT_EQ(Stream.Width, 640);
   EXPECT_EQ(Stream.Height, 480);
   EXPECT_EQ(k, 100u);
-  // Half a radian to either side: the bob crosses 0.96 m, 300 pixels.
-  EXPECT_GT(MaxX - MinX, 280);
+  // Half a radian to either side: the bob crosses 0.96 m, 245 pixels.
+  EXPECT_GT(MaxX - MinX, 225);
 }
 
 // The block of the spring example on its slide, the spring pictured by a
@@ -734,9 +734,14 @@ class LinkDrawingTest : public RunBindingTest {
     TestApplication();
     SetSilentMessageBoxes(true);
     std::string Text = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples/spring_mass/input.dat");
-    Text.replace(Text.find("$ Bodies"), 0,
-                 "with images;\n  OBJECT;\n    name=\"spring\";\n   BAR;\n"
-                 "    material=255,16777215,0,0,10,1;\n    box=0.04,0.04,1;\nend;\n");
+    // The spring's picture first among the example's pictures; the block's
+    // own picture is left out.
+    const std::string Images = "with images;";
+    Text.replace(Text.find(Images) + Images.size(), 0,
+                 "\n  OBJECT;\n    name=\"spring\";\n   BAR;\n"
+                 "    material=255,16777215,0,0,10,1;\n    box=0.04,0.04,1;\n");
+    const std::string BlockPicture = "igrobj=1; ";
+    Text.erase(Text.find(BlockPicture), BlockPicture.size());
     Text.replace(Text.find("ro1x=-1;"), 0, "igrobj=1; ");
     const fs::path F = Temp.Path / "spring";
     ASSERT_TRUE(GenerateModelLibrary(F, Text));

@@ -306,6 +306,30 @@ class VarGraphsWindow : public VarGraphs {
   }
 };
 
+// The list beside the plot widened to its names, as vxexport draws its
+// picture: a narrow list cuts "X1.1"-like names (Qt puts "…" in), the
+// fitted one shows each whole and leaves the plot the most of the window;
+// a list already wider stays as it is.
+TEST_F(VarGraphsWindow, TheListFitsItsNames) {
+  TVXVarGraphs W;
+  W.resize(800, 600);
+  for (const char* Name : {"X1.1 - координата 1", "Фильтр.-X1.1 - координата 1", "omega"})
+    W.AddArrays({0, 1}, {0, 1}, Name, 0, true, false, 0);
+  W.show();
+  QApplication::processEvents();
+  W.SetListSize(60);
+  QApplication::processEvents();
+  EXPECT_FALSE(ScreenTexts::CutItems(W.ListView).empty());
+  W.FitListToCaptions();
+  QApplication::processEvents();
+  EXPECT_TRUE(ScreenTexts::CutItems(W.ListView).empty());
+  EXPECT_LE(W.GetListSize(0), 800 * 2 / 5);
+  W.SetListSize(300);
+  QApplication::processEvents();
+  W.FitListToCaptions();
+  EXPECT_EQ(W.GetListSize(0), 300);
+}
+
 TEST_F(VarGraphsWindow, ListItemsAndPlacement) {
   TVXVarGraphs W;
   W.resize(600, 400);

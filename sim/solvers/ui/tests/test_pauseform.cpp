@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "foundation/LangTable.h"
+#include "foundation/ui/tests/ScreenShots.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/errors/ErrorCodes.h"
@@ -201,9 +202,9 @@ TEST_F(PauseFormTest, TheHookWaitsForTheWindowAndRestartsTreesOnAMethodChange) {
   EXPECT_FALSE(opened);
 }
 
-TEST_F(PauseFormTest, WindowIsPictured) {
-  const auto dir = std::filesystem::path(VX_BUILD_ROOT) / "screenshots";
-  std::filesystem::create_directories(dir);
+// The pause window at its own size, on its solver page and on its
+// protocol page, whose figure names read whole.
+TEST_F(PauseFormTest, WindowsRenderForTheScreenshots) {
   RunState.NextOutputTime = 1.02;
   RunState.Evaluations = 120;
   RunState.AcceptedSteps = 50;
@@ -214,10 +215,10 @@ TEST_F(PauseFormTest, WindowIsPictured) {
   TPauseForm f(r);
   f.show();
   QApplication::processEvents();
-  EXPECT_TRUE(f.grab().save(QString::fromStdString((dir / "pauseform.png").string())));
+  SaveScreen(f, "pause_window_solver.png", true);
   f.PageControl->setCurrentWidget(f.tsProtocol);
   QApplication::processEvents();
-  EXPECT_TRUE(f.grab().save(QString::fromStdString((dir / "pauseform2.png").string())));
+  SaveScreen(f, "pause_window_protocol.png", true);
   EXPECT_EQ(f.lvProtocol->topLevelItemCount(), 10);
 }
 

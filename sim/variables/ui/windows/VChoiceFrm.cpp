@@ -22,10 +22,12 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include "platform/ui/WrappedTabBar.h"
 
 #include "apps/common/ui/ListForm.h"
 #include "elementbase/MessageLog.h"
@@ -281,7 +283,10 @@ void TVChoiceFrm::BuildPages() {
   Top->addWidget(PanelForList, 2);
   Top->addLayout(Right, 3);
   pcData = new QTabWidget(this);
-  pcData->setUsesScrollButtons(true);
+  pcData->setObjectName("pcData");
+  // The page kinds in as many rows as they need, none behind scroll arrows.
+  pcDataBar = new TWrappedTabBar(pcData, this);
+  Right->addWidget(pcDataBar);
   Right->addWidget(pcData, 1);
 
   auto Page = [&](const char* Caption, int32_t Tag) {

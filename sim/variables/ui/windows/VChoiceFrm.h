@@ -28,6 +28,7 @@ class QPushButton;
 class QSpinBox;
 class QStatusBar;
 class QTabWidget;
+class TWrappedTabBar;
 class QToolButton;
 class QTreeWidget;
 class TExprForm;
@@ -87,6 +88,7 @@ class TVChoiceFrm : public QWidget {
 
   // Pages and their controls.
   QTabWidget* pcData = nullptr;
+  TWrappedTabBar* pcDataBar = nullptr;  // the buttons of pcData's pages
   QWidget *tsCoord, *tsRelAngularVar, *tsReactions, *tsRelLinVar, *tsLoco, *tsAFrc, *tsBFrc,
       *tsLFrc, *tsUvars, *tsExpression, *tsIdentifiers, *tsGearing, *tsContactForce,
       *tsVectorBlocks, *tsJFrc, *tsLocoRelativeTrack;

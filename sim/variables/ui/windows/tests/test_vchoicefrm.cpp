@@ -747,10 +747,10 @@ TEST_F(WizardTest, WizardVariablesRecordInABatchRun) {
 TEST_F(WizardTest, WindowsRenderForTheScreenshots) {
   ASSERT_TRUE(OpenPendulum());
   const char* Dir = std::getenv("VX_SCREENS_DIR");
-  auto Save = [&](QWidget& W, const std::string& Name) {
+  auto Save = [&](QWidget& W, const std::string& Name, bool Whole = false) {
     QCoreApplication::processEvents();  // the layouts of the shown page
     EXPECT_GT(W.width(), 300);
-    if (Dir != nullptr) SaveScreen(W, Name);
+    if (Dir != nullptr) SaveScreen(W, Name, Whole);
     // With the shipped language table no caption is English: only the
     // names of the model and of its variables, the symbols of quantities,
     // the functions of expressions and the user's array (its page "User")
@@ -760,8 +760,8 @@ TEST_F(WizardTest, WindowsRenderForTheScreenshots) {
              "Alpha",    "Gamma", "dR",  "dPI",   "Omega", "VL", "sin", "if", "User", "UserVars"});
     EXPECT_TRUE(English.empty()) << Name << ": " << ::testing::PrintToString(English);
   };
+  // At its own size: every page kind's button shows, none behind arrows.
   TVChoiceFrm W;
-  W.resize(720, 560);
   W.show();
   TVXSimpleObject* M = MainObject.Model();
   W.ShowDataPage(W.tsCoord);
@@ -771,14 +771,14 @@ TEST_F(WizardTest, WindowsRenderForTheScreenshots) {
   W.RLinVarRG1->SetItemIndex(3);
   W.RLinVarRG1Click();
   W.AddStdBtnClick();
-  Save(W, "varwin_wizard_rellin.png");
+  Save(W, "varwin_wizard_rellin.png", true);
   W.ShowDataPage(W.tsReactions);
   W.AddStdBtnClick();
-  Save(W, "varwin_wizard_reactions.png");
+  Save(W, "varwin_wizard_reactions.png", true);
   W.ShowDataPage(W.tsVectorBlocks);
-  Save(W, "varwin_wizard_vectorsets.png");
+  Save(W, "varwin_wizard_vectorsets.png", true);
   W.ShowDataPage(W.tsExpression);
-  Save(W, "varwin_wizard_expression.png");
+  Save(W, "varwin_wizard_expression.png", true);
 
   TVariableList L;
   L.Pages[0]->Name = "pendulum";
