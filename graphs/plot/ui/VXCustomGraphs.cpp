@@ -110,11 +110,11 @@ TVXCustomGraphs::TVXCustomGraphs(QWidget* Parent) : QWidget(Parent) {
   TL->addStretch();
   // Not pinned: hidden, above the picture, outside the layout.
   PanelTools->hide();
+  // The strip lies over the top of the picture, which keeps its place.
   PanelSencetive = new QWidget(PanelParent);
-  PanelSencetive->setFixedHeight(3);
+  PanelSencetive->setGeometry(0, 0, PanelParent->width(), 3);
   PanelSencetive->setMouseTracking(true);
   PanelSencetive->installEventFilter(this);
-  PL->addWidget(PanelSencetive);
 
   PanelDraw = new QWidget(PanelParent);
   auto* DL = new QVBoxLayout(PanelDraw);
@@ -181,9 +181,13 @@ void TVXCustomGraphs::showEvent(QShowEvent* E) {
 
 bool TVXCustomGraphs::eventFilter(QObject* Watched, QEvent* E) {
   if (Watched == PanelSencetive && E->type() == QEvent::MouseMove) PanelSencetiveMouseMove();
-  // The unpinned tool panel keeps the width of the window.
-  if (Watched == PanelParent && E->type() == QEvent::Resize && !ToolsPinned)
-    PanelTools->setFixedWidth(std::max(1, PanelParent->width() - 2));
+  // The strip and the unpinned tool panel keep the width of the window.
+  if (Watched == PanelParent && E->type() == QEvent::Resize) {
+    PanelSencetive->setGeometry(0, 0, PanelParent->width(), 3);
+    PanelSencetive->raise();
+    if (PanelTools->isVisible() && !ToolsPinned) PanelTools->raise();
+    if (!ToolsPinned) PanelTools->setFixedWidth(std::max(1, PanelParent->width() - 2));
+  }
   return QWidget::eventFilter(Watched, E);
 }
 
@@ -335,7 +339,7 @@ void TVXCustomGraphs::SetToolsPinned(bool V) {
     TimerPullUp->stop();
     PanelTools->setMinimumWidth(0);
     PanelTools->setMaximumWidth(QWIDGETSIZE_MAX);
-    if (L->indexOf(PanelTools) < 0) L->insertWidget(1, PanelTools);
+    if (L->indexOf(PanelTools) < 0) L->insertWidget(0, PanelTools);
     PanelTools->show();
   } else {
     // Loose above the picture; it goes once the pointer has left it.
