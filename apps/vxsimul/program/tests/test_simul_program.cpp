@@ -1939,9 +1939,17 @@ TEST_F(SimulProgramWindowsTest, TheInspectorsVariablePageRecordsTheRun) {
   IntegrationSettings.OutputStep = 0.01;
   IntegrationSettings.Method = MethodBDF;
   IntegrationSettings.Tolerance = 1e-7;
+  // The end-of-run pause window shows the list, locked, on its own page.
+  bool PauseShowsList = false;
   QTimer Leave;
-  QObject::connect(&Leave, &QTimer::timeout, [] {
-    if (PauseForm != nullptr && PauseForm->isVisible()) PauseForm->btnInterrupt->click();
+  QObject::connect(&Leave, &QTimer::timeout, [&] {
+    if (PauseForm == nullptr || !PauseForm->isVisible()) return;
+    TVarListForm* P = ProgramVariableList->Form;
+    PauseShowsList = P != nullptr && P->Locked &&
+                     PauseForm->PageControl->isTabVisible(
+                         PauseForm->PageControl->indexOf(PauseForm->tsAutoVars)) &&
+                     PauseForm->PanelForAutoVarList->isAncestorOf(P->ListView);
+    PauseForm->btnInterrupt->click();
   });
   Leave.start(20);
   const QString EndOfTime = QString::fromStdString(GetErrorText(22));
@@ -1958,6 +1966,7 @@ TEST_F(SimulProgramWindowsTest, TheInspectorsVariablePageRecordsTheRun) {
           Refuse(W);
       });
   Leave.stop();
+  EXPECT_TRUE(PauseShowsList);
   EXPECT_EQ(F.LastRunCode, 0);
   EXPECT_TRUE(fs::exists(M / "run1.tgr"));
   EXPECT_FALSE(fs::exists(M / "run1.igr"));
@@ -1970,7 +1979,9 @@ TEST_F(SimulProgramWindowsTest, TheInspectorsVariablePageRecordsTheRun) {
   double Worst = 0;
   for (size_t k = 0; k < C[0].size(); ++k) {
     const double t = C[0][k];
-    if (k > 0) EXPECT_GT(t, C[0][k - 1]);
+    if (k > 0) {
+      EXPECT_GT(t, C[0][k - 1]);
+    }
     for (int i = 1; i <= 5; ++i) {
       double X = 0;
       for (int j = 1; j <= 5; ++j)
