@@ -12,6 +12,7 @@
 #include "foundation/Parser.h"
 #include "graphics3d/elements/GraphicElement.h"
 #include "model/GraphicObject.h"
+#include "platform/Text.h"
 
 TBodyJointServices BodyJointServices;
 const TMassCheckLevels* MassCheckLevels = nullptr;
@@ -329,7 +330,7 @@ int32_t TRigidBodyData::ReplaceIdent(const std::string& OldName, const std::stri
     for (auto& Row : *am)
       for (auto& T : Row) {
         N += ::ReplaceIdentifier(OldName, NewName, T);
-        if (T.size() > 255) T.resize(255);
+        T = FirstCharacters(T, 255);
       }
   for (std::string* T : {&rcx, &rcy, &rcz}) N += ::ReplaceIdentifier(OldName, NewName, *T);
   return N;

@@ -6,6 +6,7 @@
 
 #include "foundation/LangTable.h"
 #include "multivariant/FinishConditions.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ void TRadioGroupConditionItem::ReadNamedValue(const std::string& Text) {
   S.erase(0, 1);
   const size_t Q = S.find('"');
   if (Q == std::string::npos) throw EListParseError("radio item: closing quote expected");
-  std::string Name = TrimText(S.substr(0, Q)).substr(0, 255);
+  std::string Name = FirstCharacters(TrimText(S.substr(0, Q)), 255);
   S = TrimText(S.substr(Q + 1));
   if (S.empty() || S.front() != ',') throw EListParseError("radio item: ',' expected");
   S = TrimText(S.substr(1));

@@ -115,6 +115,16 @@ bool IsValidUtf8(std::string_view b) {
   return true;
 }
 
+std::string FirstCharacters(std::string_view Text, size_t Count) {
+  size_t End = 0;
+  for (size_t n = 0; End < Text.size() && n < Count; ++n) {
+    // A lead byte and its continuation bytes (10xxxxxx) make one character.
+    ++End;
+    while (End < Text.size() && (static_cast<unsigned char>(Text[End]) & 0xC0) == 0x80) ++End;
+  }
+  return std::string(Text.substr(0, End));
+}
+
 std::string Cp1251ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);

@@ -20,6 +20,10 @@ inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 // surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
 
+// The first Count characters of UTF-8 text (all of it when shorter): the
+// text is never cut inside a character.
+std::string FirstCharacters(std::string_view Text, size_t Count);
+
 // Code page 1251 bytes as UTF-8 text.
 std::string Cp1251ToUtf8(std::string_view bytes);
 

@@ -709,7 +709,7 @@ bool TFormRadioConditionItem::StoreRow(int Rw) {
     ErrorConditionForms(LoadString(TextEmptyName));
     return false;
   }
-  R->NamedValues(Rw - 1).Name = (NameCell->text().toStdString()).substr(0, 255);
+  R->NamedValues(Rw - 1).Name = FirstCharacters(NameCell->text().toStdString(), 255);
   double V = 0;
   if (!ValueCell || !ReadNumber(ValueCell->text(), V)) {
     sgItems->setCurrentCell(Rw - 1, 1);

@@ -580,7 +580,7 @@ void TnewBranchWeights::Assign(const TnewBranchWeights& Other) {
 }
 
 void TnewBranchWeights::AddEntry(const std::string& ItemName, double Weight) {
-  Entries.push_back({ItemName.substr(0, 255), Weight});
+  Entries.push_back({FirstCharacters(ItemName, 255), Weight});
 }
 
 double TnewBranchWeights::WeightOf(const std::string& ItemName) const {
@@ -620,7 +620,7 @@ void TnewCustomScale::SetFunctionalName(const std::string& Name) {
   // weight by the functional the scale now uses.
   const int32_t i = IndexInList();
   if (i >= 0 && size_t(i) < FOwner->Weights.Entries.size())
-    FOwner->Weights.Entries[size_t(i)].Name = Name.substr(0, 255);
+    FOwner->Weights.Entries[size_t(i)].Name = FirstCharacters(Name, 255);
 }
 
 void TnewCustomScale::Modify() {
@@ -948,7 +948,7 @@ void TnewExpertOpinion::UpdateBranchWeights(TnewBranchWeights& Weights,
   const TnewHierarchicalNode* C = &Criterion;
   if (int32_t(W->Entries.size()) == C->ChildCount()) {
     for (int32_t i = 0; i < C->ChildCount(); ++i)
-      W->Entries[size_t(i)].Name = C->Children(i)->Name().substr(0, 255);
+      W->Entries[size_t(i)].Name = FirstCharacters(C->Children(i)->Name(), 255);
   } else {
     W->Entries.clear();
     for (int32_t i = 0; i < C->ChildCount(); ++i)

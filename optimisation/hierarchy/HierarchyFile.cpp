@@ -173,7 +173,7 @@ void TnewBranchWeights::ParseTexts() {
     if (T.empty() || Err != 0)
       throw EHierarchyFileError("the weights \"" + WeightsText + "\" do not match the names \"" +
                                 NamesText + "\"");
-    Parsed.push_back({Names[i].substr(0, 255), X});
+    Parsed.push_back({FirstCharacters(Names[i], 255), X});
   }
   Entries = std::move(Parsed);
 }

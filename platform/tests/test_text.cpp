@@ -31,6 +31,38 @@ TEST(TextTest, Utf8Validation) {
   for (const auto& [bytes, ok] : cases) EXPECT_EQ(IsValidUtf8(bytes), ok) << bytes;
 }
 
+// A text cut to a number of characters keeps whole characters of every
+// width.
+TEST(TextTest, CutsToWholeCharacters) {
+  const std::string Zhe = "\xD0\xB6";            // 2 bytes
+  const std::string Euro = "\xE2\x82\xAC";       // 3 bytes
+  const std::string Smile = "\xF0\x9F\x98\x80";  // 4 bytes
+  auto Times = [](const std::string& C, size_t N) {
+    std::string S;
+    for (size_t i = 0; i < N; ++i) S += C;
+    return S;
+  };
+  const struct {
+    std::string Text;
+    size_t Count;
+    std::string Cut;
+  } Cases[] = {
+      {"", 255, ""},
+      {"abc", 255, "abc"},
+      {Times("a", 300), 255, Times("a", 255)},
+      {Times(Zhe, 300), 255, Times(Zhe, 255)},
+      {Times(Zhe, 255), 255, Times(Zhe, 255)},
+      {"a" + Euro + Smile + "b", 3, "a" + Euro + Smile},
+      {Smile + Smile, 1, Smile},
+      {"abc", 0, ""},
+  };
+  for (const auto& C : Cases) {
+    const std::string Cut = FirstCharacters(C.Text, C.Count);
+    EXPECT_EQ(Cut, C.Cut) << C.Text.size() << " bytes to " << C.Count;
+    EXPECT_TRUE(IsValidUtf8(Cut));
+  }
+}
+
 // Every byte against the C library's own converter.
 TEST(TextTest, Cp1251MatchesIconv) {
   iconv_t cd = iconv_open("UTF-8", "CP1251");

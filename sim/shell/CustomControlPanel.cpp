@@ -12,6 +12,7 @@
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/RunObservers.h"
 #include "sim/solvers/IntegrationSettings.h"
@@ -568,7 +569,7 @@ void TVXRadioGroup::SetItemIndex(int32_t I) {
 
 void TVXRadioGroup::AddItem(const std::string& Name, double V) {
   if (Name.empty()) return;
-  RadioItems.push_back({Name.substr(0, 255), V});
+  RadioItems.push_back({FirstCharacters(Name, 255), V});
 }
 
 bool TVXRadioGroup::GetItem(int32_t I, TRadioItem& Item) const {

@@ -11,6 +11,7 @@
 #include "sim/solvers/RunState.h"
 
 TRunState RunState;
+bool AutoSaveVariables = false;
 
 namespace {
 

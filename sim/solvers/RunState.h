@@ -35,3 +35,8 @@ struct TRunState {
 };
 
 extern TRunState RunState;
+
+// A run or replay records the program-wide variable list into its files
+// (the inspector's switch of automatic saving of variables, /V of a batch
+// run).
+extern bool AutoSaveVariables;

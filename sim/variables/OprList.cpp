@@ -791,7 +791,8 @@ void TOprList::DeleteLines(int32_t Index) {
 void TOprList::InsertOperation(TOprGrid& Grid, int32_t Code, const TGlyph* Glyph,
                                int32_t& Counter) {
   const int32_t Row = Grid.CurrentRow();
-  if (Row < 1 || CodeGroup(Code) == 0) return;
+  // The power has no group of its own but is a palette operation as well.
+  if (Row < 1 || (CodeGroup(Code) == 0 && Code != ocPower)) return;
   const int32_t Idx = Row - 1;
   TOperation* Old = Idx < Count() ? Line(Idx) : nullptr;
   if (Old && (IsBlockCode(Old->Code) || Old->Code == Code)) return;

@@ -207,7 +207,7 @@ bool ReadVarPageKey(TVarPageInfo& Page, const std::string& Key, const std::strin
     std::string N = Value;
     if (!N.empty() && N.front() == '"') N.erase(0, 1);
     if (!N.empty() && N.back() == '"') N.pop_back();
-    Page.Name = N.substr(0, 255);
+    Page.Name = FirstCharacters(N, 255);
   } else if (Key == "functional") {
     Page.Functional = TrimText(Value);
   } else if (Key == "unit") {
@@ -408,6 +408,8 @@ bool TVariableList::BeginRecording(bool Ask) {
     std::setvbuf(ResultFile, nullptr, _IOFBF, 1 << 16);
     ResultName = Name;
     Row.assign(static_cast<size_t>(Count()) + 1, 0.0f);
+    // The window shows the list locked while it records.
+    RefreshForm();
     return true;
   } catch (const std::exception& E) {
     LoggedMessageDlg(FormatText(LoadString(TextRowsNotCreated), {Name}) + ": " + E.what(), mtError,
@@ -448,6 +450,8 @@ void TVariableList::EndRecording() {
   // The rows written so far are converted even when the close failed.
   FlushResultFiles(ResultName);
   ConvertIgrToSgr(ResultName);
+  // Locked, its variables now read the recorded values.
+  RefreshForm();
   if (!Closed) throw EInOutError("The result rows of " + ResultName + " cannot be closed");
 }
 

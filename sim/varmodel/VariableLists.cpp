@@ -16,7 +16,6 @@
 std::string CommentPrefix;
 std::string TemporaryFolder;
 std::unique_ptr<TVariableList> ProgramVariableList;
-bool AutoSaveVariables = false;
 bool RecordVariableResults = true;
 
 namespace {

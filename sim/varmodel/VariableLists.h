@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "sim/solvers/RunState.h"
 #include "sim/variables/VariableList.h"
 
 // Program options: the prefix of comments, the folder of temporary files.
@@ -15,8 +16,6 @@ extern std::string TemporaryFolder;
 
 // The program-wide recording list (list kind 1), none until created.
 extern std::unique_ptr<TVariableList> ProgramVariableList;
-// A run or replay records ProgramVariableList into its files.
-extern bool AutoSaveVariables;
 // The recording of the list's results; on from the start.
 extern bool RecordVariableResults;
 

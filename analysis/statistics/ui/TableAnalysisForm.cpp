@@ -180,6 +180,8 @@ TFormTableAnalysis::TFormTableAnalysis(QWidget* Parent) : QWidget(Parent) {
   ExprForm->SetParentPanel(Calc);
   ExprForm->Palette->pcOperations->removeTab(
       ExprForm->Palette->pcOperations->indexOf(ExprForm->Palette->TabSheetVect));
+  // The function buttons stand in one row beside the other pages.
+  ExprForm->Palette->ArrangeFunctionButtons();
   UL->addWidget(ExprForm->Palette->pcOperations);
   ExprForm->SetMode(0);
   SL->addWidget(Upper);

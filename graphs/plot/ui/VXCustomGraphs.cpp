@@ -3,13 +3,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -104,8 +108,13 @@ TVXCustomGraphs::TVXCustomGraphs(QWidget* Parent) : QWidget(Parent) {
   btnScaleBack->setEnabled(false);
   btnScaleForward->setEnabled(false);
   TL->addStretch();
+  // Not pinned: hidden, above the picture, outside the layout.
   PanelTools->hide();
-  PL->addWidget(PanelTools);
+  // The strip lies over the top of the picture, which keeps its place.
+  PanelSencetive = new QWidget(PanelParent);
+  PanelSencetive->setGeometry(0, 0, PanelParent->width(), 3);
+  PanelSencetive->setMouseTracking(true);
+  PanelSencetive->installEventFilter(this);
 
   PanelDraw = new QWidget(PanelParent);
   auto* DL = new QVBoxLayout(PanelDraw);
@@ -126,6 +135,10 @@ TVXCustomGraphs::TVXCustomGraphs(QWidget* Parent) : QWidget(Parent) {
   }
   PL->addWidget(StatusBar);
 
+  PanelParent->installEventFilter(this);
+  TimerPullUp = new QTimer(this);
+  TimerPullUp->setInterval(200);
+  connect(TimerPullUp, &QTimer::timeout, this, [this] { TimerPullUpTimer(); });
   TimerHideCursor = new QTimer(this);
   TimerHideCursor->setInterval(100);
   connect(TimerHideCursor, &QTimer::timeout, this, [this] { TimerHideCursorTimer(); });
@@ -146,6 +159,89 @@ TVXCustomGraphs::~TVXCustomGraphs() { UpdateCount = 1; }
 void TVXCustomGraphs::closeEvent(QCloseEvent* E) {
   setAttribute(Qt::WA_DeleteOnClose);
   E->accept();
+  if (FFollowedFrame != nullptr) FFollowedFrame->disconnect(this);
+  FFollowedFrame = nullptr;
+  if (OnWindowClose) OnWindowClose(this);
+}
+
+void TVXCustomGraphs::showEvent(QShowEvent* E) {
+  QWidget::showEvent(E);
+  // As a child of the main window's area it follows the activation of its
+  // frame.
+  auto* Frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+  if (Frame == nullptr || Frame == FFollowedFrame) return;
+  if (FFollowedFrame != nullptr) FFollowedFrame->disconnect(this);
+  FFollowedFrame = Frame;
+  connect(Frame, &QMdiSubWindow::windowStateChanged, this,
+          [this](Qt::WindowStates Old, Qt::WindowStates New) {
+            if ((New & Qt::WindowActive) && !(Old & Qt::WindowActive)) FormActivate();
+            if (!(New & Qt::WindowActive) && (Old & Qt::WindowActive)) FormDeactivate();
+          });
+}
+
+bool TVXCustomGraphs::eventFilter(QObject* Watched, QEvent* E) {
+  if (Watched == PanelSencetive && E->type() == QEvent::MouseMove) PanelSencetiveMouseMove();
+  // The strip and the unpinned tool panel keep the width of the window.
+  if (Watched == PanelParent && E->type() == QEvent::Resize) {
+    PanelSencetive->setGeometry(0, 0, PanelParent->width(), 3);
+    PanelSencetive->raise();
+    if (PanelTools->isVisible() && !ToolsPinned) PanelTools->raise();
+    if (!ToolsPinned) PanelTools->setFixedWidth(std::max(1, PanelParent->width() - 2));
+  }
+  return QWidget::eventFilter(Watched, E);
+}
+
+void TVXCustomGraphs::PanelSencetiveMouseMove() {
+  if (ToolsPinned || PanelTools->isVisible()) return;
+  RemoveCrossHair();
+  // Slides down from above the top in steps of 5 pixels.
+  const int H = PanelTools->height();
+  PanelTools->setFixedWidth(std::max(1, PanelParent->width() - 2));
+  PanelTools->move(1, -H);
+  PanelTools->show();
+  PanelTools->raise();
+  for (int i = 1; i <= H / 5; ++i) {
+    PanelTools->move(1, 5 * i - H);
+    PanelTools->repaint();
+    QThread::msleep(1);
+  }
+  TimerPullUp->start();
+}
+
+void TVXCustomGraphs::TimerPullUpTimer() {
+  if (!PanelTools->isVisible()) {
+    TimerPullUp->stop();
+    return;
+  }
+  if (ToolsPinned) return;
+  const QPoint P = PanelTools->mapFromGlobal(QCursor::pos());
+  if (P.x() < -3 || P.y() < -3 || P.x() > PanelTools->width() + 3 ||
+      P.y() > PanelTools->height() + 3) {
+    PanelTools->hide();
+    TimerPullUp->stop();
+    update();
+    RedrawGraph();
+  }
+}
+
+bool TVXCustomGraphs::IsActiveForm() const {
+  if (const auto* Frame = qobject_cast<const QMdiSubWindow*>(parentWidget()))
+    return Frame->mdiArea() != nullptr && Frame->mdiArea()->currentSubWindow() == Frame;
+  return isActiveWindow();
+}
+
+void TVXCustomGraphs::FormActivate() {
+  const QPoint P = PaintBox->mapFromGlobal(QCursor::pos());
+  if (P.x() * P.y() <= 0) return;
+  // The move the activation brings is not taken as a gesture.
+  InActivate = true;
+  QCoreApplication::processEvents();
+  InActivate = false;
+}
+
+void TVXCustomGraphs::FormDeactivate() {
+  RemoveCrossHair();
+  PaintBox->unsetCursor();
 }
 
 QFont TVXCustomGraphs::GraphFont() const {
@@ -237,7 +333,22 @@ void TVXCustomGraphs::SetToolsPinned(bool V) {
   ToolsPinned = V;
   BtnLocked->setChecked(V);
   BtnLocked->setIcon(QIcon(QPixmap::fromImage(GraphDataModule().ImageList[V ? 1 : 0])));
-  PanelTools->setVisible(V);
+  auto* L = static_cast<QVBoxLayout*>(PanelParent->layout());
+  if (V) {
+    // Pinned: at the top, above the picture, always shown.
+    TimerPullUp->stop();
+    PanelTools->setMinimumWidth(0);
+    PanelTools->setMaximumWidth(QWIDGETSIZE_MAX);
+    if (L->indexOf(PanelTools) < 0) L->insertWidget(0, PanelTools);
+    PanelTools->show();
+  } else {
+    // Loose above the picture; it goes once the pointer has left it.
+    if (L->indexOf(PanelTools) >= 0) L->removeWidget(PanelTools);
+    PanelTools->setFixedWidth(std::max(1, PanelParent->width() - 2));
+    PanelTools->move(1, 0);
+    PanelTools->raise();
+    if (PanelTools->isVisible()) TimerPullUp->start();
+  }
 }
 
 void TVXCustomGraphs::SetEqualScale(bool V) {
@@ -315,7 +426,11 @@ void TVXCustomGraphs::DrawGraph(QPainter* Canvas, int32_t Height, int32_t Width,
 void TVXCustomGraphs::DrawContents(QPainter&) {}
 
 void TVXCustomGraphs::PaintBoxPaint(QPainter& P) {
+  // The cross-hair is kept over the picture, not on the screen: a paint
+  // from the buffer draws it again where it stands.
+  const bool CrossHairShown = !CrossHairHidden;
   DrawGraph(&P, PaintBox->height(), PaintBox->width(), false);
+  CrossHairHidden = !CrossHairShown;
   // The cross-hair is drawn over the picture, inverting what lies below.
   if (!CrossHairHidden) {
     P.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
@@ -819,6 +934,7 @@ void TVXCustomGraphs::FrameMoveMMove(Qt::KeyboardModifiers Shift, int32_t X, int
   PaintBox->update();
   LastMouse = QPoint(X, Y);
   Moved = true;
+  if (!InActivate) UpdateCursor(X, Y);
 }
 
 void TVXCustomGraphs::FrameMoveMUp() { SetMouseMode(0); }
@@ -848,6 +964,7 @@ void TVXCustomGraphs::FrameZoomMMove(Qt::MouseButtons Buttons, Qt::KeyboardModif
   }
   NeedsRedraw = true;
   PaintBox->update();
+  UpdateCursor(X, Y);
   Moved = true;
 }
 
@@ -883,6 +1000,7 @@ void TVXCustomGraphs::FrameSelectMMove(int32_t X, int32_t Y) {
     PaintBox->update();
     if (OnSelectMove) OnSelectMove(this, SelectStart, X, Y);
   }
+  UpdateCursor(X, Y);
 }
 
 void TVXCustomGraphs::FrameSelectMUp(int32_t X, int32_t Y) {

@@ -70,6 +70,10 @@ class TVXCustomGraphs : public QWidget, public TGraphAxesOwner {
   QToolButton* btnFrameSelect = nullptr;
   QToolButton* btnScaleBack = nullptr;
   QToolButton* btnScaleForward = nullptr;
+  // A 3-pixel strip at the top: the pointer over it slides the hidden tool
+  // panel in; TimerPullUp hides it again once the pointer has left it.
+  QWidget* PanelSencetive = nullptr;
+  QTimer* TimerPullUp = nullptr;
   QTimer* TimerHideCursor = nullptr;
 
   // Fields.
@@ -83,6 +87,8 @@ class TVXCustomGraphs : public QWidget, public TGraphAxesOwner {
   std::function<void(TVXCustomGraphs*)> OnTitleChange;
   int32_t ViewIndex = 0;
   std::function<void(TVXCustomGraphs*, Qt::KeyboardModifiers, int, int)> OnPlotMouseMove;
+  // Told when the window closes.
+  std::function<void(TVXCustomGraphs*)> OnWindowClose;
   std::string YAxisTitle, XAxisTitle;
   bool SolidGrid = false;
   int32_t FontSize = 7;
@@ -111,6 +117,8 @@ class TVXCustomGraphs : public QWidget, public TGraphAxesOwner {
   std::function<void(TVXCustomGraphs*, QPoint, int, int)> OnSelectMove;
   std::function<void(TVXCustomGraphs*, QPoint, int, int)> OnSelectUp;
   bool Moved = false;
+  // Set while the window lets pending messages run on its activation.
+  bool InActivate = false;
   std::vector<TGraphView> Views;
   int32_t DrawnWidth = 0, DrawnHeight = 0;
   bool TicksVisible = true;
@@ -215,15 +223,29 @@ class TVXCustomGraphs : public QWidget, public TGraphAxesOwner {
   void btnScaleBackClick() { GoToView(ViewIndex - 1); }
   void btnScaleForwardClick() { GoToView(ViewIndex + 1); }
   void TimerHideCursorTimer();
+  // The pointer over the strip: the hidden tool panel slides in.
+  void PanelSencetiveMouseMove();
+  void TimerPullUpTimer();
+  // The window became the active one, or stopped being it (also when the
+  // application is activated or deactivated with it in front).
+  void FormActivate();
+  void FormDeactivate();
+  // The window is the one in front: the current child of its area, or the
+  // active window.
+  bool IsActiveForm() const;
 
   QString StatusText(int32_t Panel) const;
   QFont GraphFont() const;
 
  protected:
   void closeEvent(QCloseEvent* E) override;
+  void showEvent(QShowEvent* E) override;
+  bool eventFilter(QObject* Watched, QEvent* E) override;
 
  private:
   friend class TGraphPaintBox;
+  // The child frame whose activation the window follows (none: not yet).
+  QWidget* FFollowedFrame = nullptr;
   void PaintBoxPaint(QPainter& P);
   void DrawGridAndTicks(QPainter& P);
   void DrawLabels(QPainter& P);

@@ -8,6 +8,7 @@
 #include "model/GraphicObject.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
+#include "platform/Text.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -369,7 +370,7 @@ void TAddedMassForm::FormClose() {
           std::string& Stored = (*Edited->am)[size_t(I)][size_t(J)];
           const std::string& T = Texts[size_t(6 * I + J)];
           if (TrimmedLower(T) != TrimmedLower(Stored)) {
-            Stored = T.substr(0, 255);
+            Stored = FirstCharacters(T, 255);
             Changed = true;
           }
         }

@@ -33,6 +33,7 @@
 #include "foundation/ui/FileDialogs.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
+#include "platform/Text.h"
 #include "sim/binding/MainObject.h"
 #include "sim/shell/ui/ControlPanelForms.h"
 #include "sim/shell/ui/DmSimulation.h"
@@ -192,6 +193,12 @@ TFormCustomVXControl::TFormCustomVXControl(TVXCustomControl* AItem, QWidget* Par
       break;
     case TVXControlKind::RadioGroup: {
       auto* R = static_cast<TVXRadioGroup*>(Item);
+      ceValues = new QPushButton(Q(LoadString(TextRadioValues)), PanelBase);
+      connect(ceValues, &QPushButton::clicked, this, [this, R] {
+        TFormVXRadioGroupItems D(R, this);
+        if (D.exec() == QDialog::Accepted) ShowItem();
+      });
+      AddRow("Значения", ceValues);
       Caption("Заголовок");
       seColumnNumber = new QSpinBox(PanelBase);
       connect(seColumnNumber, &QSpinBox::valueChanged, this, [this, R](int N) {
@@ -205,12 +212,6 @@ TFormCustomVXControl::TFormCustomVXControl(TVXCustomControl* AItem, QWidget* Par
         if (!FShowing) R->SetItemIndex(N);
       });
       AddRow("Активный", seItemIndex);
-      ceValues = new QPushButton(Q(LoadString(TextRadioValues)), PanelBase);
-      connect(ceValues, &QPushButton::clicked, this, [this, R] {
-        TFormVXRadioGroupItems D(R, this);
-        if (D.exec() == QDialog::Accepted) ShowItem();
-      });
-      AddRow("Значения", ceValues);
       break;
     }
   }
@@ -450,7 +451,7 @@ void TFormVXRadioGroupItems::btnItemAddClick() {
     ShowMessageBox(LoadString(TextBadName), mtError, TMsgDlgButtons{mbOK});
     return;
   }
-  Items.push_back({Name.substr(0, 255), ceValue->value()});
+  Items.push_back({FirstCharacters(Name, 255), ceValue->value()});
   FillList();
   edName->setFocus();
   edName->selectAll();

@@ -6,10 +6,12 @@
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -50,6 +52,7 @@
 #include "sim/solvers/StateFiles.h"
 #include "sim/solvers/XvFile.h"
 #include "sim/solvers/ui/IntegrationForm.h"
+#include "sim/solvers/ui/MarkImages.h"
 
 namespace {
 
@@ -70,15 +73,15 @@ void SetText(QTableWidget* G, int Row, int Column, const std::string& Text) {
   I->setText(QString::fromStdString(Text));
 }
 
-// A mark cell: a blank text and a filled cell (fixed: grey, not fixable:
-// light grey, stepping: blue); an empty cell is not marked.
+// A mark cell: a blank text and its picture (fixed: a pin, not fixable: a
+// grey pin, stepping: a tick); an empty cell is not marked.
 void SetMark(QTableWidget* G, int Row, int Column, const std::string& Text) {
   SetText(G, Row, Column, Text);
-  QColor C = Qt::transparent;
-  if (Column == 2 && !Text.empty()) C = QColor(0x30, 0x60, 0xD0);
-  if (Column == 1 && Text == " ") C = QColor(0x60, 0x60, 0x60);
-  if (Column == 1 && Text == "  ") C = QColor(0xC8, 0xC8, 0xC8);
-  G->item(Row, Column)->setBackground(C);
+  int Image = -1;
+  if (Column == 2 && !Text.empty()) Image = 0;
+  if (Column == 1 && Text == " ") Image = 1;
+  if (Column == 1 && Text == "  ") Image = 2;
+  SetCellMark(G->item(Row, Column), Image);
 }
 
 QToolButton* Button(const char* Text, const char* Hint) {
@@ -155,6 +158,12 @@ TAutoCoordForm::TAutoCoordForm(QWidget* Parent) : QWidget(Parent) {
                                           QString::fromStdString(LoadString(408))});
   for (int C = 0; C < 6; ++C)
     StringGrid1->horizontalHeaderItem(C)->setToolTip(QString::fromStdString(CellHint(-1, C)));
+  // The mark columns: their pictures in the cells and on the header.
+  for (int C : {1, 2}) {
+    StringGrid1->setItemDelegateForColumn(C, new TMarkDelegate(StringGrid1));
+    StringGrid1->horizontalHeaderItem(C)->setIcon(
+        QIcon(QPixmap::fromImage(SimulationMarkImage(C == 1 ? 1 : 0))));
+  }
   const int Widths[6] = {40, 21, 19, 111, 121, 310};
   for (int C = 0; C < 6; ++C) StringGrid1->setColumnWidth(C, Widths[C]);
   StringGrid1->verticalHeader()->setVisible(false);

@@ -20,6 +20,7 @@
 #include "foundation/NumUtils.h"
 #include "graphics3d/animation/AnimationExport.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
+#include "graphs/plot/ui/VXVarGraphs.h"
 #include "model/PathCoordinate.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
@@ -28,6 +29,7 @@
 #include "sim/binding/MainObject.h"
 #include "sim/binding/ModelProcs.h"
 #include "sim/binding/ModelSearch.h"
+#include "sim/shell/CustomControlPanel.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/shell/ui/ProcessInfoTable.h"
 #include "sim/varmodel/VariableLists.h"
@@ -77,7 +79,26 @@ void BroadcastUserMessage(int32_t Code) {
   MainObject.SendUserMessage(Code);
 }
 
-TdmSimulation::TdmSimulation(QObject* Owner) : QObject(Owner) { dmSimulation = this; }
+TdmSimulation::TdmSimulation(QObject* Owner) : QObject(Owner) {
+  dmSimulation = this;
+  // The application activated or deactivated: the first graph window in
+  // front hears it as its own activation.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState State) {
+            ApplicationActivation(State == Qt::ApplicationActive);
+          });
+}
+
+void TdmSimulation::ApplicationActivation(bool Active) {
+  for (TVXVarGraphs* W : RegisteredGraphWindows()) {
+    if (!W->IsActiveForm()) continue;
+    if (Active)
+      W->FormActivate();
+    else
+      W->FormDeactivate();
+    return;
+  }
+}
 
 TdmSimulation::~TdmSimulation() {
   FDestroying = true;
@@ -156,6 +177,9 @@ void TdmSimulation::IdentifiersChanged() {
   // the subsystems prepared: the binding's routine.
   ::IdentifiersChanged();
   RefreshAnimation();
+  // A change made elsewhere starts a propagation of its own: the panel's
+  // items may send the values they snap to.
+  ChangeDepth = 0;
   if (DmSimulationHooks.ControlPanelRefresh) DmSimulationHooks.ControlPanelRefresh();
 }
 

@@ -74,6 +74,9 @@ class TdmSimulation : public QObject {
   QComboBox* WindowCombo = nullptr;
   std::function<void(bool)> EnableProjectCommands;
 
+  // The application was activated (Active) or deactivated: the first
+  // registered graph window in front takes it as its own activation.
+  void ApplicationActivation(bool Active);
   void RegisterWindow(QWidget* Form);
   void UnregisterWindow(QWidget* Form);
   void RefreshWindowCaptions();

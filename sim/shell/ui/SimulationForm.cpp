@@ -47,6 +47,7 @@
 #include "sim/solvers/XvaRecording.h"
 #include "sim/solvers/ui/IntegrationForm.h"
 #include "sim/solvers/ui/PauseForm.h"
+#include "sim/varmodel/VariableLists.h"
 
 TSimulationForm* SimulationForm = nullptr;
 
@@ -262,6 +263,10 @@ bool TSimulationForm::OpenObject(const std::string& Path, bool ShowIfSame, bool 
       SetObjectOpened(false);
       return false;
     }
+    // The recording list starts empty for the model, its files beside it.
+    TVariableList& Recorded = CreateProgramVariableList();
+    Recorded.Clear();
+    Recorded.SetFileName("");
     // The recordings of the model lie in its folder, named after it until
     // the user names them (the switch stays as it was).
     RunRecording.Folder = ModelFolder();

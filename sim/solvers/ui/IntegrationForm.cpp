@@ -36,13 +36,14 @@
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/XvaRecording.h"
+#include "sim/solvers/ui/AutoVarList.h"
 #include "sim/solvers/ui/IdentNotFoundForm.h"
+#include "sim/solvers/ui/MarkImages.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
 
 QObject* SimulationMainWindow = nullptr;
 TIntegrationFormServices IntegrationFormServices;
 TRailwayPageHooks RailwayPageHooks;
-bool AutoVarsRecording = false;
 TIntegrationForm* IntegrationForm = nullptr;
 std::string LastParameterFile;
 
@@ -165,6 +166,8 @@ TIntegrationForm::TIntegrationForm(QWidget* Owner) : QWidget(Owner, Qt::Window) 
   tsAutoVars = Page(pcIntegrator, "tsAutoVars", "Переменные объекта");
   auto* al = new QVBoxLayout(tsAutoVars);
   PanelForAutoVarList = Named(new QWidget(tsAutoVars), "PanelForAutoVarList");
+  new QVBoxLayout(PanelForAutoVarList);
+  PanelForAutoVarList->layout()->setContentsMargins(0, 0, 0, 0);
   cbUseAutoVars =
       Named(new QCheckBox("Автоматическое сохранение переменных", tsAutoVars), "cbUseAutoVars");
   al->addWidget(PanelForAutoVarList, 1);
@@ -234,6 +237,9 @@ TIntegrationForm::TIntegrationForm(QWidget* Owner) : QWidget(Owner, Qt::Window) 
   sgForceOptions->setContextMenuPolicy(Qt::CustomContextMenu);
   sgForceOptions->setMouseTracking(true);
   sgForceOptions->installEventFilter(this);
+  // Pictures one pixel below the top of their cells.
+  for (int c : {1, 2})
+    sgForceOptions->setItemDelegateForColumn(c, new TMarkDelegate(sgForceOptions, 1));
   tfl->addWidget(sgForceOptions);
   puFrcOptions = Named(new QMenu(this), "puFrcOptions");
   miAllOn = puFrcOptions->addAction("ВКЛЮЧИТЬ все силы");
@@ -318,7 +324,9 @@ void TIntegrationForm::FormCreate() {
     tsSolver->layout()->addWidget(SolverFrame->PanelData);
   }
   btnUserIntegration->setEnabled(bool(IntegrationFormServices.SendUserMessage));
-  cbUseAutoVars->setChecked(AutoVarsRecording);
+  cbUseAutoVars->setChecked(AutoSaveVariables);
+  // The recording list docked on its page, silver, with its target name.
+  if (AutoVarListHooks.Show) AutoVarListHooks.Show(PanelForAutoVarList, 1);
   chkXVA->setChecked(RunRecording.On);
   edXVA->setText(QString::fromStdString(RunRecording.Name));
   edXVA->setEnabled(RunRecording.On);
@@ -402,6 +410,11 @@ void TIntegrationForm::closeEvent(QCloseEvent* Event) {
   QWidget::closeEvent(Event);
 }
 
+void TIntegrationForm::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  if (AutoVarListHooks.Refresh) AutoVarListHooks.Refresh();
+}
+
 void TIntegrationForm::FormClose() {
   if (FClosed) return;
   FClosed = true;
@@ -418,6 +431,8 @@ void TIntegrationForm::FormClose() {
     LastIdentifiers.Col = std::max(0, I->StringGrid->currentColumn());
     LastIdentifiers.Top = I->StringGrid->verticalScrollBar()->value();
   }
+  // The recording list takes its panel back.
+  if (AutoVarListHooks.Release) AutoVarListHooks.Release();
   if (IntegrationForm == this) IntegrationForm = nullptr;
 }
 
@@ -427,12 +442,15 @@ void TIntegrationForm::pcIntegratorChange() {
   if (IntegrationFormServices.JointDrawMode)
     IntegrationFormServices.JointDrawMode(pcIntegrator->currentWidget() == tsInitials ? 1 : 0);
   if (pcIntegrator->currentWidget() == tsInformation) FillInformation();
+  if (AutoVarListHooks.Refresh) AutoVarListHooks.Refresh();
 }
 
 void TIntegrationForm::ActionStartIntegrationExecute(QObject* Sender) {
   const bool full = Sender != btnRunTest;
   if (full && !btnIntegration->hasFocus()) btnIntegration->setFocus();
   if (full) PrepareRecording();
+  // The recording list is written under the target name.
+  if (full && AutoSaveVariables && AutoVarListHooks.BeforeRun) AutoVarListHooks.BeforeRun();
   if (full && RunRecording.On) {
     const auto xva = std::filesystem::path(RunRecording.Folder) / (RunRecording.Name + ".xva");
     std::error_code ec;
@@ -458,6 +476,8 @@ void TIntegrationForm::ActionStartIntegrationExecute(QObject* Sender) {
 void TIntegrationForm::btnExitIntegrationClick() {
   if (SimulationMainWindow)
     QCoreApplication::postEvent(SimulationMainWindow, new TRunRequestEvent(RunRequest::CloseForm));
+  // Leaving the inspector unlocks the recording list.
+  if (AutoVarListHooks.Unlock) AutoVarListHooks.Unlock();
 }
 
 void TIntegrationForm::btnUserIntegrationClick() {
@@ -491,7 +511,7 @@ void TIntegrationForm::PrepareRecording() {
     };
 }
 
-void TIntegrationForm::cbUseAutoVarsClick() { AutoVarsRecording = cbUseAutoVars->isChecked(); }
+void TIntegrationForm::cbUseAutoVarsClick() { AutoSaveVariables = cbUseAutoVars->isChecked(); }
 
 void TIntegrationForm::AddInfoLine(const std::string& Label, const std::string& Value) {
   // At least the column of the values, and a blank after a longer label.
@@ -518,7 +538,11 @@ void TIntegrationForm::FillInformation() {
   AddInfoLine(LoadString(107), G8(S.OutputStep));
   AddInfoLine(LoadString(105), OnOff(S.Jacobian));
   AddInfoLine(LoadString(106), OnOff(RunRecording.On));
-  AddInfoLine(LoadString(108), OnOff(AutoVarsRecording));
+  // With the recording on, the list's file is named after the switch.
+  const std::string ListFile = AutoVarListHooks.FileName ? AutoVarListHooks.FileName() : "";
+  AddInfoLine(LoadString(108), AutoSaveVariables && AutoVarListHooks.FileName
+                                   ? OnOff(true) + " (" + ListFile + ")"
+                                   : OnOff(AutoSaveVariables));
   AddInfoLine("", "");
 }
 
@@ -551,14 +575,20 @@ void TIntegrationForm::FillForceLists() {
 
 void TIntegrationForm::RefreshForceGrid() {
   sgForceOptions->setRowCount(int(FForces.size()) + 1);
-  auto mark = [](bool On) { return new QTableWidgetItem(On ? QString::fromUtf8("✓") : ""); };
-  sgForceOptions->setItem(0, 1, new QTableWidgetItem("E"));
-  sgForceOptions->setItem(0, 2, new QTableWidgetItem("S"));
+  // The switches are pictures of the data module's list: the header's
+  // columns 3 and 4, a set switch 0.
+  auto mark = [](int Image) {
+    auto* I = new QTableWidgetItem(Image >= 0 ? " " : "");
+    SetCellMark(I, Image);
+    return I;
+  };
+  sgForceOptions->setItem(0, 1, mark(3));
+  sgForceOptions->setItem(0, 2, mark(4));
   for (size_t i = 0; i < FForces.size(); ++i) {
     const int r = int(i) + 1;
     sgForceOptions->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(FForces[i].Name)));
-    sgForceOptions->setItem(r, 1, mark(FForces[i].Enabled));
-    sgForceOptions->setItem(r, 2, mark(FForces[i].Stiff));
+    sgForceOptions->setItem(r, 1, mark(FForces[i].Enabled ? 0 : -1));
+    sgForceOptions->setItem(r, 2, mark(FForces[i].Stiff ? 0 : -1));
   }
   sgForceOptions->setColumnWidth(1, 18);
   sgForceOptions->setColumnWidth(2, 18);

@@ -116,9 +116,6 @@ struct TRailwayPageHooks {
 };
 extern TRailwayPageHooks RailwayPageHooks;
 
-// Set while automatic recording of variables is on.
-extern bool AutoVarsRecording;
-
 class TIntegrationForm : public QWidget {
  public:
   explicit TIntegrationForm(QWidget* Owner = nullptr);
@@ -241,6 +238,7 @@ class TIntegrationForm : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
   bool event(QEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 

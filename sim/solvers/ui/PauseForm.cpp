@@ -16,6 +16,7 @@
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunState.h"
+#include "sim/solvers/ui/AutoVarList.h"
 #include "sim/solvers/ui/LinSolverForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
 
@@ -82,6 +83,9 @@ TPauseForm::TPauseForm(const TPauseRequest& Request, QWidget* Owner)
   tsAutoVars->setObjectName("tsAutoVars");
   PanelForAutoVarList = new QWidget(tsAutoVars);
   PanelForAutoVarList->setObjectName("PanelForAutoVarList");
+  (new QVBoxLayout(tsAutoVars))->addWidget(PanelForAutoVarList);
+  new QVBoxLayout(PanelForAutoVarList);
+  PanelForAutoVarList->layout()->setContentsMargins(0, 0, 0, 0);
   tsProtocol = new QWidget;
   tsProtocol->setObjectName("tsProtocol");
   auto* pl = new QVBoxLayout(tsProtocol);
@@ -163,8 +167,14 @@ void TPauseForm::FormCreate(const TPauseRequest& Request) {
   }
   panel->setParent(tsSolver);
   tsSolver->layout()->addWidget(panel);
-  // No variable list is recorded in this build: the variables page stays hidden.
-  PageControl->setTabVisible(PageControl->indexOf(tsAutoVars), false);
+  // The variables page only while the recording list is recorded and holds
+  // variables.
+  const bool Vars =
+      AutoSaveVariables && AutoVarListHooks.Show && AutoVarListHooks.Show(PanelForAutoVarList, 2);
+  PageControl->setTabVisible(PageControl->indexOf(tsAutoVars), Vars);
+  connect(PageControl, &QTabWidget::currentChanged, this, [] {
+    if (AutoVarListHooks.Refresh) AutoVarListHooks.Refresh();
+  });
   PageControl->setCurrentIndex(0);
   PauseForm = this;
   move(LastPositionPauseForm);
@@ -270,6 +280,8 @@ void TPauseForm::closeEvent(QCloseEvent* Event) {
   FClosed = true;
   // The place of its frame when it is a child of the main window.
   LastPositionPauseForm = WindowFrame(this)->pos();
+  // The recording list takes its panel back.
+  if (AutoVarListHooks.Release) AutoVarListHooks.Release();
   if (PauseForm == this) PauseForm = nullptr;
   if (OnClosed) OnClosed(Interrupted);
 }

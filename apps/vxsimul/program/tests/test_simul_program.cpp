@@ -10,12 +10,16 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,14 +33,17 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
 #include <algorithm>
@@ -67,6 +74,7 @@
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/Globals.h"
+#include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/Rotations.h"
 #include "foundation/tests/RegistryTestFixture.h"
@@ -81,6 +89,7 @@
 #include "graphs/plot/GraphRes.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
 #include "graphs/plot/ui/VXFilterGraphs.h"
+#include "graphs/plot/ui/VXVarGraphs.h"
 #include "graphs/plot/ui/VarsListForm.h"
 #include "model/ModelServices.h"
 #include "model/ui/ModelIdentHooks.h"
@@ -95,6 +104,7 @@
 #include "optimisation/project/ui/PrelimForm.h"
 #include "platform/Messages.h"
 #include "platform/Process.h"
+#include "platform/Text.h"
 #include "platform/tests/support/FileText.h"
 #include "platform/ui/ChildWindows.h"
 #include "platform/ui/PlatformUiStart.h"
@@ -125,7 +135,10 @@
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/ui/IntegrationForm.h"
 #include "sim/solvers/ui/PauseForm.h"
+#include "sim/variables/OprList.h"
 #include "sim/variables/ResultLists.h"
+#include "sim/variables/ui/ExprGrid.h"
+#include "sim/variables/ui/OperFrm.h"
 #include "sim/variables/ui/VXListView.h"
 #include "sim/variables/ui/windows/VChoiceFrm.h"
 #include "sim/variables/ui/windows/VarListForm.h"
@@ -1653,6 +1666,64 @@ TEST_F(SimulProgramWindowsTest, TheControlPanelEditorsDelAndEscWorkInTheMainWind
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
+// The control panel's check box on the pendulum's mass m (2 off, 3 on),
+// clicked in its player window: m becomes 3. A configuration read from the
+// main window's menu then sets m to 2.4 elsewhere: the check box snaps to
+// 2, says so, and sends 2, which the model takes, although the click's
+// propagation had gone as deep as it may.
+TEST_F(SimulProgramWindowsTest, AnIdentifierChangedElsewhereReachesTheCheckBoxAgain) {
+  const fs::path M = CopyModel(TSimProgModel::Pendulum);
+  std::ofstream(M / "panel.cp", std::ios::binary)
+      << "with main;\r\n  with checkbox;\r\n    identifiername=\"m\";\r\n    onvalue=3;\r\n"
+         "    offvalue=2;\r\nwith end;\r\n";
+  std::ofstream(M / "conf.par", std::ios::binary) << "par\r\nl = 1\r\nm = 2.4\r\n";
+  std::ofstream(M / "conf.icf", std::ios::binary) << "icf\r\nwith end;\r\n";
+  std::unique_ptr<TSimulationForm> Form = StartWindow(M);
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
+    Chosen = (M / "panel.cp").string();
+    return true;
+  });
+  Trigger(F, "miOpenControlDesk");
+  TCustomControlPanel& P = RunTimeControlPanel();
+  ASSERT_EQ(P.Items.size(), 1u);
+  auto* Box = dynamic_cast<TVXIdenControl*>(P.GetControl(0));
+  ASSERT_NE(Box, nullptr);
+  ASSERT_NE(Box->Identifier, nullptr);
+  auto* View = dynamic_cast<TQtControlView*>(Box->Control());
+  ASSERT_NE(View, nullptr);
+  auto* C = qobject_cast<QCheckBox*>(View->Widget());
+  ASSERT_NE(C, nullptr);
+  EXPECT_FALSE(C->isChecked());
+  SimProgClick(C, QPoint(6, C->height() / 2));
+  SimProgPump();
+  EXPECT_TRUE(C->isChecked());
+  EXPECT_EQ(Box->Identifier->GetValue(), 3.0);
+
+  QAction* Read = F.findChild<QAction*>("cfg_conf");
+  ASSERT_NE(Read, nullptr);
+  int Warned = 0;
+  SimProgAnswerModals([&] { Read->trigger(); },
+                      [&](QWidget* W) {
+                        if (qobject_cast<QMessageBox*>(W) != nullptr) {
+                          ++Warned;
+                          SimProgDismiss(W);
+                        } else {
+                          Refuse(W);
+                        }
+                      });
+  SimProgPump();
+  EXPECT_EQ(Warned, 1);
+  EXPECT_FALSE(C->isChecked());
+  EXPECT_EQ(Box->Identifier->GetValue(), 2.0);
+
+  P.CloseAll();
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
 namespace {
 
 // Types Text into Edit as the user does: the old text selected and erased,
@@ -1784,6 +1855,546 @@ TEST_F(SimulProgramWindowsTest, InspectorRecordingsLieInTheModelFolder) {
     Form.reset();
     MainObject.CloseModel();
   }
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+namespace {
+
+// The button of the main window's tool bars that carries the action Name.
+QWidget* SimProgToolButton(const TSimulationForm& F, const char* Name) {
+  for (QToolBar* B : F.findChildren<QToolBar*>())
+    for (QAction* A : B->actions())
+      if (A->objectName() == Name) return B->widgetForAction(A);
+  return nullptr;
+}
+
+// Clicks the tab of Page in Tabs.
+void SimProgClickTab(QTabWidget* Tabs, QWidget* Page) {
+  QTabBar* B = Tabs->tabBar();
+  SimProgClick(B, B->tabRect(Tabs->indexOf(Page)).center());
+  QApplication::processEvents();
+}
+
+}  // namespace
+
+// The chain of five masses between two walls, the first pulled 0.1 m out:
+// the inspector's page "Переменные объекта" shows the recording list, which
+// loads a list of the five coordinates; under the target name typed in the
+// page and with "Автоматическое сохранение переменных" ticked, "Интегрирование"
+// records <target>.tgr and <target>.sgr beside the model, whose columns are
+// the chain's modes: x_i(t) = sum_j c_j sin(i j pi/6) cos(w_j t),
+// w_j = 20 sin(j pi/12), c_j = 0.1 sin(j pi/6) / 3. After the run the list
+// is locked with its recorded values; "Выйти" unlocks it.
+TEST_F(SimulProgramWindowsTest, TheInspectorsVariablePageRecordsTheRun) {
+  const fs::path M = Dir / "Models" / "spring_chain5";
+  std::string Text = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "spring_chain5" / "input.dat");
+  const size_t Joint1 = Text.find("with jnt1dof;", Text.find("name=\"s1\""));
+  ASSERT_NE(Joint1, std::string::npos);
+  Text.insert(Joint1 + 13, " coord0= 1.E-1;");
+  ASSERT_TRUE(GenerateModelLibrary(M, Text));
+  {
+    std::ofstream Var(M / "chain.var", std::ios::binary);
+    Var << "var\r\nwith page;\r\n  name=\"x\";\r\n";
+    for (int i = 1; i <= 5; ++i)
+      Var << "with grvar;\r\n  name=x" << i << ";\r\n  subs=1; ielem=" << i
+          << ";\r\n  type=coor; loctype=coor;\r\n";
+    Var << "with end;\r\n";
+  }
+  std::unique_ptr<TSimulationForm> Form = StartWindow(M);
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  const bool SavedAuto = AutoSaveVariables;
+  const TIntegrationSettings SavedSettings = IntegrationSettings;
+
+  QWidget* Run = SimProgToolButton(F, "tbtnSimulationRun");
+  ASSERT_NE(Run, nullptr);
+  SimProgClick(Run, Run->rect().center());
+  SimProgPump();
+  QPointer<TIntegrationForm> I = IntegrationForm;
+  ASSERT_FALSE(I.isNull());
+  SimProgClickTab(I->pcIntegrator, I->tsAutoVars);
+  ASSERT_EQ(I->pcIntegrator->currentWidget(), I->tsAutoVars);
+  // The page shows the recording list with its tools and target name.
+  ASSERT_NE(ProgramVariableList, nullptr);
+  TVarListForm* L = ProgramVariableList->Form;
+  ASSERT_NE(L, nullptr);
+  EXPECT_TRUE(I->PanelForAutoVarList->isAncestorOf(L->ListView));
+  EXPECT_TRUE(L->ListView->isVisible());
+  EXPECT_TRUE(L->edTrgName->isVisible());
+  EXPECT_EQ(L->edTrgName->text().toStdString(), "spring_chain5");
+  ASSERT_TRUE(L->btnOpen->isVisible());
+
+  SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
+    Chosen = (M / "chain.var").string();
+    return true;
+  });
+  SimProgClick(L->btnOpen, L->btnOpen->rect().center());
+  SimProgPump();
+  ASSERT_EQ(L->ListView->topLevelItemCount(), 5);
+  SimProgType(L->edTrgName, "run1");
+  for (const QEvent::Type T : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent K(T, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(L->edTrgName, &K);
+  }
+  EXPECT_EQ(L->TargetName, "run1");
+  if (I->cbUseAutoVars->isChecked()) SimProgClick(I->cbUseAutoVars, QPoint(6, 6));
+  SimProgClick(I->cbUseAutoVars, QPoint(6, I->cbUseAutoVars->height() / 2));
+  ASSERT_TRUE(I->cbUseAutoVars->isChecked());
+
+  IntegrationSettings.EndTime = 1.0;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Method = MethodBDF;
+  IntegrationSettings.Tolerance = 1e-7;
+  // The end-of-run pause window shows the list, locked, on its own page.
+  bool PauseShowsList = false;
+  QTimer Leave;
+  QObject::connect(&Leave, &QTimer::timeout, [&] {
+    if (PauseForm == nullptr || !PauseForm->isVisible()) return;
+    TVarListForm* P = ProgramVariableList->Form;
+    PauseShowsList = P != nullptr && P->Locked &&
+                     PauseForm->PageControl->isTabVisible(
+                         PauseForm->PageControl->indexOf(PauseForm->tsAutoVars)) &&
+                     PauseForm->PanelForAutoVarList->isAncestorOf(P->ListView);
+    PauseForm->btnInterrupt->click();
+  });
+  Leave.start(20);
+  const QString EndOfTime = QString::fromStdString(GetErrorText(22));
+  SimProgAnswerModals(
+      [&] {
+        SimProgClick(I->btnIntegration, I->btnIntegration->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil(
+            [&] { return I.isNull() && IntegrationForm != nullptr && !F.RunFromRequest; }, 60000));
+      },
+      [&](QWidget* W) {
+        if (auto* B = qobject_cast<QMessageBox*>(W); B != nullptr && B->text() == EndOfTime)
+          SimProgDismiss(W);
+        else
+          Refuse(W);
+      });
+  Leave.stop();
+  EXPECT_TRUE(PauseShowsList);
+  EXPECT_EQ(F.LastRunCode, 0);
+  EXPECT_TRUE(fs::exists(M / "run1.tgr"));
+  EXPECT_FALSE(fs::exists(M / "run1.igr"));
+  EXPECT_FALSE(fs::exists(M / "chain.tgr"));
+  const std::vector<std::vector<float>> C = ResultColumns(M / "run1.sgr", 6);
+  ASSERT_EQ(C.size(), 6u);
+  // A row at every output step, at the model time the step reached.
+  ASSERT_GE(C[0].size(), 90u);
+  EXPECT_NEAR(C[0].back(), 1.0, 0.02);
+  double Worst = 0;
+  for (size_t k = 0; k < C[0].size(); ++k) {
+    const double t = C[0][k];
+    if (k > 0) {
+      EXPECT_GT(t, C[0][k - 1]);
+    }
+    for (int i = 1; i <= 5; ++i) {
+      double X = 0;
+      for (int j = 1; j <= 5; ++j)
+        X += 0.1 * std::sin(j * M_PI / 6) / 3 * std::sin(i * j * M_PI / 6) *
+             std::cos(20 * std::sin(j * M_PI / 12) * t);
+      Worst = std::max(Worst, std::fabs(C[size_t(i)][k] - X));
+    }
+  }
+  EXPECT_LT(Worst, 2e-4);
+
+  // The inspector came back with the list locked and its values recorded.
+  I = IntegrationForm;
+  ASSERT_FALSE(I.isNull());
+  L = ProgramVariableList->Form;
+  ASSERT_NE(L, nullptr);
+  EXPECT_TRUE(I->PanelForAutoVarList->isAncestorOf(L->ListView));
+  EXPECT_TRUE(ProgramVariableList->ReadOnly);
+  EXPECT_TRUE(L->Locked);
+  EXPECT_FALSE(L->btnOpen->isVisible());
+  EXPECT_TRUE(L->btnCancel->isVisible());
+  EXPECT_EQ(L->edTrgName->text().toStdString(), "run1");
+  SimProgClick(I->btnExitIntegration, I->btnExitIntegration->rect().center());
+  SimProgPump();
+  EXPECT_FALSE(ProgramVariableList->ReadOnly);
+
+  AutoSaveVariables = SavedAuto;
+  IntegrationSettings = SavedSettings;
+  if (IntegrationForm != nullptr) CloseWindowWithFrame(IntegrationForm);
+  SimProgPump();
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* W) { Refuse(W); });
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+namespace {
+
+// Pixels of the colour C in cell (Row, Column) of Grid as it is drawn.
+int SimProgCellPixels(QTableWidget* Grid, int Row, int Column, QRgb C) {
+  const QRect R = Grid->visualItemRect(Grid->item(Row, Column));
+  const QImage I = Grid->viewport()->grab(R).toImage().convertToFormat(QImage::Format_RGB32);
+  int N = 0;
+  for (int y = 0; y < I.height(); ++y)
+    for (int x = 0; x < I.width(); ++x) N += (I.pixel(x, y) & 0xFFFFFF) == (C & 0xFFFFFF);
+  return N;
+}
+
+}  // namespace
+
+// The initial conditions on the inspector's page: the headers of columns 1
+// and 2 carry the fixation and stepping pictures; a click on column 2 of a
+// row draws the stepping tick in its cell and a second click takes it away;
+// a click on column 1 draws the pin of a fixed coordinate.
+TEST_F(SimulProgramWindowsTest, TheInitialConditionsMarksArePictures) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  Trigger(F, "miSymulation");
+  TIntegrationForm* I = IntegrationForm;
+  ASSERT_NE(I, nullptr);
+  SimProgClickTab(I->pcIntegrator, I->tsInitials);
+  SimProgPump();
+  auto* G = I->tsInitials->findChild<QTableWidget*>();
+  ASSERT_NE(G, nullptr);
+  ASSERT_GE(G->rowCount(), 1);
+  EXPECT_FALSE(G->horizontalHeaderItem(1)->icon().isNull());
+  EXPECT_FALSE(G->horizontalHeaderItem(2)->icon().isNull());
+  const QRgb Tick = qRgb(0, 128, 0), Pin = qRgb(128, 0, 0);
+  auto Click = [&](int Column) {
+    SimProgClick(G->viewport(), G->visualItemRect(G->item(0, Column)).center());
+    // Away from the mark, so that it is drawn on the cell's own colour.
+    SimProgClick(G->viewport(), G->visualItemRect(G->item(0, 5)).center());
+    QApplication::processEvents();
+  };
+  EXPECT_EQ(SimProgCellPixels(G, 0, 2, Tick), 0);
+  Click(2);
+  EXPECT_GT(SimProgCellPixels(G, 0, 2, Tick), 8);
+  Click(2);
+  EXPECT_EQ(SimProgCellPixels(G, 0, 2, Tick), 0);
+  EXPECT_EQ(SimProgCellPixels(G, 0, 1, Pin), 0);
+  Click(1);
+  EXPECT_GT(SimProgCellPixels(G, 0, 1, Pin), 8);
+  Click(1);
+  EXPECT_EQ(SimProgCellPixels(G, 0, 1, Pin), 0);
+
+  CloseWindowWithFrame(I);
+  SimProgPump();
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* W) { Refuse(W); });
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+namespace {
+
+// The pointer moved to Global on the display, its move delivered.
+void SimProgPointTo(QWidget* W, QPoint Local) {
+  QCursor::setPos(W->mapToGlobal(Local));
+  QMouseEvent E(QEvent::MouseMove, QPointF(Local), W->mapToGlobal(QPointF(Local)), Qt::NoButton,
+                Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(W, &E);
+  QApplication::processEvents();
+}
+
+void SimProgMouse(QWidget* W, QEvent::Type T, QPoint At, Qt::MouseButtons Buttons) {
+  QMouseEvent E(T, QPointF(At), W->mapToGlobal(QPointF(At)),
+                T == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Buttons, Qt::NoModifier);
+  QApplication::sendEvent(W, &E);
+  QApplication::processEvents();
+}
+
+}  // namespace
+
+// The graph window of the main window: the pointer on the 3-pixel strip at
+// its top slides the tool panel in over the picture; the panel stays while
+// the pointer is on it, its frame button works, and it goes once the
+// pointer has left it (after the 200 ms timer). During a frame selection
+// the cursor follows the pointer (hidden, the cross-hair drawn inside the
+// plot). Another child window brought to the front, and the application
+// deactivated, take the cross-hair away.
+TEST_F(SimulProgramWindowsTest, TheGraphWindowsToolPanelPopsUpAndTheCrossHairFollows) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  F.activateWindow();
+  Trigger(F, "miGraphic");
+  auto* G = dynamic_cast<TVXVarGraphs*>(Find(F, SimProgIs<TVXVarGraphs>));
+  ASSERT_NE(G, nullptr);
+  auto* Frame = qobject_cast<QMdiSubWindow*>(G->parentWidget());
+  ASSERT_NE(Frame, nullptr);
+  F.MdiArea->setActiveSubWindow(Frame);
+  Frame->resize(600, 400);
+  SimProgPump();
+  ASSERT_FALSE(G->ToolsPinned);
+  ASSERT_FALSE(G->PanelTools->isVisible());
+  ASSERT_NE(G->PanelSencetive, nullptr);
+  EXPECT_EQ(G->PanelSencetive->height(), 3);
+
+  // Onto the strip: the panel slides in at the top, as wide as the window.
+  SimProgPointTo(G->PanelSencetive, QPoint(40, 1));
+  ASSERT_TRUE(SimProgPumpUntil([&] { return G->PanelTools->isVisible(); }, 2000));
+  EXPECT_EQ(G->PanelTools->y(), 0);
+  EXPECT_EQ(G->PanelTools->width(), G->PanelParent->width() - 2);
+  // On the panel it stays; its frame button is there to press.
+  SimProgPointTo(G->PanelTools, G->btnFrameSelect->geometry().center());
+  SimProgPumpUntil([] { return false; }, 450);
+  ASSERT_TRUE(G->PanelTools->isVisible());
+  SimProgClick(G->btnFrameSelect, G->btnFrameSelect->rect().center());
+  EXPECT_EQ(G->MouseMode, 3);
+  // Away from it: gone, not at once but by the timer.
+  const QRect Plot = G->GetPlotRect();
+  SimProgPointTo(G->PaintBox, QPoint(Plot.left() - 10, Plot.center().y()));
+  EXPECT_TRUE(G->PanelTools->isVisible());
+  EXPECT_TRUE(SimProgPumpUntil([&] { return !G->PanelTools->isVisible(); }, 2000));
+
+  // The frame selection: the cursor is the cross-hair inside the plot.
+  EXPECT_TRUE(G->CrossHairHidden);
+  const QPoint A = Plot.center() - QPoint(30, 20), B = Plot.center() + QPoint(20, 10);
+  SimProgMouse(G->PaintBox, QEvent::MouseButtonPress, A, Qt::LeftButton);
+  SimProgMouse(G->PaintBox, QEvent::MouseMove, B, Qt::LeftButton);
+  EXPECT_FALSE(G->CrossHairHidden);
+  EXPECT_EQ(G->CrossHair, B);
+  EXPECT_EQ(G->PaintBox->cursor().shape(), Qt::BlankCursor);
+  SimProgMouse(G->PaintBox, QEvent::MouseButtonRelease, B, Qt::NoButton);
+  EXPECT_EQ(G->MouseMode, 0);
+
+  // Another child in front: no cross-hair, the usual cursor. (The first
+  // move after an activation is not taken.)
+  for (int k = 0; k < 2; ++k)
+    SimProgMouse(G->PaintBox, QEvent::MouseMove, Plot.center(), Qt::NoButton);
+  ASSERT_FALSE(G->CrossHairHidden);
+  Trigger(F, "miEdit");
+  auto* Editor = Find(F, SimProgIs<TEdit_Main>);
+  ASSERT_NE(Editor, nullptr);
+  F.MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(Editor->parentWidget()));
+  SimProgPump();
+  EXPECT_TRUE(G->CrossHairHidden);
+  EXPECT_EQ(G->PaintBox->cursor().shape(), Qt::ArrowCursor);
+  // The application deactivated with the graph in front: the same.
+  F.MdiArea->setActiveSubWindow(Frame);
+  SimProgPump();
+  for (int k = 0; k < 2; ++k)
+    SimProgMouse(G->PaintBox, QEvent::MouseMove, Plot.center(), Qt::NoButton);
+  ASSERT_FALSE(G->CrossHairHidden);
+  emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+  EXPECT_TRUE(G->CrossHairHidden);
+  EXPECT_EQ(G->PaintBox->cursor().shape(), Qt::ArrowCursor);
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+namespace {
+
+// A button of the operations palette: its page, hint and operation code.
+struct TSimProgPaletteRow {
+  QToolButton* TOperatFrm::*Button;
+  const char* Page;
+  const char* Hint;
+  int32_t Code;
+};
+
+const TSimProgPaletteRow SimProgPaletteRows[] = {
+    {&TOperatFrm::BtnPlus, "+/-", "", 0},
+    {&TOperatFrm::BtnMinus, "+/-", "", 1},
+    {&TOperatFrm::BtnDiv, "+/-", "", 2},
+    {&TOperatFrm::btnMult, "+/-", "", 3},
+    {&TOperatFrm::btnEqual, "+/-", "", 17},
+    {&TOperatFrm::btnNorm, "(a,b)", "Модуль вектора", 4},
+    {&TOperatFrm::btnScMult, "(a,b)", "Скалярное произведение векторов", 8},
+    {&TOperatFrm::BtnAx, "(a,b)", "Проекция вектора на ось X", 9},
+    {&TOperatFrm::BtnAy, "(a,b)", "Проекция вектора на ось Y", 10},
+    {&TOperatFrm::BtnAz, "(a,b)", "Проекция вектора на ось Z", 11},
+    {&TOperatFrm::btnAbs, "sin", "Функция : абсолютное значение", 5},
+    {&TOperatFrm::btnSin, "sin", "Функция : синус", 6},
+    {&TOperatFrm::btnCos, "sin", "Функция : косинус", 7},
+    {&TOperatFrm::btnSqrt, "sin", "Функция : квадратный корень", 12},
+    {&TOperatFrm::btnSign, "sin", "Функция : знак (+1,-1)", 20},
+    {&TOperatFrm::btnExp, "sin", "Функция : экспонента", 21},
+    {&TOperatFrm::btnLn, "sin", "Функция : натуральный логарифм", 23},
+    {&TOperatFrm::BtnHeavi, "sin", "Функция Хевисайда", 24},
+    {&TOperatFrm::btnArctan, "sin", "Функция : aрктангенс", 25},
+    {&TOperatFrm::btnPow, "sin", "Функция : возведение в степень", 26},
+    {&TOperatFrm::btnIf, "if...", "", 13},
+    {&TOperatFrm::btnIfElse, "if...", "", 14},
+};
+
+// The page of Tabs that holds W.
+int SimProgPageOf(QTabWidget* Tabs, const QWidget* W) {
+  for (int i = 0; i < Tabs->count(); ++i)
+    if (Tabs->widget(i)->isAncestorOf(W)) return i;
+  return -1;
+}
+
+}  // namespace
+
+// The operations palette of the variable wizard: every button stands on its
+// page with its hint, and a click on it inserts its operation into the
+// expression. In the table processor the function buttons from "a^b" on
+// stand in one row without gaps.
+TEST_F(SimulProgramWindowsTest, ThePalettesButtonsCarryTheirPagesHintsAndOperations) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  Trigger(F, "miMasterVar");
+  auto* W = dynamic_cast<TVChoiceFrm*>(Find(F, SimProgIs<TVChoiceFrm>));
+  ASSERT_NE(W, nullptr);
+  W->ShowDataPage(W->tsExpression);
+  SimProgPump();
+  TExprForm& X = *W->ExprForm;
+  TOperatFrm& Palette = *X.Palette;
+  QTabWidget* Tabs = Palette.pcOperations;
+  ASSERT_TRUE(Tabs->isVisible());
+  for (const TSimProgPaletteRow& Row : SimProgPaletteRows) {
+    QToolButton* B = Palette.*Row.Button;
+    SCOPED_TRACE(Row.Code);
+    const int Page = SimProgPageOf(Tabs, B);
+    ASSERT_GE(Page, 0);
+    EXPECT_EQ(Tabs->tabText(Page).toStdString(), Row.Page);
+    EXPECT_EQ(B->toolTip().toStdString(), Row.Hint);
+    SimProgClickTab(Tabs, Tabs->widget(Page));
+    ASSERT_TRUE(B->isVisible());
+    auto Count = [&] {
+      int N = 0;
+      for (int32_t i = 0; i < X.List->Count(); ++i) N += X.List->Line(i)->Code == Row.Code;
+      return N;
+    };
+    const int Before = Count();
+    // A new line after the last one.
+    X.ExprGrid->setCurrentCell(X.List->Count() + 1, 0);
+    SimProgAnswerModals(
+        [&] {
+          SimProgClick(B, B->rect().center());
+          QApplication::processEvents();
+        },
+        [&](QWidget* M) {
+          // The operation standing in the row is replaced.
+          if (auto* Q = qobject_cast<QMessageBox*>(M);
+              Q != nullptr && Q->text() == QString::fromStdString(LoadString(781)))
+            Q->findChild<QPushButton*>("Yes")->click();
+          else
+            Refuse(M);
+        });
+    EXPECT_EQ(Count(), Before + 1);
+  }
+
+  Trigger(F, "miTableProcessor");
+  auto* T = dynamic_cast<TFormTableAnalysis*>(Find(F, SimProgIs<TFormTableAnalysis>));
+  ASSERT_NE(T, nullptr);
+  TOperatFrm& P = *T->ExprForm->Palette;
+  // The page of the window that holds the palette, then the functions.
+  for (QWidget* W = P.pcOperations; W != nullptr && W != T; W = W->parentWidget())
+    if (auto* Tabs = qobject_cast<QTabWidget*>(W->parentWidget() ? W->parentWidget()->parentWidget()
+                                                                 : nullptr);
+        Tabs != nullptr && Tabs->indexOf(W) >= 0)
+      SimProgClickTab(Tabs, W);
+  SimProgClickTab(P.pcOperations, P.btnPow->parentWidget());
+  SimProgPump();
+  ASSERT_TRUE(P.pcOperations->isVisible());
+  const QToolButton* Line[] = {P.btnPow,   P.btnSign, P.btnLn,    P.btnExp,
+                               P.BtnHeavi, P.btnSqrt, P.btnArctan};
+  for (size_t i = 0; i < std::size(Line); ++i) {
+    EXPECT_TRUE(Line[i]->isVisible()) << i;
+    if (i == 0) continue;
+    EXPECT_EQ(Line[i]->mapTo(T, QPoint(0, 0)).y(), Line[0]->mapTo(T, QPoint(0, 0)).y()) << i;
+    EXPECT_EQ(Line[i]->mapTo(T, QPoint(0, 0)).x(),
+              Line[i - 1]->mapTo(T, QPoint(0, 0)).x() + Line[i - 1]->width())
+        << i;
+  }
+
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+namespace {
+
+// The fields of an item's settings, in the order the form shows them, by
+// their labels.
+struct TSimProgSettingsRow {
+  int Button;  // index of the editor's add button
+  std::vector<const char*> Labels;
+};
+
+const TSimProgSettingsRow SimProgSettingsRows[] = {
+    {0, {"X", "Y", "Ширина", "Высота", "Текст", "Переносы", "Выравн."}},
+    {1,
+     {"X", "Y", "Ширина", "Высота", "Индекс", "Доступ", "Изменения", "Идентифик.", "Значение",
+      "Минимум", "Максимум", "Приращен."}},
+    {2,
+     {"X", "Y", "Ширина", "Высота", "Индекс", "Доступ", "Изменения", "Идентифик.", "Включено",
+      "Выключено", "Текст", "Включено"}},
+    {3,
+     {"X", "Y", "Ширина", "Высота", "Индекс", "Доступ", "Изменения", "Идентифик.", "Минимум",
+      "Максимум", "Положение", "Шаг", "Реагировать"}},
+    {4,
+     {"X", "Y", "Ширина", "Высота", "Индекс", "Доступ", "Изменения", "Идентифик.", "Значение",
+      "Текст"}},
+    {5,
+     {"X", "Y", "Ширина", "Высота", "Индекс", "Доступ", "Изменения", "Идентифик.", "Значения",
+      "Заголовок", "Столбцов", "Активный"}},
+};
+
+}  // namespace
+
+// Every kind of item placed with the mouse in the control-panel editor of
+// the main window and clicked shows its settings with the fields in their
+// order. The radio group's "Значения" opens the radio items dialog, where a
+// name of 300 Cyrillic letters typed and added keeps its first 255 letters,
+// whole.
+TEST_F(SimulProgramWindowsTest, EveryItemsSettingsShowTheirFieldsInOrder) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  Trigger(F, "miControlDeskEditor");
+  auto* E = dynamic_cast<TFormCPEditor*>(Find(F, SimProgIs<TFormCPEditor>));
+  ASSERT_NE(E, nullptr);
+  SimProgPump();
+  TCustomControlPanel& P = *E->Panel;
+  for (const TSimProgSettingsRow& Row : SimProgSettingsRows) {
+    SCOPED_TRACE(Row.Button);
+    const size_t Before = P.Items.size();
+    QWidget* B = E->PanelTool->widgetForAction(E->btnAdd[size_t(Row.Button)]);
+    ASSERT_NE(B, nullptr);
+    SimProgClick(B, B->rect().center());
+    SimProgClick(E->PanelBase, QPoint(10, 10));
+    QApplication::processEvents();
+    ASSERT_EQ(P.Items.size(), Before + 1);
+    TVXCustomControl* Item = P.Items.back().get();
+    auto* View = dynamic_cast<TQtControlView*>(Item->Control());
+    ASSERT_NE(View, nullptr);
+    SimProgClick(View->Widget(), QPoint(3, 3));
+    QApplication::processEvents();
+    ASSERT_EQ(E->Selected, Item);
+    ASSERT_FALSE(E->SettingsForm.isNull());
+    auto* L = qobject_cast<QFormLayout*>(E->SettingsForm->PanelBase->layout());
+    ASSERT_NE(L, nullptr);
+    std::vector<std::string> Shown, Expected(Row.Labels.begin(), Row.Labels.end());
+    for (int r = 0; r < L->rowCount(); ++r) {
+      if (!L->isRowVisible(r)) continue;
+      auto* Label = qobject_cast<QLabel*>(L->itemAt(r, QFormLayout::LabelRole)->widget());
+      Shown.push_back(Label != nullptr ? Label->text().toStdString() : "");
+    }
+    EXPECT_EQ(Shown, Expected);
+    if (Row.Button != 5) {
+      // The next item is placed where this one stood.
+      SimProgClick(View->Widget(), QPoint(3, 3));
+      E->DeleteSelected();
+      continue;
+    }
+    auto* Group = static_cast<TVXRadioGroup*>(Item);
+    const QString Long(300, QChar(0x436));  // 300 x "ж"
+    QPushButton* Values = E->SettingsForm->ceValues;
+    ASSERT_NE(Values, nullptr);
+    SimProgAnswerModals([&] { SimProgClick(Values, Values->rect().center()); },
+                        [&](QWidget* M) {
+                          auto* D = dynamic_cast<TFormVXRadioGroupItems*>(M);
+                          if (D == nullptr) return Refuse(M);
+                          SimProgType(D->edName, Long);
+                          SimProgClick(D->btnItemAdd, D->btnItemAdd->rect().center());
+                          SimProgClick(D->btnOK, D->btnOK->rect().center());
+                        });
+    ASSERT_EQ(Group->RadioItems.size(), 1u);
+    const std::string& Name = Group->RadioItems[0].Name;
+    EXPECT_TRUE(IsValidUtf8(Name));
+    EXPECT_EQ(QString::fromStdString(Name), Long.left(255));
+  }
+  P.SetModified(false);
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  MainObject.CloseModel();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 

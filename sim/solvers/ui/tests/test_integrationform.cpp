@@ -17,6 +17,7 @@
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
+#include "sim/solvers/RunState.h"
 #include "sim/solvers/ui/IntegrationForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
 
@@ -47,7 +48,7 @@ class IntegrationFormTest : public ::testing::Test {
     TakeSilentMessages();
     IntegrationSettings = TIntegrationSettings();
     RunRecording = TRunRecording();
-    AutoVarsRecording = false;
+    AutoSaveVariables = false;
     Dir = std::filesystem::temp_directory_path() / ("vx_inspector_" + std::to_string(::getpid()));
     std::filesystem::create_directories(Dir);
     SimulationMainWindow = &Main;

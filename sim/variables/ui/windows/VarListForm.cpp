@@ -35,6 +35,7 @@
 #include "graphs/plot/ui/FilterParForm.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
+#include "sim/solvers/ui/AutoVarList.h"
 #include "sim/variables/ui/ExprGrid.h"
 #include "sim/varmodel/VariableLists.h"
 
@@ -704,7 +705,7 @@ void TVarListForm::btnNewPageClick() {
   if (List == nullptr) return;
   std::string Name = LoadString(TextNewPage);
   if (!AskInput(S(windowTitle()), LoadString(TextNewPagePrompt), Name)) return;
-  if (Name.size() > 255) Name.resize(255);
+  Name = FirstCharacters(Name, 255);
   auto Page = std::make_unique<TVarPageInfo>();
   Page->Name = Name;
   List->Pages.push_back(std::move(Page));
@@ -721,7 +722,7 @@ void TVarListForm::btnChangeNameClick() {
   if (List == nullptr || I < 0 || size_t(I) >= List->Pages.size()) return;
   std::string Name = S(TabControl->tabText(I));
   if (AskInput(S(windowTitle()), LoadString(TextRenamePage), Name)) {
-    if (Name.size() > 255) Name.resize(255);
+    Name = FirstCharacters(Name, 255);
     TabControl->setTabText(I, Q(Name));
     List->Pages[size_t(I)]->Name = Name;
   }
@@ -1058,8 +1059,74 @@ void InstallVariableListWindows() {
       F->List = nullptr;
       L.Form = nullptr;
       F->Modified = false;  // nothing left to save
-      F->close();
+      // The program-wide list outlives the application at the program's
+      // end: its window is then left alone.
+      if (QCoreApplication::instance() != nullptr) F->close();
     }
   };
   SetVariableListWindowHooks(std::move(H));
+  InstallRecordingListPages();
+}
+
+void InstallRecordingListPages() {
+  TAutoVarListHooks A;
+  A.Show = [](QWidget* Panel, int Mode) {
+    if (Mode == 2 &&
+        (!RecordVariableResults || !ProgramVariableList || ProgramVariableList->IsEmpty()))
+      return false;
+    TVariableList& L = CreateProgramVariableList();
+    const TVarListForm* Before = L.Form;
+    TVarListForm* F = ShowForm(L, Panel);
+    // Docked on a page it is no window of the main window's list.
+    if (F != Before && WindowHooks.UnregisterWindow) WindowHooks.UnregisterWindow(F);
+    // A target name belongs to the model it was given for.
+    static std::string TargetModel;
+    const std::string Model = (fs::path(ModelsFolder) / CurrentModelName).string();
+    if (TargetModel != Model) {
+      F->TargetName.clear();
+      TargetModel = Model;
+    }
+    if (Mode == 1) {
+      F->edTrgName->setText(
+          Q(!F->TargetName.empty() ? F->TargetName : FileNameToFirstDot(CurrentModelName)));
+      F->edTrgName->setVisible(true);
+    } else {
+      F->edTrgName->setVisible(false);
+    }
+    L.SetCompactView(uint8_t(Mode));
+    L.RefreshForm();
+    return true;
+  };
+  A.Release = [] {
+    if (ProgramVariableList) ReleasePanel(*ProgramVariableList);
+  };
+  A.Refresh = [] {
+    if (ProgramVariableList) ProgramVariableList->RefreshForm();
+  };
+  A.BeforeRun = [] {
+    if (!ProgramVariableList) return;
+    TVariableList& L = *ProgramVariableList;
+    // A list without a file of its own records beside the model.
+    std::string Base = L.GetFileName();
+    if (Base.empty())
+      Base = (fs::path(ModelsFolder) / CurrentModelName / (CurrentModelName + ".var")).string();
+    TVarListForm* F = L.Form;
+    const std::string Target = F != nullptr ? F->TargetName : std::string();
+    if (!Target.empty()) {
+      L.SetFileName((fs::path(Base).parent_path() / (Target + ".var")).string());
+    } else {
+      L.SetFileName(Base);
+      if (F != nullptr) {
+        F->TargetName = FileNameToFirstDot(FileNameOnly(Base));
+        F->edTrgName->setText(Q(F->TargetName));
+      }
+    }
+  };
+  A.Unlock = [] {
+    if (!ProgramVariableList) return;
+    ProgramVariableList->SetReadOnly(false);
+    ProgramVariableList->RefreshForm();
+  };
+  A.FileName = [] { return ProgramVariableList ? ProgramVariableList->GetFileName() : ""; };
+  AutoVarListHooks = std::move(A);
 }

@@ -210,5 +210,8 @@ bool OpenResultList(TVariableList& List);
 // open dialog) held by its window alone. Nil when no result list was chosen
 // and in a batch run.
 TVarListForm* OpenVariableListWindow(bool Results);
-// Installs the list's window hooks. May be called again without effect.
+// Installs the list's window hooks and the recording list's pages of the
+// inspector and the pause window. May be called again without effect.
 void InstallVariableListWindows();
+// The program-wide recording list docked on the pages "Переменные объекта".
+void InstallRecordingListPages();

@@ -1,0 +1,3 @@
+#include "sim/solvers/ui/AutoVarList.h"
+
+TAutoVarListHooks AutoVarListHooks;
