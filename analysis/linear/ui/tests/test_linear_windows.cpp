@@ -1582,7 +1582,7 @@ TEST_F(LinearWindowsTest, ForceAnalysisReachesEveryLawByItsFullName) {
     QTest::mouseClick(W->btnSingleFreq, Qt::LeftButton);
     if (W->Windows.empty() || W->Windows.front() == nullptr) return nullptr;
     TVXVarGraphs* G = W->Windows.front();
-    return G->VariableCount() > 0 ? G->GetVariable(G->VariableCount() - 1)->Curve : nullptr;
+    return G->VariableCount() > 0 ? G->GetVariable(G->VariableCount() - 1)->Curve.get() : nullptr;
   };
   const TGraphCurve* P = Loop("set:plastic");
   ASSERT_NE(P, nullptr);
