@@ -203,9 +203,10 @@ class SecondPointTest : public RunBindingTest {};
 // A linear force and a coil spring that place their second point
 // themselves (autodetection2) place it where their neutral point lies at
 // zero coordinates, whatever the initial coordinates: a block of mass 2 on
-// a slide along x started at q = 0.3 swings about q = 0 as
-// q = 0.3 cos(10 t) under the stiffness 200 along x, and the element's
-// point-2 texts say where the point went.
+// a slide along x whose origin is at x = 0.5 + q, started at q = 0.3, swings
+// about q = 0 as q = 0.3 cos(10 t) under the stiffness 200 along x, and the
+// element's point-2 texts say where the point went in the block's axes
+// (the neutral point's x less 0.5).
 TEST_F(SecondPointTest, TheSecondPointIsPlacedAtTheZeroConfiguration) {
   const struct {
     const char* Name;
@@ -216,12 +217,12 @@ TEST_F(SecondPointTest, TheSecondPointIsPlacedAtTheZeroConfiguration) {
       {"linear force",
        "with lfrc1; name=\"spring\"; type=elast; bd1=\"Base0\"; bd2=\"block\";\n"
        "  ro2x1=0.25; c11=200;\n  autodetection2=true;\n",
-       "0.25"},
+       "-0.25"},
       // The neutral point one height along the spring's axis x from point 1.
       {"coil spring",
        "with sfrc1; name=\"coil\"; type=spring; bd1=\"Base0\"; bd2=\"block\";\n"
        "  iaxis=0; height=1; cl=200; cs=0; cphi=0; ca=0;\n  autodetection2=true;\n",
-       "1"},
+       "0.5"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -230,7 +231,7 @@ TEST_F(SecondPointTest, TheSecondPointIsPlacedAtTheZeroConfiguration) {
     WriteModel(F, "type=mbs; autogravity=false;",
                std::string("with body1; name=\"block\"; m=2; ixx=1; iyy=1; izz=1;\n"
                            "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; "
-                           "bd2=\"block\";\nwith jnt1dof; e1x=1; e2x=1; coord0=0.3;\n") +
+                           "bd2=\"block\";\nwith jnt1dof; ro1x=0.5; e1x=1; e2x=1; coord0=0.3;\n") +
                    C.Element);
     ASSERT_TRUE(MainObject.OpenModelFolder(F));
     TSimSubsystem& S = *SimSubsystems[1];
