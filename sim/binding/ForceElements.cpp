@@ -33,6 +33,7 @@ bool TSimCustomScalarFrc::SetLawKind(int32_t Kind, bool NoLibrary) {
     Enabled = false;
     return false;
   }
+  MainObject.RegisterLaw(MainObject.ElementFullName(ModelElement), Law.get());
   Law->SetOwner(this);
   OnStepDone = Law->OnStepDone;
   OnReset = Law->OnReset;

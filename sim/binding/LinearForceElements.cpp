@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "foundation/NumUtils.h"
 #include "foundation/Parser.h"
 #include "model/CamSpring.h"
 #include "model/LinearForces.h"
 #include "model/ModelEvaluator.h"
+#include "model/Points.h"
 #include "model/SFrcData.h"
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/ElementServices.h"
@@ -23,16 +25,55 @@ bool AnyNonZero(const std::array<double, 9>& m) {
   return s > 0;
 }
 
+// Point 2 of E where Ro2, fixed on body 1 (body-1 axes), lies at the
+// present positions of the bodies: a2 = A2 (r1 + A1^T Ro2 - r2). The model
+// element Link takes it as the coordinate texts of its connection point, or
+// as its point-2 texts and evaluated point.
+TVec3 PlaceSecondPointOf(TSimBiLinkElement& E, const TVec3& Ro2, TBiLinkElement* Link) {
+  const V3 P = E.BodyObj1 != nullptr
+                   ? Add(V3(E.BodyObj1->Position()), MulT(M3(E.BodyObj1->Orientation()), V3(Ro2)))
+                   : V3(Ro2);
+  const V3 a2 = E.BodyObj2 != nullptr
+                    ? Mul(M3(E.BodyObj2->Orientation()), Sub(P, V3(E.BodyObj2->Position())))
+                    : P;
+  E.Attach2 = {a2[0], a2[1], a2[2]};
+  if (Link == nullptr) return E.Attach2;
+  for (int32_t k = 1; k <= 3; ++k) {
+    const std::string Text = FormatGeneral(a2[size_t(k - 1)], 15);
+    if (Link->ConnectionPoint != nullptr)
+      Link->ConnectionPoint->SetCoordText(k, Text);
+    else
+      Link->SetPointText(2, k, Text);
+  }
+  // The texts recalculated the element: its own placement from the model's
+  // bodies gives way to this one.
+  if (Link->ConnectionPoint == nullptr) Link->PointVector[1] = {a2[0], a2[1], a2[2]};
+  return E.Attach2;
+}
+
 }  // namespace
 
 TSimLFrc::TSimLFrc(TBasicElement* AModelElement) : TSimAppliedForce(AModelElement) {
   Model = dynamic_cast<TLFrc*>(AModelElement);
-  if (Model != nullptr) Damping = Model->Kind == LinearForceType::Diss;
+  if (Model != nullptr) {
+    Damping = Model->Kind == LinearForceType::Diss;
+    Autodetection = Model->Autodetection2;
+  }
+}
+
+void TSimLFrc::PlaceSecondPoint() {
+  PlacedPoint = PlaceSecondPointOf(*this, ro2, Model);
+  SecondPointPlaced = true;
 }
 
 void TSimLFrc::Prepare() {
   TSimBiLinkElement::Prepare();
   if (Model == nullptr) return;
+  if (Autodetection && SecondPointPlaced) {
+    Attach2 = PlacedPoint;
+    if (Model->ConnectionPoint == nullptr)
+      Model->PointVector[1] = {PlacedPoint[0], PlacedPoint[1], PlacedPoint[2]};
+  }
   TIdentifierList* Ids = OwningIdentifiers(Model);
   auto Value = [&](const std::string& T) { return T.empty() ? 0.0 : EvaluateText(Ids, T); };
   for (size_t i = 0; i < 3; ++i) F0[i] = Value(Model->ForceText[i]);
@@ -164,10 +205,29 @@ TSimSpring::TSimSpring(TBasicElement* AModelElement) : TSimAppliedForce(AModelEl
     Spring = dynamic_cast<TSpringFrc*>(S->Data.get());
 }
 
+void TSimSpring::PlaceSecondPoint() {
+  PlacedPoint = PlaceSecondPointOf(*this, ro2, dynamic_cast<TBiLinkElement*>(ModelElement));
+  SecondPointPlaced = true;
+  // The second attachment vector read back from the element.
+  if (auto* L = dynamic_cast<TBiLinkElement*>(ModelElement)) {
+    if (L->ConnectionPoint == nullptr)
+      L->PointVector[1] = {PlacedPoint[0], PlacedPoint[1], PlacedPoint[2]};
+    TVector3 V;
+    L->GetAttachVector(2, V);
+    Attach2 = {V.x, V.y, V.z};
+  }
+}
+
 void TSimSpring::Prepare() {
   if (Spring != nullptr) Spring->Recalculate();
   TSimBiLinkElement::Prepare();
   if (Spring == nullptr) return;
+  Autodetection = Spring->Autodetection2;
+  if (Autodetection && SecondPointPlaced) {
+    Attach2 = PlacedPoint;
+    if (auto* L = dynamic_cast<TBiLinkElement*>(ModelElement); L && L->ConnectionPoint == nullptr)
+      L->PointVector[1] = {PlacedPoint[0], PlacedPoint[1], PlacedPoint[2]};
+  }
   TIdentifierList* Ids = OwningIdentifiers(Spring);
   auto Value = [&](const std::string& T) { return T.empty() ? 0.0 : EvaluateText(Ids, T); };
   ro2 = {Spring->Point2.x, Spring->Point2.y, Spring->Point2.z};

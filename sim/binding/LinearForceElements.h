@@ -19,8 +19,15 @@ class TSimLFrc : public TSimAppliedForce {
   void Prepare() override;
   void Evaluate() override;
   bool LinearForceState(double* o1, double* o2, double* o3) const override;
+  // With the model's autodetection2: point 2 where the neutral point ro2
+  // lies while every coordinate is zero, here and in the model element.
+  void PlaceSecondPoint();
 
   TLFrc* Model = nullptr;
+  bool Autodetection = false;
+  // The point placed at the zero configuration, kept over a preparation.
+  bool SecondPointPlaced = false;
+  TVec3 PlacedPoint{};
   bool Damping = false;  // type diss: the matrices act on velocities
   std::array<double, 9> Ctt{}, Ctr{}, Crt{}, Crr{}, Btt{}, Btr{}, Brt{}, Brr{};
   std::array<bool, 8> NonZero{};  // Ctt, Ctr, Crt, Crr, Btt, Btr, Brt, Brr
@@ -41,8 +48,14 @@ class TSimSpring : public TSimAppliedForce {
   explicit TSimSpring(TBasicElement* AModelElement);
   void Prepare() override;
   void Evaluate() override;
+  // As the linear force's, for the element whose bodies and points the
+  // spring takes.
+  void PlaceSecondPoint();
 
   TSpringFrc* Spring = nullptr;
+  bool Autodetection = false;
+  bool SecondPointPlaced = false;
+  TVec3 PlacedPoint{};
   TVec3 ro2{}, F0{};
   std::array<double, 9> R0{1, 0, 0, 0, 1, 0, 0, 0, 1};
   double c = 0, cl = 0, cs = 0, cphi = 0, ca = 0;

@@ -21,6 +21,7 @@
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/FrictionModels.h"
 #include "sim/binding/LibraryGuard.h"
+#include "sim/binding/LinearForceElements.h"
 #include "sim/binding/ModelLibrary.h"
 #include "sim/binding/SimBodies.h"
 #include "sim/binding/SimHooks.h"
@@ -341,12 +342,21 @@ void TMainObject::CalcZeroConfiguration() {
       B.ZeroOrientation = B.Orientation();
     }
     // Close contacts take their plane from the bodies as they stand here.
-    auto It = S.ElementLists.find(PointContactList);
-    if (It == S.ElementLists.end()) continue;
-    for (TSimBasicElement* E : It->second)
-      if (auto* P = dynamic_cast<TSimContPlanePoint*>(E);
-          P != nullptr && P->Geometry != nullptr && P->Geometry->CloseContact)
-        P->UpdatePlane();
+    if (auto It = S.ElementLists.find(PointContactList); It != S.ElementLists.end())
+      for (TSimBasicElement* E : It->second)
+        if (auto* P = dynamic_cast<TSimContPlanePoint*>(E);
+            P != nullptr && P->Geometry != nullptr && P->Geometry->CloseContact)
+          P->UpdatePlane();
+    // Springs and linear forces that place their second point themselves
+    // place it here, where the neutral point lies at zero coordinates.
+    if (auto It = S.ElementLists.find(SpringList); It != S.ElementLists.end())
+      for (TSimBasicElement* E : It->second)
+        if (auto* F = dynamic_cast<TSimSpring*>(E); F != nullptr && F->Autodetection)
+          F->PlaceSecondPoint();
+    if (auto It = S.ElementLists.find(LinearForceList); It != S.ElementLists.end())
+      for (TSimBasicElement* E : It->second)
+        if (auto* F = dynamic_cast<TSimLFrc*>(E); F != nullptr && F->Autodetection)
+          F->PlaceSecondPoint();
   }
   for (int32_t i = 1; i <= SubsystemCount; ++i) {
     TSimSubsystem& S = *SimSubsystems[size_t(i)];
@@ -492,8 +502,13 @@ void TMainObject::CloseModel() {
   ReleaseModel();
 }
 
+std::string TMainObject::ElementFullName(const TBasicElement* Element) const {
+  return FModel != nullptr && Element != nullptr ? FModel->FullName(Element, false) : std::string();
+}
+
 void TMainObject::ReleaseModel() {
   OutputKinematicsOwed = false;
+  LawNames.clear();
   const bool WasOpen = FModel != nullptr;
   if (WasOpen && LibrariesInitialised) SendUserMessage(150);
   LibrariesInitialised = false;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/PathCoordinate.h"  // IsRailwayModel: the open model is a railway vehicle
@@ -17,6 +18,8 @@
 #include "sim/binding/SimSubsystem.h"
 
 class TVXSimpleObject;
+class TBasicScalarForce;
+class TBasicElement;
 
 // Number of the program-wide user variables (indices 0..1201).
 constexpr int32_t UserVariableCount = 1202;
@@ -123,6 +126,19 @@ class TMainObject {
   std::vector<uint8_t> RailwayRecord;
 
   std::string ModelName;
+
+  // The scalar force laws of the open model under the names the force-element
+  // analysis offers them by: an element's law under the element's full name,
+  // a member of a law list under the list's full name, ":" and the entry's
+  // name. Cleared on close, before the laws go.
+  std::vector<std::pair<std::string, TBasicScalarForce*>> LawNames;
+  // Laws made while no model is open are not listed.
+  void RegisterLaw(const std::string& Name, TBasicScalarForce* Law) {
+    if (Law != nullptr && FModel != nullptr) LawNames.emplace_back(Name, Law);
+  }
+  // The full name of a model element relative to the open model ("" with no
+  // model open).
+  std::string ElementFullName(const TBasicElement* Element) const;
 
  private:
   // CloseModel without touching the program's globals (program end).

@@ -59,6 +59,28 @@ void SubsystemReactions(TSimSubsystem& S) {
     const M3 Jg = MatMul(Transpose(A), MatMul(B.Inertia, A));
     F[size_t(b)] = Sub(Scale(a, B.Mass), Fa);
     M[size_t(b)] = Sub(Add(Mul(Jg, e), Cross(w, Mul(Jg, w))), Ma);
+    if (B.HasParameterMatrix) {
+      // The extra inertia of the body's 6x6 matrix, whose kinetic energy is
+      // u.M1 u / 2 + u.M2 w + w.M3 w / 2 in body axes (u the velocity of the
+      // centre of mass): its momenta p = M1 u + M2 w and h = M2^T u + M3 w
+      // in body axes, with F = p' + w x p and M = h' + w x h + u x p.
+      const V3 vc = Add(B.Velocity(), Cross(w, c));
+      const V3 wb = Mul(A, w), eb = Mul(A, e), u = Mul(A, vc);
+      const V3 du = Sub(Mul(A, a), Cross(wb, u));
+      M3 M1{}, M2{}, M3b{};
+      for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 3; ++j) {
+          M1[3 * i + j] = B.ParameterMatrix[i][j];
+          M2[3 * i + j] = B.ParameterMatrix[i][j + 3];
+          M3b[3 * i + j] = B.ParameterMatrix[i + 3][j + 3];
+        }
+      const V3 p = Add(Mul(M1, u), Mul(M2, wb));
+      const V3 h = Add(MulT(M2, u), Mul(M3b, wb));
+      const V3 Fb = Add(Add(Mul(M1, du), Mul(M2, eb)), Cross(wb, p));
+      const V3 Mb = Add(Add(Add(MulT(M2, du), Mul(M3b, eb)), Cross(wb, h)), Cross(u, p));
+      F[size_t(b)] = Add(F[size_t(b)], MulT(A, Fb));
+      M[size_t(b)] = Add(M[size_t(b)], MulT(A, Mb));
+    }
     C[size_t(b)] = Add(B.Position(), c);
   }
   // The closing (cut) joints act on their bodies like applied loads: the

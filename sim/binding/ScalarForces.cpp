@@ -10,6 +10,7 @@
 #include "model/Points.h"
 #include "model/VXObject.h"
 #include "sim/binding/Dispatch.h"
+#include "sim/binding/MainObject.h"
 #include "sim/binding/StateLaws.h"
 #include "sim/solvers/IntegrationSettings.h"
 
@@ -278,7 +279,11 @@ TListScalarFrc::TListScalarFrc(TBasicElement* ALaw) : TBasicScalarForce(ALaw) {
     } else if (Kind < 0 || Kind > 6) {
       continue;
     }
-    if (auto M = MakeScalarForce(Kind, E->Law.get())) Members.push_back(std::move(M));
+    if (auto M = MakeScalarForce(Kind, E->Law.get())) {
+      // Each member can be examined on its own in the force-element analysis.
+      MainObject.RegisterLaw(MainObject.ElementFullName(ALaw) + ":" + E->GetName(), M.get());
+      Members.push_back(std::move(M));
+    }
   }
   OnStepDone = [this] {
     for (auto& M : Members)

@@ -118,6 +118,12 @@ int32_t TEFrictionScalarFrc::GetDerivative(double& dz) {
   return StateCount;
 }
 
+double TEFrictionScalarFrc::GetValue(double x, double v, double, double, double) {
+  const double Value = -D * v - C * (x - StateValue());
+  const double Limit = std::fabs(Mu * N);
+  return std::fabs(Value) > Limit ? (Value > 0 ? Limit : -Limit) : Value;
+}
+
 void TEFrictionScalarFrc::Commit() {
   SavedZ = StateValue();
   SavedStick = Stick;
@@ -197,6 +203,13 @@ int32_t TEPlastScalarFrc::GetDerivative(double& dz) {
   return StateCount;
 }
 
+double TEPlastScalarFrc::GetValue(double, double, double t, double Frequency, double Amplitude) {
+  const double w = 2 * M_PI * Frequency, Dw = D * w;
+  const double Den = C * C + Dw * Dw;
+  if (Den == 0) return 0;
+  return -(C * Dw * Amplitude / Den) * (Dw * std::sin(w * t) + C * std::cos(w * t));
+}
+
 void TEPlastScalarFrc::AddPlasticJacobian(double& Diagonal, double heff) {
   const double z = StateValue();
   double b = 0;
@@ -255,6 +268,13 @@ void TElastFrictionScalarFrc::GetForce(double& Out, double&, double x, double, d
   UserVariables[1] = Q;
   UserVariables[2] = S;
   Out = F;
+}
+
+double TElastFrictionScalarFrc::GetValue(double x, double v, double t, double, double) {
+  double Value = 0, Dx = 0, Dv = 0;
+  GetForce(Value, Dx, x + L0, v, t, Dv);
+  Commit();
+  return Value;
 }
 
 void TElastFrictionScalarFrc::Commit() {

@@ -36,6 +36,8 @@ class TEFrictionScalarFrc : public TDiffScalarFrc {
   void Prepare() override;
   void GetForce(double& F, double& dFdx, double x, double v, double t, double& dFdv) override;
   int32_t GetDerivative(double& dz) override;
+  // The spring-damper at its frozen z, limited to the sliding force Mu N.
+  double GetValue(double x, double v, double t, double Frequency, double Amplitude) override;
   // The velocity of the slider relative to the ground.
   double SlipVelocity(double v, double z) const;
   void Commit();
@@ -54,6 +56,9 @@ class TEPlastScalarFrc : public TDiffScalarFrc {
   void Prepare() override;
   void GetForce(double& F, double& dFdx, double x, double v, double t, double& dFdv) override;
   int32_t GetDerivative(double& dz) override;
+  // The steady-state response of the spring C in series with the damper D
+  // to Amplitude sin(w t), w = 2 pi Frequency; x and v are not used.
+  double GetValue(double x, double v, double t, double Frequency, double Amplitude) override;
   void AddPlasticJacobian(double& Diagonal, double heff);
 
   double C = 0, D = 0, D2 = 0, V1 = 0, W = 0, LastRate = 0, X0 = 0;
@@ -67,6 +72,8 @@ class TElastFrictionScalarFrc : public TBasicScalarForce {
   explicit TElastFrictionScalarFrc(TBasicElement* ALaw);
   void Prepare() override;
   void GetForce(double& F, double& dFdx, double x, double v, double t, double& dFdv) override;
+  // The force at x taken from the free length (x + L0), committed at once.
+  double GetValue(double x, double v, double t, double Frequency, double Amplitude) override;
   void Commit();
   void ResetState();
 

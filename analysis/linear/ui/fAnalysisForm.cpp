@@ -34,19 +34,10 @@ QDoubleSpinBox* Spin(QWidget* Parent, double Value, double Min, double Max, int 
 }  // namespace
 
 std::vector<TScalarForceEntry> ModelScalarForces() {
+  // The laws as the open model registered them: every element's law and
+  // every member of a law list by its own name.
   std::vector<TScalarForceEntry> L;
-  for (int32_t s = 1; s <= SubsystemCount; ++s) {
-    TSimSubsystem& S = *SimSubsystems[size_t(s)];
-    for (const char* List : {BipolarForceList, JointForceList}) {
-      const auto It = S.ElementLists.find(List);
-      if (It == S.ElementLists.end()) continue;
-      for (TSimBasicElement* E : It->second) {
-        auto* F = dynamic_cast<TSimCustomScalarFrc*>(E);
-        if (F == nullptr || !F->Law) continue;
-        L.push_back({F->ModelElement ? F->ModelElement->GetName() : std::string(), F->Law.get()});
-      }
-    }
-  }
+  for (const auto& [Name, Law] : MainObject.LawNames) L.push_back({Name, Law});
   return L;
 }
 

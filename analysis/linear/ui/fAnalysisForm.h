@@ -17,7 +17,8 @@ class TBasicScalarForce;
 class TRadioGroup;
 class TVXVarGraphs;
 
-// The scalar force elements of the open model: name and law.
+// The scalar force laws of the open model by the names they are registered
+// under (members of a law list each on its own): name and law.
 struct TScalarForceEntry {
   std::string Name;
   TBasicScalarForce* Law = nullptr;

@@ -2,14 +2,18 @@
 // stiffness against the hand-computed load, the damping type on the
 // velocity, and a disabled element that leaves the block unloaded.
 #include "model/LinearForces.h"
+#include "model/SFrcData.h"
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/LinearForceElements.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimMath.h"
+#include "sim/binding/SimRun.h"
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/TreeSolve.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/binding/tests/PendulumCopy.h"
+#include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/RunLoop.h"
 
 namespace fs = std::filesystem;
 
@@ -187,6 +191,78 @@ TEST_F(LinearForceElementTest, ExternalForceFromTheLibrary) {
       EXPECT_NEAR(S.BodyForce(1)[i], -Fl[i], 1e-12);
       EXPECT_NEAR(S.BodyMoment(1)[i], -Want[i], 1e-12);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class SecondPointTest : public RunBindingTest {};
+
+// A linear force and a coil spring that place their second point
+// themselves (autodetection2) place it where their neutral point lies at
+// zero coordinates, whatever the initial coordinates: a block of mass 2 on
+// a slide along x whose origin is at x = 0.5 + q, started at q = 0.3, swings
+// about q = 0 as q = 0.3 cos(10 t) under the stiffness 200 along x, and the
+// element's point-2 texts say where the point went in the block's axes
+// (the neutral point's x less 0.5).
+TEST_F(SecondPointTest, TheSecondPointIsPlacedAtTheZeroConfiguration) {
+  const struct {
+    const char* Name;
+    const char* Element;
+    const char* X2;  // the text of point 2's x
+  } Cases[] = {
+      // The neutral point given in body-1 axes.
+      {"linear force",
+       "with lfrc1; name=\"spring\"; type=elast; bd1=\"Base0\"; bd2=\"block\";\n"
+       "  ro2x1=0.25; c11=200;\n  autodetection2=true;\n",
+       "-0.25"},
+      // The neutral point one height along the spring's axis x from point 1.
+      {"coil spring",
+       "with sfrc1; name=\"coil\"; type=spring; bd1=\"Base0\"; bd2=\"block\";\n"
+       "  iaxis=0; height=1; cl=200; cs=0; cphi=0; ca=0;\n  autodetection2=true;\n",
+       "0.5"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const fs::path F = Temp.Path / "auto";
+    fs::create_directories(F);
+    WriteModel(F, "type=mbs; autogravity=false;",
+               std::string("with body1; name=\"block\"; m=2; ixx=1; iyy=1; izz=1;\n"
+                           "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; "
+                           "bd2=\"block\";\nwith jnt1dof; ro1x=0.5; e1x=1; e2x=1; coord0=0.3;\n") +
+                   C.Element);
+    ASSERT_TRUE(MainObject.OpenModelFolder(F));
+    TSimSubsystem& S = *SimSubsystems[1];
+    ASSERT_EQ(S.Coords.size(), 1u);
+    EXPECT_EQ(S.Coords[0], 0.3);
+    IntegrationSettings.EndTime = 0.5;
+    IntegrationSettings.Tolerance = 1e-9;
+    TSimRun Run;
+    BuildSimRun(Run);
+    const auto Output = Run.Model.OutputPoint;
+    double Largest = 0;
+    int32_t Points = 0;
+    Run.Model.OutputPoint = [&](double t) {
+      Output(t);
+      ++Points;
+      Largest = std::max(Largest, std::fabs(S.Coords[0] - 0.3 * std::cos(10 * t)));
+    };
+    ASSERT_EQ(RunIntegration(Run.Model, RunModeFull), 0);
+    EXPECT_EQ(Points, 26);
+    EXPECT_LT(Largest, 1e-5);
+    // The neutral point on the ground is the point of the block at q = 0.
+    auto* L = dynamic_cast<TBiLinkElement*>(MainObject.Model()->ElementByIndex(
+        0,
+        std::string(C.Name) == "linear force" ? ElementKind::LinearForces
+                                              : ElementKind::SpecialForces,
+        false));
+    ASSERT_NE(L, nullptr);
+    EXPECT_EQ(L->GetPointText(2, 1), C.X2);
+    EXPECT_EQ(L->GetPointText(2, 2), "0");
+    EXPECT_EQ(L->GetPointText(2, 3), "0");
+    MainObject.CloseModel();
   }
 }
 

@@ -244,4 +244,50 @@ TEST_F(OutputKinematicsTest, EveryReaderReadsTheBodiesAsThePassLeavesThem) {
   }
 }
 
+// A block of mass m = 2 on a vertical slide under gravity whose 6x6
+// parameter matrix adds the inertia Mzz = 0.5 along the slide and couples
+// the velocity along z with x (am13 = 0.4): vxinput's library falls with
+// z'' = -m g / (m + Mzz), and the slide carries no load along its axis but
+// the sideways reaction of the coupling, -am13 z'' = am13 m g / (m + Mzz).
+TEST_F(OutputKinematicsTest, ReactionsCarryTheBodysExtraInertia) {
+  const double m = 2, Mzz = 0.5, q = 0.4, g = 9.81;
+  std::ostringstream Am;
+  for (int i = 1; i <= 6; ++i)
+    for (int j = i; j <= 6; ++j)
+      Am << "am" << i << j << "=" << (i == 1 && j == 3 ? q : i == 3 && j == 3 ? Mzz : 0) << "; ";
+  const fs::path F = Temp.Path / "extra";
+  fs::create_directories(F);
+  std::ofstream(F / "input.dat", std::ios::binary)
+      << "with main; version=30 ;\n  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; "
+         "scene=0; \n  with egravity; gravityz=-1; \n"
+         "with body1; name=\"block\"; \n  m=2; ixx=1; iyy=1; izz=1; \n  "
+      << Am.str()
+      << "\nwith joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; bd2=\"block\"; \n"
+         "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \nwith end;\n";
+  const TProcessResult Built = RunModelInput(F, {"/G", "/C", "/L1"});
+  ASSERT_TRUE(Built.Ok() && fs::exists(F / "VxTask.so")) << ReadAll(F.string() + ".in.log");
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
+  ASSERT_TRUE(SimSubsystems[1]->Bodies[1]->HasParameterMatrix);
+  ASSERT_EQ(SimSubsystems[1]->Joints.size(), 1u);
+  IntegrationSettings.EndTime = 0.2;
+  RunState.Reactions = true;
+  TSimRun Run;
+  BuildSimRun(Run);
+  const auto Output = Run.Model.OutputPoint;
+  const double a = -m * g / (m + Mzz);
+  int32_t Points = 0;
+  Run.Model.OutputPoint = [&](double t) {
+    Output(t);
+    ++Points;
+    EXPECT_NEAR(SimSubsystems[1]->Coords[0], 0.5 * a * t * t, 1e-6) << t;
+    const TVec3& R = SimSubsystems[1]->Joints[0]->ReactionForce;
+    EXPECT_NEAR(R[0], -q * a, 1e-6) << t;
+    EXPECT_NEAR(R[1], 0, 1e-9) << t;
+    EXPECT_NEAR(R[2], 0, 1e-6) << t;
+  };
+  EXPECT_EQ(RunIntegration(Run.Model, RunModeFull), 0);
+  RunState.Reactions = false;
+  EXPECT_EQ(Points, 11);
+}
+
 }  // namespace

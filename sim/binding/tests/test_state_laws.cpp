@@ -243,6 +243,63 @@ TEST(StateLaws, AbsorberParameterTable) {
   ClearRunCode();
 }
 
+// The harmonic response of each law with a memory, hand-computed: the
+// elasto-plastic law answers the steady state of its spring C = 300 in series
+// with its damper D = 20 under 0.1 sin(4 pi t) at t = 0.05 whatever x and v,
+// -(C D w A / (C^2 + (D w)^2)) (D w sin(w t) + C cos(w t)); the elastic
+// friction law its spring-damper at its frozen z = 0.01, -D v - C (x - z),
+// cut at its sliding force Mu N = 5; the hysteresis law its force at x taken
+// from its free length l0 = 1 (linear with ffr = ffr0 = 0: -C x D / (C + D)),
+// committed at once.
+TEST(StateLaws, HarmonicValueOfEachLawWithAMemory) {
+  TBElastPlast Plastic(nullptr);
+  Plastic.c = "300";
+  Plastic.d = "20";
+  Plastic.d2 = "0";
+  Plastic.v1 = "0";
+  TBFrcElastFriction Rub(nullptr);
+  Rub.n = "10";
+  Rub.ffr = "0.5";
+  Rub.ffr0 = "0.6";
+  Rub.c = "1000";
+  Rub.d = "5";
+  TBFrcElastFriction2 Hyst(nullptr);
+  Hyst.ffr = "0";
+  Hyst.ffr0 = "0";
+  Hyst.c = "200";
+  Hyst.d = "100";
+  Hyst.l0 = "1";
+  const struct {
+    const char* Name;
+    int32_t Kind;
+    TBasicElement* Data;
+    double x, v, t, f, A;
+    double F;
+  } Cases[] = {
+      {"eplast", ForceLaw::ElastPlast, &Plastic, 7.5, -3, 0.05, 2, 0.1, -19.21964058703641},
+      {"eplast at rest", ForceLaw::ElastPlast, &Plastic, 0.3, 1, 0.05, 0, 0.1, 0},
+      {"efrict within the sliding force", ForceLaw::ElastFriction, &Rub, 0.012, 0.1, 0, 1, 0.1,
+       -2.5},
+      {"efrict cut at the sliding force", ForceLaw::ElastFriction, &Rub, 0.02, 0.1, 0, 1, 0.1, -5},
+      {"efrict cut on the other side", ForceLaw::ElastFriction, &Rub, -0.01, 0.2, 0, 1, 0.1, 5},
+      {"efrict2", ForceLaw::ElastFriction2, &Hyst, 0.03, 0.4, 0, 1, 0.1, -2},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto L = MakeScalarForce(C.Kind, C.Data);
+    ASSERT_NE(L, nullptr);
+    L->Prepare();
+    if (L->OnReset) L->OnReset();
+    if (auto* E = dynamic_cast<TEFrictionScalarFrc*>(L.get())) E->LocalZ = 0.01;
+    EXPECT_NEAR(L->GetValue(C.x, C.v, C.t, C.f, C.A), C.F, 1e-12);
+    // The hysteresis law keeps the split it answered with.
+    if (auto* H = dynamic_cast<TElastFrictionScalarFrc*>(L.get())) {
+      EXPECT_NEAR(H->SavedQ, 0.02, 1e-15);
+      EXPECT_EQ(H->SavedState, 0);
+    }
+  }
+}
+
 class StateLawPlacementTest : public BindingTest {
  protected:
   void SetUp() override {

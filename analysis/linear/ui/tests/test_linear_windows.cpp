@@ -40,6 +40,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTableWidgetItem>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -1515,6 +1516,93 @@ TEST_F(LinearWindowsTest, PickerFieldsOpenTheirPickerOnAClick) {
     }
   ASSERT_TRUE(L.close());
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_TRUE(F.close());
+}
+
+// The force-element analysis offers every law of the model by its full
+// name, the members of a law list one by one as "list:entry", and draws each
+// law's own harmonic response: picked with the keyboard in the window that
+// the main window's command opens, the plastic member of the list draws the
+// steady state of its spring C in series with its damper D under A sin(w t),
+// F = -(C D w A / (C^2 + (D w)^2)) (D w sin(w t) + C cos(w t)), and the
+// hysteresis law of free length 1 (linear: ffr = ffr0 = 0) its line
+// F = -C D / (C + D) (x - x0 taken from the free length) through the mean.
+TEST_F(LinearWindowsTest, ForceAnalysisReachesEveryLawByItsFullName) {
+  const fs::path M = Temp.Path / "laws";
+  fs::create_directories(M);
+  const std::string Ends = "bd1=\"Base0\"; bd2=\"block\"; ro1x=-1;\n";
+  WriteModel(M, "type=mbs; autogravity=false;",
+             "with body1; name=\"block\"; m=1; ixx=1; iyy=1; izz=1;\n"
+             "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; bd2=\"block\";\n"
+             "with jnt1dof; e1x=1; e2x=1;\n"
+             "with bfrc; name=\"flow\"; type=eplast; " +
+                 Ends +
+                 "  c=300; d=20; d2=0; v1=0;\n"
+                 "with bfrc; name=\"rub\"; type=efrict; " +
+                 Ends +
+                 "  n=10; ffr=0.5; ffr0=0.6; c=1000; d=5;\n"
+                 "with bfrc; name=\"hyst\"; type=efrict2; " +
+                 Ends +
+                 "  ffr=0; ffr0=0; c=200; d=100; l0=1;\n"
+                 "with bfrc; name=\"set\"; type=frclist; " +
+                 Ends +
+                 "  with frclist;\n"
+                 "  with sbfrc; name=\"soft\"; type=linear; leveltype =0; argument=x;\n"
+                 "  k=50; x0=0;\n"
+                 "  with sbfrc; name=\"plastic\"; type=eplast; leveltype =0;\n"
+                 "  c=400; d=30; d2=0; v1=0;\n");
+  TSimulationForm F({});
+  F.show();
+  ASSERT_TRUE(F.OpenObject(M.string(), false, false));
+  F.Item("mifAnalysis")->trigger();
+  QPointer<TfAnalysisForm> W;
+  for (QMdiSubWindow* S : F.MdiArea->subWindowList())
+    if (auto* A = dynamic_cast<TfAnalysisForm*>(S->widget())) W = A;
+  ASSERT_FALSE(W.isNull());
+  QStringList Names;
+  for (int i = 0; i < W->cbForce->count(); ++i) Names << W->cbForce->itemText(i);
+  for (const char* Name : {"flow", "rub", "hyst", "set", "set:soft", "set:plastic"})
+    EXPECT_TRUE(Names.contains(Name)) << Name << " in " << Names.join(",").toStdString();
+  EXPECT_EQ(Names.size(), 6);
+
+  const double A = 0.05, f = 1.5, w = 2 * M_PI * f;
+  const int N = 101;
+  W->seAmplitude->setValue(A);
+  W->seNPoints->setValue(N);
+  W->seX0->setValue(0.2);
+  W->seFrequency->setValue(f);
+  // One loop of the chosen law: the window's graph after a click on
+  // "Построить".
+  auto Loop = [&](const QString& Name) -> const TGraphCurve* {
+    W->cbForce->setFocus();
+    QTest::keyClick(W->cbForce, Qt::Key_Home);
+    for (int i = 0; i < W->cbForce->count() && W->cbForce->currentText() != Name; ++i)
+      QTest::keyClick(W->cbForce, Qt::Key_Down);
+    EXPECT_EQ(W->cbForce->currentText(), Name);
+    QTest::mouseClick(W->btnSingleFreq, Qt::LeftButton);
+    if (W->Windows.empty() || W->Windows.front() == nullptr) return nullptr;
+    TVXVarGraphs* G = W->Windows.front();
+    return G->VariableCount() > 0 ? G->GetVariable(G->VariableCount() - 1)->Curve.get() : nullptr;
+  };
+  const TGraphCurve* P = Loop("set:plastic");
+  ASSERT_NE(P, nullptr);
+  ASSERT_EQ(P->Count(), N);
+  const double C = 400, Dw = 30 * w;
+  for (int i = 0; i < N; i += 10) {
+    const double t = double(i) / (N - 1) / f;
+    const double Fi =
+        -(C * Dw * A / (C * C + Dw * Dw)) * (Dw * std::sin(w * t) + C * std::cos(w * t));
+    EXPECT_NEAR((*P->YValues)[size_t(i)], Fi, 1e-4) << i;
+    EXPECT_NEAR((*P->XValues)[size_t(i)], 0.2 + A * std::sin(w * t), 1e-6) << i;
+  }
+  const TGraphCurve* H = Loop("hyst");
+  ASSERT_NE(H, nullptr);
+  ASSERT_EQ(H->Count(), N);
+  for (int i = 0; i < N; i += 10)
+    EXPECT_NEAR((*H->YValues)[size_t(i)], -200.0 * 100 / 300 * (*H->XValues)[size_t(i)], 1e-4) << i;
+  for (QPointer<TVXVarGraphs>& G : W->Windows) delete G.data();
+  W->Button1->click();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(F.close());
 }
 
