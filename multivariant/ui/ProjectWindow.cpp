@@ -592,6 +592,8 @@ void TFormMVC::RefreshGeneralPage() {
   QStringList L;
   for (const std::string& S : Project->Comments) L << QString::fromStdString(S);
   MemoComment->setPlainText(L.join('\n'));
+  // Comments read in part are shown, not edited: saving keeps the file whole.
+  MemoComment->setReadOnly(Project->CommentsRead.Cut);
   btnGeneralSave->setEnabled(Project->Modified);
   Updating = false;
 }

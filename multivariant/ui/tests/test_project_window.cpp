@@ -46,6 +46,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -84,6 +85,7 @@
 #include "multivariant/ui/ProjectWindow.h"
 #include "multivariant/ui/TemplateForm.h"
 #include "platform/Messages.h"
+#include "platform/Text.h"
 #include "platform/tests/support/FileText.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/binding/MainObject.h"
@@ -794,6 +796,63 @@ TEST_F(ProjectWindowTest, ClosingTheProjectWindowGivesTheMainWindowBack) {
     EXPECT_EQ(F.MdiArea->subWindowList().size(), 1);
     OpenProjectWindow()->btnClose->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  SimulationCommandHooks = SavedHooks;
+}
+
+// A comments file of megabytes in one line, the project reopened from the
+// main window's recent list: the general page shows the file's beginning
+// at once and does not take keys, and closing the window leaves the file
+// as it was; a short comment takes what is typed.
+TEST_F(ProjectWindowTest, AOneLineCommentsFileOfMegabytesOpensInPart) {
+  struct TCase {
+    std::string Text;
+    bool Cut;
+  };
+  const TCase Cases[] = {{"note", false}, {std::string(4 << 20, 'a'), true}};
+  const TSimulationCommandHooks SavedHooks = SimulationCommandHooks;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Cut);
+    const fs::path Folder = Root / (C.Cut ? "long" : "short");
+    {
+      TMultiVariantCalculation P;
+      fs::create_directories(Folder);
+      P.SetProjectFolder(Folder);
+      ASSERT_TRUE(P.SaveProject());
+    }
+    WriteAll(Folder / "comments.mvc", C.Text);
+    TSimulationForm F({});
+    InstallMultiVariantWindows();
+    F.SetObjectOpened(false);
+    F.MRUManagerMvc.Add(Folder.string());
+    F.RebuildProjectMenus();
+    ASSERT_FALSE(F.miMVCReopen->actions().isEmpty());
+    F.miMVCReopen->actions().front()->trigger();
+    QPointer<TFormMVC> A = OpenProjectWindow();
+    ASSERT_FALSE(A.isNull());
+    A->PageControl->setCurrentIndex(0);
+    const QString Shown = A->MemoComment->toPlainText();
+    EXPECT_EQ(Shown.size(), C.Cut ? qsizetype(TCommentsRead::CommentsLimit) : 4);
+    EXPECT_EQ(A->MemoComment->isReadOnly(), C.Cut);
+    A->MemoComment->setFocus();
+    A->MemoComment->moveCursor(QTextCursor::End);
+    QTest::keyClick(A->MemoComment, Qt::Key_B);
+    EXPECT_EQ(A->MemoComment->toPlainText(), C.Cut ? Shown : "noteb");
+    EXPECT_EQ(
+        A->Project->Comments,
+        (C.Cut ? TStrings{std::string(TCommentsRead::CommentsLimit, 'a')} : TStrings{"noteb"}));
+    if (C.Cut) {
+      A->btnClose->click();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_TRUE(A.isNull());
+      std::string Bytes;
+      ASSERT_TRUE(ReadFileBytes(Folder / "comments.mvc", Bytes));
+      EXPECT_TRUE(Bytes == C.Text);
+    } else {
+      A->Project->SetModified(false);
+      A->btnClose->click();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
   }
   SimulationCommandHooks = SavedHooks;
 }
