@@ -17,6 +17,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -1725,6 +1726,102 @@ TEST_F(ProjectWindowTest, ValueListsReorderedByDragAndDeletedByDel) {
   EXPECT_EQ(N->ValueList.Items, (std::vector<double>{4, 2, 1}));
   EXPECT_EQ(R->Selection.Indices, (std::vector<int32_t>{3, 1, 0}));
   W->Project->SetModified(false);
+}
+
+// The template page of a project reopened from the main window: the
+// experiment tree's pop-up switches a branch off and on (the radio item
+// matching the node), the hierarchy's pop-up edits by Enter and deletes by
+// Del; while running (read-only) neither pop-up appears.
+TEST_F(ProjectWindowTest, TheTemplatesPopUpMenusSwitchBranchesAndEditConditions) {
+  {
+    TMultiVariantCalculation P;
+    fs::create_directories(Root / "tpl");
+    P.SetProjectFolder(Root / "tpl");
+    for (const char* N : {"A", "B"}) {
+      auto* C = P.Template.Conditions.Add<TNumberConditionItem>();
+      C->Name = N;
+      C->ValueList.ParseValues(N == std::string("A") ? "[1, 2]" : "[5, 6, 7]");
+    }
+    P.Template.RebuildTree();
+    ASSERT_TRUE(P.SaveProject());
+  }
+  const TSimulationCommandHooks SavedHooks = SimulationCommandHooks;
+  TSimulationForm F({});
+  InstallMultiVariantWindows();
+  F.SetObjectOpened(false);
+  F.MRUManagerMvc.Add((Root / "tpl").string());
+  F.RebuildProjectMenus();
+  F.miMVCReopen->actions().front()->trigger();
+  QPointer<TFormMVC> A = OpenProjectWindow();
+  ASSERT_FALSE(A.isNull());
+  ClickTab(A->PageControl, A->PageControl->indexOf(A->tsFunctioningTemplate));
+  TFormExternalConditionsTemplate& E = *A->TemplateEditor;
+  ClickTab(E.PageControl, 1);
+  QTreeWidget* Tree = E.tvExperiments;
+  ASSERT_EQ(Tree->topLevelItemCount(), 1);
+  QTreeWidgetItem* Second = Tree->topLevelItem(0)->child(1);  // A = 2
+  ASSERT_NE(Second, nullptr);
+  auto RightClick = [](QTreeWidget* T, QTreeWidgetItem* I) {
+    T->scrollToItem(I);
+    const QPoint At = T->visualItemRect(I).center();
+    QMouseEvent Press(QEvent::MouseButtonPress, QPointF(At),
+                      T->viewport()->mapToGlobal(QPointF(At)), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(T->viewport(), &Press);
+    QContextMenuEvent Menu(QContextMenuEvent::Mouse, At, T->viewport()->mapToGlobal(At));
+    QApplication::sendEvent(T->viewport(), &Menu);
+    QCoreApplication::processEvents();
+  };
+  auto Checks = [&E] {
+    std::string S;
+    for (int r = 0; r < E.lvExperiments->topLevelItemCount(); ++r)
+      S += E.lvExperiments->topLevelItem(r)->checkState(0) == Qt::Checked ? '1' : '0';
+    return S;
+  };
+  EXPECT_EQ(Checks(), "111111");
+  RightClick(Tree, Second);
+  ASSERT_TRUE(E.PopupMenuExpTree->isVisible());
+  EXPECT_TRUE(E.miEnabled->isVisible() && E.miEnabled->isChecked());
+  ClickAt(E.PopupMenuExpTree, E.PopupMenuExpTree->actionGeometry(E.miDisabled).center());
+  EXPECT_EQ(Checks(), "111000");  // the branch of A = 2 with its three experiments
+  EXPECT_TRUE(A->Project->Template.Modified);
+  Second = Tree->topLevelItem(0)->child(1);
+  RightClick(Tree, Second);
+  ASSERT_TRUE(E.PopupMenuExpTree->isVisible());
+  EXPECT_TRUE(E.miDisabled->isChecked());
+  ClickAt(E.PopupMenuExpTree, E.PopupMenuExpTree->actionGeometry(E.miEnabled).center());
+  EXPECT_EQ(Checks(), "111111");
+
+  // The hierarchy: Enter edits the selected condition, Del deletes it.
+  ClickTab(E.PageControl, 0);
+  std::vector<std::string> Edited;
+  E.EditItem = [&Edited](TCustomConditionItem& Item) {
+    Edited.push_back(Item.Name);
+    return false;
+  };
+  QTreeWidget* H = E.tvHierarchy;
+  ClickAt(H->viewport(), H->visualItemRect(H->topLevelItem(1)).center());
+  QTest::keyClick(H, Qt::Key_Return);
+  EXPECT_EQ(Edited, std::vector<std::string>{"B"});
+  RightClick(H, H->topLevelItem(1));
+  ASSERT_TRUE(E.PopupMenuHierarchy->isVisible());
+  E.PopupMenuHierarchy->hide();
+  QTest::keyClick(H, Qt::Key_Delete);
+  ASSERT_EQ(A->Project->Template.Conditions.Count(), 1);
+  EXPECT_EQ(A->Project->Template.Conditions.Items(0).Name, "A");
+
+  // Read-only: no pop-up.
+  E.SetReadOnly(true);
+  RightClick(H, H->topLevelItem(0));
+  EXPECT_FALSE(E.PopupMenuHierarchy->isVisible());
+  QTest::keyClick(H, Qt::Key_Delete);
+  EXPECT_EQ(A->Project->Template.Conditions.Count(), 1);
+  E.SetReadOnly(false);
+  A->Project->SetModified(false);
+  A->Project->Template.SetModified(false);
+  A->btnClose->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  SimulationCommandHooks = SavedHooks;
 }
 
 TEST(ProjectWindowTexts, TimeLeftAndDefaultLevelNames) {
