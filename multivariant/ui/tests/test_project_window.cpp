@@ -1824,6 +1824,60 @@ TEST_F(ProjectWindowTest, TheTemplatesPopUpMenusSwitchBranchesAndEditConditions)
   SimulationCommandHooks = SavedHooks;
 }
 
+// A family of a model with an included arm, reopened from the main window:
+// the identifiers page's subsystem box shows the model with its
+// identifiers; keys other than Enter leave it; Enter drops the tree down and
+// a click on the arm shows the arm's identifiers, whose values the family
+// can vary.
+TEST_F(ProjectWindowTest, TheSubsystemBoxShowsAnIncludedModelsIdentifiers) {
+  const fs::path& Example = GeneratedExample("with_subsystem_rotated");
+  {
+    TMultiVariantCalculation P;
+    fs::create_directories(Root / "sub");
+    P.SetProjectFolder(Root / "sub");
+    ASSERT_TRUE(P.CopyModelToFamily(Example, "arm", false));
+    ASSERT_TRUE(P.AddFamily()->SetFolder("arm"));
+    ASSERT_TRUE(P.SaveProject());
+  }
+  const TSimulationCommandHooks SavedHooks = SimulationCommandHooks;
+  TSimulationForm F({});
+  InstallMultiVariantWindows();
+  F.SetObjectOpened(false);
+  F.MRUManagerMvc.Add((Root / "sub").string());
+  F.RebuildProjectMenus();
+  F.miMVCReopen->actions().front()->trigger();
+  QPointer<TFormMVC> A = OpenProjectWindow();
+  ASSERT_FALSE(A.isNull());
+  ClickTab(A->PageControl, A->PageControl->indexOf(A->tsAlternatives));
+  ASSERT_NE(A->CurrentFamily, nullptr);
+  ClickTab(A->pcAlternative, A->pcAlternative->indexOf(A->tsIdentifiers));
+  TVXSimpleObject* Model = MainObject.Model();
+  ASSERT_NE(Model, nullptr);
+  ASSERT_FALSE(Model->SubsystemObjects().empty());
+  TVXSimpleObject* Arm = Model->SubsystemObjects()[0].first;
+  EXPECT_EQ(A->ceSubsystem->text().toStdString(), Model->GetName());
+  EXPECT_EQ(A->ceSubsystem->toolTip().toStdString(), LoadString(428) + ": " + Model->GetName());
+  EXPECT_EQ(A->IdentifierEditor->List, Model->GetIdentifierList());
+  QTest::keyClick(A->ceSubsystem, Qt::Key_A);
+  EXPECT_EQ(A->SubsystemPicker, nullptr);
+  EXPECT_EQ(A->ceSubsystem->text().toStdString(), Model->GetName());
+  QTest::keyClick(A->ceSubsystem, Qt::Key_Return);
+  ASSERT_NE(A->SubsystemPicker, nullptr);
+  QTreeWidget* Tree = A->SubsystemPicker->TreeView1;
+  A->SubsystemPicker->SelectData(static_cast<TObject*>(Arm));
+  ASSERT_NE(Tree->currentItem(), nullptr);
+  Tree->scrollToItem(Tree->currentItem());
+  QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {},
+                    Tree->visualItemRect(Tree->currentItem()).center());
+  QApplication::processEvents();
+  EXPECT_EQ(A->ceSubsystem->text().toStdString(), Model->GetName() + "." + Arm->GetName());
+  EXPECT_EQ(A->IdentifierEditor->List, Arm->GetIdentifierList());
+  A->Project->SetModified(false);
+  A->btnClose->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  SimulationCommandHooks = SavedHooks;
+}
+
 TEST(ProjectWindowTexts, TimeLeftAndDefaultLevelNames) {
   ASSERT_TRUE(LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
   const std::string T = LoadString(20383) + " ", H = LoadString(20384), M = LoadString(20385),
