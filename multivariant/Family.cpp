@@ -450,22 +450,47 @@ void TFamily::BuildResultSubtree(TResultNode& Node) {
   }
 }
 
-bool TFamily::PruneResultTree(TResultNode& Node) {
-  TIntRow LP, CP;
-  SplitRow(Node.Row, LP, CP);
-  auto Remove = [&] {
-    TmvcCustomNode* P = Node.Parent;
-    std::erase_if(P->Children, [&](const auto& X) { return X.get() == &Node; });
-    return false;
-  };
-  if (Node.Parent) {
-    if (!LP.empty() && AllIndicesSet(LP) && FindIntArrayRow(ExperimentTable, LP) < 0)
-      return Remove();
-    if (!CP.empty() && AllIndicesSet(CP) && FindIntArrayRow(Project->Template.Experiments, CP) < 0)
-      return Remove();
+namespace {
+// The rows of a table for a lookup in logarithmic time: a row is found when
+// it has the table's row length and equals one of its rows (as
+// FindIntArrayRow finds it).
+class TRowSet {
+ public:
+  explicit TRowSet(const TIntTable& Table) : Rows(Table.begin(), Table.end()) {
+    if (!Table.empty()) Length = Table[0].size();
   }
-  for (size_t i = Node.Children.size(); i-- > 0;) PruneResultTree(Node.Child(i));
+  bool Contains(const TIntRow& Row) const {
+    return !Row.empty() && Row.size() == Length && Rows.count(Row) > 0;
+  }
+
+ private:
+  std::set<TIntRow> Rows;
+  size_t Length = 0;
+};
+
+// False when the node is to go: its family levels or its conditions name no
+// experiment of the family or of the template.
+// LP and CP are scratch rows, kept between the calls.
+bool PruneResultNode(const TFamily& F, TResultNode& Node, const TRowSet& Levels,
+                     const TRowSet& Conditions, TIntRow& LP, TIntRow& CP) {
+  if (Node.Parent) {
+    F.SplitRow(Node.Row, LP, CP);
+    if (!LP.empty() && AllIndicesSet(LP) && !Levels.Contains(LP)) return false;
+    if (!CP.empty() && AllIndicesSet(CP) && !Conditions.Contains(CP)) return false;
+  }
+  std::erase_if(Node.Children, [&](const std::unique_ptr<TmvcCustomNode>& C) {
+    return !PruneResultNode(F, static_cast<TResultNode&>(*C), Levels, Conditions, LP, CP);
+  });
   return true;
+}
+}  // namespace
+
+bool TFamily::PruneResultTree(TResultNode& Node) {
+  // Every node is looked up once and the children of a node are removed in
+  // one pass: a list of millions of values is pruned in linear time.
+  const TRowSet Levels(ExperimentTable), Conditions(Project->Template.Experiments);
+  TIntRow LP, CP;
+  return PruneResultNode(*this, Node, Levels, Conditions, LP, CP);
 }
 
 void TFamily::RebuildResultTree() {
@@ -479,13 +504,18 @@ void TFamily::RebuildResultTree() {
 }
 
 TResultNode* TFamily::FindResultNode(const TIntRow& Row) {
-  std::vector<TResultNode*> L;
-  ResultRoot.AddLeaves(L);
-  for (TResultNode* N : L) {
-    if (N->Row.size() != Row.size()) return nullptr;
-    if (N->Row == Row) return N;
+  // The children of a node at depth i follow the value index at i upwards
+  // (pruning keeps their order): the leaf is found along its path.
+  if (Row.size() != ResultRoot.Row.size()) return nullptr;
+  TmvcCustomNode* N = &ResultRoot;
+  for (size_t i = 0; i < Row.size(); ++i) {
+    const auto It = std::lower_bound(
+        N->Children.begin(), N->Children.end(), Row[i],
+        [i](const std::unique_ptr<TmvcCustomNode>& C, int32_t V) { return C->Row[i] < V; });
+    if (It == N->Children.end() || (*It)->Row[i] != Row[i]) return nullptr;
+    N = It->get();
   }
-  return nullptr;
+  return N->Children.empty() ? static_cast<TResultNode*>(N) : nullptr;
 }
 
 TResultNode* TFamily::ExperimentResultNode(int32_t J, int32_t K) {
@@ -620,6 +650,7 @@ TResultNode* TFamily::FindRunLeafByNumber(int32_t N) {
 
 void TFamily::BuildResultLookup() {
   Lookup.clear();
+  LookupNext = 0;
   std::vector<TResultNode*> L;
   ResultRoot.AddLeaves(L);
   const TConditionList& C = Project->Template.Conditions;
@@ -668,11 +699,16 @@ TResultNode* TFamily::TakeResultLeaf(const std::vector<std::string>& Names,
                                      const std::vector<double>& Values,
                                      const std::vector<double>& ComplexValues,
                                      const std::vector<std::string>& ComplexNames) {
-  for (TResultLookupEntry& E : Lookup) {
+  // The search goes round from the entry after the one taken last: entries
+  // in the order of the tree are each found at once.
+  for (size_t k = 0; k < Lookup.size(); ++k) {
+    const size_t i = (LookupNext + k) % Lookup.size();
+    TResultLookupEntry& E = Lookup[i];
     if (E.Taken) continue;
     if (SameNamedValues(E.Names, E.Values, Names, Values) &&
         SameNamedValues(E.ComplexNames, E.ComplexValues, ComplexNames, ComplexValues)) {
       E.Taken = true;
+      LookupNext = i + 1;
       return E.Leaf;
     }
   }

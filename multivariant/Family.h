@@ -131,6 +131,9 @@ class TFamily {
   int32_t RunPosition = -1;
   int32_t LastResultNumber = 0;
   std::vector<TResultLookupEntry> Lookup;
+  // Where the next search of the lookup starts: after the entry taken last
+  // (the progress file lists the experiments in the order of the tree).
+  size_t LookupNext = 0;
 
   explicit TFamily(TMultiVariantCalculation* AProject);
   TFamily(const TFamily&) = delete;
@@ -254,7 +257,8 @@ class TFamily {
 
  private:
   void BuildResultSubtree(TResultNode& Node);
-  // False when the node was removed.
+  // Removes the nodes below whose levels or conditions name no experiment
+  // of the family or of the template.
   bool PruneResultTree(TResultNode& Node);
 };
 

@@ -381,10 +381,7 @@ bool TMultiVariantCalculation::OpenProject(const fs::path& Folder) {
     // Nothing is pruned or written before every file has been read.
     ProjectFilesDamaged = true;
     SetProjectFolder(Folder);
-    Comments.clear();
-    std::error_code Ec;
-    if (fs::is_regular_file(ProjectFolder / "comments.mvc", Ec))
-      LoadTextFile(ProjectFolder / "comments.mvc", &Comments);
+    LoadProjectComments(ProjectFolder / "comments.mvc", Comments, CommentsRead);
     if (!ProgressDamage.empty()) {
       LoggedMessageDlg(FormatText(LoadString(TextProgressNotRead),
                                   {(ProjectFolder / "progress.xml").string(), ProgressDamage}),
@@ -447,7 +444,7 @@ void TMultiVariantCalculation::RemoveUnrecordedFiles() {
 }
 
 bool TMultiVariantCalculation::SaveProject() {
-  bool Ok = StoreLinesCrLf(Comments, ProjectFolder / "comments.mvc");
+  bool Ok = SaveProjectComments(Comments, ProjectFolder / "comments.mvc", CommentsRead);
   Ok = Template.SaveToFile(ProjectFolder / "multi.mvt") && Ok;
   TStrings Lines;
   WriteMainSection(Lines);

@@ -41,6 +41,7 @@ class TMultiVariantObserver {
 class TMultiVariantCalculation {
  public:
   TStrings Comments;
+  TCommentsRead CommentsRead;
   std::filesystem::path ProjectFolder;
   std::vector<std::unique_ptr<TFamily>> FamilyList;
   TMultiVariantObserver* Observer = nullptr;

@@ -271,8 +271,8 @@ bool TMultiVariantCalculation::WriteProgressEntry(TFamily& F, TResultNode& Leaf)
 }
 
 void TMultiVariantCalculation::ReloadProgress(TFamily* Only) {
-  for (auto& F : FamilyList) F->BuildResultLookup();
   if (!ProgressRoot.isNull() && ProgressRoot.hasChildNodes()) {
+    for (auto& F : FamilyList) F->BuildResultLookup();
     QDomElement E = ProgressRoot.firstChildElement();
     while (!E.isNull()) {
       QDomElement Next = E.nextSiblingElement();
@@ -288,8 +288,8 @@ void TMultiVariantCalculation::ReloadProgress(TFamily* Only) {
       E = Next;
     }
     if (!ProjectFilesDamaged) SaveProgress();
+    for (auto& F : FamilyList) F->ClearResultLookup();
   }
-  for (auto& F : FamilyList) F->ClearResultLookup();
 }
 
 void TMultiVariantCalculation::ReadProgressEntry(QDomElement E) {

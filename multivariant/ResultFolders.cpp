@@ -1,7 +1,11 @@
 #include "multivariant/ResultFolders.h"
 
 #include <cmath>
+#include <fstream>
 #include <system_error>
+
+#include "multivariant/ConditionList.h"
+#include "platform/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -68,6 +72,41 @@ bool ResultFilesExist(const std::string& Stem) {
   for (const char* X : {".tgr", ".sgr", ".xva", ".xvp", ".xvr"})
     if (fs::exists(Stem + X, Ec)) return true;
   return false;
+}
+
+void LoadProjectComments(const fs::path& File, std::vector<std::string>& Lines,
+                         TCommentsRead& Read) {
+  Lines.clear();
+  Read = TCommentsRead();
+  Read.File = File;
+  std::error_code Ec;
+  if (!fs::is_regular_file(File, Ec)) return;
+  std::ifstream In(File, std::ios::binary);
+  std::string Bytes(TCommentsRead::CommentsLimit + 1, '\0');
+  In.read(Bytes.data(), std::streamsize(Bytes.size()));
+  Bytes.resize(size_t(In.gcount()));
+  if (Bytes.size() > TCommentsRead::CommentsLimit) {
+    Read.Cut = true;
+    Bytes.resize(TCommentsRead::CommentsLimit);
+    // A UTF-8 sequence cut at the end goes (the text would be taken for code
+    // page 1251).
+    size_t Lead = Bytes.size();
+    while (Lead > 0 && Bytes.size() - Lead < 4 && (uint8_t(Bytes[Lead - 1]) & 0xC0) == 0x80) --Lead;
+    if (Lead > 0 && uint8_t(Bytes[Lead - 1]) >= 0xC0 &&
+        !IsValidUtf8(std::string_view(Bytes).substr(Lead - 1)))
+      Bytes.resize(Lead - 1);
+  }
+  Lines = SplitLines(DecodeText(Bytes));
+}
+
+bool SaveProjectComments(const std::vector<std::string>& Lines, const fs::path& Target,
+                         TCommentsRead& Read) {
+  if (!Read.Cut) return StoreLinesCrLf(Lines, Target);
+  std::error_code Ec;
+  if (fs::equivalent(Read.File, Target, Ec)) return true;
+  if (!SafeCopyFile(Read.File, Target)) return false;
+  Read.File = Target;
+  return true;
 }
 
 int32_t FindIntArrayRow(const TIntTable& Table, const TIntRow& Row) {

@@ -68,6 +68,24 @@ int32_t FloorToInt(double X);
 // Inserts Value at Index (0 .. length) of the array.
 void InsertIntoIntArray(int32_t Value, int32_t Index, TIntRow& A);
 
+// How a project's comments file was read: Cut when it is longer than
+// CommentsLimit bytes, of which only the beginning was read.
+struct TCommentsRead {
+  static constexpr size_t CommentsLimit = 64 * 1024;
+  bool Cut = false;
+  std::filesystem::path File;
+};
+// The lines of the comments file (none when it does not exist), at most
+// CommentsLimit bytes of it: a window shows comments, not megabytes in one
+// line. UTF-8 or code page 1251 as the text files of the system.
+void LoadProjectComments(const std::filesystem::path& File, std::vector<std::string>& Lines,
+                         TCommentsRead& Read);
+// Writes the lines to Target; comments read in part are kept as their file
+// holds them (copied when Target is another file). False when Target cannot
+// be written.
+bool SaveProjectComments(const std::vector<std::string>& Lines, const std::filesystem::path& Target,
+                         TCommentsRead& Read);
+
 // The files that make up a model folder, in this order.
 extern const std::array<const char*, 7> ModelFileNames;
 // A model folder here holds the model library and input.dat.

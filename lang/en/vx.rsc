@@ -933,6 +933,7 @@ $ Tarnex language table: number=text, one per line.
 20058=New multi-variant project
 20059=The folder %s holds no results of a scanning project
 20060=The scanning project %s cannot be opened. Remove it from the list?
+20062=Experiment
 20063=Some selected experiments have no recording. Play the recordings of the others?
 20065=No functionals are loaded: the wizard is not available
 20066=(the family has no other parameters)

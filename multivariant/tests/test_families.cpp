@@ -14,6 +14,7 @@
 #include "multivariant/ComplexConditionItems.h"
 #include "multivariant/MultiVariantProject.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
+#include "platform/Text.h"
 #include "platform/tests/support/FileText.h"
 #include "railway/RailwayConfig.h"
 
@@ -168,6 +169,95 @@ TEST_F(FamilyTest, TreesTableAndResultTree) {
   EXPECT_EQ(Leaves(*G).size(), 3u);
   EXPECT_EQ(G->FindResultNode({1, 1, 1})->Row, (TIntRow{1, 1, 1}));
   EXPECT_EQ(G->FindResultNode({0, 0, 0}), nullptr);
+}
+
+// A family's list of many values with some experiments switched off: the
+// project opens with the result tree pruned to the enabled ones, and ten
+// times the values take about ten times as long (a lookup per node in the
+// whole experiment table took minutes for 100,000 values).
+TEST_F(FamilyTest, ALongValueListOpensInLinearTime) {
+  auto OpenWith = [&](int32_t N) {
+    const fs::path Folder = Root / ("long" + std::to_string(N));
+    const std::vector<int32_t> Off = {0, N / 2, N - 1};
+    {
+      TMultiVariantCalculation P;
+      fs::create_directories(Folder);
+      P.SetProjectFolder(Folder);
+      std::vector<double> Ls(static_cast<size_t>(N));
+      for (int32_t i = 0; i < N; ++i) Ls[size_t(i)] = 0.5 + i;
+      TFamily* F = AddFamily(P, "f", Ls);
+      F->RebuildTree();
+      for (int32_t i : Off) F->ExperimentRoot.Children[size_t(i)]->SetEnabled(false);
+      EXPECT_TRUE(P.SaveProject());
+    }
+    auto Q = std::make_unique<TMultiVariantCalculation>();
+    const auto Start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Q->OpenProject(Folder)) << Log();
+    const auto Time = std::chrono::steady_clock::now() - Start;
+    TFamily& F = Q->Families(0);
+    EXPECT_EQ(F.ExperimentCount(), N - 3);
+    const std::vector<TResultNode*> L = Leaves(F);
+    EXPECT_EQ(L.size(), size_t(N - 3));
+    EXPECT_EQ(L.front()->Row, TIntRow{1});
+    EXPECT_EQ(L.back()->Row, TIntRow{N - 2});
+    for (int32_t i : Off) EXPECT_EQ(F.FindResultNode({i}), nullptr) << i;
+    EXPECT_EQ(F.FindResultNode({N / 2 + 1}), L[size_t(N / 2 - 1)]);
+    EXPECT_EQ(F.ExperimentResultNode(N - 4, 0), L.back());
+    return Time;
+  };
+  const auto Small = OpenWith(10000);
+  const auto Large = OpenWith(100000);
+  EXPECT_LT(Large, 30 * Small + std::chrono::milliseconds(100))
+      << std::chrono::duration<double>(Small).count() << " s, "
+      << std::chrono::duration<double>(Large).count() << " s";
+}
+
+// The comments file: a short one is read whole and written back from the
+// lines; a long one (megabytes in one line) only up to the limit, never
+// cutting a UTF-8 character, and kept byte for byte when the project is
+// saved in place or copied when it is saved elsewhere.
+TEST_F(FamilyTest, ALongCommentsFileIsReadInPartAndKeptWhole) {
+  const size_t Limit = TCommentsRead::CommentsLimit;
+  struct TCase {
+    std::string Text;
+    bool Cut;
+    TStrings Lines;
+  };
+  std::string Letters;
+  for (size_t i = 0; i < Limit / 2 + 10; ++i) Letters += "ж";
+  const TCase Cases[] = {
+      {"first\r\nsecond\r\n", false, {"first", "second"}},
+      {std::string(4 << 20, 'a'), true, {std::string(Limit, 'a')}},
+      {"z" + Letters, true, {"z" + Letters.substr(0, Limit - 2)}},
+  };
+  auto Bytes = [](const fs::path& File) {
+    std::string B;
+    EXPECT_TRUE(ReadFileBytes(File, B)) << File;
+    return B;
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Text.substr(0, 20));
+    const fs::path Folder = Root / "comments";
+    fs::remove_all(Folder);
+    {
+      TMultiVariantCalculation P;
+      fs::create_directories(Folder);
+      P.SetProjectFolder(Folder);
+      ASSERT_TRUE(P.SaveProject());
+    }
+    WriteAll(Folder / "comments.mvc", C.Text);
+    TMultiVariantCalculation Q;
+    Q.OpenProject(Folder);
+    EXPECT_EQ(Q.CommentsRead.Cut, C.Cut);
+    EXPECT_EQ(Q.Comments, C.Lines);
+    ASSERT_TRUE(Q.SaveProject());
+    EXPECT_TRUE(Bytes(Folder / "comments.mvc") == C.Text);
+    fs::remove_all(Root / "elsewhere");
+    ASSERT_TRUE(Q.SaveProjectAs(Root / "elsewhere"));
+    EXPECT_TRUE(Bytes(Root / "elsewhere" / "comments.mvc") == C.Text);
+    ASSERT_TRUE(Q.SaveProject());
+    EXPECT_TRUE(Bytes(Root / "elsewhere" / "comments.mvc") == C.Text);
+  }
 }
 
 TEST_F(FamilyTest, RunQueueAndLookup) {

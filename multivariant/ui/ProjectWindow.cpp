@@ -12,6 +12,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -52,6 +53,7 @@
 #include "railway/ui/RWParForm.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimRun.h"
+#include "sim/binding/SimSubsystem.h"
 #include "sim/shell/ModelSession.h"
 #include "sim/shell/SessionConfig.h"
 #include "sim/shell/ShellState.h"
@@ -59,6 +61,7 @@
 #include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
+#include "sim/shell/ui/SubsystemPicker.h"
 #include "sim/solvers/ParFile.h"
 #include "sim/solvers/StateFiles.h"
 #include "sim/solvers/XvFile.h"
@@ -73,6 +76,7 @@ TMultiVariantCalculation* MultiVariantProject = nullptr;
 namespace {
 
 constexpr int32_t TextAddCopy = 20021;
+constexpr int32_t TextSubsystemBox = 428;
 constexpr int32_t TextDeleteLevel = 20022;
 constexpr int32_t TextProgress = 20024;
 constexpr int32_t TextDeleteFamily = 20025;
@@ -375,7 +379,10 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
       HintedButton(tsIdentifiers, "Записать", "Записать значение идентификаторов в файл");
   IB->addWidget(btnParRead);
   IB->addWidget(btnParSave);
-  IB->addStretch();
+  ceSubsystem = new QLineEdit(tsIdentifiers);
+  ceSubsystem->setReadOnly(true);
+  ceSubsystem->installEventFilter(this);
+  IB->addWidget(ceSubsystem, 1);
   ID->addLayout(IB);
   // The identifier editor in tool mode: values and comments of the open
   // model (the current family's) edited in place.
@@ -592,6 +599,8 @@ void TFormMVC::RefreshGeneralPage() {
   QStringList L;
   for (const std::string& S : Project->Comments) L << QString::fromStdString(S);
   MemoComment->setPlainText(L.join('\n'));
+  // Comments read in part are shown, not edited: saving keeps the file whole.
+  MemoComment->setReadOnly(Project->CommentsRead.Cut);
   btnGeneralSave->setEnabled(Project->Modified);
   Updating = false;
 }
@@ -768,6 +777,7 @@ void TFormMVC::SelectFamily(TFamily* F) {
     ReleaseFamilyVariables(*CurrentFamily);
   }
   IdentifierEditor->SetIdentifierList(nullptr);
+  ForgetSubsystems();
   ParameterPicker->SetList(nullptr);
   FreeElemList(FPickerList);
   CurrentFamily = F;
@@ -820,6 +830,8 @@ void TFormMVC::SelectFamily(TFamily* F) {
     lvAlternatives->clear();
     lvConditions->clear();
     IdentifierEditor->SetIdentifierList(nullptr);
+    ForgetSubsystems();
+    RefreshSubsystem();
     InitialConditionsFrame->SetSubsystem(nullptr);
     MainObject.CloseModel();
     ModelRootFolder().clear();
@@ -938,8 +950,57 @@ void TFormMVC::FillIdentifiers() {
   TVXSimpleObject* M = CurrentModel();
   IdentifierEditor->SetIdentifierList(M ? M->GetIdentifierList() : nullptr);
   IdentifierEditor->UpdateTabs();
+  RefreshSubsystem();
   IdentifierEditor->SelectCell(1, 1);
   FillParameterPicker();
+}
+
+void TFormMVC::RefreshSubsystem() {
+  TVXSimpleObject* M = CurrentFamily ? CurrentModel() : nullptr;
+  SubsystemList = M ? M->GetSubsystemTree(M) : nullptr;
+  ShownSubsystem = M;
+  const QString Name = M ? QString::fromStdString(M->GetName()) : QString();
+  ceSubsystem->setText(Name);
+  ceSubsystem->setToolTip(M ? QString::fromStdString(LoadString(TextSubsystemBox)) + ": " + Name
+                            : QString());
+  if (M) SetSubsystemIndex(1);
+}
+
+void TFormMVC::ForgetSubsystems() {
+  SubsystemList.reset();
+  ShownSubsystem = nullptr;
+  ceSubsystem->clear();
+  ceSubsystem->setToolTip(QString());
+}
+
+void TFormMVC::SetSubsystemIndex(int32_t Index) {
+  if (Index < 1 || Index > SubsystemCount || size_t(Index) >= SimSubsystems.size() ||
+      !SimSubsystems[size_t(Index)])
+    return;
+  if (TVXSimpleObject* M = SimSubsystems[size_t(Index)]->ModelObject) {
+    IdentifierEditor->SetIdentifierList(M->GetIdentifierList());
+    IdentifierEditor->UpdateTabs();
+  }
+}
+
+void TFormMVC::SubsystemPicked(TVXSimpleObject* Object) {
+  TVXSimpleObject* Root = CurrentModel();
+  if (!Object || !Root) return;
+  ShownSubsystem = Object;
+  std::string Name = Object == Root ? Root->GetName() : Root->GetObjectPrefix(Object, true);
+  if (!Name.empty() && Name.back() == '.') Name.pop_back();
+  ceSubsystem->setText(QString::fromStdString(Name));
+  ceSubsystem->setToolTip(QString::fromStdString(LoadString(TextSubsystemBox) + ": " + Name));
+  IdentifierEditor->SetIdentifierList(Object->GetIdentifierList());
+  IdentifierEditor->UpdateTabs();
+}
+
+void TFormMVC::ceSubsystemClick() {
+  if (!SubsystemList || SubsystemPicker) return;
+  SubsystemPicker = DropSubsystemPicker(
+      *SubsystemList, ceSubsystem, ShownSubsystem,
+      [this](TVXSimpleObject* Object) { SubsystemPicked(Object); },
+      [this] { SubsystemPicker = nullptr; });
 }
 
 void TFormMVC::FillParameterPicker() {
@@ -1095,6 +1156,7 @@ void TFormMVC::btnFamilyDeleteClick() {
   FinishEditor->SetConditions(nullptr);
   CurrentFamily = nullptr;
   IdentifierEditor->SetIdentifierList(nullptr);
+  ForgetSubsystems();
   ParameterPicker->SetList(nullptr);
   FreeElemList(FPickerList);
   MainObject.CloseModel();
@@ -1245,6 +1307,18 @@ void TFormMVC::lvConditionsDoubleClick(int Index) {
 }
 
 bool TFormMVC::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == ceSubsystem) {
+    // A click or Enter drops the picker down; other keys are ignored.
+    if (Event->type() == QEvent::MouseButtonPress) {
+      ceSubsystemClick();
+      return true;
+    }
+    if (Event->type() == QEvent::KeyPress) {
+      const int K = static_cast<QKeyEvent*>(Event)->key();
+      if (K == Qt::Key_Return || K == Qt::Key_Enter) ceSubsystemClick();
+      return K != Qt::Key_Tab && K != Qt::Key_Backtab;
+    }
+  }
   // While a level's name is edited the keys go to the editor, not here.
   if (Watched == tvHierarchy && Event->type() == QEvent::KeyPress) {
     const int K = static_cast<QKeyEvent*>(Event)->key();

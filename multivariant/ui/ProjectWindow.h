@@ -17,6 +17,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
@@ -37,6 +38,8 @@ class TFormMvcResults;
 class TIdentifierForm;
 class TElemListFrm;
 class TStringList;
+class TVXSimpleObject;
+struct TPickerList;
 class TLinSolverForm;
 class TNonLinSolverForm;
 
@@ -111,6 +114,13 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   QAction *miEnabled = nullptr, *miDisabled = nullptr;
   QTreeWidget* lvConditions = nullptr;
   TIdentifierForm* IdentifierEditor = nullptr;
+  // The subsystem whose identifiers the editor shows: the open model or
+  // one of its included sub-models, picked from a drop-down tree (a click
+  // or Enter; other keys are ignored).
+  QLineEdit* ceSubsystem = nullptr;
+  TElemListFrm* SubsystemPicker = nullptr;
+  std::shared_ptr<TPickerList> SubsystemList;
+  TVXSimpleObject* ShownSubsystem = nullptr;
   // The identifier tree of the open model beside the levels; a pick adds
   // the identifier to the selected level.
   TElemListFrm* ParameterPicker = nullptr;
@@ -242,6 +252,17 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
  protected:
   void closeEvent(QCloseEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // The subsystem box over the open model's subsystems, showing the model.
+  void RefreshSubsystem();
+  // No model open: the box empty, its tree gone with the model.
+  void ForgetSubsystems();
+  // The identifiers of simulation subsystem Index (1: the model) in the
+  // editor.
+  void SetSubsystemIndex(int32_t Index);
+  // A model object picked: the box shows its name, the editor its
+  // identifiers.
+  void SubsystemPicked(TVXSimpleObject* Object);
+  void ceSubsystemClick();
 
  private:
   TFamilyLevel* SelectedLevel() const;

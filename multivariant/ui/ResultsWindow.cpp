@@ -10,11 +10,13 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -54,6 +56,69 @@ constexpr int32_t TextComputeVariables = 20111;
 constexpr int32_t TextPlayRecorded = 20063;
 constexpr int32_t TextDeleteResults = 20392;
 constexpr int32_t TextResultsNumberColumn = 20026;
+constexpr int32_t TextExperimentDescription = 20062;
+
+// Dragging an entry of a list onto another with the left button: the
+// entry pressed and the one released over are handed on.
+class THierarchyDrag : public QObject {
+ public:
+  THierarchyDrag(QListWidget* AList, std::function<void(int, int)> AMoved)
+      : QObject(AList), List(AList), Moved(std::move(AMoved)) {}
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* E) override {
+    if (E->type() == QEvent::MouseButtonPress) {
+      auto* M = static_cast<QMouseEvent*>(E);
+      From = M->button() == Qt::LeftButton ? List->indexAt(M->position().toPoint()).row() : -1;
+      Start = M->position().toPoint();
+      Dragging = false;
+    } else if (E->type() == QEvent::MouseMove && From >= 0) {
+      auto* M = static_cast<QMouseEvent*>(E);
+      if ((M->position().toPoint() - Start).manhattanLength() >= QApplication::startDragDistance())
+        Dragging = true;
+    } else if (E->type() == QEvent::MouseButtonRelease && From >= 0) {
+      auto* M = static_cast<QMouseEvent*>(E);
+      const int To = List->indexAt(M->position().toPoint()).row();
+      const int Dragged = From;
+      From = -1;
+      if (Dragging && To >= 0 && To != Dragged) {
+        Moved(Dragged, To);
+        return true;
+      }
+    }
+    return QObject::eventFilter(Watched, E);
+  }
+
+ private:
+  QListWidget* List;
+  std::function<void(int, int)> Moved;
+  int From = -1;
+  QPoint Start;
+  bool Dragging = false;
+};
+
+// Shift+Up and Shift+Down in a list: a step up or down.
+class THierarchyKeys : public QObject {
+ public:
+  THierarchyKeys(QObject* Parent, std::function<void(int32_t)> AStep)
+      : QObject(Parent), Step(std::move(AStep)) {}
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* E) override {
+    if (E->type() == QEvent::KeyPress) {
+      auto* K = static_cast<QKeyEvent*>(E);
+      if (K->modifiers() == Qt::ShiftModifier &&
+          (K->key() == Qt::Key_Up || K->key() == Qt::Key_Down)) {
+        Step(K->key() == Qt::Key_Up ? -1 : 1);
+        return true;
+      }
+    }
+    return QObject::eventFilter(Watched, E);
+  }
+
+ private:
+  std::function<void(int32_t)> Step;
+};
 
 // The experiments of a result tree: its leaves below the root.
 void CollectLeaves(TResultNode& Node, std::vector<TResultNode*>& Leaves) {
@@ -202,35 +267,15 @@ void TFormMvcResults::ReleaseObjectiveFunction() {
 void TFormMvcResults::BuildFamilyPage(int32_t Family) {
   TFamily& F = Project->Families(Family);
   auto* Tree = new QTreeWidget;
-  Tree->setHeaderLabels(
-      {QString::fromStdString(LoadString(TextResultsNumberColumn)), "Эксперимент", "Результат"});
   Tree->setRootIsDecorated(false);
-  std::error_code Ec;
-  int32_t Number = 0;
-  for (int32_t i = 0; i < F.ExperimentCount(); ++i) {
-    bool Listed = false;
-    for (const TSummaryVariant& V : Variants.Items)
-      if (V.Family == Family && V.Experiment == i) {
-        auto* Item = new QTreeWidgetItem(Tree);
-        Item->setText(0, QString::number(++Number));
-        Item->setIcon(0, dmOptimization().AlternativeTreeImage(2));
-        Item->setText(1, QString::fromStdString(V.Text));
-        // A family without variables computes no result list.
-        if (std::filesystem::exists(V.ResultFile, Ec))
-          Item->setText(2, QString::fromStdString(V.ResultFile));
-        Item->setData(0, Qt::UserRole, int(&V - Variants.Items.data()));
-        Listed = true;
-      }
-    if (!Listed) {
-      auto* Item = new QTreeWidgetItem(Tree);
-      Item->setText(0, QString::number(++Number));
-      Item->setIcon(0, dmOptimization().AlternativeTreeImage(3));
-      Item->setText(1, QString::fromStdString(F.ExperimentCaption(i)));
-      Item->setDisabled(true);
-    }
+  FamilyPages.push_back(Tree);
+  if (HierarchyOrders.size() <= size_t(Family)) HierarchyOrders.resize(size_t(Family) + 1);
+  std::vector<int32_t>& Order = HierarchyOrders[size_t(Family)];
+  if (Order.size() != F.Dimensions.size()) {
+    Order.resize(F.Dimensions.size());
+    for (size_t i = 0; i < Order.size(); ++i) Order[i] = int32_t(i);
   }
-  Tree->resizeColumnToContents(0);
-  Tree->resizeColumnToContents(1);
+  FillExperiments(Family);
   Tree->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto* SelectAll = new QAction("Выделить все", Tree);
   SelectAll->setShortcut(QKeySequence::SelectAll);
@@ -243,6 +288,22 @@ void TFormMvcResults::BuildFamilyPage(int32_t Family) {
   auto* Play = new QAction("Выполнить XVA", Tree);
   connect(Play, &QAction::triggered, this, [this, Family] { miPlayXVAClick(Family); });
   Tree->addAction(Play);
+  // Both commands only for a selection they apply to: a recorded experiment
+  // to play (while docked), a computed one to delete.
+  auto UpdateActions = [this, Tree, Delete, Play] {
+    bool Computed = false, Recorded = false;
+    for (const QTreeWidgetItem* I : Tree->selectedItems()) {
+      const QVariant K = I->data(0, Qt::UserRole);
+      if (!K.isValid() || size_t(K.toInt()) >= Variants.Items.size()) continue;
+      const TResultNode* N = Variants.Items[size_t(K.toInt())].Node;
+      Computed = Computed || (N && N->Computed);
+      Recorded = Recorded || (N && N->RecordingFlag);
+    }
+    Delete->setEnabled(Computed);
+    Play->setEnabled(Recorded && !Standalone);
+  };
+  UpdateActions();
+  connect(Tree, &QTreeWidget::itemSelectionChanged, this, UpdateActions);
   auto* Page = new QWidget;
   auto* L = new QVBoxLayout(Page);
   auto* Button = new QPushButton(Page);
@@ -283,6 +344,7 @@ void TFormMvcResults::BuildFamilyPage(int32_t Family) {
   auto List = std::make_unique<TVariableList>();
   List->SetListKind(lkResult);
   List->CheckOnLoad = false;
+  std::error_code Ec;
   if (std::filesystem::exists(F.FamilyFile(".var"), Ec)) List->LoadFromFile(F.FamilyFile(".var"));
   List->SetFileName("");
   List->SetReadOnly(true);
@@ -295,16 +357,9 @@ void TFormMvcResults::BuildFamilyPage(int32_t Family) {
           [this, Family] { SyncSelectedResults(Family); });
   Tree->setParent(Page);
   Tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  FamilyPages.push_back(Tree);
   FamilyButtons.push_back(Button);
   FamilyHierarchies.push_back(Hierarchy);
   FamilyTrees.push_back(ResultTree);
-  if (HierarchyOrders.size() <= size_t(Family)) HierarchyOrders.resize(size_t(Family) + 1);
-  std::vector<int32_t>& Order = HierarchyOrders[size_t(Family)];
-  if (Order.size() != F.Dimensions.size()) {
-    Order.resize(F.Dimensions.size());
-    for (size_t i = 0; i < Order.size(); ++i) Order[i] = int32_t(i);
-  }
   FillResultTree(Family);
   auto Move = [this, Family, Hierarchy](int32_t Step) {
     const int32_t i = Hierarchy->currentRow();
@@ -320,6 +375,13 @@ void TFormMvcResults::BuildFamilyPage(int32_t Family) {
   connect(miMoveDown, &QAction::triggered, this, [Move] { Move(1); });
   Hierarchy->addAction(miMoveUp);
   Hierarchy->addAction(miMoveDown);
+  // Shift+Up and Shift+Down in the list move the entry as well.
+  Hierarchy->installEventFilter(new THierarchyKeys(Hierarchy, Move));
+  // An entry dragged onto another takes its place; the first entry stays.
+  Hierarchy->viewport()->installEventFilter(
+      new THierarchyDrag(Hierarchy, [this, Family](int From, int To) {
+        if (From > 0) MoveHierarchyEntry(Family, From, To);
+      }));
   connect(ResultTree, &QTreeWidget::itemClicked, this, [this, Family](QTreeWidgetItem* Item) {
     SelectExperimentsBelow(Family, Item,
                            QApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
@@ -341,7 +403,7 @@ void TFormMvcResults::SyncSelectedResults(int32_t Family) {
     const TSummaryVariant& V = Variants.Items[size_t(K.toInt())];
     if (!std::filesystem::exists(V.ResultFile, Ec)) continue;
     List.FileNames.push_back(std::filesystem::path(V.ResultFile).replace_extension().string());
-    List.FileCaptions.push_back(V.Text);
+    List.FileCaptions.push_back(ExperimentDescription(Family, Row));
   }
   List.NumberVariables(true);
 }
@@ -355,6 +417,88 @@ void TFormMvcResults::miSelectAllClick(int32_t Family) {
       if (!Tree->topLevelItem(r)->isDisabled()) Tree->topLevelItem(r)->setSelected(true);
   }
   SyncSelectedResults(Family);
+}
+
+void TFormMvcResults::FillExperiments(int32_t Family) {
+  TFamily& F = Project->Families(Family);
+  QTreeWidget* Tree = FamilyPages[size_t(Family)];
+  const std::vector<int32_t>& Order = HierarchyOrders[size_t(Family)];
+  QStringList Header{QString::fromStdString(LoadString(TextResultsNumberColumn))};
+  for (const int32_t d : Order) Header << QString::fromStdString(F.Dimensions[size_t(d)].Name);
+  Tree->clear();
+  Tree->setColumnCount(int(Header.size()));
+  Tree->setHeaderLabels(Header);
+  // A computed experiment once per combination of external conditions
+  // (with its variant), one that is not computed once with its levels.
+  struct TRow {
+    TIntRow Values;  // over the family's dimensions; -1 not given
+    int32_t Variant = -1;
+  };
+  std::vector<TRow> Rows;
+  const int32_t Conditions = Project->Template.Conditions.Count();
+  for (int32_t i = 0; i < F.ExperimentCount(); ++i) {
+    bool Listed = false;
+    for (const TSummaryVariant& V : Variants.Items)
+      if (V.Family == Family && V.Experiment == i) {
+        Rows.push_back({V.Node->Row, int32_t(&V - Variants.Items.data())});
+        Listed = true;
+      }
+    if (!Listed) {
+      TIntRow R = F.ExperimentTable[size_t(i)];
+      R.insert(R.end(), size_t(Conditions), -1);
+      Rows.push_back({R, -1});
+    }
+  }
+  // In the order of the result tree.
+  auto Key = [&Order](const TRow& R) {
+    TIntRow K;
+    for (const int32_t d : Order)
+      K.push_back(size_t(d) < R.Values.size() ? R.Values[size_t(d)] : -1);
+    return K;
+  };
+  std::stable_sort(Rows.begin(), Rows.end(),
+                   [&Key](const TRow& A, const TRow& B) { return Key(A) < Key(B); });
+  const TConditionList& C = Project->Template.Conditions;
+  std::error_code Ec;
+  int32_t Number = 0;
+  for (const TRow& R : Rows) {
+    auto* Item = new QTreeWidgetItem(Tree);
+    Item->setText(0, QString::number(++Number));
+    Item->setIcon(0, dmOptimization().AlternativeTreeImage(R.Variant >= 0 ? 2 : 3));
+    for (size_t c = 0; c < Order.size(); ++c) {
+      const THierarchyElement& E = F.Dimensions[size_t(Order[c])].Element;
+      const int32_t V = size_t(Order[c]) < R.Values.size() ? R.Values[size_t(Order[c])] : -1;
+      if (V >= 0)
+        Item->setText(int(c) + 1,
+                      QString::fromStdString(E.Kind == 1 ? F.Levels(E.Index).ValueText(V)
+                                                         : C.Items(E.Index).ValueText(V)));
+    }
+    if (R.Variant >= 0) {
+      const TSummaryVariant& V = Variants.Items[size_t(R.Variant)];
+      // A family without variables computes no result list.
+      if (std::filesystem::exists(V.ResultFile, Ec))
+        Item->setToolTip(0, QString::fromStdString(V.ResultFile));
+      Item->setData(0, Qt::UserRole, int(R.Variant));
+    } else {
+      Item->setDisabled(true);
+    }
+  }
+  for (int c = 0; c < Tree->columnCount(); ++c) Tree->resizeColumnToContents(c);
+}
+
+std::string TFormMvcResults::ExperimentDescription(int32_t Family,
+                                                   const QTreeWidgetItem* Row) const {
+  // " [<20062>: l=1 | m=2] ": each column's text, with its caption when the
+  // text does not name it.
+  const QTreeWidget* Tree = FamilyPages[size_t(Family)];
+  std::string S = " [" + LoadString(TextExperimentDescription) + ": ";
+  for (int c = 1; c < Tree->columnCount(); ++c) {
+    const std::string Text = Row->text(c).toStdString();
+    if (c > 1) S += " | ";
+    if (Text.find('=') == std::string::npos) S += Tree->headerItem()->text(c).toStdString() + "=";
+    S += Text;
+  }
+  return S + "] ";
 }
 
 void TFormMvcResults::FillResultTree(int32_t Family) {
@@ -409,6 +553,7 @@ void TFormMvcResults::MoveHierarchyEntry(int32_t Family, int32_t From, int32_t T
   Order.insert(Order.begin() + To, D);
   FamilyPages[size_t(Family)]->clearSelection();
   FillResultTree(Family);
+  FillExperiments(Family);
   FamilyHierarchies[size_t(Family)]->setCurrentRow(To);
 }
 

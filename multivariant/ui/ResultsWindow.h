@@ -58,7 +58,8 @@ class TFormMvcResults : public QWidget {
   // recordings (shown when every experiment of the family is recorded):
   // text 20110 clears the variables computed, text 20111 computes them.
   // Columns: the running number (with the picture of a computed or a not
-  // computed experiment), the experiment, its result list when it exists.
+  // computed experiment, the result list's path as its tip when the list
+  // exists), then the experiment's value of every hierarchy entry.
   std::vector<QTreeWidget*> FamilyPages;
   std::vector<QPushButton*> FamilyButtons;
   // Per family page the list of the family's variables over the selected
@@ -147,6 +148,13 @@ class TFormMvcResults : public QWidget {
   void SyncSelectedResults(int32_t Family);
   // Selects every row of the family's experiment list.
   void miSelectAllClick(int32_t Family);
+  // The family's experiment list: the running number and one column per
+  // entry of its hierarchy with the experiment's value, in the tree's order.
+  void FillExperiments(int32_t Family);
+  // The caption of an experiment list row in the result list: " [", text
+  // 20062, ": ", the columns' texts joined by " | " (each with its column's
+  // caption and "=" when it holds no "="), "] ".
+  std::string ExperimentDescription(int32_t Family, const QTreeWidgetItem* Row) const;
   // Moves entry From of the family's hierarchy to position To, rebuilds
   // its tree and selects the entry; nothing for an index out of range.
   void MoveHierarchyEntry(int32_t Family, int32_t From, int32_t To);

@@ -1,8 +1,11 @@
 #include "multivariant/ui/TemplateForm.h"
 
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -29,6 +32,32 @@ QToolButton* Button(QWidget* Parent, const QString& Text, const QString& Hint) {
   B->setToolButtonStyle(Qt::ToolButtonTextOnly);
   return B;
 }
+
+// Enter and Del in the hierarchy: its pop-up's commands.
+class TConditionKeys : public QObject {
+ public:
+  TConditionKeys(QObject* Parent, QAction* AEdit, QAction* ADelete)
+      : QObject(Parent), Edit(AEdit), Delete(ADelete) {}
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* E) override {
+    if (E->type() == QEvent::KeyPress) {
+      const int Key = static_cast<QKeyEvent*>(E)->key();
+      QAction* A = Key == Qt::Key_Return || Key == Qt::Key_Enter ? Edit
+                   : Key == Qt::Key_Delete                       ? Delete
+                                                                 : nullptr;
+      if (A) {
+        if (A->isEnabled()) A->trigger();
+        return true;
+      }
+    }
+    return QObject::eventFilter(Watched, E);
+  }
+
+ private:
+  QAction* Edit;
+  QAction* Delete;
+};
 
 TmvcCustomNode* NodeOf(QTreeWidgetItem* I) {
   return I ? static_cast<TmvcCustomNode*>(I->data(0, NodeRole).value<void*>()) : nullptr;
@@ -106,6 +135,47 @@ TFormExternalConditionsTemplate::TFormExternalConditionsTemplate(QWidget* Owner)
   E->addWidget(Split);
   PageControl->addTab(tsExperimentTree, "Дерево внешних условий");
   connect(PageControl, &QTabWidget::currentChanged, this, [this](int I) { PageControlChange(I); });
+
+  PopupMenuExpTree = new QMenu(this);
+  auto* OnOff = new QActionGroup(PopupMenuExpTree);
+  miEnabled = PopupMenuExpTree->addAction("Включен");
+  miDisabled = PopupMenuExpTree->addAction("Выключен");
+  for (QAction* A : {miEnabled, miDisabled}) {
+    A->setCheckable(true);
+    OnOff->addAction(A);
+  }
+  connect(miEnabled, &QAction::triggered, this, [this] { miEnabledClick(); });
+  connect(miDisabled, &QAction::triggered, this, [this] { miDisabledClick(); });
+  tvExperiments->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tvExperiments, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+    if (!FTemplate || FTemplate->ReadOnly) return;
+    PopupMenuExpTreePopup();
+    PopupMenuExpTree->popup(tvExperiments->viewport()->mapToGlobal(At));
+  });
+  PopupMenuHierarchy = new QMenu(this);
+  EditHierarchicalElement = PopupMenuHierarchy->addAction("Редактировать");
+  EditHierarchicalElement->setShortcut(QKeySequence(Qt::Key_Return));
+  DeleteHierarchicalElement = PopupMenuHierarchy->addAction("Удалить");
+  DeleteHierarchicalElement->setShortcut(QKeySequence(Qt::Key_Delete));
+  connect(EditHierarchicalElement, &QAction::triggered, this,
+          [this] { EditHierarchicalElementExecute(); });
+  connect(DeleteHierarchicalElement, &QAction::triggered, this,
+          [this] { DeleteHierarchicalElementExecute(); });
+  tvHierarchy->installEventFilter(
+      new TConditionKeys(tvHierarchy, EditHierarchicalElement, DeleteHierarchicalElement));
+  tvHierarchy->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tvHierarchy, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+    if (!FTemplate || FTemplate->ReadOnly) return;
+    PopupMenuHierarchy->popup(tvHierarchy->viewport()->mapToGlobal(At));
+  });
+
+  PanelBottom = new QWidget(this);
+  auto* Bottom = new QHBoxLayout(PanelBottom);
+  Bottom->addStretch();
+  btnClose = new QPushButton("Закрыть", PanelBottom);
+  Bottom->addWidget(btnClose);
+  Outer->addWidget(PanelBottom);
+  connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
   connect(lvExperiments, &QTreeWidget::itemChanged, this,
           [this](QTreeWidgetItem* I) { lvExperimentsChange(I); });
   PageControl->setCurrentIndex(0);
@@ -301,10 +371,31 @@ void TFormExternalConditionsTemplate::btnSaveAsListClick() {
   if (FTemplate) SaveConditionListWithDialog(FTemplate->Conditions, this);
 }
 
+void TFormExternalConditionsTemplate::PopupMenuExpTreePopup() {
+  const TmvcCustomNode* N = NodeOf(tvExperiments->currentItem());
+  miEnabled->setVisible(N);
+  miDisabled->setVisible(N);
+  if (N) (N->Enabled() ? miEnabled : miDisabled)->setChecked(true);
+}
+
+void TFormExternalConditionsTemplate::miEnabledClick() {
+  if (TmvcCustomNode* N = NodeOf(tvExperiments->currentItem());
+      N && FTemplate && !FTemplate->ReadOnly)
+    SetNodeEnabled(*N, true);
+}
+
+void TFormExternalConditionsTemplate::miDisabledClick() {
+  if (TmvcCustomNode* N = NodeOf(tvExperiments->currentItem());
+      N && FTemplate && !FTemplate->ReadOnly)
+    SetNodeEnabled(*N, false);
+}
+
 void TFormExternalConditionsTemplate::SetReadOnly(bool Flag) {
   for (QToolButton* B : {btnAddSmth, btnEdit, btnDelete, btnOpenList, btnSaveAsList, btnLevelUp,
                          btnLevelDown, btnOpen})
     B->setEnabled(!Flag);
+  EditHierarchicalElement->setEnabled(!Flag);
+  DeleteHierarchicalElement->setEnabled(!Flag);
   if (FTemplate) FTemplate->ReadOnly = Flag;
 }
 

@@ -12,6 +12,7 @@
 
 class QAction;
 class QMenu;
+class QPushButton;
 class QTabWidget;
 class QToolButton;
 class QTreeWidget;
@@ -41,6 +42,18 @@ class TFormExternalConditionsTemplate : public QWidget {
   QAction* miProfiles = nullptr;
   QAction* miPath = nullptr;
   QAction* miTrackType = nullptr;
+  // The experiment tree's pop-up: the selected node (with its subtree) on
+  // or off. The hierarchy's pop-up: edit (Enter) and delete (Del) the
+  // condition of the selected node. Neither while read-only.
+  QMenu* PopupMenuExpTree = nullptr;
+  QAction* miEnabled = nullptr;
+  QAction* miDisabled = nullptr;
+  QMenu* PopupMenuHierarchy = nullptr;
+  QAction* EditHierarchicalElement = nullptr;
+  QAction* DeleteHierarchicalElement = nullptr;
+  // Below the main panel, for the form shown as a window of its own.
+  QWidget* PanelBottom = nullptr;
+  QPushButton* btnClose = nullptr;
   // The modal editor of a condition item; true on OK. Empty: accepted as it
   // stands.
   std::function<bool(TCustomConditionItem& Item)> EditItem;
@@ -68,6 +81,11 @@ class TFormExternalConditionsTemplate : public QWidget {
   void btnSaveClick();
   void btnOpenListClick();
   void btnSaveAsListClick();
+  // Shows which of miEnabled and miDisabled matches the selected node;
+  // both hidden without a selection.
+  void PopupMenuExpTreePopup();
+  void miEnabledClick();
+  void miDisabledClick();
   void SetReadOnly(bool Flag);
   void ShowIn(QWidget* Panel);
 

@@ -85,6 +85,7 @@ void TOptimumCalculation::Reset() {
   ProjectFolder.clear();
   TaskName.clear();
   Comments.clear();
+  CommentsRead = TCommentsRead();
   Parameters.Clear();
   Template.Clear();
   EndStdDev = 0.01f;
@@ -159,8 +160,7 @@ bool TOptimumCalculation::OpenProject(const fs::path& Folder) {
   if (!fs::exists(F / "optimum.opt", Ec)) return false;
   Reset();
   SetProjectFolder(F);
-  if (fs::exists(ProjectFolder / "comments.opt", Ec))
-    LoadTextFile(ProjectFolder / "comments.opt", &Comments);
+  LoadProjectComments(ProjectFolder / "comments.opt", Comments, CommentsRead);
   bool Ok = true;
   if (fs::exists(ProjectFolder / "optimum.mvt", Ec))
     Ok = Template.LoadFromFile(ProjectFolder / "optimum.mvt");
@@ -180,7 +180,7 @@ bool TOptimumCalculation::OpenProject(const fs::path& Folder) {
 
 bool TOptimumCalculation::SaveProject() {
   if (ProjectFolder.empty()) return false;
-  bool Ok = StoreLinesCrLf(Comments, ProjectFolder / "comments.opt");
+  bool Ok = SaveProjectComments(Comments, ProjectFolder / "comments.opt", CommentsRead);
   Ok = Template.SaveToFile(ProjectFolder / "optimum.mvt") && Ok;
   TStrings Lines;
   WriteMainSection(Lines);

@@ -17,6 +17,7 @@
 #include "multivariant/ExternalTemplate.h"
 #include "multivariant/FinishConditions.h"
 #include "multivariant/Protocol.h"
+#include "multivariant/ResultFolders.h"
 #include "optimisation/hierarchy/Hierarchy.h"
 #include "optimisation/methods/OptimizationMethod.h"
 #include "optimisation/project/OptParameters.h"
@@ -30,6 +31,7 @@ class TOptimumCalculation {
   std::filesystem::path ProjectFolder;  // without a trailing separator
   std::string TaskName;
   TStrings Comments;
+  TCommentsRead CommentsRead;
   TOptimumParameterList Parameters;
   TExternalConditionsTemplate Template;
   TFinishConditions FinishConditions;

@@ -69,6 +69,7 @@ void TPreliminaryAnalysisProject::Reset() {
   Folder.clear();
   TaskName.clear();
   Comments.clear();
+  CommentsRead = TCommentsRead();
   Parameters.Clear();
   UseHierarchy = true;
   ComputedCount = CurrentPoint = 0;
@@ -140,7 +141,7 @@ bool TPreliminaryAnalysisProject::OpenProject(const fs::path& AFolder) {
   if (!fs::exists(F / "prelim.opt", Ec)) return false;
   Reset();
   SetProjectFolder(F);
-  if (fs::exists(Folder / "comments.opt", Ec)) LoadTextFile(Folder / "comments.opt", &Comments);
+  LoadProjectComments(Folder / "comments.opt", Comments, CommentsRead);
   bool Ok = LoadProjectHierarchy(Hierarchy, Folder / "prelim.ahp", true);
   Ok = Ok && ReadMainFile(Folder / "prelim.opt");
   if (!Ok) {
@@ -158,7 +159,7 @@ bool TPreliminaryAnalysisProject::OpenProject(const fs::path& AFolder) {
 
 bool TPreliminaryAnalysisProject::SaveProject() {
   if (Folder.empty()) return false;
-  bool Ok = StoreLinesCrLf(Comments, Folder / "comments.opt");
+  bool Ok = SaveProjectComments(Comments, Folder / "comments.opt", CommentsRead);
   TStrings Lines;
   WriteMainSection(Lines);
   Ok = StoreLinesCrLf(Lines, Folder / "prelim.opt") && Ok;

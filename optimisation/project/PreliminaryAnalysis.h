@@ -15,6 +15,7 @@
 #include "elementbase/ReadUtil.h"
 #include "multivariant/FinishConditions.h"
 #include "multivariant/Protocol.h"
+#include "multivariant/ResultFolders.h"
 #include "optimisation/hierarchy/Hierarchy.h"
 #include "optimisation/project/OptParameters.h"
 #include "optimisation/surfaces/Approximation.h"
@@ -23,6 +24,7 @@
 class TPreliminaryAnalysisProject {
  public:
   TStrings Comments;
+  TCommentsRead CommentsRead;
   std::filesystem::path Folder;  // without a trailing separator
   std::string TaskName;
   TPreOptimumParameterList Parameters;

@@ -350,8 +350,10 @@ void TOpenForm::RefreshPreview() {
     }
   } else {
     QFile f(dir + PreviewFileName);
+    // The beginning of the file: a preview of megabytes in one line would
+    // hold the window.
     if (f.open(QIODevice::ReadOnly))
-      PreviewMemo->setPlainText(QString::fromUtf8(f.readAll()));
+      PreviewMemo->setPlainText(QString::fromUtf8(f.read(PreviewLimit)));
     else
       PreviewMemo->clear();
   }

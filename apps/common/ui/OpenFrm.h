@@ -54,6 +54,8 @@ class TOpenForm : public QDialog {
   QString FileMask;
   // Empty: the picture preview (object.bmp); else the text file previewed.
   QString PreviewFileName;
+  // The bytes of the previewed text file shown at most.
+  static constexpr qint64 PreviewLimit = 64 * 1024;
   // Shows the open dialog of model libraries starting in the given folder
   // and gives the chosen file (empty: none); unset, the path field has no
   // button.

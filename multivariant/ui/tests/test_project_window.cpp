@@ -17,6 +17,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -46,6 +47,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -84,6 +86,7 @@
 #include "multivariant/ui/ProjectWindow.h"
 #include "multivariant/ui/TemplateForm.h"
 #include "platform/Messages.h"
+#include "platform/Text.h"
 #include "platform/tests/support/FileText.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/binding/MainObject.h"
@@ -794,6 +797,63 @@ TEST_F(ProjectWindowTest, ClosingTheProjectWindowGivesTheMainWindowBack) {
     EXPECT_EQ(F.MdiArea->subWindowList().size(), 1);
     OpenProjectWindow()->btnClose->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  SimulationCommandHooks = SavedHooks;
+}
+
+// A comments file of megabytes in one line, the project reopened from the
+// main window's recent list: the general page shows the file's beginning
+// at once and does not take keys, and closing the window leaves the file
+// as it was; a short comment takes what is typed.
+TEST_F(ProjectWindowTest, AOneLineCommentsFileOfMegabytesOpensInPart) {
+  struct TCase {
+    std::string Text;
+    bool Cut;
+  };
+  const TCase Cases[] = {{"note", false}, {std::string(4 << 20, 'a'), true}};
+  const TSimulationCommandHooks SavedHooks = SimulationCommandHooks;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Cut);
+    const fs::path Folder = Root / (C.Cut ? "long" : "short");
+    {
+      TMultiVariantCalculation P;
+      fs::create_directories(Folder);
+      P.SetProjectFolder(Folder);
+      ASSERT_TRUE(P.SaveProject());
+    }
+    WriteAll(Folder / "comments.mvc", C.Text);
+    TSimulationForm F({});
+    InstallMultiVariantWindows();
+    F.SetObjectOpened(false);
+    F.MRUManagerMvc.Add(Folder.string());
+    F.RebuildProjectMenus();
+    ASSERT_FALSE(F.miMVCReopen->actions().isEmpty());
+    F.miMVCReopen->actions().front()->trigger();
+    QPointer<TFormMVC> A = OpenProjectWindow();
+    ASSERT_FALSE(A.isNull());
+    A->PageControl->setCurrentIndex(0);
+    const QString Shown = A->MemoComment->toPlainText();
+    EXPECT_EQ(Shown.size(), C.Cut ? qsizetype(TCommentsRead::CommentsLimit) : 4);
+    EXPECT_EQ(A->MemoComment->isReadOnly(), C.Cut);
+    A->MemoComment->setFocus();
+    A->MemoComment->moveCursor(QTextCursor::End);
+    QTest::keyClick(A->MemoComment, Qt::Key_B);
+    EXPECT_EQ(A->MemoComment->toPlainText(), C.Cut ? Shown : "noteb");
+    EXPECT_EQ(
+        A->Project->Comments,
+        (C.Cut ? TStrings{std::string(TCommentsRead::CommentsLimit, 'a')} : TStrings{"noteb"}));
+    if (C.Cut) {
+      A->btnClose->click();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_TRUE(A.isNull());
+      std::string Bytes;
+      ASSERT_TRUE(ReadFileBytes(Folder / "comments.mvc", Bytes));
+      EXPECT_TRUE(Bytes == C.Text);
+    } else {
+      A->Project->SetModified(false);
+      A->btnClose->click();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
   }
   SimulationCommandHooks = SavedHooks;
 }
@@ -1666,6 +1726,156 @@ TEST_F(ProjectWindowTest, ValueListsReorderedByDragAndDeletedByDel) {
   EXPECT_EQ(N->ValueList.Items, (std::vector<double>{4, 2, 1}));
   EXPECT_EQ(R->Selection.Indices, (std::vector<int32_t>{3, 1, 0}));
   W->Project->SetModified(false);
+}
+
+// The template page of a project reopened from the main window: the
+// experiment tree's pop-up switches a branch off and on (the radio item
+// matching the node), the hierarchy's pop-up edits by Enter and deletes by
+// Del; while running (read-only) neither pop-up appears.
+TEST_F(ProjectWindowTest, TheTemplatesPopUpMenusSwitchBranchesAndEditConditions) {
+  {
+    TMultiVariantCalculation P;
+    fs::create_directories(Root / "tpl");
+    P.SetProjectFolder(Root / "tpl");
+    for (const char* N : {"A", "B"}) {
+      auto* C = P.Template.Conditions.Add<TNumberConditionItem>();
+      C->Name = N;
+      C->ValueList.ParseValues(N == std::string("A") ? "[1, 2]" : "[5, 6, 7]");
+    }
+    P.Template.RebuildTree();
+    ASSERT_TRUE(P.SaveProject());
+  }
+  const TSimulationCommandHooks SavedHooks = SimulationCommandHooks;
+  TSimulationForm F({});
+  InstallMultiVariantWindows();
+  F.SetObjectOpened(false);
+  F.MRUManagerMvc.Add((Root / "tpl").string());
+  F.RebuildProjectMenus();
+  F.miMVCReopen->actions().front()->trigger();
+  QPointer<TFormMVC> A = OpenProjectWindow();
+  ASSERT_FALSE(A.isNull());
+  ClickTab(A->PageControl, A->PageControl->indexOf(A->tsFunctioningTemplate));
+  TFormExternalConditionsTemplate& E = *A->TemplateEditor;
+  ClickTab(E.PageControl, 1);
+  QTreeWidget* Tree = E.tvExperiments;
+  ASSERT_EQ(Tree->topLevelItemCount(), 1);
+  QTreeWidgetItem* Second = Tree->topLevelItem(0)->child(1);  // A = 2
+  ASSERT_NE(Second, nullptr);
+  auto RightClick = [](QTreeWidget* T, QTreeWidgetItem* I) {
+    T->scrollToItem(I);
+    const QPoint At = T->visualItemRect(I).center();
+    QMouseEvent Press(QEvent::MouseButtonPress, QPointF(At),
+                      T->viewport()->mapToGlobal(QPointF(At)), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(T->viewport(), &Press);
+    QContextMenuEvent Menu(QContextMenuEvent::Mouse, At, T->viewport()->mapToGlobal(At));
+    QApplication::sendEvent(T->viewport(), &Menu);
+    QCoreApplication::processEvents();
+  };
+  auto Checks = [&E] {
+    std::string S;
+    for (int r = 0; r < E.lvExperiments->topLevelItemCount(); ++r)
+      S += E.lvExperiments->topLevelItem(r)->checkState(0) == Qt::Checked ? '1' : '0';
+    return S;
+  };
+  EXPECT_EQ(Checks(), "111111");
+  RightClick(Tree, Second);
+  ASSERT_TRUE(E.PopupMenuExpTree->isVisible());
+  EXPECT_TRUE(E.miEnabled->isVisible() && E.miEnabled->isChecked());
+  ClickAt(E.PopupMenuExpTree, E.PopupMenuExpTree->actionGeometry(E.miDisabled).center());
+  EXPECT_EQ(Checks(), "111000");  // the branch of A = 2 with its three experiments
+  EXPECT_TRUE(A->Project->Template.Modified);
+  Second = Tree->topLevelItem(0)->child(1);
+  RightClick(Tree, Second);
+  ASSERT_TRUE(E.PopupMenuExpTree->isVisible());
+  EXPECT_TRUE(E.miDisabled->isChecked());
+  ClickAt(E.PopupMenuExpTree, E.PopupMenuExpTree->actionGeometry(E.miEnabled).center());
+  EXPECT_EQ(Checks(), "111111");
+
+  // The hierarchy: Enter edits the selected condition, Del deletes it.
+  ClickTab(E.PageControl, 0);
+  std::vector<std::string> Edited;
+  E.EditItem = [&Edited](TCustomConditionItem& Item) {
+    Edited.push_back(Item.Name);
+    return false;
+  };
+  QTreeWidget* H = E.tvHierarchy;
+  ClickAt(H->viewport(), H->visualItemRect(H->topLevelItem(1)).center());
+  QTest::keyClick(H, Qt::Key_Return);
+  EXPECT_EQ(Edited, std::vector<std::string>{"B"});
+  RightClick(H, H->topLevelItem(1));
+  ASSERT_TRUE(E.PopupMenuHierarchy->isVisible());
+  E.PopupMenuHierarchy->hide();
+  QTest::keyClick(H, Qt::Key_Delete);
+  ASSERT_EQ(A->Project->Template.Conditions.Count(), 1);
+  EXPECT_EQ(A->Project->Template.Conditions.Items(0).Name, "A");
+
+  // Read-only: no pop-up.
+  E.SetReadOnly(true);
+  RightClick(H, H->topLevelItem(0));
+  EXPECT_FALSE(E.PopupMenuHierarchy->isVisible());
+  QTest::keyClick(H, Qt::Key_Delete);
+  EXPECT_EQ(A->Project->Template.Conditions.Count(), 1);
+  E.SetReadOnly(false);
+  A->Project->SetModified(false);
+  A->Project->Template.SetModified(false);
+  A->btnClose->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  SimulationCommandHooks = SavedHooks;
+}
+
+// A family of a model with an included arm, reopened from the main window:
+// the identifiers page's subsystem box shows the model with its
+// identifiers; keys other than Enter leave it; Enter drops the tree down and
+// a click on the arm shows the arm's identifiers, whose values the family
+// can vary.
+TEST_F(ProjectWindowTest, TheSubsystemBoxShowsAnIncludedModelsIdentifiers) {
+  const fs::path& Example = GeneratedExample("with_subsystem_rotated");
+  {
+    TMultiVariantCalculation P;
+    fs::create_directories(Root / "sub");
+    P.SetProjectFolder(Root / "sub");
+    ASSERT_TRUE(P.CopyModelToFamily(Example, "arm", false));
+    ASSERT_TRUE(P.AddFamily()->SetFolder("arm"));
+    ASSERT_TRUE(P.SaveProject());
+  }
+  const TSimulationCommandHooks SavedHooks = SimulationCommandHooks;
+  TSimulationForm F({});
+  InstallMultiVariantWindows();
+  F.SetObjectOpened(false);
+  F.MRUManagerMvc.Add((Root / "sub").string());
+  F.RebuildProjectMenus();
+  F.miMVCReopen->actions().front()->trigger();
+  QPointer<TFormMVC> A = OpenProjectWindow();
+  ASSERT_FALSE(A.isNull());
+  ClickTab(A->PageControl, A->PageControl->indexOf(A->tsAlternatives));
+  ASSERT_NE(A->CurrentFamily, nullptr);
+  ClickTab(A->pcAlternative, A->pcAlternative->indexOf(A->tsIdentifiers));
+  TVXSimpleObject* Model = MainObject.Model();
+  ASSERT_NE(Model, nullptr);
+  ASSERT_FALSE(Model->SubsystemObjects().empty());
+  TVXSimpleObject* Arm = Model->SubsystemObjects()[0].first;
+  EXPECT_EQ(A->ceSubsystem->text().toStdString(), Model->GetName());
+  EXPECT_EQ(A->ceSubsystem->toolTip().toStdString(), LoadString(428) + ": " + Model->GetName());
+  EXPECT_EQ(A->IdentifierEditor->List, Model->GetIdentifierList());
+  QTest::keyClick(A->ceSubsystem, Qt::Key_A);
+  EXPECT_EQ(A->SubsystemPicker, nullptr);
+  EXPECT_EQ(A->ceSubsystem->text().toStdString(), Model->GetName());
+  QTest::keyClick(A->ceSubsystem, Qt::Key_Return);
+  ASSERT_NE(A->SubsystemPicker, nullptr);
+  QTreeWidget* Tree = A->SubsystemPicker->TreeView1;
+  A->SubsystemPicker->SelectData(static_cast<TObject*>(Arm));
+  ASSERT_NE(Tree->currentItem(), nullptr);
+  Tree->scrollToItem(Tree->currentItem());
+  QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {},
+                    Tree->visualItemRect(Tree->currentItem()).center());
+  QApplication::processEvents();
+  EXPECT_EQ(A->ceSubsystem->text().toStdString(), Model->GetName() + "." + Arm->GetName());
+  EXPECT_EQ(A->IdentifierEditor->List, Arm->GetIdentifierList());
+  A->Project->SetModified(false);
+  A->btnClose->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  SimulationCommandHooks = SavedHooks;
 }
 
 TEST(ProjectWindowTexts, TimeLeftAndDefaultLevelNames) {

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QListWidgetItem>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -26,8 +27,10 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QString>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -55,6 +58,7 @@
 #include "sim/binding/SimServices.h"
 #include "sim/shell/RecentList.h"
 #include "sim/shell/SimulatorOptions.h"
+#include "sim/shell/ui/SimulationForm.h"
 #include "sim/variables/ResultLists.h"
 #include "sim/variables/VariableInfo.h"
 #include "sim/variables/VariableList.h"
@@ -110,8 +114,8 @@ TEST_F(ResultsWindowTest, AResultListThatIsNotThereIsNotListed) {
   W.SetProject(P.get());
   QTreeWidget* T = W.FamilyPages[0];
   ASSERT_EQ(T->topLevelItemCount(), 2);
-  EXPECT_EQ(T->topLevelItem(0)->text(2).toStdString(), "");
-  EXPECT_EQ(T->topLevelItem(1)->text(2).toStdString(), P->GetExperimentResultFile(0, 1, 0));
+  EXPECT_EQ(T->topLevelItem(0)->toolTip(0).toStdString(), "");
+  EXPECT_EQ(T->topLevelItem(1)->toolTip(0).toStdString(), P->GetExperimentResultFile(0, 1, 0));
   W.miSelectAllClick(0);
   ASSERT_EQ(W.FamilyResultLists[0]->FileNames.size(), 1u);
   EXPECT_EQ(W.FamilyResultLists[0]->FileNames[0] + ".tgr", P->GetExperimentResultFile(0, 1, 0));
@@ -132,13 +136,16 @@ TEST_F(ResultsWindowTest, FamilyPagesAndTableOfThePendulumRun) {
   QTreeWidget* T = W.FamilyPages[0];
   ASSERT_EQ(T->topLevelItemCount(), 3);
   // The running number with the picture of a computed (or not computed)
-  // experiment, the experiment, its result list.
+  // experiment and its result list as the tip, then one column per entry of
+  // the hierarchy with the experiment's value.
+  ASSERT_EQ(T->columnCount(), 2);
+  EXPECT_EQ(T->headerItem()->text(1).toStdString(), F.Dimensions[0].Name);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(T->topLevelItem(i)->text(0).toStdString(), std::to_string(i + 1));
     EXPECT_EQ(T->topLevelItem(i)->icon(0).pixmap(16).toImage(),
               dmOptimization().AlternativeTreeImage(i < 2 ? 2 : 3).pixmap(16).toImage());
-    EXPECT_EQ(T->topLevelItem(i)->text(1).toStdString(), F.ExperimentCaption(i));
-    EXPECT_EQ(T->topLevelItem(i)->text(2).toStdString(),
+    EXPECT_EQ(T->topLevelItem(i)->text(1).toStdString(), "l=" + std::to_string(i + 1));
+    EXPECT_EQ(T->topLevelItem(i)->toolTip(0).toStdString(),
               i < 2 ? P->GetExperimentResultFile(0, i, 0) : "");
   }
   EXPECT_NE(T->topLevelItem(0)->icon(0).pixmap(16).toImage(),
@@ -159,8 +166,9 @@ TEST_F(ResultsWindowTest, FamilyPagesAndTableOfThePendulumRun) {
   EXPECT_EQ(Selected.FileNames, std::vector<std::string>{ResultBase(1)});
   T->topLevelItem(0)->setSelected(true);
   EXPECT_EQ(Selected.FileNames, (std::vector<std::string>{ResultBase(0), ResultBase(1)}));
-  EXPECT_EQ(Selected.FileCaptions,
-            (std::vector<std::string>{W.Variants.Items[0].Text, W.Variants.Items[1].Text}));
+  const std::string Experiment = LoadString(20062);
+  EXPECT_EQ(Selected.FileCaptions, (std::vector<std::string>{" [" + Experiment + ": l=1] ",
+                                                             " [" + Experiment + ": l=2] "}));
   ASSERT_GT(Selected.Count(), 0);
   EXPECT_EQ(Selected.GetVariable(0)->FileNames, Selected.FileNames);
   T->topLevelItem(1)->setSelected(false);
@@ -777,6 +785,110 @@ TEST_F(ResultsWindowTest, ResultTreeFollowsTheHierarchyOrder) {
 }  // namespace
 
 namespace {
+
+// The family page of the results, in the project window reopened from the
+// main window's recent list, driven by the mouse and the keys: the
+// experiment list has a column per hierarchy entry and follows its order,
+// "Удалить результаты" and "Выполнить XVA" wait for a selection they apply
+// to, a selected experiment reaches the variables' list with its
+// description, and the hierarchy's entries move by Shift+Up/Down and by
+// dragging (the first entry is not dragged).
+TEST_F(ResultsWindowTest, TheFamilyPageByMouseAndKeys) {
+  {
+    auto P = NewProject({1, 2});
+    auto* M = P->Template.Conditions.Add<TNumberConditionItem>();
+    M->Name = "mass";
+    M->ValueList.ParseValues("[2, 6]");
+    P->Families(0).ConditionLinks[0] = {"m"};
+    AddPendulumVariables(P->Families(0));
+    ASSERT_TRUE(P->SaveProject());
+    ASSERT_TRUE(P->Run()) << ProtocolText(*P);
+    ASSERT_TRUE(P->SaveProject());
+  }
+  const TSimulationCommandHooks SavedHooks = SimulationCommandHooks;
+  TSimulationForm Main({});
+  InstallMultiVariantWindows();
+  Main.SetObjectOpened(false);
+  Main.MRUManagerMvc.Add((Root / "proj").string());
+  Main.RebuildProjectMenus();
+  ASSERT_FALSE(Main.miMVCReopen->actions().isEmpty());
+  Main.miMVCReopen->actions().front()->trigger();
+  QPointer<TFormMVC> A = OpenProjectWindow();
+  ASSERT_FALSE(A.isNull());
+  QTabBar* Tabs = A->PageControl->tabBar();
+  QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(4).center());
+  ASSERT_NE(A->ResultsWindow, nullptr);
+  TFormMvcResults& W = *A->ResultsWindow;
+  QTreeWidget* T = W.FamilyPages[0];
+  QListWidget* H = W.FamilyHierarchies[0];
+  auto Header = [T] {
+    std::vector<std::string> S;
+    for (int c = 0; c < T->columnCount(); ++c) S.push_back(T->headerItem()->text(c).toStdString());
+    return S;
+  };
+  auto Column = [T](int c) {
+    std::vector<std::string> S;
+    for (int r = 0; r < T->topLevelItemCount(); ++r)
+      S.push_back(T->topLevelItem(r)->text(c).toStdString());
+    return S;
+  };
+  const std::string Length = W.Project->Families(0).Dimensions[0].Name;
+  using TTexts = std::vector<std::string>;
+  EXPECT_EQ(Header(), (TTexts{LoadString(20026), Length, "mass"}));
+  EXPECT_EQ(Column(1), (TTexts{"l=1", "l=1", "l=2", "l=2"}));
+  EXPECT_EQ(Column(2), (TTexts{"2", "6", "2", "6"}));
+
+  QAction* Delete = T->actions()[1];
+  QAction* Play = T->actions()[2];
+  ASSERT_EQ(Delete->text().toStdString(), "Удалить результаты");
+  ASSERT_EQ(Play->text().toStdString(), "Выполнить XVA");
+  EXPECT_FALSE(Delete->isEnabled());
+  EXPECT_FALSE(Play->isEnabled());
+  T->scrollToItem(T->topLevelItem(1));
+  QTest::mouseClick(T->viewport(), Qt::LeftButton, {},
+                    T->visualItemRect(T->topLevelItem(1)).center());
+  ASSERT_TRUE(T->topLevelItem(1)->isSelected());
+  EXPECT_TRUE(Delete->isEnabled());
+  EXPECT_TRUE(Play->isEnabled());  // the experiments were recorded
+  const std::string Experiment = LoadString(20062);
+  EXPECT_EQ(W.FamilyResultLists[0]->FileCaptions, TTexts{" [" + Experiment + ": l=1 | mass=6] "});
+
+  // Shift+Up on "mass": the list splits by mass first; Shift+Down back.
+  H->setFocus();
+  QTest::mouseClick(H->viewport(), Qt::LeftButton, {}, H->visualItemRect(H->item(1)).center());
+  ASSERT_EQ(H->currentRow(), 1);
+  QTest::keyClick(H, Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(H->item(0)->text().toStdString(), "mass");
+  EXPECT_EQ(H->currentRow(), 0);
+  EXPECT_EQ(Header(), (TTexts{LoadString(20026), "mass", Length}));
+  EXPECT_EQ(Column(1), (TTexts{"2", "2", "6", "6"}));
+  EXPECT_EQ(Column(2), (TTexts{"l=1", "l=2", "l=1", "l=2"}));
+  EXPECT_FALSE(Delete->isEnabled());  // the selection went with the order
+  QTest::keyClick(H, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(H->item(0)->text().toStdString(), Length);
+  EXPECT_EQ(H->currentRow(), 1);
+
+  // Dragging: the second entry onto the first moves it; the first stays.
+  auto Drag = [H](int From, int To) {
+    const QPoint A = H->visualItemRect(H->item(From)).center();
+    const QPoint B = H->visualItemRect(H->item(To)).center();
+    QTest::mousePress(H->viewport(), Qt::LeftButton, {}, A);
+    QMouseEvent Move(QEvent::MouseMove, B, H->viewport()->mapToGlobal(B), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(H->viewport(), &Move);
+    QTest::mouseRelease(H->viewport(), Qt::LeftButton, {}, B);
+  };
+  Drag(0, 1);
+  EXPECT_EQ(H->item(0)->text().toStdString(), Length);
+  EXPECT_EQ(Header(), (TTexts{LoadString(20026), Length, "mass"}));
+  Drag(1, 0);
+  EXPECT_EQ(H->item(0)->text().toStdString(), "mass");
+  EXPECT_EQ(Header(), (TTexts{LoadString(20026), "mass", Length}));
+
+  A->btnClose->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  SimulationCommandHooks = SavedHooks;
+}
 
 // The surface of a criterion of the hierarchy over the rod length (1, 2)
 // and the mass (2, 6): the hierarchy is evaluated once under the wait

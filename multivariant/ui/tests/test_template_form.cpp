@@ -5,8 +5,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QString>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -129,6 +131,20 @@ TEST_F(TemplateFormTest, RailwayConditionsAreAddedFromTheMenu) {
   EXPECT_NE(dynamic_cast<TTrackTypeConditionItem*>(&T.Conditions.Items(4)), nullptr);
   EXPECT_EQ(Form->tvHierarchy->topLevelItemCount(), 5);
   EXPECT_FALSE(T.TreeUpToDate);
+}
+
+// Shown as a window of its own the form has "Закрыть" below its panel,
+// which closes it; docked, the panel goes without it.
+TEST_F(TemplateFormTest, OnItsOwnTheFormClosesByItsButton) {
+  Form->ShowIn(nullptr);
+  ASSERT_TRUE(Form->isVisible());
+  ASSERT_TRUE(Form->btnClose->isVisible());
+  EXPECT_EQ(Form->btnClose->text().toStdString(), "Закрыть");
+  QTest::mouseClick(Form->btnClose, Qt::LeftButton);
+  EXPECT_FALSE(Form->isVisible());
+  QWidget Host;
+  Form->ShowIn(&Host);
+  EXPECT_FALSE(Host.isAncestorOf(Form->PanelBottom));
 }
 
 TEST_F(TemplateFormTest, DockedPanelScreenshot) {

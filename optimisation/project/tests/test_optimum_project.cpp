@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 #include "elementbase/MessageLog.h"
@@ -16,7 +17,11 @@
 #include "foundation/LangTable.h"
 #include "model/tests/ModelFileTestUtil.h"
 #include "multivariant/ComplexConditionItems.h"
+#include "multivariant/MultiVariantProject.h"
 #include "optimisation/project/OptimumCalculation.h"
+#include "optimisation/project/PreliminaryAnalysis.h"
+#include "optimisation/project/TaskRun.h"
+#include "platform/Text.h"
 #include "platform/tests/support/FileText.h"
 #include "railway/RailwayConfig.h"
 
@@ -178,6 +183,55 @@ TEST_F(OptimumProjectFiles, SettingsAndParametersRoundTripByteForByte) {
   ASSERT_TRUE(Q.SaveProject());
   for (size_t i = 0; i < Names.size(); ++i)
     EXPECT_EQ(ReadAll(Temp.Path / Names[i]), First[i]) << Names[i];
+}
+
+// Every project kind's comments file of megabytes in one line: opened, only
+// its beginning is read (and marked so); saved, the file stays byte for
+// byte.
+TEST_F(OptimumProjectFiles, EveryProjectKindKeepsALongCommentsFileWhole) {
+  struct TKind {
+    const char* File;
+    std::function<bool(const fs::path&)> Make;
+    std::function<bool(const fs::path&, TStrings&, bool&)> OpenAndSave;
+  };
+  auto Kind = [](auto* Type, const char* File) {
+    using T = std::remove_pointer_t<decltype(Type)>;
+    return TKind{File,
+                 [](const fs::path& F) {
+                   T P;
+                   P.SetProjectFolder(F);
+                   return P.SaveProject();
+                 },
+                 [](const fs::path& F, TStrings& Comments, bool& Cut) {
+                   T P;
+                   if (!P.OpenProject(F)) return false;
+                   Comments = P.Comments;
+                   Cut = P.CommentsRead.Cut;
+                   return P.SaveProject();
+                 }};
+  };
+  const TKind Kinds[] = {
+      Kind(static_cast<TMultiVariantCalculation*>(nullptr), "comments.mvc"),
+      Kind(static_cast<TOptimumCalculation*>(nullptr), "comments.opt"),
+      Kind(static_cast<TPreliminaryAnalysisProject*>(nullptr), "comments.opt"),
+  };
+  const std::string Long(3 << 20, 'q');
+  int N = 0;
+  for (const TKind& K : Kinds) {
+    SCOPED_TRACE(K.File + std::to_string(N));
+    const fs::path F = Temp.Path / ("kind" + std::to_string(N++));
+    fs::create_directories(F);
+    ASSERT_TRUE(K.Make(F)) << JoinedLines(*MessageLog);
+    WriteAll(F / K.File, Long);
+    TStrings Comments;
+    bool Cut = false;
+    EXPECT_TRUE(K.OpenAndSave(F, Comments, Cut)) << JoinedLines(*MessageLog);
+    EXPECT_TRUE(Cut);
+    EXPECT_EQ(Comments, TStrings{std::string(TCommentsRead::CommentsLimit, 'q')});
+    std::string Bytes;
+    ASSERT_TRUE(ReadFileBytes(F / K.File, Bytes));
+    EXPECT_TRUE(Bytes == Long);
+  }
 }
 
 TEST_F(OptimumProjectFiles, ReaderErrorsLeaveNoHalfOpenedProject) {

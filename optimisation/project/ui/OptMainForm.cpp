@@ -371,6 +371,8 @@ void TFormOptMain::SetProject(TOptimumCalculation* AProject) {
   TemplateEditor->SetTemplate(&Project->Template);
   FUpdating = true;
   MemoComment->setPlainText(Q(JoinedLines(Project->Comments)).replace("\r\n", "\n"));
+  // Comments read in part are shown, not edited: saving keeps the file whole.
+  MemoComment->setReadOnly(Project->CommentsRead.Cut);
   MethodItems[std::clamp(Project->MethodChoice, 0, 3)]->setChecked(true);
   FUpdating = false;
   Refresh();

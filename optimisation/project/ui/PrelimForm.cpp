@@ -297,6 +297,8 @@ void TFormPreliminaryAnalysis::SetProject(TPreliminaryAnalysisProject* AProject)
   Project->OnProgress = [this] { RefreshProgress(); };
   FUpdating = true;
   MemoComment->setPlainText(Q(JoinedLines(Project->Comments)).replace("\r\n", "\n"));
+  // Comments read in part are shown, not edited: saving keeps the file whole.
+  MemoComment->setReadOnly(Project->CommentsRead.Cut);
   FUpdating = false;
   UpdateView();
 }

@@ -182,6 +182,11 @@ TEST_F(TOpenFormTest, RootObjectAndTextPreview) {
   Form->tvObjects->setCurrentItem(RootNode());
   EXPECT_EQ(Form->ceProjectPath->text(), Q(Root) + "/");
   EXPECT_EQ(Form->PreviewMemo->toPlainText(), "Four-bar study\nsecond line");
+  // Megabytes in one line: only the beginning is shown.
+  Touch("Comments.mvc", std::string(4 << 20, 'c'));
+  Form->tvObjects->setCurrentItem(nullptr);
+  Form->tvObjects->setCurrentItem(RootNode());
+  EXPECT_EQ(Form->PreviewMemo->toPlainText(), QString(TOpenForm::PreviewLimit, 'c'));
   Form->btnOK->click();
   EXPECT_EQ(Form->result(), QDialog::Accepted);
 }
