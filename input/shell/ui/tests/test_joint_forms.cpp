@@ -17,11 +17,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -33,17 +37,21 @@
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "input/forms/ui/BFLFrm.h"
+#include "input/forms/ui/BFrcForm.h"
 #include "input/forms/ui/BFrcLawFrms.h"
 #include "input/forms/ui/FictFrm.h"
 #include "input/forms/ui/J1dofFrm.h"
 #include "input/forms/ui/J6dofFrm.h"
 #include "input/forms/ui/JointFrm.h"
+#include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/RodFrm.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
+#include "model/BipolarForces.h"
 #include "model/ElementaryTransforms.h"
 #include "model/ForceLaws.h"
 #include "model/Joints.h"
+#include "model/LinearForces.h"
 #include "model/PointForceLaws.h"
 #include "model/SpecialJoints.h"
 #include "model/VXObject.h"
@@ -158,6 +166,23 @@ class TJointFormsTest : public TMainWindowFixture {
         MouseClick(Window->Tree->viewport(), Window->Tree->visualItemRect(N->child(i)).center());
         auto* F = dynamic_cast<TJointForm*>(Window->ListPage());
         if (F == nullptr || F->Joint() == nullptr || F->Joint()->GetName() != Name) return nullptr;
+        return F;
+      }
+    return nullptr;
+  }
+  // The element named Name of page Page opened from the tree with a click.
+  TTwoBodyForm* OpenElement(int32_t Page, const std::string& Name) {
+    QTreeWidgetItem* N = Window->CategoryNode(Page);
+    if (N == nullptr) return nullptr;
+    N->setExpanded(true);
+    for (int i = 0; i < N->childCount(); ++i)
+      if (N->child(i)->text(0).toStdString() == Name) {
+        Window->Tree->scrollToItem(N->child(i));
+        QApplication::processEvents();
+        MouseClick(Window->Tree->viewport(), Window->Tree->visualItemRect(N->child(i)).center());
+        auto* F = dynamic_cast<TTwoBodyForm*>(Window->ListPage());
+        if (F == nullptr || F->CurrentData == nullptr || F->CurrentData->GetName() != Name)
+          return nullptr;
         return F;
       }
     return nullptr;
@@ -540,6 +565,133 @@ TEST_F(TJointFormsTest, TheRodFormShowsTheLengthItsPointsGive) {
        [&] { return J->GetPointText(2, 1) == "1.8" && D->lbLength->text() != Before; }},
       {"description tab", [&] { ShowTab(D->PageControl, D->tsDescription); },
        [&] { return D->lbLength->isVisible() && D->lbLength->text() == Length(); }, false}};
+  Walk(Rows);
+}
+
+// The bipolar force: its attachment points and the length they give, the
+// law's own form, the reference to a named law list (no form of its own),
+// and the coupler's form with its sixteen values and its device count.
+TEST_F(TJointFormsTest, TheBipolarForceFormsControlsChangeTheirForce) {
+  Open("all_families");
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto* F = dynamic_cast<TBFrcForm*>(OpenElement(5, "support"));
+  ASSERT_NE(F, nullptr);
+  TBFrc* B = F->Force();
+  ASSERT_NE(B, nullptr);
+  ASSERT_EQ(B->Kind, 0);
+  ASSERT_EQ(F->cbElementType->count(), F->LawKindCount + 1) << "the list springs";
+  const auto Length = [B] {
+    return QString::fromStdString(FormatGeneral(B->GetAttachDistance(), 6));
+  };
+  const auto Coupler = [F] { return dynamic_cast<TAutoCoplungForm*>(F->DetailForm); };
+  const auto Law = [B] { return dynamic_cast<TBFrcAutoCoplung*>(B->Law.get()); };
+  const auto Param = [&](const std::string& Key) {
+    for (int32_t i = 0; i < TBFrcAutoCoplung::ParamCount; ++i)
+      if (TBFrcAutoCoplung::ParamKeys[size_t(i)] == Key) return Law()->Params[size_t(i)];
+    return std::string("(no such key)");
+  };
+  const auto Choose = [&](int Which) {
+    FocusOn(F->cbElementType);
+    SetSilentAnswer(mrYes);
+    Key(Which);
+    SetSilentAnswer(mrNo);
+    EXPECT_EQ(TakeSilentMessages().size(), 1u);
+  };
+  const std::vector<TRow> Rows = {
+      {"edX1", [&] { Enter(F->edX1, "0.05"); },
+       [&] { return B->GetPointText(1, 1) == "0.05" && F->lbLength->text() == Length(); }},
+      {"edZ2", [&] { Enter(F->edZ2, "-0.3"); },
+       [&] { return B->GetPointText(2, 3) == "-0.3" && F->lbLength->text() == Length(); }},
+      {"the linear law's edC", [&] { Enter(dynamic_cast<TBFrcLinForm*>(F->DetailForm)->edC, "3"); },
+       [&] { return static_cast<TBFrcLinear*>(B->Law.get())->k == "3"; }},
+      {"cbElementType End: the list springs", [&] { Choose(Qt::Key_End); },
+       [&] { return B->Kind == 12 && F->DetailForm == nullptr; }},
+      {"cbElementType Up: the coupler", [&] { Choose(Qt::Key_Up); },
+       [&] { return B->Kind == 10 && Coupler() != nullptr && Law() != nullptr; }},
+      {"the coupler's edCStiff", [&] { Enter(Coupler()->edCStiff, "2e6"); },
+       [&] { return Param("cstiff") == "2e6"; }},
+      {"the coupler's edTheta", [&] { Enter(Coupler()->edTheta, "55"); },
+       [&] { return Param("theta") == "55"; }},
+      {"seNApparates Up",
+       [&] {
+         FocusByClick(Coupler()->seNApparates);
+         Key(Qt::Key_Up);
+       },
+       [&] { return Law()->n == 2; }},
+      {"seNApparates Up again", [&] { Key(Qt::Key_Up); }, [&] { return Law()->n == 2; }, false},
+  };
+  Walk(Rows);
+}
+
+// The linear force element: its preload, the point of body 2 in body 1's
+// axes, the orientation's axes and angles, the bilinear choice, the matrix
+// editor opened from its button, and the dissipative type that empties the
+// preload and hides the orientation.
+TEST_F(TJointFormsTest, TheLinearForceFormsControlsChangeTheirElement) {
+  Open("all_families");
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto* F = dynamic_cast<TLFrcForm*>(OpenElement(6, "bushing"));
+  ASSERT_NE(F, nullptr);
+  auto* L = dynamic_cast<TLFrc*>(F->CurrentData);
+  ASSERT_NE(L, nullptr);
+  ASSERT_EQ(L->Kind, 0);
+  ASSERT_FALSE(L->Bilinear);
+  const bool Auto = L->Autodetection2;
+  // The matrix editor, once shown, gets c11 typed and OK clicked.
+  const auto EditMatrix = [&](const QString& C11, bool Ok) {
+    QTimer::singleShot(0, [C11, Ok] {
+      auto* M = dynamic_cast<TMatrixForm*>(QApplication::activeModalWidget());
+      if (M == nullptr) {
+        ADD_FAILURE() << "no matrix editor";
+        for (QWidget* W : QApplication::topLevelWidgets())
+          if (auto* Any = dynamic_cast<TMatrixForm*>(W)) Any->close();
+        return;
+      }
+      Enter(M->EditByTag[0], C11);
+      MouseClick(Ok ? M->btnOK : M->btnCancel);
+    });
+    MouseClick(F->ceMatrixButton);
+    // The test's X server has no window manager to hand the activation back
+    // to the model window once the editor closes.
+    Window->activateWindow();
+    QApplication::setActiveWindow(Window);
+    QApplication::processEvents();
+  };
+  const std::vector<TRow> Rows = {
+      {"edFX", [&] { Enter(F->edFX, "12"); }, [&] { return L->ForceText[0] == "12"; }},
+      {"edZ21", [&] { Enter(F->edZ21, "0.2"); }, [&] { return L->GetPoint2Text(3) == "0.2"; }},
+      {"cbRot2",
+       [&] {
+         FocusOn(F->cbRot[1]);
+         Key(Qt::Key_Home);
+         Key(Qt::Key_Down);
+         Key(Qt::Key_Down);
+       },
+       [&] { return L->GetAxis(2) == 3; }},
+      {"seAngle1", [&] { Enter(F->seAngle[0], "30"); }, [&] { return L->GetAngle(1) == 30; }},
+      {"chkAutoDetection2", [&] { MouseClick(F->chkAutoDetection2); },
+       [&] { return L->Autodetection2 == !Auto; }},
+      {"gbBilinear", [&] { MouseClick(F->gbBilinearButtons->button(1)); },
+       [&] { return L->Bilinear && F->PanelForBilinear->isVisible(); }},
+      {"edHeightDifference", [&] { Enter(F->edHeightDifference, "0.25"); },
+       [&] { return L->DHeight == "0.25"; }},
+      {"ceMatrix: OK", [&] { EditMatrix("77", true); },
+       [&] { return L->C[0][0] == "77" && F->ceMatrix->text().toStdString() == LoadString(725); }},
+      {"ceMatrix: Cancel", [&] { EditMatrix("88", false); }, [&] { return L->C[0][0] == "77"; }},
+      {"cbElementType Down: dissipative",
+       [&] {
+         FocusOn(F->cbElementType);
+         SetSilentAnswer(mrYes);
+         Key(Qt::Key_Down);
+         SetSilentAnswer(mrNo);
+         TakeSilentMessages();
+       },
+       [&] {
+         return L->Kind == 1 && L->ForceText[0].empty() && F->edFX->text().isEmpty() &&
+                F->PanelForOrientation->isHidden() &&
+                F->lbMatrix->text().toStdString() == LoadString(666);
+       }},
+  };
   Walk(Rows);
 }
 
