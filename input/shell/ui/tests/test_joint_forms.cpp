@@ -39,15 +39,18 @@
 #include "input/forms/ui/BFLFrm.h"
 #include "input/forms/ui/BFrcForm.h"
 #include "input/forms/ui/BFrcLawFrms.h"
+#include "input/forms/ui/CFrcFrm.h"
 #include "input/forms/ui/FictFrm.h"
 #include "input/forms/ui/J1dofFrm.h"
 #include "input/forms/ui/J6dofFrm.h"
 #include "input/forms/ui/JointFrm.h"
 #include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/RodFrm.h"
+#include "input/forms/ui/cFrcPlan.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
 #include "model/BipolarForces.h"
+#include "model/Contacts.h"
 #include "model/ElementaryTransforms.h"
 #include "model/ForceLaws.h"
 #include "model/Joints.h"
@@ -691,6 +694,98 @@ TEST_F(TJointFormsTest, TheLinearForceFormsControlsChangeTheirElement) {
                 F->PanelForOrientation->isHidden() &&
                 F->lbMatrix->text().toStdString() == LoadString(666);
        }},
+  };
+  Walk(Rows);
+}
+
+// A new contact walked through its types with the keys: the friction and
+// stiffness of every contact, and the geometry of each type's own form.
+TEST_F(TJointFormsTest, TheContactFormsControlsChangeTheirContact) {
+  Open("all_families");
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto* F = dynamic_cast<TCFrcForm*>(OpenElement(7, "floor"));
+  ASSERT_NE(F, nullptr);
+  MouseClick(F->btnAdd);
+  auto* C = dynamic_cast<TContFrc*>(F->CurrentData);
+  ASSERT_NE(C, nullptr);
+  ASSERT_EQ(C->Kind, -1);
+  EXPECT_EQ(F->DetailForm, nullptr);
+  const auto Geometry = [C](auto* Sample) {
+    return dynamic_cast<std::remove_pointer_t<decltype(Sample)>*>(C->Geometry.get());
+  };
+  const auto Form = [F](auto* Sample) {
+    return dynamic_cast<std::remove_pointer_t<decltype(Sample)>*>(F->DetailForm);
+  };
+  TBasicContact* const Basic = nullptr;
+  TContPlaneSphere* const PS = nullptr;
+  TContPlaneCircle* const PC = nullptr;
+  TContSphereSphere* const SS = nullptr;
+  TContZPoints* const ZP = nullptr;
+  TContZSphere* const ZS = nullptr;
+  TContBasicForm* const BasicF = nullptr;
+  TcPlaneSphereForm* const PSF = nullptr;
+  TcPlaneCircleForm* const PCF = nullptr;
+  TContSphereSphereForm* const SSF = nullptr;
+  TcZPointForm* const ZPF = nullptr;
+  TZContactSphereForm* const ZSF = nullptr;
+  // The type box stepped with Key; the form's geometry page then shown.
+  const auto Type = [&](int Which, int32_t Kind) {
+    return TRow{"cbElementType",
+                [&, Which] {
+                  FocusOn(F->cbElementType);
+                  SetSilentAnswer(mrYes);
+                  Key(Which);
+                  SetSilentAnswer(mrNo);
+                  TakeSilentMessages();
+                  ASSERT_NE(Form(BasicF), nullptr);
+                  ShowTab(Form(BasicF)->PageControl1, Form(BasicF)->tsGeometry);
+                },
+                [=] { return C->Kind == Kind && Form(BasicF) != nullptr; }};
+  };
+  const std::vector<TRow> Rows = {
+      Type(Qt::Key_Home, 0),
+      {"edF",
+       [&] {
+         ShowTab(Form(BasicF)->PageControl1, Form(BasicF)->tsParams);
+         Enter(Form(BasicF)->edF, "0.4");
+       },
+       [&] { return Geometry(Basic)->f == "0.4"; }},
+      {"edD", [&] { Enter(Form(BasicF)->edD, "250"); },
+       [&] { return Geometry(Basic)->cdiss == "250"; }},
+      Type(Qt::Key_Down, 1),
+      {"sphere-plane: EdSZ", [&] { Enter(Form(PSF)->EdSZ, "0.1"); },
+       [&] { return Geometry(PS)->sz == "0.1"; }},
+      {"sphere-plane: edSR", [&] { Enter(Form(PSF)->edSR, "0.2"); },
+       [&] { return Geometry(PS)->sr == "0.2"; }},
+      Type(Qt::Key_Down, 2),
+      {"circle-plane: edSR", [&] { Enter(Form(PCF)->edSR, "0.3"); },
+       [&] { return Geometry(PC)->sr == "0.3"; }},
+      {"circle-plane: edCEX", [&] { Enter(Form(PCF)->edCEX, "2"); },
+       [&] { return Geometry(PC)->CircleNormal.x == 2; }},
+      {"circle-plane: edCEX, the same number", [&] { Enter(Form(PCF)->edCEX, "2.0"); },
+       [&] { return Geometry(PC)->CircleNormal.x == 2; }, false},
+      Type(Qt::Key_Down, 3),
+      {"sphere-sphere: edS1X", [&] { Enter(Form(SSF)->edS1X, "0.05"); },
+       [&] { return Geometry(SS)->s1x == "0.05"; }},
+      {"sphere-sphere: edS2R", [&] { Enter(Form(SSF)->edS2R, "0.6"); },
+       [&] { return Geometry(SS)->s2r == "0.6"; }},
+      Type(Qt::Key_Down, 4),
+      {"points-surface: edFunction", [&] { Enter(Form(ZPF)->Surface.edFunction, "p1*p2"); },
+       [&] { return Geometry(ZP)->FunctionText == "p1*p2"; }},
+      {"points-surface: function", [&] { MouseClick(Form(ZPF)->Surface.rbFunction); },
+       [&] {
+         return Geometry(ZP)->FunctionType != SurfaceFunction::Expression &&
+                Geometry(ZP)->FunctionText.empty() &&
+                Form(ZPF)->Surface.edFunctionName->isVisible() &&
+                !Form(ZPF)->Surface.edFunction->isVisible();
+       }},
+      {"points-surface: edFunctionName", [&] { Enter(Form(ZPF)->Surface.edFunctionName, "zfun"); },
+       [&] { return Geometry(ZP)->FunctionText == "zfun"; }},
+      Type(Qt::Key_Down, 5),
+      {"sphere-surface: EdSX", [&] { Enter(Form(ZSF)->EdSX, "0.15"); },
+       [&] { return Geometry(ZS)->zsx == "0.15"; }},
+      {"sphere-surface: edSR", [&] { Enter(Form(ZSF)->edSR, "0.7"); },
+       [&] { return Geometry(ZS)->zsr == "0.7"; }},
   };
   Walk(Rows);
 }
