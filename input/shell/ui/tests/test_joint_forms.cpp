@@ -46,16 +46,19 @@
 #include "input/forms/ui/JointFrm.h"
 #include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/RodFrm.h"
+#include "input/forms/ui/SFrcForm.h"
 #include "input/forms/ui/cFrcPlan.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
 #include "model/BipolarForces.h"
+#include "model/CamSpring.h"
 #include "model/Contacts.h"
 #include "model/ElementaryTransforms.h"
 #include "model/ForceLaws.h"
 #include "model/Joints.h"
 #include "model/LinearForces.h"
 #include "model/PointForceLaws.h"
+#include "model/SFrcData.h"
 #include "model/SpecialJoints.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
@@ -786,6 +789,86 @@ TEST_F(TJointFormsTest, TheContactFormsControlsChangeTheirContact) {
        [&] { return Geometry(ZS)->zsx == "0.15"; }},
       {"sphere-surface: edSR", [&] { Enter(Form(ZSF)->edSR, "0.7"); },
        [&] { return Geometry(ZS)->zsr == "0.7"; }},
+  };
+  Walk(Rows);
+}
+
+// The special forces: the coil spring's height, direction, wire stiffness
+// and coil count; then a new force walked through its types with the keys,
+// the gear's ratio, second axis and gearing box and the combined friction's
+// coefficient and flat box.
+TEST_F(TJointFormsTest, TheSpecialForceFormsControlsChangeTheirForce) {
+  Open("all_families");
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto* F = dynamic_cast<TsFrcForm*>(OpenElement(9, "coil"));
+  ASSERT_NE(F, nullptr);
+  const auto Data = [F](auto* Sample) {
+    auto* S = dynamic_cast<TSpecialFrc*>(F->CurrentData);
+    return dynamic_cast<std::remove_pointer_t<decltype(Sample)>*>(S != nullptr ? S->Data.get()
+                                                                               : nullptr);
+  };
+  const auto Form = [F](auto* Sample) {
+    return dynamic_cast<std::remove_pointer_t<decltype(Sample)>*>(F->DetailForm);
+  };
+  TSpringFrc* const Sp = nullptr;
+  TGearingFRC* const Gear = nullptr;
+  TComboFriction* const Combo = nullptr;
+  TSpringForm* const SpF = nullptr;
+  TGearForm* const GearF = nullptr;
+  TComboFrictionForm* const ComboF = nullptr;
+  ASSERT_NE(Data(Sp), nullptr);
+  ASSERT_NE(Form(SpF), nullptr);
+  const bool Bar = Data(Sp)->BarStiff;
+  const auto Type = [&](int Which, int32_t Kind) {
+    return TRow{"cbElementType",
+                [&, Which] {
+                  FocusOn(F->cbElementType);
+                  SetSilentAnswer(mrYes);
+                  Key(Which);
+                  SetSilentAnswer(mrNo);
+                  TakeSilentMessages();
+                },
+                [=] {
+                  auto* S = dynamic_cast<TSpecialFrc*>(F->CurrentData);
+                  return S != nullptr && S->Kind == Kind && F->DetailForm != nullptr;
+                }};
+  };
+  const std::vector<TRow> Rows = {
+      {"spring: edHeight", [&] { Enter(Form(SpF)->edHeight, "1.2"); },
+       [&] { return Data(Sp)->Height == "1.2"; }},
+      {"spring: X", [&] { MouseClick(Form(SpF)->RadioGroup1Buttons->button(0)); },
+       [&] { return Data(Sp)->IAxis == 0; }},
+      {"spring: CheckBox1", [&] { MouseClick(Form(SpF)->CheckBox1); },
+       [&] { return Data(Sp)->BarStiff == !Bar; }},
+      {"spring: edN",
+       [&] {
+         if (!Form(SpF)->edN->isVisible()) MouseClick(Form(SpF)->CheckBox1);
+         Enter(Form(SpF)->edN, "12");
+       },
+       [&] { return Data(Sp)->NumOfCoil == "12"; }},
+      {"+", [&] { MouseClick(F->btnAdd); },
+       [&] { return F->DetailForm == nullptr && Data(Sp) == nullptr; }},
+      Type(Qt::Key_Home, 0),
+      {"gear: edI", [&] { Enter(Form(GearF)->edI, "2"); },
+       [&] { return Data(Gear)->gearratio == "2"; }},
+      {"gear: cbVector2 End",
+       [&] {
+         FocusOn(Form(GearF)->cbVector2);
+         Key(Qt::Key_End);
+       },
+       [&] {
+         const TVector3& E = Data(Gear)->E2;
+         return E.x == 0 && E.y == 0 && E.z == 1 && Form(GearF)->edEZ2->text() == "1";
+       }},
+      {"gear: chkExtGearing", [&] { MouseClick(Form(GearF)->chkExtGearing); },
+       [&] { return !Data(Gear)->External; }, false},
+      Type(Qt::Key_Down, 1),
+      {"combined friction: edF", [&] { Enter(Form(ComboF)->Texts[0], "0.5"); },
+       [&] { return Data(Combo)->ffr == "0.5"; }},
+      {"combined friction: chk3D", [&] { MouseClick(Form(ComboF)->chk3D); },
+       [&] { return Data(Combo)->Flat == !Form(ComboF)->chk3D->isChecked(); }},
+      Type(Qt::Key_Down, 2),
+      Type(Qt::Key_Down, 3),
   };
   Walk(Rows);
 }
