@@ -1,9 +1,10 @@
-// The detail forms of the joint page walked as a user walks them: the joint
-// opened from the model window's tree with the mouse, its pages chosen by a
-// click on their tabs, values typed and confirmed with Enter or by leaving
-// the field, boxes clicked and lists stepped with the keys. Each form has one
-// table: the control or key, and what it does to the joint. A control that
-// is missing, hidden or not wired fails its row.
+// The detail forms of the joint, force and contact pages walked as a user
+// walks them: the element opened from the model window's tree with the
+// mouse, its pages chosen by a click on their tabs, values typed and
+// confirmed with Enter or by leaving the field, boxes clicked and lists
+// stepped with the keys. Each form has one table: the control or key, and
+// what it does to the element. A control that is missing, hidden or not
+// wired fails its row.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -47,6 +48,7 @@
 #include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/RodFrm.h"
 #include "input/forms/ui/SFrcForm.h"
+#include "input/forms/ui/aFrcFrm.h"
 #include "input/forms/ui/cFrcPlan.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
@@ -65,7 +67,7 @@
 
 namespace {
 
-class TJointFormsTest : public TMainWindowFixture {
+class TElementFormsTest : public TMainWindowFixture {
  protected:
   void SetUp() override {
     TMainWindowFixture::SetUp();
@@ -219,7 +221,7 @@ class TJointFormsTest : public TMainWindowFixture {
 // axis vectors and their axis lists, the constant turn and shift, the
 // initial coordinate, the joint force law and the time-driven box, and the
 // joint weight of the list form above them.
-TEST_F(TJointFormsTest, TheOneDegreeJointFormsControlsChangeTheirJoint) {
+TEST_F(TElementFormsTest, TheOneDegreeJointFormsControlsChangeTheirJoint) {
   Open("all_families");
   if (IsSkipped() || HasFatalFailure()) return;
   for (const char* Name : {"pivot", "slide"}) {
@@ -339,7 +341,7 @@ TEST_F(TJointFormsTest, TheOneDegreeJointFormsControlsChangeTheirJoint) {
 // The force laws of a joint's coordinate, each kind chosen in turn from the
 // law list with the keys (every change after the first after question 720),
 // and the fields of each law's form typed into and confirmed.
-TEST_F(TJointFormsTest, TheJointForceLawFormsControlsChangeTheirLaw) {
+TEST_F(TElementFormsTest, TheJointForceLawFormsControlsChangeTheirLaw) {
   Open("all_families");
   if (IsSkipped() || HasFatalFailure()) return;
   TJointForm* F = OpenJoint("pivot");
@@ -438,7 +440,7 @@ TEST_F(TJointFormsTest, TheJointForceLawFormsControlsChangeTheirLaw) {
 
 // The six-degree joint: the free boxes of the three shifts and angles, their
 // initial values (kept only once confirmed) and the rotation order.
-TEST_F(TJointFormsTest, TheSixDegreeJointFormsControlsChangeTheirJoint) {
+TEST_F(TElementFormsTest, TheSixDegreeJointFormsControlsChangeTheirJoint) {
   Open("all_families");
   if (IsSkipped() || HasFatalFailure()) return;
   TJointForm* F = OpenJoint("track");
@@ -497,7 +499,7 @@ TEST_F(TJointFormsTest, TheSixDegreeJointFormsControlsChangeTheirJoint) {
 // The quaternion joint, made with "+" and its type chosen with the keys:
 // the rotation vector and its axis list, the angle, the three shifts and
 // the one box that frees or locks all three shifts together.
-TEST_F(TJointFormsTest, TheQuaternionJointFormsControlsChangeTheirJoint) {
+TEST_F(TElementFormsTest, TheQuaternionJointFormsControlsChangeTheirJoint) {
   Open("rod_pendulum");
   if (IsSkipped() || HasFatalFailure()) return;
   TJointForm* F = OpenJoint("hinge");
@@ -549,7 +551,7 @@ TEST_F(TJointFormsTest, TheQuaternionJointFormsControlsChangeTheirJoint) {
 // The rod: its Описание page first, with the length function and the
 // present length between the two attachment points, which follows a point
 // changed on the Геометрия page.
-TEST_F(TJointFormsTest, TheRodFormShowsTheLengthItsPointsGive) {
+TEST_F(TElementFormsTest, TheRodFormShowsTheLengthItsPointsGive) {
   Open("rod_pendulum");
   if (IsSkipped() || HasFatalFailure()) return;
   TJointForm* F = OpenJoint("tie");
@@ -577,7 +579,7 @@ TEST_F(TJointFormsTest, TheRodFormShowsTheLengthItsPointsGive) {
 // The bipolar force: its attachment points and the length they give, the
 // law's own form, the reference to a named law list (no form of its own),
 // and the coupler's form with its sixteen values and its device count.
-TEST_F(TJointFormsTest, TheBipolarForceFormsControlsChangeTheirForce) {
+TEST_F(TElementFormsTest, TheBipolarForceFormsControlsChangeTheirForce) {
   Open("all_families");
   if (IsSkipped() || HasFatalFailure()) return;
   auto* F = dynamic_cast<TBFrcForm*>(OpenElement(5, "support"));
@@ -633,7 +635,7 @@ TEST_F(TJointFormsTest, TheBipolarForceFormsControlsChangeTheirForce) {
 // axes, the orientation's axes and angles, the bilinear choice, the matrix
 // editor opened from its button, and the dissipative type that empties the
 // preload and hides the orientation.
-TEST_F(TJointFormsTest, TheLinearForceFormsControlsChangeTheirElement) {
+TEST_F(TElementFormsTest, TheLinearForceFormsControlsChangeTheirElement) {
   Open("all_families");
   if (IsSkipped() || HasFatalFailure()) return;
   auto* F = dynamic_cast<TLFrcForm*>(OpenElement(6, "bushing"));
@@ -703,7 +705,7 @@ TEST_F(TJointFormsTest, TheLinearForceFormsControlsChangeTheirElement) {
 
 // A new contact walked through its types with the keys: the friction and
 // stiffness of every contact, and the geometry of each type's own form.
-TEST_F(TJointFormsTest, TheContactFormsControlsChangeTheirContact) {
+TEST_F(TElementFormsTest, TheContactFormsControlsChangeTheirContact) {
   Open("all_families");
   if (IsSkipped() || HasFatalFailure()) return;
   auto* F = dynamic_cast<TCFrcForm*>(OpenElement(7, "floor"));
@@ -797,7 +799,7 @@ TEST_F(TJointFormsTest, TheContactFormsControlsChangeTheirContact) {
 // and coil count; then a new force walked through its types with the keys,
 // the gear's ratio, second axis and gearing box and the combined friction's
 // coefficient and flat box.
-TEST_F(TJointFormsTest, TheSpecialForceFormsControlsChangeTheirForce) {
+TEST_F(TElementFormsTest, TheSpecialForceFormsControlsChangeTheirForce) {
   Open("all_families");
   if (IsSkipped() || HasFatalFailure()) return;
   auto* F = dynamic_cast<TsFrcForm*>(OpenElement(9, "coil"));
@@ -870,6 +872,29 @@ TEST_F(TJointFormsTest, TheSpecialForceFormsControlsChangeTheirForce) {
       Type(Qt::Key_Down, 2),
       Type(Qt::Key_Down, 3),
   };
+  Walk(Rows);
+}
+
+// The generalized force: its six force and torque fields and the point of
+// reduction on body 2; the fields of point 1 are not shown.
+TEST_F(TElementFormsTest, TheGeneralizedForceFormsControlsChangeTheirForce) {
+  Open("all_families");
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto* F = dynamic_cast<TAFrcForm*>(OpenElement(8, "push"));
+  ASSERT_NE(F, nullptr);
+  auto* A = dynamic_cast<TAFrc*>(F->CurrentData);
+  ASSERT_NE(A, nullptr);
+  EXPECT_FALSE(F->edX1->isVisible());
+  EXPECT_FALSE(F->cbElementGO->isEnabled());
+  std::vector<TRow> Rows;
+  TVxEdit* const Fields[6] = {F->edFX, F->edFY, F->edFZ, F->edMX, F->edMY, F->edMZ};
+  for (size_t i = 0; i < 6; ++i) {
+    const std::string T = std::to_string(i + 2);
+    Rows.push_back({"force or torque", [=] { Enter(Fields[i], QString::fromStdString(T)); },
+                    [=] { return A->ForceText[i] == T; }});
+  }
+  Rows.push_back(
+      {"edY2", [&] { Enter(F->edY2, "0.15"); }, [&] { return A->GetPointText(2, 2) == "0.15"; }});
   Walk(Rows);
 }
 
