@@ -48,6 +48,7 @@
 #include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/RodFrm.h"
 #include "input/forms/ui/SFrcForm.h"
+#include "input/forms/ui/TimeFrm.h"
 #include "input/forms/ui/aFrcFrm.h"
 #include "input/forms/ui/cFrcPlan.h"
 #include "input/shell/ui/WizFrmN.h"
@@ -62,6 +63,7 @@
 #include "model/PointForceLaws.h"
 #include "model/SFrcData.h"
 #include "model/SpecialJoints.h"
+#include "model/TimeFunctions.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 
@@ -332,6 +334,18 @@ TEST_F(TElementFormsTest, TheOneDegreeJointFormsControlsChangeTheirJoint) {
            return J1->Driven && D->PanelForTime->isVisible() && !D->seX0->isVisible() &&
                   !Tabs->isTabVisible(Tabs->indexOf(D->tsJForce));
          }},
+        {"the time function's edTimeFunction",
+         [&] { Enter(D->TimeForm->edTimeFunction, "sin(t)"); },
+         [&] { return J1->GetTimeFunction()->Expression == "sin(t)"; }},
+        {"the time function's Функция",
+         [&] { MouseClick(D->TimeForm->TFunctionTypeButtons->button(1)); },
+         [&] {
+           return J1->GetTimeFunction()->Kind == TTimeFunction::tfExternal &&
+                  D->TimeForm->edFunctionName->isVisible() &&
+                  !D->TimeForm->edTimeFunction->isVisible();
+         }},
+        {"the time function's edFunctionName", [&] { Enter(D->TimeForm->edFunctionName, "drive"); },
+         [&] { return J1->GetTimeFunction()->FunctionName == "drive"; }},
     };
     Walk(Rows);
     TakeSilentMessages();
