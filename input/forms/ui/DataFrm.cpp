@@ -336,9 +336,12 @@ void TDataForm::ExprKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shif
   } else if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
     const bool Was = FInExit;
     FInExit = true;
+    FExitRefused = false;
     RunExit(Sender, Kind);
     FInExit = Was;
-    EnterText = E->text().toStdString();
+    // A refused text is not the field's text on entry: the text it had
+    // before stays the one a later commit is compared with.
+    if (!FExitRefused) EnterText = E->text().toStdString();
   }
 }
 

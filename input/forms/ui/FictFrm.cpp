@@ -48,6 +48,7 @@ TFictJointForm::TFictJointForm(QWidget* Owner) : TJointSimpleForm(Owner) {
   F->addRow(chkX);
   static_cast<QVBoxLayout*>(tsGeometry->layout())->insertWidget(1, Box);
   connect(cbVector1, &QComboBox::activated, this, [this] { cbVector1Change(); });
+  BindComboBox(cbVector1);
   connect(chkX, &QCheckBox::clicked, this, [this] { chkXClick(); });
   PageControl->tabBar()->setFixedHeight(1);
 }

@@ -6,14 +6,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QString>
+// Declares qt_sendShortcutOverrideEvent, which offers a key to the
+// shortcuts of the active window as the platform does before it delivers
+// the key (QtGui).
+#include <QTest>
 #include <QWidget>
-
-// Offers a key to the shortcuts of the active window, as the platform does
-// before it delivers the key (QtGui).
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
-                                               Qt::KeyboardModifiers mods,
-                                               const QString& text = QString(),
-                                               bool autorep = false, ushort count = 1);
 
 namespace KeyPress {
 
