@@ -33,13 +33,13 @@ constexpr int32_t TextBinaryByte = 91621;
 
 }  // namespace
 
-bool StoreLinesCrLf(const TStrings& Lines, const std::filesystem::path& FileName) {
+bool StoreLinesCrLf(const TStrings& Lines, const std::filesystem::path& FileName, bool Flush) {
   std::string Text;
   for (const std::string& L : Lines) Text += L + "\r\n";
   std::string Why;
   // A file whose reading stopped at an error is kept aside first.
   if (!KeepIncompleteAside(FileName)) return false;
-  if (AtomicWriteFile(FileName, Text, &Why)) {
+  if (AtomicWriteFile(FileName, Text, &Why, Flush)) {
     MarkReadWhole(FileName);
     return true;
   }

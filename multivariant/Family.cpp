@@ -834,5 +834,8 @@ bool TFamily::ApplyExperiment(const TResultNode& Leaf, std::string& Description)
     return false;
   TStrings Out = {"par"};
   Out.insert(Out.end(), Lines.begin(), Lines.end());
-  return StoreLinesCrLf(Out, FolderPath() / (Leaf.ResultName + ".par"));
+  // The experiment's parameter file is only its run's input: an experiment
+  // not recorded computed is prepared again, so the file is not forced to
+  // disk (two flushes per experiment held back the server's start).
+  return StoreLinesCrLf(Out, FolderPath() / (Leaf.ResultName + ".par"), false);
 }

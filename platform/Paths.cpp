@@ -166,7 +166,7 @@ int CreateTemporaryFile(const fs::path& file, fs::path& tmp) {
   return fd;
 }
 
-bool AtomicWriteFile(const fs::path& link, std::string_view bytes, std::string* error) {
+bool AtomicWriteFile(const fs::path& link, std::string_view bytes, std::string* error, bool flush) {
   const fs::path file = FollowLinks(link);
   const fs::path folder = FolderOf(file);
   const std::string base = file.filename().string();
@@ -213,7 +213,7 @@ bool AtomicWriteFile(const fs::path& link, std::string_view bytes, std::string* 
     left -= static_cast<size_t>(n);
   }
   if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) return fail("cannot set the mode of");
-  if (::fsync(fd) != 0) return fail("cannot flush");
+  if (flush && ::fsync(fd) != 0) return fail("cannot flush");
   if (::close(fd) != 0) {
     fd = -1;
     return fail("cannot close");
@@ -221,6 +221,7 @@ bool AtomicWriteFile(const fs::path& link, std::string_view bytes, std::string* 
   fd = -1;
   if (::rename(tmp.c_str(), file.c_str()) != 0) return fail("cannot replace");
 
+  if (!flush) return true;
   // Make the rename itself durable.
   const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {

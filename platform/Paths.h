@@ -39,8 +39,10 @@ std::optional<std::filesystem::path> JoinInsideFolder(const std::filesystem::pat
 // A symbolic link is followed: the file it points to is replaced, the link
 // stays. Temporary files of this file's name that a killed writer left
 // behind (their process no longer runs) are removed on the way.
+// With flush false the file is replaced as atomically but not forced to
+// disk: for scratch files that a crash may lose because they are made again.
 bool AtomicWriteFile(const std::filesystem::path& file, std::string_view bytes,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr, bool flush = true);
 
 // Creates an empty temporary file for file in file's folder, named as
 // AtomicWriteFile names its own ("." + name + ".tmp" + pid + "_" + counter +

@@ -927,6 +927,7 @@ $ Tarnex language table: number=text, one per line.
 20045=The probability is no number
 20046=All experiments
 20047=Model time
+20054=The list holds this identifier already
 20055=The folder holds a multi-variant project. Delete it with every other file in the folder?
 20056=The folder holds an optimisation project. Delete it with every other file in the folder?
 20057=The folder is not empty. Delete every file in it?

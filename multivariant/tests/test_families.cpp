@@ -2,7 +2,10 @@
 // experiment and result trees with the run queue and the lookup of stored
 // experiments, the project file and its check, and the family folders.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,14 @@
 #include "railway/RailwayConfig.h"
 
 namespace fs = std::filesystem;
+
+// The flushes to disk of the program's writes (its libraries are linked in,
+// so their calls end here), counted and passed on.
+std::atomic<int> FlushCount{0};
+extern "C" int fsync(int Fd) {
+  ++FlushCount;
+  return int(::syscall(SYS_fsync, Fd));
+}
 
 namespace complextest {
 // A railway vehicle on a fresh track as the open model, until released.
@@ -570,7 +581,8 @@ namespace {
 
 // The parameter file of one experiment: the family's .par with the level's
 // values (additional identifiers too) and the bound identifiers of the
-// conditions put in, other lines kept; the description lists them.
+// conditions put in, other lines kept; the description lists them. The
+// file is not flushed to disk.
 TEST_F(FamilyTest, AnExperimentsParameterFileCarriesItsValues) {
   TMultiVariantCalculation P;
   OpenIn(P);
@@ -587,7 +599,11 @@ TEST_F(FamilyTest, AnExperimentsParameterFileCarriesItsValues) {
   ASSERT_NE(N, nullptr);
   N->ResultName = "9";
   std::string D;
+  // The file is only the run's input, made again when lost: it is not
+  // forced to disk (two flushes per experiment held back a server run).
+  const int Flushes = FlushCount;
   ASSERT_TRUE(F->ApplyExperiment(*N, D));
+  EXPECT_EQ(FlushCount, Flushes);
   EXPECT_EQ(ReadAll(F->FolderPath() / "9.par"),
             "par\r\nl = 0.5\r\nM = 7.5\r\nk = 30 \"a comment\"\r\nl2 = 0.5\r\nm3 = 7.5\r\n");
   EXPECT_EQ(D, LoadString(20012) + "\r\n  l = 0.5\r\n  l2 = 0.5\r\n" + LoadString(20013) +

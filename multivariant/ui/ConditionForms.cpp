@@ -22,6 +22,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <functional>
@@ -1005,79 +1006,116 @@ std::function<bool(TVariableParameter& Parameter)> EditVariableParameter =
 TFormFamilyCondition::TFormFamilyCondition(QWidget* Owner) : QDialog(Owner) {
   setWindowTitle("Настройка условий функционирования");
   auto* V = new QVBoxLayout(this);
-  lCondition = new QLabel(this);
-  V->addWidget(lCondition);
-  chkIdents = new QListWidget(this);
-  V->addWidget(chkIdents);
   auto* R = Row(V);
-  R->addWidget(new QLabel("Идентификаторы", this));
-  edExtra = new QLineEdit(this);
-  R->addWidget(edExtra);
+  R->addWidget(new QLabel("Условие функционирования", this));
+  LabelConditionName = new QLabel(this);
+  R->addWidget(LabelConditionName);
+  R->addStretch();
+  V->addWidget(new QLabel("соответствует следующим идентификаторам модели:", this));
+  auto* L = Row(V);
+  lvIdentifiers = new QListWidget(this);
+  L->addWidget(lvIdentifiers);
+  auto* Tools = new QVBoxLayout();
+  L->addLayout(Tools);
+  btnIdenAdd = new QToolButton(this);
+  btnIdenAdd->setText("+");
+  btnIdenAdd->setToolTip("Добавить идентификатор");
+  btnIdenDel = new QToolButton(this);
+  btnIdenDel->setText("−");
+  btnIdenDel->setToolTip("Удалить идентификатор");
+  Tools->addWidget(btnIdenAdd);
+  Tools->addWidget(btnIdenDel);
+  Tools->addStretch();
   auto* B = Row(V);
   B->addStretch();
-  btnOk = new QPushButton("OK", this);
-  btnCancel = new QPushButton("Отменить", this);
-  B->addWidget(btnOk);
-  B->addWidget(btnCancel);
-  connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
+  btnClose = new QPushButton("Закрыть", this);
+  btnClose->setDefault(true);
+  btnClose->setAutoDefault(true);
+  B->addWidget(btnClose);
+  PopupMenu1 = new QMenu(this);
+  miAddIden = PopupMenu1->addAction("Добавить идентификатор");
+  miDelIden = PopupMenu1->addAction("Удалить идентификатор");
+  lvIdentifiers->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(lvIdentifiers, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+    PopupMenu1->popup(lvIdentifiers->viewport()->mapToGlobal(At));
+  });
+  lvIdentifiers->installEventFilter(this);
+  connect(btnIdenAdd, &QToolButton::clicked, this, [this] { btnIdenAddClick(); });
+  connect(btnIdenDel, &QToolButton::clicked, this, [this] { btnIdenDelClick(); });
+  connect(miAddIden, &QAction::triggered, this, [this] { btnIdenAddClick(); });
+  connect(miDelIden, &QAction::triggered, this, [this] { btnIdenDelClick(); });
+  connect(btnClose, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
 }
 
-void TFormFamilyCondition::SetCondition(TFamily* AFamily, const TConditionList* AConditions,
-                                        int32_t Index) {
+TStrings* TFormFamilyCondition::Links() {
+  if (!Family || ConditionIndex < 0 || size_t(ConditionIndex) >= Family->ConditionLinks.size())
+    return nullptr;
+  return &Family->ConditionLinks[size_t(ConditionIndex)];
+}
+
+void TFormFamilyCondition::Setup(TFamily* AFamily, const TConditionList* AConditions,
+                                 int32_t Index) {
   Family = AFamily;
   Conditions = AConditions;
   ConditionIndex = Index;
   Modified = false;
-  chkIdents->clear();
-  edExtra->clear();
+  lvIdentifiers->clear();
+  LabelConditionName->clear();
   if (!Family || !Conditions || Index < 0 || Index >= Conditions->Count()) return;
-  auto* I = dynamic_cast<const TIdenConditionItem*>(&Conditions->Items(Index));
-  lCondition->setText(QString::fromStdString(Conditions->Items(Index).Name));
+  LabelConditionName->setText(QString::fromStdString(Conditions->Items(Index).Name));
   if (Family->ConditionLinks.size() != size_t(Conditions->Count()))
     Family->SyncConditionLinks(*Conditions);
-  const TStrings& Bound = Family->ConditionLinks.at(size_t(Index));
-  // The identifiers of the condition's name in the model's subsystems,
-  // checked when bound; bound names the model lacks stay in the edit.
-  TStrings Listed;
-  if (I)
-    for (const std::string& O : FindIdentifierInSubsystems(I->IdenName)) {
-      const size_t P = O.find(" (");
-      const std::string N = P == std::string::npos ? O : O.substr(0, P);
-      Listed.push_back(N);
-      auto* W = new QListWidgetItem(QString::fromStdString(O), chkIdents);
-      W->setData(Qt::UserRole, QString::fromStdString(N));
-      W->setFlags(W->flags() | Qt::ItemIsUserCheckable);
-      W->setCheckState(std::find(Bound.begin(), Bound.end(), N) != Bound.end() ? Qt::Checked
-                                                                               : Qt::Unchecked);
-    }
-  std::string Extra;
-  for (const std::string& N : Bound)
-    if (std::find(Listed.begin(), Listed.end(), N) == Listed.end())
-      Extra += (Extra.empty() ? "" : ", ") + N;
-  edExtra->setText(QString::fromStdString(Extra));
+  for (const std::string& N : *Links()) lvIdentifiers->addItem(QString::fromStdString(N));
+  if (lvIdentifiers->count() > 0) lvIdentifiers->setCurrentRow(0);
 }
 
-void TFormFamilyCondition::btnOkClick() {
-  if (Family && ConditionIndex >= 0 && size_t(ConditionIndex) < Family->ConditionLinks.size()) {
-    TStrings Names;
-    for (int i = 0; i < chkIdents->count(); ++i)
-      if (chkIdents->item(i)->checkState() == Qt::Checked)
-        Names.push_back(chkIdents->item(i)->data(Qt::UserRole).toString().toStdString());
-    TStrings Extra;
-    if (!edExtra->text().trimmed().isEmpty()) ParseNameList(edExtra->text().toStdString(), Extra);
-    for (const std::string& N : Extra)
-      if (!N.empty()) Names.push_back(N);
-    TStrings& Links = Family->ConditionLinks[size_t(ConditionIndex)];
-    Modified = Names != Links;
-    Links = Names;
+void TFormFamilyCondition::btnIdenAddClick() {
+  TStrings* L = Links();
+  if (!L) return;
+  const std::string N = PickIdentifierName(0, 0, 0);
+  if (N.empty()) return;
+  const QString Name = QString::fromStdString(N);
+  for (const std::string& Old : *L)
+    if (QString::fromStdString(Old).compare(Name, Qt::CaseInsensitive) == 0) {
+      ShowMessageBox(LoadString(20054), mtWarning, TMsgDlgButtons{mbOK});
+      return;
+    }
+  L->push_back(N);
+  lvIdentifiers->addItem(Name);
+  lvIdentifiers->setCurrentRow(lvIdentifiers->count() - 1);
+  Modified = true;
+}
+
+void TFormFamilyCondition::btnIdenDelClick() {
+  TStrings* L = Links();
+  const int Row = lvIdentifiers->currentRow();
+  if (!L || Row < 0 || size_t(Row) >= L->size() || !lvIdentifiers->currentItem()->isSelected())
+    return;
+  L->erase(L->begin() + Row);
+  delete lvIdentifiers->takeItem(Row);
+  Modified = true;
+}
+
+void TFormFamilyCondition::reject() { btnClose->click(); }
+
+bool TFormFamilyCondition::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == lvIdentifiers && Event->type() == QEvent::KeyPress) {
+    const int K = static_cast<QKeyEvent*>(Event)->key();
+    if (K == Qt::Key_Insert || K == Qt::Key_Delete) {
+      if (K == Qt::Key_Insert)
+        btnIdenAddClick();
+      else
+        btnIdenDelClick();
+      return true;
+    }
   }
-  done(QDialog::Accepted);
+  return QDialog::eventFilter(Watched, Event);
 }
 
 std::function<bool(TFamily&, const TConditionList&, int32_t)> EditFamilyCondition =
     [](TFamily& Family, const TConditionList& Conditions, int32_t Index) {
       TFormFamilyCondition F;
-      F.SetCondition(&Family, &Conditions, Index);
-      return F.exec() == QDialog::Accepted && F.Modified;
+      F.Setup(&Family, &Conditions, Index);
+      F.exec();
+      return F.Modified;
     };

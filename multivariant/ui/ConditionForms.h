@@ -28,6 +28,8 @@ class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
+class QToolButton;
+class QAction;
 class QGroupBox;
 class QVBoxLayout;
 
@@ -208,8 +210,9 @@ class TFormParamModification : public QDialog {
 extern std::function<bool(TVariableParameter& Parameter)> EditVariableParameter;
 
 // Which identifiers of a family's model take the value of an identifier
-// condition: the condition's identifier and the others of its name in the
-// model's subsystems.
+// condition: the family's list of identifier names for the condition, added
+// from the identifier picker at the mouse and deleted, by the two buttons,
+// the pop-up menu or Insert and Delete on the list.
 class TFormFamilyCondition : public QDialog {
  public:
   explicit TFormFamilyCondition(QWidget* Owner = nullptr);
@@ -218,14 +221,26 @@ class TFormFamilyCondition : public QDialog {
   const TConditionList* Conditions = nullptr;
   int32_t ConditionIndex = -1;
   bool Modified = false;
-  QLabel* lCondition = nullptr;
-  QListWidget* chkIdents = nullptr;
-  QLineEdit* edExtra = nullptr;
-  QPushButton* btnOk = nullptr;
-  QPushButton* btnCancel = nullptr;
+  QLabel* LabelConditionName = nullptr;
+  QListWidget* lvIdentifiers = nullptr;
+  QToolButton* btnIdenAdd = nullptr;
+  QToolButton* btnIdenDel = nullptr;
+  QPushButton* btnClose = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QAction* miAddIden = nullptr;
+  QAction* miDelIden = nullptr;
 
-  void SetCondition(TFamily* AFamily, const TConditionList* AConditions, int32_t Index);
-  void btnOkClick();
+  void Setup(TFamily* AFamily, const TConditionList* AConditions, int32_t Index);
+  void btnIdenAddClick();
+  void btnIdenDelClick();
+  // Escape closes as "Закрыть" does: the changes are already the family's.
+  void reject() override;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  TStrings* Links();
 };
 
 // The family's binding of condition Index, modally; true when it changed.

@@ -243,30 +243,6 @@ TEST_F(ConditionFormsTest, AnIdentifierTheModelLacksKeepsItsValues) {
   EXPECT_EQ(P.Name, "gone");
 }
 
-TEST_F(ConditionFormsTest, AConditionIsBoundToTheModelsIdentifiers) {
-  OpenPendulum();
-  TMultiVariantCalculation Project;
-  auto* M = Project.Template.Conditions.Add<TNumberConditionItem>();
-  M->Name = "mass";
-  M->IdenName = "m";
-  TFamily* Fam = Project.AddFamily();
-  TFormFamilyCondition F;
-  F.SetCondition(Fam, &Project.Template.Conditions, 0);
-  ASSERT_EQ(F.chkIdents->count(), 1);
-  EXPECT_EQ(F.chkIdents->item(0)->checkState(), Qt::Unchecked);
-  F.chkIdents->item(0)->setCheckState(Qt::Checked);
-  F.edExtra->setText("other.m");
-  F.btnOkClick();
-  EXPECT_TRUE(F.Modified);
-  EXPECT_EQ(Fam->ConditionLinks.at(0), (TStrings{"m", "other.m"}));
-  // Shown again: the bound identifier checked, the other in the edit.
-  F.SetCondition(Fam, &Project.Template.Conditions, 0);
-  EXPECT_EQ(F.chkIdents->item(0)->checkState(), Qt::Checked);
-  EXPECT_EQ(F.edExtra->text().toStdString(), "other.m");
-  F.btnOkClick();
-  EXPECT_FALSE(F.Modified);
-}
-
 // The value dialogs of the complex conditions: a profile set with a rail
 // file missing is refused with the focus on that file, a complete one is
 // taken; an irregularity set without a name is refused; a track type

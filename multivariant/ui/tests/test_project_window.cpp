@@ -565,12 +565,9 @@ TEST_F(ProjectWindowTest, AConditionIsAddedBoundAndCounted) {
   W->pcAlternative->setCurrentWidget(W->tsConditionIdentifiers);
   ASSERT_EQ(W->lvConditions->topLevelItemCount(), 1);
   EXPECT_EQ(W->lvConditions->topLevelItem(0)->text(1).toStdString(), LoadString(20028));
-  EditFamilyCondition = [](TFamily& F, const TConditionList& C, int32_t I) {
-    TFormFamilyCondition D;
-    D.SetCondition(&F, &C, I);
-    for (int i = 0; i < D.chkIdents->count(); ++i) D.chkIdents->item(i)->setCheckState(Qt::Checked);
-    D.btnOkClick();
-    return D.Modified;
+  EditFamilyCondition = [](TFamily& F, const TConditionList&, int32_t I) {
+    F.ConditionLinks.at(size_t(I)) = {"m"};
+    return true;
   };
   W->lvConditionsDoubleClick(0);
   EXPECT_EQ(W->lvConditions->topLevelItem(0)->text(1).toStdString(), "m");
@@ -604,6 +601,184 @@ TEST_F(ProjectWindowTest, OpenReplacesTheProjectShown) {
   EXPECT_EQ(W->lvFamilies->item(0)->text().toStdString(), "swing");
   EXPECT_EQ(W->CurrentFamily, &W->Project->Families(0));
   EXPECT_EQ(W->tvHierarchy->topLevelItemCount(), 0);
+}
+
+// The binding of an identifier condition, in the project window opened by
+// the program's reopen command: a double click on the condition opens the
+// dialog, whose buttons, pop-up menu and Insert/Delete add names picked at
+// the mouse and delete the selected one; a name the list holds in any letter
+// case is refused with text 20054; "Закрыть" and Escape close it, and the
+// saved project keeps the names chosen.
+TEST_F(ProjectWindowTest, AConditionsIdentifiersAreAddedAndDeletedInItsDialog) {
+  {
+    TMultiVariantCalculation B;
+    fs::create_directories(Root / "bind");
+    B.SetProjectFolder(Root / "bind");
+    ASSERT_TRUE(B.CopyModelToFamily(PendulumModel(), "swing", false));
+    B.AddFamily()->SetFolder("swing");
+    auto* M = B.Template.Conditions.Add<TNumberConditionItem>();
+    M->Name = "mass";
+    M->IdenName = "m";
+    M->ValueList.ParseValues("[1, 2]");
+    B.Families(0).SyncConditionLinks(B.Template.Conditions);
+    B.Families(0).ConditionLinks[0] = {"L"};
+    ASSERT_TRUE(B.SaveProject());
+  }
+  const TSimulationCommandHooks Saved = SimulationCommandHooks;
+  InstallMultiVariantWindows();
+  SimulationCommandHooks.MvcReopen((Root / "bind").string());
+  QPointer<TFormMVC> A = OpenProjectWindow();
+  ASSERT_FALSE(A.isNull());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(A->window()));
+  auto ClickTab = [](QTabWidget* Pages, QWidget* Page) {
+    QTest::mouseClick(Pages->tabBar(), Qt::LeftButton, {},
+                      Pages->tabBar()->tabRect(Pages->indexOf(Page)).center());
+  };
+  ClickTab(A->PageControl, A->PageControl->widget(2));
+  ClickTab(A->pcAlternative, A->tsConditionIdentifiers);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(A->lvConditions->topLevelItemCount(), 1);
+  EXPECT_EQ(A->lvConditions->topLevelItem(0)->text(1).toStdString(), "L");
+  TakeSilentMessages();
+
+  // Once the picker shows: a pick of the identifier Prefix begins, or a
+  // close without a pick.
+  auto PickLater = [](const QString& Prefix) {
+    QTimer::singleShot(0, [Prefix] {
+      for (QWidget* W : QApplication::topLevelWidgets()) {
+        auto* P = dynamic_cast<TElemListFrm*>(W);
+        if (!P || !P->isVisible()) continue;
+        const auto Found =
+            P->TreeView1->findItems(Prefix, Qt::MatchStartsWith | Qt::MatchRecursive);
+        if (Prefix.isEmpty() || Found.isEmpty())
+          P->close();
+        else
+          P->TreeView1->setCurrentItem(Found.front());
+      }
+    });
+  };
+  // Runs Drive on the dialog once the double click on the condition has
+  // opened it.
+  auto OpenDialog = [&](std::function<void(TFormFamilyCondition&)> Drive) {
+    bool Driven = false;
+    QTimer Poll;
+    Poll.setInterval(5);
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+      auto* D = dynamic_cast<TFormFamilyCondition*>(QApplication::activeModalWidget());
+      if (!D || Driven) return;
+      Driven = true;
+      Poll.stop();
+      Drive(*D);
+    });
+    Poll.start();
+    QWidget* V = A->lvConditions->viewport();
+    const QPoint At = A->lvConditions->visualItemRect(A->lvConditions->topLevelItem(0)).center();
+    QTest::mouseClick(V, Qt::LeftButton, {}, At);
+    QTest::mouseDClick(V, Qt::LeftButton, {}, At);
+    EXPECT_TRUE(Driven);
+  };
+
+  enum TAction { ByButton, ByInsert, ByMenu, DelButton, DelKey, DelMenu };
+  struct TStep {
+    const char* Name;
+    TAction Action;
+    const char* Operand;  // the pick for an addition, the entry selected for a deletion
+    std::vector<std::string> After;
+    bool Warned;
+  };
+  const std::vector<TStep> Steps = {
+      {"the button adds", ByButton, "m=", {"L", "m"}, false},
+      {"Insert refuses l beside L", ByInsert, "l=", {"L", "m"}, true},
+      {"Delete deletes", DelKey, "L", {"m"}, false},
+      {"Insert adds", ByInsert, "l=", {"m", "l"}, false},
+      {"the menu refuses m again", ByMenu, "m=", {"m", "l"}, true},
+      {"the picker closed adds nothing", ByButton, "", {"m", "l"}, false},
+      {"the menu deletes", DelMenu, "m", {"l"}, false},
+      {"the menu adds", ByMenu, "m=", {"l", "m"}, false},
+      {"the button deletes", DelButton, "l", {"m"}, false},
+  };
+  OpenDialog([&](TFormFamilyCondition& D) {
+    EXPECT_EQ(D.LabelConditionName->text().toStdString(), "mass");
+    EXPECT_FALSE(D.Modified);
+    QWidget* V = D.lvIdentifiers->viewport();
+    auto EntryAt = [&](const char* Text) {
+      const auto Found = D.lvIdentifiers->findItems(Text, Qt::MatchExactly);
+      EXPECT_EQ(Found.size(), 1) << Text;
+      return Found.isEmpty() ? QPoint() : D.lvIdentifiers->visualItemRect(Found[0]).center();
+    };
+    auto Menu = [&](QAction* Item) {
+      const QPoint At =
+          D.lvIdentifiers->count() > 0
+              ? D.lvIdentifiers->visualItemRect(D.lvIdentifiers->currentItem()).center()
+              : QPoint(5, 5);
+      QContextMenuEvent E(QContextMenuEvent::Mouse, At, V->mapToGlobal(At));
+      QApplication::sendEvent(V, &E);
+      ASSERT_TRUE(D.PopupMenu1->isVisible());
+      QTest::mouseClick(D.PopupMenu1, Qt::LeftButton, {},
+                        D.PopupMenu1->actionGeometry(Item).center());
+    };
+    for (const TStep& S : Steps) {
+      SCOPED_TRACE(S.Name);
+      const bool Adds = S.Action <= ByMenu;
+      if (Adds)
+        PickLater(S.Operand);
+      else
+        QTest::mouseClick(V, Qt::LeftButton, {}, EntryAt(S.Operand));
+      switch (S.Action) {
+        case ByButton:
+          QTest::mouseClick(D.btnIdenAdd, Qt::LeftButton);
+          break;
+        case ByInsert:
+          QTest::keyClick(D.lvIdentifiers, Qt::Key_Insert);
+          break;
+        case ByMenu:
+          Menu(D.miAddIden);
+          break;
+        case DelButton:
+          QTest::mouseClick(D.btnIdenDel, Qt::LeftButton);
+          break;
+        case DelKey:
+          QTest::keyClick(D.lvIdentifiers, Qt::Key_Delete);
+          break;
+        case DelMenu:
+          Menu(D.miDelIden);
+          break;
+      }
+      std::vector<std::string> Shown;
+      for (int i = 0; i < D.lvIdentifiers->count(); ++i)
+        Shown.push_back(D.lvIdentifiers->item(i)->text().toStdString());
+      EXPECT_EQ(Shown, S.After);
+      EXPECT_EQ(A->CurrentFamily->ConditionLinks.at(0), S.After);
+      const auto Boxes = TakeSilentMessages();
+      EXPECT_EQ(Boxes.size(), S.Warned ? 1u : 0u);
+      if (S.Warned && !Boxes.empty()) {
+        EXPECT_EQ(Boxes[0].Text, LoadString(20054));
+        EXPECT_EQ(Boxes[0].DlgType, mtWarning);
+      }
+    }
+    EXPECT_TRUE(D.Modified);
+    EXPECT_TRUE(D.btnClose->isDefault());
+    QTest::mouseClick(D.btnClose, Qt::LeftButton);
+    EXPECT_EQ(D.result(), QDialog::Accepted);
+  });
+  EXPECT_EQ(A->lvConditions->topLevelItem(0)->text(1).toStdString(), "m");
+  EXPECT_TRUE(A->Project->Modified);
+  // Shown again with the names chosen; Escape closes it as "Закрыть" does.
+  OpenDialog([&](TFormFamilyCondition& D) {
+    ASSERT_EQ(D.lvIdentifiers->count(), 1);
+    EXPECT_EQ(D.lvIdentifiers->item(0)->text().toStdString(), "m");
+    QTest::keyClick(D.lvIdentifiers, Qt::Key_Escape);
+    EXPECT_FALSE(D.isVisible());
+    EXPECT_EQ(D.result(), QDialog::Accepted);
+  });
+  QTest::mouseClick(A->btnGeneralSave, Qt::LeftButton);
+  TMultiVariantCalculation Back;
+  ASSERT_TRUE(Back.OpenProject(Root / "bind"));
+  ASSERT_EQ(Back.FamilyCount(), 1);
+  EXPECT_EQ(Back.Families(0).ConditionLinks.at(0), (TStrings{"m"}));
+  A->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  SimulationCommandHooks = Saved;
 }
 
 // VxSimul's project commands: a recent project reopened into one window,
