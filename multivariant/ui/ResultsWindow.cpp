@@ -216,8 +216,15 @@ void TFormMvcResults::BuildFamilyPage(int32_t Family) {
         Item->setIcon(0, dmOptimization().AlternativeTreeImage(2));
         Item->setText(1, QString::fromStdString(V.Text));
         // A family without variables computes no result list.
-        if (std::filesystem::exists(V.ResultFile, Ec))
-          Item->setText(2, QString::fromStdString(V.ResultFile));
+        // The file shows by its name in the family's folder; the whole
+        // path is its tooltip.
+        if (std::filesystem::exists(V.ResultFile, Ec)) {
+          const std::filesystem::path File(V.ResultFile);
+          const std::filesystem::path Shown = File.lexically_relative(F.FolderPath());
+          const bool Inside = !Shown.empty() && *Shown.begin() != "..";
+          Item->setText(2, QString::fromStdString((Inside ? Shown : File).string()));
+          Item->setToolTip(2, QString::fromStdString(V.ResultFile));
+        }
         Item->setData(0, Qt::UserRole, int(&V - Variants.Items.data()));
         Listed = true;
       }
@@ -229,8 +236,7 @@ void TFormMvcResults::BuildFamilyPage(int32_t Family) {
       Item->setDisabled(true);
     }
   }
-  Tree->resizeColumnToContents(0);
-  Tree->resizeColumnToContents(1);
+  for (int c = 0; c < 3; ++c) Tree->resizeColumnToContents(c);
   Tree->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto* SelectAll = new QAction("Выделить все", Tree);
   SelectAll->setShortcut(QKeySequence::SelectAll);

@@ -111,7 +111,10 @@ TEST_F(ResultsWindowTest, AResultListThatIsNotThereIsNotListed) {
   QTreeWidget* T = W.FamilyPages[0];
   ASSERT_EQ(T->topLevelItemCount(), 2);
   EXPECT_EQ(T->topLevelItem(0)->text(2).toStdString(), "");
-  EXPECT_EQ(T->topLevelItem(1)->text(2).toStdString(), P->GetExperimentResultFile(0, 1, 0));
+  // The list shows by its name in the family's folder, whole in its tooltip.
+  EXPECT_EQ(T->topLevelItem(1)->toolTip(2).toStdString(), P->GetExperimentResultFile(0, 1, 0));
+  EXPECT_EQ(T->topLevelItem(1)->text(2).toStdString(),
+            fs::path(P->GetExperimentResultFile(0, 1, 0)).filename().string());
   W.miSelectAllClick(0);
   ASSERT_EQ(W.FamilyResultLists[0]->FileNames.size(), 1u);
   EXPECT_EQ(W.FamilyResultLists[0]->FileNames[0] + ".tgr", P->GetExperimentResultFile(0, 1, 0));
@@ -138,8 +141,10 @@ TEST_F(ResultsWindowTest, FamilyPagesAndTableOfThePendulumRun) {
     EXPECT_EQ(T->topLevelItem(i)->icon(0).pixmap(16).toImage(),
               dmOptimization().AlternativeTreeImage(i < 2 ? 2 : 3).pixmap(16).toImage());
     EXPECT_EQ(T->topLevelItem(i)->text(1).toStdString(), F.ExperimentCaption(i));
-    EXPECT_EQ(T->topLevelItem(i)->text(2).toStdString(),
+    EXPECT_EQ(T->topLevelItem(i)->toolTip(2).toStdString(),
               i < 2 ? P->GetExperimentResultFile(0, i, 0) : "");
+    EXPECT_EQ(T->topLevelItem(i)->text(2).toStdString(),
+              i < 2 ? fs::path(P->GetExperimentResultFile(0, i, 0)).filename().string() : "");
   }
   EXPECT_NE(T->topLevelItem(0)->icon(0).pixmap(16).toImage(),
             T->topLevelItem(2)->icon(0).pixmap(16).toImage());
