@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -365,6 +366,11 @@ void TFormCustomConditionItem::FillProbabilities() {
     GridProbability->setItem(i, 0, V);
     GridProbability->setItem(i, 1, new QTableWidgetItem(General(Item->Probability(i))));
   }
+  // Values and probabilities read whole (a third keeps fifteen digits).
+  GridProbability->resizeColumnsToContents();
+  GridProbability->setMinimumWidth(GridProbability->horizontalHeader()->length() +
+                                   2 * GridProbability->frameWidth() +
+                                   GridProbability->verticalScrollBar()->sizeHint().width());
   DrawProbabilities();
 }
 

@@ -24,6 +24,7 @@
 #include <QRect>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -530,7 +531,12 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
     PageControlChange(I);
   });
   PageControl->setCurrentIndex(0);
-  resize(900, 600);
+  // Wide enough for every page of a family to show its tab whole beside
+  // the list of families (no tab behind the bar's scroll buttons).
+  const int FamilyPagesWidth = pcAlternative->tabBar()->sizeHint().width() + 8;
+  Split->setSizes({Left->sizeHint().width(), FamilyPagesWidth});
+  resize(std::max(900, Left->sizeHint().width() + Split->handleWidth() + FamilyPagesWidth + 40),
+         600);
   Ready = true;
 }
 

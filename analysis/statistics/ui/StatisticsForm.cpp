@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -392,6 +393,11 @@ TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
   ShowTabs();
   SetSpectrumTexts();
   UpdateCaption();
+  // The window opens wide enough for every shown tab to read whole beside
+  // the list of variables (no tab behind the bar's scroll buttons).
+  const int PagesWidth = std::max(600, StatisticsPages->tabBar()->sizeHint().width() + 8);
+  Split->setSizes({200, PagesWidth});
+  resize(200 + Split->handleWidth() + PagesWidth, 560);
   Settings.Logarithmic = false;
   SetToolsPinned(false);
 }
@@ -572,6 +578,8 @@ void TStatisticsForm::FillStatisticsRow(int32_t Index) {
                             S.GetMin(),           S.GetMax(),  double(S.DistributionAt(0))};
   for (int i = 0; i < 6; ++i)
     It->setText(i + 1, QString::fromStdString(FormatStatNumber(Settings, Values[i])));
+  // The columns follow their widest values, never narrower than their titles.
+  for (int c = 0; c < StatisticsList->columnCount(); ++c) StatisticsList->resizeColumnToContents(c);
 }
 
 void TStatisticsForm::DeleteSignal(int32_t Index) {

@@ -257,7 +257,7 @@ TEST_F(ResultsWindowTest, FamilyPagesAndTableOfThePendulumRun) {
     for (int i = 0; i < 2; ++i) {
       W.PageControl->setCurrentIndex(i);
       QApplication::processEvents();
-      SaveScreen(W, std::string("mv_results_") + Pages[i] + ".png");
+      SaveScreen(W, std::string("mv_results_") + Pages[i] + ".png", true);
     }
   }
 }
@@ -772,7 +772,7 @@ TEST_F(ResultsWindowTest, ResultTreeFollowsTheHierarchyOrder) {
     W.resize(900, 480);
     W.show();
     QApplication::processEvents();
-    SaveScreen(W, "mv_results_tree.png");
+    SaveScreen(W, "mv_results_tree.png", true);
   }
   // Deleting results builds the pages anew in the order chosen.
   W.FamilyPages[0]->setCurrentItem(W.FamilyPages[0]->topLevelItem(0));

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
@@ -164,7 +165,12 @@ TAutoCoordForm::TAutoCoordForm(QWidget* Parent) : QWidget(Parent) {
     StringGrid1->horizontalHeaderItem(C)->setIcon(
         QIcon(QPixmap::fromImage(SimulationMarkImage(C == 1 ? 1 : 0))));
   }
-  const int Widths[6] = {40, 21, 19, 111, 121, 310};
+  int Widths[6] = {40, 21, 19, 111, 121, 310};
+  // The value and step columns hold a number of twelve digits with its sign
+  // and exponent whole.
+  const int Number =
+      StringGrid1->fontMetrics().horizontalAdvance(QStringLiteral("-0.00000000000e-00")) + 12;
+  for (int C : {3, 4}) Widths[C] = std::max(Widths[C], Number);
   for (int C = 0; C < 6; ++C) StringGrid1->setColumnWidth(C, Widths[C]);
   StringGrid1->verticalHeader()->setVisible(false);
   StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -570,13 +570,13 @@ TEST_F(StatisticsForm, WindowsRenderForTheScreenshots) {
   const std::filesystem::path Out =
       Env && *Env ? Env : std::filesystem::path(VX_BUILD_ROOT) / "screens";
   std::filesystem::create_directories(Out);
+  // At the window's own size: its tabs, list and table read whole.
   auto F = WithSignals();
-  F->resize(1000, 620);
   F->show();
   for (int P = 0; P <= spTable; ++P) {
     F->StatisticsPages->setCurrentIndex(P);
     QApplication::processEvents();
-    SaveScreen(*F, "statistics_page" + std::to_string(P) + ".png");
+    SaveScreen(*F, "statistics_page" + std::to_string(P) + ".png", true);
   }
   TOptionsDialog D(F.get());
   D.LoadFrom(F->Settings);
@@ -584,7 +584,7 @@ TEST_F(StatisticsForm, WindowsRenderForTheScreenshots) {
     D.Pages->setCurrentIndex(P);
     D.show();
     QApplication::processEvents();
-    SaveScreen(D, "statistics_settings" + std::to_string(P) + ".png");
+    SaveScreen(D, "statistics_settings" + std::to_string(P) + ".png", true);
   }
   // With the shipped language table neither the window nor its settings
   // show an English caption: only the signals' names stay Latin.

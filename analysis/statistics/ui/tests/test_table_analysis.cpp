@@ -291,6 +291,6 @@ TEST_F(TableAnalysis, WindowsRenderForTheScreenshots) {
       }
       QApplication::processEvents();
     }
-    SaveScreen(F, "variable_processor" + std::to_string(P) + ".png");
+    SaveScreen(F, "variable_processor" + std::to_string(P) + ".png", true);
   }
 }

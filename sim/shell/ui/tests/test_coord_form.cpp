@@ -287,7 +287,7 @@ TEST_F(CoordFormTest, InitialConditionsWindowsRenderForTheScreenshots) {
   EXPECT_GT(Image.width(), 500);
   if (const char* Out = std::getenv("VX_SCREENS_DIR")) {
     fs::create_directories(Out);
-    SaveScreen(Image, "vxsimul_initial_conditions.png", &F);
+    SaveScreen(Image, "vxsimul_initial_conditions.png", &F, true);
   }
 }
 
