@@ -589,8 +589,14 @@ bool IsReservedWord(const std::string& Name) {
   if (s[0] == '_') return true;
   if (s.back() == '_') s.pop_back();
   s = AsciiLower(s);
-  for (const char* w : ReservedWords)
-    if (s == AsciiLower(w)) return true;
+  // Compared letter by letter: the reader asks this of every name it meets.
+  for (const char* w : ReservedWords) {
+    size_t i = 0;
+    while (i < s.size() && w[i] != '\0' &&
+           s[i] == static_cast<char>(std::tolower(static_cast<unsigned char>(w[i]))))
+      ++i;
+    if (i == s.size() && w[i] == '\0') return true;
+  }
   return false;
 }
 

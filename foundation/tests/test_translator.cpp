@@ -280,7 +280,7 @@ TEST(Translator, NameTests) {
   }
   for (const char* w : {"Begin", "begin_", "_x", "subindx", " end ", "RESOURCESTRING", "xor"})
     EXPECT_TRUE(IsReservedWord(w)) << w;
-  for (const char* w : {"beginx", "", "   ", "begin__", "sin", "e"})
+  for (const char* w : {"beginx", "", "   ", "begin__", "sin", "e", "an", "subind"})
     EXPECT_FALSE(IsReservedWord(w)) << w;
   EXPECT_EQ(ReservedWords.size(), 65u);
 }

@@ -51,16 +51,12 @@ inline bool ReadText(TVXSimpleObject* Model, TStrings Lines) {
 // The text split into lines as the file reader gives them.
 inline TStrings TextLines(const std::string& Text) {
   TStrings Lines;
-  std::string L;
-  for (char C : Text) {
-    if (C == '\n') {
-      if (!L.empty() && L.back() == '\r') L.pop_back();
-      Lines.push_back(L);
-      L.clear();
-    } else {
-      L += C;
-    }
+  size_t From = 0;
+  for (size_t End = Text.find('\n'); End != std::string::npos; End = Text.find('\n', From)) {
+    const size_t To = End > From && Text[End - 1] == '\r' ? End - 1 : End;
+    Lines.push_back(Text.substr(From, To - From));
+    From = End + 1;
   }
-  if (!L.empty()) Lines.push_back(L);
+  if (From < Text.size()) Lines.push_back(Text.substr(From));
   return Lines;
 }

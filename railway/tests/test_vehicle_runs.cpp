@@ -297,18 +297,19 @@ TEST_F(VehicleRuns, TheFirstRunZeroesTheContactOnTheGeometryItRunsOn) {
 
 // Started off the centre line on a straight even track, the two-axle
 // vehicle settles on it exactly as when started on it: the same heights,
-// no roll, no lateral offset of any body after 30 s; and the total energy
-// never rises above its start (10 mm off and centred). With the contact's zero taken where the
-// wheelsets start, the difference of the rolling radii there stayed as a
-// difference of the rails' heights (2 lambda y0: 1 mm for 10 mm): the
-// vehicle ran rolled by 0.67 mrad (10 mm) and 1.05 mrad (20 mm) for ever,
-// and 0.2 mm higher from 20 mm.
+// no roll, no lateral offset of any body after 15 s (by then within 1e-8 m
+// of the centred run from 20 mm off, from 10 mm within 1e-10); and the
+// total energy never rises above its start (10 mm off and centred). With
+// the contact's zero taken where the wheelsets start, the difference of the
+// rolling radii there stayed as a difference of the rails' heights
+// (2 lambda y0: 1 mm for 10 mm): the vehicle ran rolled by 0.67 mrad
+// (10 mm) and 1.05 mrad (20 mm) for ever, and 0.2 mm higher from 20 mm.
 TEST_F(VehicleRuns, AnOffCentreStartSettlesAsACentredOne) {
   std::vector<railtest::TEnergyFrame> Settled;
   for (const double Y0 : {0.0, 0.01, 0.02}) {
     SCOPED_TRACE("y0 = " + Num(Y0));
     const fs::path F = MakeFolder(Temp.Path, "y" + Num(1000 * Y0), Vehicle, 10, Y0, StraightEven);
-    const TRun R = Run(F, 30, 0.5);
+    const TRun R = Run(F, 15, 0.5);
     ASSERT_TRUE(R.Ok) << R.Log;
     ASSERT_FALSE(R.Energy.Frames.empty());
     // Started 20 mm off, the wheelsets stand 0.2 mm lower than centred and

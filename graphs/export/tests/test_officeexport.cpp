@@ -250,8 +250,9 @@ TEST_F(OfficeExport, EveryLongSeriesIsAskedUntilThinningIsChosen) {
   SetExcelLimitQuery({});
   const fs::path F = ChartToExcel(Chart, "");
   ASSERT_FALSE(F.empty());
-  EXPECT_EQ(ReadCells(F).count("A20001"), 1u);  // thinned by 2: 20000 rows
-  EXPECT_EQ(ReadCells(F).count("A20002"), 0u);
+  const TCells C = ReadCells(F);
+  EXPECT_EQ(C.count("A20001"), 1u);  // thinned by 2: 20000 rows
+  EXPECT_EQ(C.count("A20002"), 0u);
 }
 
 TEST_F(OfficeExport, TableDocument) {

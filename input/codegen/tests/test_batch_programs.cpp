@@ -361,7 +361,16 @@ TEST_F(BatchPrograms, KilledBuildLeavesNoCompilerAndTheNextBuildCleansUp) {
     ASSERT_EQ(kill(Input, SIGKILL), 0);
     int Status = 0;
     ASSERT_EQ(waitpid(Input, &Status, 0), Input);
-    std::this_thread::sleep_for(1s);
+    // Looked at as soon as the build's processes are gone, at the latest
+    // after a second.
+    auto Outlived = [&] {
+      for (const auto& [Pid, P] : AllProcesses())
+        if (P.State != 'Z' && (Build.count(Pid) || Groups.count(P.Group))) return true;
+      return false;
+    };
+    const auto Deadline = std::chrono::steady_clock::now() + 1s;
+    while (Outlived() && std::chrono::steady_clock::now() < Deadline)
+      std::this_thread::sleep_for(20ms);
     for (const auto& [Pid, P] : AllProcesses()) {
       if (P.State == 'Z') continue;
       EXPECT_FALSE(Build.count(Pid)) << P.Name << " " << Pid << " outlived the build";

@@ -78,13 +78,18 @@ struct TCase {
   std::vector<std::string> Present, Absent;
 };
 
-// A model copied and built once, before the pair runs.
+// A model built before the pair runs: built once beside the layouts'
+// folders, then copied into Root for each layout.
 fs::path BuiltExample(const std::string& Name, const fs::path& Root) {
+  const fs::path Built = Root.parent_path() / ("built-" + Name);
+  if (!fs::exists(Built / "VxTask.so")) {
+    CopyExample(Name, Built);
+    const TProcessResult R = RunAndWait(Program("vxinput").string(),
+                                        {Built.string(), "/G", "/C", "/L1"}, {}, {}, 600000);
+    EXPECT_TRUE(R.Ok()) << "building " << Built;
+  }
   const fs::path D = Root / Name;
-  CopyExample(Name, D);
-  const TProcessResult R =
-      RunAndWait(Program("vxinput").string(), {D.string(), "/G", "/C", "/L1"}, {}, {}, 600000);
-  EXPECT_TRUE(R.Ok()) << "building " << D;
+  fs::copy(Built, D, fs::copy_options::recursive);
   return D;
 }
 

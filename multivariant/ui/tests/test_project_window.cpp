@@ -1283,6 +1283,9 @@ TEST_F(ProjectWindowTest, EveryDamagedFileOfAComputedProjectKeepsItsResults) {
     QCoreApplication::processEvents();
   };
   SetSilentAnswer(mrNo);
+  // Each case starts from the whole project: a case read at the open is
+  // checked to leave it so, the others are put back from the copy.
+  const auto Whole = FolderHashes(Proj, false);
   int32_t Cases = 0;
   for (const TFile& F : Files) {
     const fs::path Path = Proj / F.Name;
@@ -1297,7 +1300,6 @@ TEST_F(ProjectWindowTest, EveryDamagedFileOfAComputedProjectKeepsItsResults) {
     for (const TFileDamage& D : Damages) {
       SCOPED_TRACE(F.Name + ": " + D.What);
       ++Cases;
-      const auto Before = FolderHashes(Proj, false);
       WriteAll(Path, D.Text);
       TakeSilentMessages();
       Reopen();
@@ -1333,7 +1335,7 @@ TEST_F(ProjectWindowTest, EveryDamagedFileOfAComputedProjectKeepsItsResults) {
       for (const char* X : ResultExtensions)
         EXPECT_TRUE(fs::exists(Victim.string() + X)) << "a file outside the project went: " << X;
       if (F.ReadAtOpen) {
-        EXPECT_EQ(FolderHashes(Proj, false), Before) << "a file changed";
+        EXPECT_EQ(FolderHashes(Proj, false), Whole) << "a file changed";
       } else {
         EXPECT_EQ(FolderHashes(Proj, true), Results) << "a result file changed";
         fs::remove_all(Proj);

@@ -12,11 +12,17 @@
 // stream buffer reports by throwing: that too gives empty.
 inline std::string ReadAll(const std::filesystem::path& P) {
   std::ifstream In(P, std::ios::binary);
+  std::string Bytes;
   try {
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    // Read in blocks: byte by byte a test's hashing of whole folders
+    // costs more than what it checks.
+    char Block[1 << 16];
+    while (In.read(Block, sizeof Block) || In.gcount() > 0)
+      Bytes.append(Block, static_cast<size_t>(In.gcount()));
   } catch (const std::ios_base::failure&) {
     return {};
   }
+  return In.bad() ? std::string() : Bytes;
 }
 
 // Writes Bytes as the whole file, making its folder first.
