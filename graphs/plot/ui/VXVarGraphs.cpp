@@ -78,6 +78,12 @@ TVXVarGraphs::TVXVarGraphs(QWidget* Parent) : TVXCurvesGraphs(Parent) {
   SplitterBasic->addWidget(PanelList);
   SplitterBasic->addWidget(PanelParent);
   SplitterBasic->setChildrenCollapsible(false);
+  // The plot pane gives way to the list: the least room its tool and status
+  // rows would ask for would otherwise squeeze the list to what is left of a
+  // narrow window, and a width the list was given would be lost.
+  PanelParent->setMinimumWidth(100);
+  // A width the user drags the list to is the list's own from then on.
+  connect(SplitterBasic, &QSplitter::splitterMoved, this, [this] { ListSizeGiven = true; });
   PanelList->setMinimumSize(20, 20);
   PanelList->resize(150, 150);
   connect(ListView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* Item, int) {
@@ -183,6 +189,7 @@ int32_t TVXVarGraphs::AddVariable(TCustomGraphVar* Var, bool AutoColor) {
   // A variable whose values come from result files loads them now.
   if (Var->IsGroup()) Var->GetValues(Var->X, Var->Y);
   Rescale();
+  FitListUnlessGiven();
   return Index;
 }
 
@@ -228,7 +235,10 @@ void TVXVarGraphs::SetListAlign(int32_t Value) {
   SplitterBasic->setOrientation(Vertical ? Qt::Vertical : Qt::Horizontal);
   // The list first for top and left, after the plot for bottom and right.
   SplitterBasic->insertWidget(Value == 1 || Value == 3 ? 0 : 1, PanelList);
-  SetListSize(Size);
+  // A wider window widens the plot; the list keeps its width.
+  SplitterBasic->setStretchFactor(SplitterBasic->indexOf(PanelList), 0);
+  SplitterBasic->setStretchFactor(SplitterBasic->indexOf(PanelParent), 1);
+  ApplyListSize(Size);
 }
 
 int32_t TVXVarGraphs::GetListSize(int32_t Default) const {
@@ -252,10 +262,27 @@ void TVXVarGraphs::FitListToCaptions() {
                    2 * ListView->frameWidth() + (Bar && Bar->isVisible() ? Bar->width() : 0) + 2;
   const int Whole = SplitterBasic->width() > 0 ? SplitterBasic->width() : width();
   const int Want = std::min(Need, std::max(150, Whole * 2 / 5));
-  if (GetListSize(0) < Want) SetListSize(Want);
+  if (GetListSize(0) < Want) ApplyListSize(Want);
+}
+
+void TVXVarGraphs::FitListUnlessGiven() {
+  // Until a width is given (read from a desktop, set by a caller or dragged
+  // by the user) the list grows to its names; a hidden window fits when it
+  // is first shown, at its own size.
+  if (!ListSizeGiven && isVisible()) FitListToCaptions();
+}
+
+void TVXVarGraphs::showEvent(QShowEvent* Event) {
+  TVXCurvesGraphs::showEvent(Event);
+  FitListUnlessGiven();
 }
 
 void TVXVarGraphs::SetListSize(int32_t Value) {
+  ListSizeGiven = true;
+  ApplyListSize(Value);
+}
+
+void TVXVarGraphs::ApplyListSize(int32_t Value) {
   if (ListAlign < 1 || ListAlign > 4) return;
   const bool Vertical = ListAlign <= 2;
   // The handle takes its width off the room of the two panes; sizes that
@@ -312,6 +339,7 @@ void TVXVarGraphs::RebuildList() {
   const QSignalBlocker Block(ListView);
   ListView->clear();
   for (TCustomGraphVar* V : Variables) FillItem(new QTreeWidgetItem(ListView), V);
+  FitListUnlessGiven();
   if (SelectedCaption.empty()) return;
   const QString Want = QString::fromStdString(SelectedCaption);
   for (int i = 0; i < ListView->topLevelItemCount(); ++i)

@@ -89,7 +89,9 @@ class TVXVarGraphs : public TVXCurvesGraphs, public TGraphVarOwner {
   // of the window), so that no name is cut; a wider list stays as it is.
   void FitListToCaptions();
   int32_t GetListSize(int32_t Default) const;
+  // A width given here is kept: the list no longer fits itself to its names.
   void SetListSize(int32_t Value);
+  bool ListSizeGiven = false;
   void SetSaveDirectory(const std::string& Dir) { SaveDirectory = Dir; }
   void SetGraphWidth(int32_t W);
   void SetSelectedWidth(int32_t W);
@@ -145,9 +147,12 @@ class TVXVarGraphs : public TVXCurvesGraphs, public TGraphVarOwner {
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   void changeEvent(QEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
 
  private:
   bool Rebuilding = false;
+  void ApplyListSize(int32_t Value);
+  void FitListUnlessGiven();
   void FillItem(QTreeWidgetItem* Item, TCustomGraphVar* Var);
   void MoveMarker(QLabel* Marker, int32_t X);
 };

@@ -6,6 +6,7 @@
 
 #include "foundation/ui/tests/ScreenShots.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QColor>
@@ -15,8 +16,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QSplitter>
 #include <QString>
+#include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QWidget>
 #include <cmath>
 #include <filesystem>
@@ -46,6 +50,7 @@
 #include "sim/shell/ui/tests/SimShellTestSupport.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/ui/IntegrationForm.h"
+#include "sim/variables/ui/VXListView.h"
 #include "sim/varmodel/VariableLists.h"
 #include "sim/varmodel/VariableServices.h"
 #include "sim/varmodel/ui/GraphWindowFeed.h"
@@ -314,6 +319,55 @@ TEST_F(SessionWindowsTest, SectionEdgesAndErrors) {
 // After a run of the generated double pendulum the user's windows are
 // written to last.icf when the model closes and come back when it is
 // opened again; the reopened desktop writes the same file.
+// A graph window opened from the menu shows its variables' whole names at
+// its default size; once the user drags the list narrower, that width is the
+// list's own: the desktop keeps it and the reopened window does not fit it
+// again.
+TEST_F(SessionWindowsTest, GraphWindowListShowsWholeNamesUntilTheUserGivesAWidth) {
+  TSimulationForm F({});
+  F.resize(1280, 800);
+  F.show();
+  ASSERT_TRUE(F.OpenObject(Model.string(), false, true));
+  QApplication::processEvents();
+  for (TVXVarGraphs* W : Graphs()) delete W->parentWidget();
+  F.Item("miGraphic")->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(Graphs().size(), 1u);
+  TVXVarGraphs* G = Graphs()[0];
+  const char* Names[] = {"X1.1", "Фильтр.-X1.1", "Фильтр.-spring_force_x1", "omega_z"};
+  for (const char* Name : Names) {
+    TCustomGraphVar* V = Curve(F, 0x0000FF);
+    V->Info()->Name = Name;
+    V->SetCaption(Name);
+    G->AddVariable(V, true);
+  }
+  QApplication::processEvents();
+  ASSERT_EQ(G->ListView->topLevelItemCount(), 4);
+  // Every item, with its swatch and check box, fits in the list's view.
+  EXPECT_GE(G->ListView->viewport()->width(),
+            static_cast<const QAbstractItemView*>(G->ListView)->sizeHintForColumn(0));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(G->ListView->topLevelItem(i)->text(0), Names[i]);
+
+  // The user drags the list's edge to 40 pixels.
+  QSplitterHandle* Handle = G->SplitterBasic->handle(1);
+  const QPoint At = Handle->rect().center();
+  const QPoint To = At - QPoint(G->GetListSize(0) - 40, 0);
+  QTest::mousePress(Handle, Qt::LeftButton, {}, At);
+  QTest::mouseMove(Handle, To);
+  QTest::mouseRelease(Handle, Qt::LeftButton, {}, To);
+  ASSERT_EQ(G->GetListSize(0), 40);
+
+  F.miCloseClick();
+  QApplication::processEvents();
+  EXPECT_NE(ReadAllSessionWindows(Model / "last.icf").find("  align=3; dpsize=40; "),
+            std::string::npos);
+  ASSERT_TRUE(F.OpenObject(Model.string(), false, true));
+  QApplication::processEvents();
+  ASSERT_EQ(Graphs().size(), 1u);
+  EXPECT_EQ(Graphs()[0]->VariableCount(), 4);
+  EXPECT_EQ(Graphs()[0]->GetListSize(0), 40);
+}
+
 TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
   const fs::path A = Dir / "Models" / "DP";
   fs::copy(GeneratedExample("double_pendulum"), A, fs::copy_options::recursive);
@@ -347,6 +401,17 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
     V->Info()->Comment = K == 1 ? "угол первого шарнира" : "угол второго шарнира";
     G->AddVariable(V, false);
   }
+  // The user drags the list's edge 60 pixels to the right: the list keeps
+  // that width across the run, the desktop and the reopened model.
+  QApplication::processEvents();
+  QSplitterHandle* Handle = G->SplitterBasic->handle(1);
+  const int32_t Fitted = G->GetListSize(0);
+  const QPoint At = Handle->rect().center();
+  QTest::mousePress(Handle, Qt::LeftButton, {}, At);
+  QTest::mouseMove(Handle, At + QPoint(60, 0));
+  QTest::mouseRelease(Handle, Qt::LeftButton, {}, At + QPoint(60, 0));
+  const int32_t Dragged = G->GetListSize(0);
+  ASSERT_EQ(Dragged, Fitted + 60);
   auto* Service = NewServiceGraph(F);
   ASSERT_NE(Service, nullptr);
   auto* T = dynamic_cast<TIntTrajectoryWindow*>(F.NewAnimationWindow(false));
@@ -394,6 +459,7 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
   const std::string First = ReadAllSessionWindows(A / "last.icf");
   ASSERT_EQ(First.rfind("icf", 0), 0u);
   EXPECT_NE(First.find("  graphcaption=\"Углы шарниров\"; "), std::string::npos);
+  EXPECT_NE(First.find("  align=3; dpsize=" + std::to_string(Dragged) + "; "), std::string::npos);
   size_t Sections = 0;
   for (size_t P = First.find("with graphwindow;"); P != std::string::npos;
        P = First.find("with graphwindow;", P + 1))
@@ -412,6 +478,7 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
   EXPECT_TRUE(SameFilterParams(G2->Filter, TFilterParams{1, 0.25, 2.5, 1, 2}));
   ASSERT_EQ(G2->VariableCount(), 2);
   EXPECT_EQ(G2->GetVariable(1)->Info()->IElem, 2);
+  EXPECT_EQ(G2->GetListSize(0), Dragged);
   ASSERT_EQ(TrajectoryWindows().size(), 1u);
   TIntTrajectoryWindow* T2 = TrajectoryWindows()[0];
   for (int K = 0; K < 9; ++K) EXPECT_NEAR(T2->CameraMatrix[K], M[K], 1e-4) << K;
@@ -431,6 +498,7 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
   QApplication::processEvents();
   EXPECT_EQ(F.LastRunCode, 0);
   EXPECT_GT(G2->GetVariable(1)->Curve->Count(), 50);
+  EXPECT_EQ(G2->GetListSize(0), Dragged);
   // The inspector is left by its "Выйти", as a user leaves it.
   if (IntegrationForm) IntegrationForm->btnExitIntegrationClick();
   QApplication::processEvents();
