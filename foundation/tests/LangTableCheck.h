@@ -115,6 +115,7 @@ inline const std::set<std::string>& AllowedScreenWords() {
              // joints, forces, contacts, variables, identifiers and folders.
              "pendulum",
              "pend",
+             "mass",
              "bob",
              "hinge",
              "phi",

@@ -226,8 +226,10 @@ TEST_F(RigidBodyFormTest, WithoutImageOrDensityTheSwitchStaysOffWhateverTheAnswe
 
 TEST_F(RigidBodyFormTest, ImageChosenInTheComboIsWritten) {
   TBody* Arm = BodyNamed("arm");
+  // The arm shows its own picture; the first picture chosen instead.
+  ASSERT_GT(Arm->GraphicIndex, 0);
   Form->SetCurrentData(Arm->BodyData.get());
-  EXPECT_EQ(Form->comboGO->currentIndex(), -1);
+  EXPECT_EQ(Form->comboGO->currentIndex(), Arm->GraphicIndex);
   Form->comboGO->setCurrentIndex(0);
   Form->comboGOChange();
   EXPECT_TRUE(Form->Modified);
@@ -619,8 +621,12 @@ TEST_F(BodyFormTest, ADeletedBodyLeavesNoLinkPointingAtIt) {
         EXPECT_NE(B->Body1, Arm) << B->GetName();
         EXPECT_NE(B->GetBody2(), Arm) << B->GetName();
       }
+  // Nothing names the body any more; its picture, a graphic object of its
+  // own, keeps its name.
   const std::string Text = (SaveAndDiff(), ReadText(Folder / "input.dat"));
-  EXPECT_EQ(Text.find("\"arm\""), std::string::npos);
+  for (size_t At = Text.find("\"arm\""); At != std::string::npos; At = Text.find("\"arm\"", At + 1))
+    EXPECT_EQ(Text.compare(At - 5, 5, "name="), 0) << Text.substr(At - 20, 40);
+  EXPECT_EQ(Text.find("with body2; name=\"arm\""), std::string::npos);
 }
 
 // Pictures for review: the bodies page with the block's mass data, its

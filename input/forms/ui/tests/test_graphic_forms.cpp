@@ -133,13 +133,16 @@ class GraphicFormsTest : public TModelWindowFixture {
 };
 
 TEST_F(GraphicFormsTest, ObjectsAreNamedPlacedAndRoundTrip) {
-  ASSERT_EQ(Model->GraphicObjects.Count(), 2);
-  ObjectAt(*Model, 0)->SetName("GO1");
-  ObjectAt(*Model, 1)->SetName("GO3");
+  // The model's pictures named GO1, GO3, GO4, ...: the new one takes the
+  // first free number.
+  const int32_t N = Model->GraphicObjects.Count();
+  ASSERT_GE(N, 2);
+  for (int32_t i = 0; i < N; ++i)
+    ObjectAt(*Model, i)->SetName("GO" + std::to_string(i == 0 ? 1 : i + 2));
   Form->btnAddClick();
-  ASSERT_EQ(Model->GraphicObjects.Count(), 3);
-  EXPECT_EQ(ObjectAt(*Model, 2)->GetName(), "GO2");
-  EXPECT_EQ(Form->Object(), ObjectAt(*Model, 2));
+  ASSERT_EQ(Model->GraphicObjects.Count(), N + 1);
+  EXPECT_EQ(ObjectAt(*Model, N)->GetName(), "GO2");
+  EXPECT_EQ(Form->Object(), ObjectAt(*Model, N));
   // The placement of the new object.
   Form->edExprEnter(Form->edTranslY);
   Form->edTranslY->setText("0.25");
@@ -164,8 +167,8 @@ TEST_F(GraphicFormsTest, ObjectsAreNamedPlacedAndRoundTrip) {
   EXPECT_TRUE(Current()->Mesh != nullptr);
   ASSERT_EQ(Form->Object()->Elements.size(), 1u);
   RoundTrip();
-  EXPECT_EQ(ObjectAt(*Model, 2)->goshift1[1], "0.25");
-  EXPECT_EQ(ObjectAt(*Model, 2)->Elements[0]->Kind, gekEllipse);
+  EXPECT_EQ(ObjectAt(*Model, N)->goshift1[1], "0.25");
+  EXPECT_EQ(ObjectAt(*Model, N)->Elements[0]->Kind, gekEllipse);
 }
 
 TEST_F(GraphicFormsTest, PickedElementAndTheAssignMenu) {
@@ -197,9 +200,12 @@ TEST_F(GraphicFormsTest, PickedElementAndTheAssignMenu) {
 TEST_F(GraphicFormsTest, DeletingTheLastObjectClosesTheEditorAndAddingMakesItAgain) {
   SetSilentAnswer(mrYes);
   Form->SelectElementAt(0);
-  Form->btnDeleteClick();
-  ASSERT_EQ(Model->GraphicObjects.Count(), 1);
-  EXPECT_NE(Form->ElementEditor, nullptr);
+  // Every object but the last deleted: the editor stays; the last closes it.
+  for (int32_t Left = Model->GraphicObjects.Count() - 1; Left >= 1; --Left) {
+    Form->btnDeleteClick();
+    ASSERT_EQ(Model->GraphicObjects.Count(), Left);
+    EXPECT_NE(Form->ElementEditor, nullptr);
+  }
   Form->btnDeleteClick();
   EXPECT_EQ(Model->GraphicObjects.Count(), 0);
   EXPECT_EQ(Form->ElementEditor, nullptr);
@@ -546,11 +552,12 @@ TEST_F(GraphicFormsTest, AscTablesAndIncludedObjects) {
   AF->SpinEditExit(AF->seSmoothAngle);
   EXPECT_EQ(P->smoothing, 30);
   // The included-object combo offers the objects before the current one.
+  const int32_t Before = Model->GraphicObjects.Count();
   Form->btnAddClick();
   TGraphicElement* Inc = AddElement(gekGo);
   auto* GF = dynamic_cast<TGeGoForm*>(Editor()->Detail());
   ASSERT_NE(GF, nullptr);
-  ASSERT_EQ(GF->cbgo->count(), 2);
+  ASSERT_EQ(GF->cbgo->count(), Before);
   EXPECT_EQ(GF->cbgo->itemText(1).toStdString(), "block");
   EXPECT_FALSE(Editor()->pcGE->isTabVisible(Editor()->pcGE->indexOf(Editor()->tsColors)));
   GF->cbgo->setCurrentIndex(1);
@@ -561,7 +568,7 @@ TEST_F(GraphicFormsTest, AscTablesAndIncludedObjects) {
   EXPECT_EQ(dynamic_cast<TGeGoForm*>(Editor()->Detail())->cbgo->count(), 0);
   RoundTrip();
   EXPECT_EQ(ObjectAt(*Model, 0)->Elements[1]->ParamsAs<IAscRec>()->smoothing, 30);
-  EXPECT_EQ(ObjectAt(*Model, 2)->Elements[0]->ParamsAs<IGoRec>()->igo, 1);
+  EXPECT_EQ(ObjectAt(*Model, Before)->Elements[0]->ParamsAs<IGoRec>()->igo, 1);
 }
 
 TEST_F(GraphicFormsTest, StandardShapesAndRanges) {

@@ -408,7 +408,7 @@ TEST_F(SubsystemFormTest, WheelsetValuesChangeTheirKeysAndInertiaFollowsTheModel
   EXPECT_TRUE(F->Modified);
   EXPECT_EQ(SaveAndDiff(),
             (std::vector<std::string>{"  with subs1; name=\"wheelset\"; type=rwheel;  wtype=5dof; "
-                                      "go=;semibase=0.8; radius=0.5; \r"}));
+                                      "go=simple;semibase=0.8; radius=0.5; \r"}));
 
   // iyy of the first body for model type 0, of the second for type 1.
   auto* W = dynamic_cast<TRailWheelNew*>(Holder(0)->Object.get());
