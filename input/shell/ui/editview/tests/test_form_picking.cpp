@@ -113,19 +113,20 @@ TEST_F(FormPickingTest, AClickOnTheShownBodyAddsThePointOnTheBodyPage) {
   ASSERT_TRUE(bool(View->PointOnElementHandler));
   ASSERT_TRUE(bool(View->PickHandler));
   const int32_t Before = Block->ContactPoints.Count();
-  // The body view draws the block's cube (0.2 wide, standing on the body's
-  // origin) in the block's own axes; the camera looks at its +x face.
+  // The body view draws the block's cube (0.2 wide, centred on the body's
+  // origin, where its hinge holds it) in the block's own axes; the camera
+  // looks at its +x face.
   Window->ViewEditMode = 2;
   Window->ViewSelected = Block;
   View->SetFullView(false);
-  Click(TVector3{0, -0.05, 0.12});
+  Click(TVector3{0, -0.07, 0.08});
   ASSERT_EQ(Block->ContactPoints.Count(), Before + 1);
   const TVector3 P = PointValue(Block->ContactPoints.Get(Before));
   // On the face x = 0.1, within a pixel of the clicked y and z.
   const double Pixel = 0.02;
   EXPECT_NEAR(P.x, 0.1, 1e-3);
-  EXPECT_NEAR(P.y, -0.05, Pixel);
-  EXPECT_NEAR(P.z, 0.12, Pixel);
+  EXPECT_NEAR(P.y, -0.07, Pixel);
+  EXPECT_NEAR(P.z, 0.08, Pixel);
   EXPECT_EQ(Page->PageControl1->currentWidget(), Page->tsPoints);
   EXPECT_EQ(Page->StringGrid->currentRow(), Before);
   EXPECT_TRUE(Page->Modified);
@@ -137,7 +138,7 @@ TEST_F(FormPickingTest, AClickOnTheShownBodyAddsThePointOnTheBodyPage) {
   // In the object view the click selects the body instead.
   View->SetFullView(true);
   Model->Bodies.CurrentIndex = -1;
-  Click(Global(Block, TVector3{0, -0.05, 0.12}));
+  Click(Global(Block, TVector3{0, -0.07, 0.08}));
   EXPECT_EQ(Block->ContactPoints.Count(), Before + 1);
   EXPECT_EQ(Model->Bodies.CurrentIndex, Model->Bodies.IndexOf(Block));
 
