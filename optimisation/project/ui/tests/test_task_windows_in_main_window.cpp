@@ -193,6 +193,9 @@ TEST_F(TaskWindowsInMainWindow, ASavedProjectOpenedFromTheToolbarHoldsTheMainWin
   TSimulationForm F({});
   F.show();
   F.resize(1024, 700);
+  // The test display is 800 pixels wide: the experiments' tool bar gets a
+  // row of its own, as a user drags it there, so that its buttons show.
+  if (QToolBar* Bar = F.findChild<QToolBar*>("ToolBarExperiments")) F.insertToolBarBreak(Bar);
   QApplication::processEvents();
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Button);
