@@ -452,8 +452,8 @@ TEST_F(WheelsetReplay, RailwayBlockAndConfigurationComeBack) {
 // in, not the zeros of the reset: each rail carries half the weight.
 TEST_F(WheelsetReplay, SideRecordsHoldTheContactWhereTheRunEnded) {
   IntegrationSettings.Method = MethodBDF;
-  IntegrationSettings.EndTime = 0.2;
-  IntegrationSettings.OutputStep = 0.1;
+  IntegrationSettings.EndTime = 0.4;
+  IntegrationSettings.OutputStep = 0.2;
   IntegrationSettings.Tolerance = 1e-7;
   ASSERT_EQ(RunOpenModel(RunModeFull), 0);
   const TIntRailWheel& W = *RailVehicle->Wheels.GetWheel(0);
@@ -1092,8 +1092,8 @@ TEST_F(WheelsetContactJacobian, SettledSidesCarryHalfTheWeight) {
 }
 
 // Rail profiles changing along the path (the rail head raised by 1 mm
-// between 0 and 2 m): the centred wheelset climbs with its rails, 0.25 mm
-// at 0.5 m and 0.5 mm at 1 m, and a second run in a row climbs alike.
+// between 0 and 4 m): the centred wheelset climbs with its rails, 0.25 mm
+// at 1 m and 0.5 mm at 2 m, and a second run in a row climbs alike.
 class WheelsetEvolution : public WheelsetModelTest {
  protected:
   void EditInput(const fs::path& F) override {
@@ -1108,16 +1108,16 @@ class WheelsetEvolution : public WheelsetModelTest {
     std::string Cfg = ReadText(F / "last.rwc");
     Cfg.replace(Cfg.find("with profile;"), 13,
                 "with profile;\n  raile_evolution=true;\n  rpf=head.rpf;\n  rpf=raised.rpf;\n"
-                "  rprfl=0; positionl=0;\n  rprfl=1; positionl=2;\n"
-                "  rprfr=0; positionr=0;\n  rprfr=1; positionr=2;\n");
+                "  rprfl=0; positionl=0;\n  rprfl=1; positionl=4;\n"
+                "  rprfr=0; positionr=0;\n  rprfr=1; positionr=4;\n");
     std::ofstream(F / "last.rwc", std::ios::binary) << Cfg;
   }
 };
 
 TEST_F(WheelsetEvolution, EveryRunFollowsTheRailProfiles) {
   IntegrationSettings.Method = MethodBDF;
-  IntegrationSettings.EndTime = 0.2;
-  IntegrationSettings.OutputStep = 0.1;
+  IntegrationSettings.EndTime = 0.4;
+  IntegrationSettings.OutputStep = 0.2;
   IntegrationSettings.Tolerance = 1e-7;
   const std::string Cfg = RailwayConfigText();
   ASSERT_NE(Cfg.find("raile_evolution=true"), std::string::npos) << Cfg;
@@ -1134,7 +1134,7 @@ TEST_F(WheelsetEvolution, EveryRunFollowsTheRailProfiles) {
     Runs.push_back(RecordingFrames(ReadText(Folder / (std::string(Name) + ".xva")), 3));
     const auto& F = Runs.back();
     ASSERT_EQ(F.size(), 3u);
-    EXPECT_NEAR(F[1][X], 0.5, 0.002);
+    EXPECT_NEAR(F[1][X], 1, 0.004);
     EXPECT_NEAR(F[1][Z] - F[0][Z], 0.00025, 0.00002);
     EXPECT_NEAR(F[2][Z] - F[0][Z], 0.0005, 0.00002);
   }
@@ -1230,8 +1230,8 @@ TEST_F(WheelsetSession, TheNextModelDoesNotInheritTheTrackOfTheLast) {
   EXPECT_EQ(RailTrack->FrictionLeft, 0.25);
   EXPECT_EQ(RailTrack->FrictionRightSide, 0.25);
   IntegrationSettings.Method = MethodBDF;
-  IntegrationSettings.EndTime = 0.2;
-  IntegrationSettings.OutputStep = 0.1;
+  IntegrationSettings.EndTime = 0.4;
+  IntegrationSettings.OutputStep = 0.2;
   RunRecording.On = true;
   RunRecording.Folder = Second.string();
   RunRecording.Name = "second";
