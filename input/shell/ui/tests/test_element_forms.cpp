@@ -669,6 +669,10 @@ TEST_F(TElementFormsTest, TheLinearForceFormsControlsChangeTheirElement) {
           if (auto* Any = dynamic_cast<TMatrixForm*>(W)) Any->close();
         return;
       }
+      // Nor does it activate the editor when it comes up.
+      M->activateWindow();
+      QApplication::setActiveWindow(M);
+      QApplication::processEvents();
       Enter(M->EditByTag[0], C11);
       MouseClick(Ok ? M->btnOK : M->btnCancel);
     });
