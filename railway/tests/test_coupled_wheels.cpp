@@ -162,49 +162,60 @@ TEST_F(CoupledWheelset, CoupledPairAgainstHandComputation) {
 // axle turning with them at 1 + Delta / Rc times their speed. The user
 // variables 1 and 2 give each wheel's rotation against the axle (the
 // recording's coordinates; by the speeds -Delta / Rc omega t), 1001 the left
-// rail's roll (the recording's railway block).
+// rail's roll (the recording's railway block). So under BDF with each
+// body's own matrix, and with the Jacobian switch and the contact matrices
+// under Park, Gear and BDF: the first step after the contact matrices were
+// taken solved the tree's matrix as symmetric while their unsymmetric terms
+// were added whole, and the run ended at once with code 58.
 TEST(CoupledWheelsetRun, RollsOnItsRailsWithTheAxleCoupled) {
   if (BuiltCoupledModel().empty()) GTEST_SKIP() << "the model library was not built";
-  TTempFolder Temp;
-  const fs::path Model = Temp.Path / "wheelset_coupled";
-  fs::copy(BuiltCoupledModel(), Model, fs::copy_options::recursive);
-  std::ofstream(Model / "last.icf")
-      << "icf\nwith integr;\ntout = 1; step = 0.1; error = 1e-7; method = bdf;\nwith end;\n";
-  std::ofstream(Model / "uv.var") << "var\nwith page;\n  name=\"coupling\";\n"
-                                  << "with grvar;\n  name=lrot;\n  subs=1; ielem=1;\n  type=calc;\n"
-                                  << "with grvar;\n  name=rrot;\n  subs=1; ielem=2;\n  type=calc;\n"
-                                  << "with grvar;\n  name=roll;\n  subs=1; ielem=1001;\n"
-                                  << "  type=calc;\nwith end;\n";
-  const std::string Log = Model.string() + ".sim.log";
-  const TProcessResult P =
-      RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
-                 {Model.string(), "/B", "/Vuv.var", "/Xrun", "/F" + Log}, {}, {}, 300000);
-  ASSERT_TRUE(P.Ok()) << railtest::ReadModelText(Log);
-  // t, 11 coordinates, their velocities and accelerations, the railway
-  // block of the wheel (the left rail's roll second).
-  constexpr size_t N = 11, Z = 3, AxleAngle = 7, LeftAngle = 9, RightAngle = 11, Vx = 1 + N,
-                   Axle = 1 + N + 6, Left = 1 + N + 8, Right = 1 + N + 10, LeftRoll = 1 + 3 * N + 1;
-  const auto F = RecordingFrames(railtest::ReadModelText(Model / "run.xva"), 11);
-  ASSERT_EQ(F.size(), 11u);
-  ASSERT_EQ(F[0].size(), 1 + 3 * N + 8);
-  const auto U = ResultColumns(Model / "uv.sgr", 4);
-  ASSERT_EQ(U.size(), 4u);
-  ASSERT_EQ(U[0].size(), F.size());
-  for (size_t I = 0; I < F.size(); ++I) {
-    SCOPED_TRACE(I);
-    EXPECT_NEAR(F[I][Z], CoupledR0, 1e-5);
-    EXPECT_NEAR(F[I][Vx], 5, 0.01);
-    const double Omega = F[I][Left];
-    EXPECT_NEAR(Omega * CoupledR0, F[I][Vx], 1e-3 * 5);
-    EXPECT_NEAR(F[I][Right], Omega, 1e-4 * Omega);
-    // The stiff coupling leaves a slippage below 1e-3.
-    EXPECT_NEAR(F[I][Axle], (1 + CoupledDelta / CoupledRc) * Omega, 1e-3 * Omega);
-    EXPECT_NEAR(U[1][I], F[I][LeftAngle] - F[I][AxleAngle], 1e-5);
-    EXPECT_NEAR(U[2][I], F[I][RightAngle] - F[I][AxleAngle], 1e-5);
-    EXPECT_NEAR(U[1][I], -CoupledDelta / CoupledRc * 5 / CoupledR0 * U[0][I], 2e-3);
-    EXPECT_NEAR(U[3][I], F[I][LeftRoll], 1e-3 * std::fabs(F[I][LeftRoll]));
+  for (const char* Method :
+       {"method = bdf;", "method = park; jacobian = true; contactjacobian = true;",
+        "method = gear; jacobian = true; contactjacobian = true;",
+        "method = bdf; jacobian = true; contactjacobian = true;"}) {
+    SCOPED_TRACE(Method);
+    TTempFolder Temp;
+    const fs::path Model = Temp.Path / "wheelset_coupled";
+    fs::copy(BuiltCoupledModel(), Model, fs::copy_options::recursive);
+    std::ofstream(Model / "last.icf") << "icf\nwith integr;\ntout = 1; step = 0.1; error = 1e-7; "
+                                      << Method << "\nwith end;\n";
+    std::ofstream(Model / "uv.var") << "var\nwith page;\n  name=\"coupling\";\n"
+                                    << "with grvar;\n  name=lrot;\n  subs=1; ielem=1;\n  type=calc;\n"
+                                    << "with grvar;\n  name=rrot;\n  subs=1; ielem=2;\n  type=calc;\n"
+                                    << "with grvar;\n  name=roll;\n  subs=1; ielem=1001;\n"
+                                    << "  type=calc;\nwith end;\n";
+    const std::string Log = Model.string() + ".sim.log";
+    const TProcessResult P =
+        RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
+                   {Model.string(), "/B", "/Vuv.var", "/Xrun", "/F" + Log}, {}, {}, 300000);
+    ASSERT_TRUE(P.Ok()) << railtest::ReadModelText(Log);
+    // t, 11 coordinates, their velocities and accelerations, the railway
+    // block of the wheel (the left rail's roll second).
+    constexpr size_t N = 11, Z = 3, AxleAngle = 7, LeftAngle = 9, RightAngle = 11, Vx = 1 + N,
+                     Axle = 1 + N + 6, Left = 1 + N + 8, Right = 1 + N + 10,
+                     LeftRoll = 1 + 3 * N + 1;
+    const auto F = RecordingFrames(railtest::ReadModelText(Model / "run.xva"), 11);
+    ASSERT_EQ(F.size(), 11u);
+    ASSERT_EQ(F[0].size(), 1 + 3 * N + 8);
+    const auto U = ResultColumns(Model / "uv.sgr", 4);
+    ASSERT_EQ(U.size(), 4u);
+    ASSERT_EQ(U[0].size(), F.size());
+    for (size_t I = 0; I < F.size(); ++I) {
+      SCOPED_TRACE(I);
+      EXPECT_NEAR(F[I][Z], CoupledR0, 1e-5);
+      EXPECT_NEAR(F[I][Vx], 5, 0.01);
+      const double Omega = F[I][Left];
+      EXPECT_NEAR(Omega * CoupledR0, F[I][Vx], 1e-3 * 5);
+      EXPECT_NEAR(F[I][Right], Omega, 1e-4 * Omega);
+      // The stiff coupling leaves a slippage below 1e-3.
+      EXPECT_NEAR(F[I][Axle], (1 + CoupledDelta / CoupledRc) * Omega, 1e-3 * Omega);
+      EXPECT_NEAR(U[1][I], F[I][LeftAngle] - F[I][AxleAngle], 1e-5);
+      EXPECT_NEAR(U[2][I], F[I][RightAngle] - F[I][AxleAngle], 1e-5);
+      EXPECT_NEAR(U[1][I], -CoupledDelta / CoupledRc * 5 / CoupledR0 * U[0][I], 2e-3);
+      EXPECT_NEAR(U[3][I], F[I][LeftRoll], 1e-3 * std::fabs(F[I][LeftRoll]));
+    }
+    EXPECT_GT(F.back()[LeftRoll], 1e-5);
   }
-  EXPECT_GT(F.back()[LeftRoll], 1e-5);
 }
 
 }  // namespace

@@ -286,11 +286,16 @@ TTreeStepState MakeTreeStepState(int32_t Tree, int32_t Method, bool Jacobian) {
       CalcJointMatrices(*SimSubsystems[size_t(s)], false);
   };
   S.JointCoupling = [Tree](TTreeView&) { CalcTreeJointCoupling(Tree); };
-  S.Evaluate = [Tree](TTreeView&, TTreeStepState& St) {
+  S.Evaluate = [Tree](TTreeView& View, TTreeStepState& St) {
     VelocityStepFactor = St.Heff;
     PositionStepFactor = St.Heff2;
     EvaluateTreeForNewton(Tree);
     if (RunCode != 0 && St.RunCode == 0) St.RunCode = RunCode;
+    // The evaluation decides whether the tree matrix is symmetric (a
+    // sliding contact, a railway vehicle's contact matrices make it
+    // unsymmetric): the terms added to the matrix read that decision, so
+    // the solve takes it too, not the one of the evaluation before.
+    View.Symmetric = TreeMatrixSymmetric(Tree);
   };
   S.ArticulatedAccelerations = [Tree](TTreeView&, size_t Member, double* Acc) -> int32_t {
     const std::vector<int32_t>& Members = TreeList[size_t(Tree - 1)]->Members;
