@@ -3276,3 +3276,99 @@ TEST_F(SimulProgramRunTest, TheRailwayWindowsTakeTheirKeys) {
   MainObject.CloseModel();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
+
+// The contact-patch window of examples/wheelset_curve as a user works it
+// from the main window: its command opens one window and brings it to the
+// front when given again; Space on the wheel's item of the check list hides
+// its row and shows it again (with no wheel checked the layout stays as it
+// was); the two scale fields take typed numbers and Enter, and the pictures
+// are drawn with them (half the panel for that many centimetres and
+// kilonewtons); the two check boxes take the ellipses and the breakdown out
+// of the pictures and back; its Cancel button closes it and the main window
+// forgets it.
+TEST_F(SimulProgramRunTest, TheContactPatchWindowTakesItsClicksAndKeys) {
+  const fs::path Model = SimProgExample(Dir, "wheelset_curve");
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  bool Opened = false;
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, &Opened, QSize(1024, 760));
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(Opened);
+  ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
+
+  F.Item("miContactArea")->trigger();
+  SimProgPump();
+  TContactAreaForm* W = ContactAreaWindow;
+  ASSERT_NE(W, nullptr);
+  const int Subs = F.MdiArea->subWindowList().size();
+  F.Item("miContactArea")->trigger();
+  SimProgPump();
+  EXPECT_EQ(ContactAreaWindow, W);
+  EXPECT_EQ(F.MdiArea->subWindowList().size(), Subs);
+  ASSERT_EQ(W->clbRWheels->count(), 1);
+  EXPECT_EQ(W->clbRWheels->item(0)->text().toStdString(), LoadString(846) + " 1");
+  ASSERT_EQ(W->Rows.size(), 1u);
+
+  // Space on the wheel's item: unchecked, its row hidden, the layout kept.
+  QListWidget* L = W->clbRWheels;
+  L->setFocus();
+  L->setCurrentRow(0);
+  const int Height = W->RowHeight, Half = W->HalfWidth;
+  ASSERT_GT(Half, 0);
+  SimProgKey(L, Qt::Key_Space, " ");
+  EXPECT_EQ(L->item(0)->checkState(), Qt::Unchecked);
+  EXPECT_FALSE(W->Rows[0].Panel->isVisibleTo(W));
+  EXPECT_EQ(W->RowHeight, Height);
+  EXPECT_EQ(W->HalfWidth, Half);
+  SimProgKey(L, Qt::Key_Space, " ");
+  EXPECT_EQ(L->item(0)->checkState(), Qt::Checked);
+  EXPECT_TRUE(W->Rows[0].Panel->isVisibleTo(W));
+
+  // The scales typed into their fields, read by the pictures.
+  auto Type = [&](QAbstractSpinBox* Box, const QString& Text) {
+    Box->setFocus();
+    Box->selectAll();
+    for (const QChar C : Text) SimProgKey(Box, C.toUpper().unicode(), QString(C));
+    SimProgKey(Box, Qt::Key_Return);
+    SimProgPump();
+  };
+  Type(W->seGeoScale, "2.5");
+  Type(W->seFrcScale, "35");
+  EXPECT_DOUBLE_EQ(W->seGeoScale->value(), 2.5);
+  EXPECT_EQ(W->seFrcScale->value(), 35);
+  W->Rows[0].Side1->repaint();
+  EXPECT_DOUBLE_EQ(W->GeoScale, W->HalfWidth / (2.5 * 0.01));
+  EXPECT_DOUBLE_EQ(W->ForceScale, W->HalfWidth / (35 * 1000.0));
+
+  // The two check boxes, clicked off and on.
+  struct TBoxRow {
+    QCheckBox* Box;
+    uint8_t Flag;
+  };
+  for (const TBoxRow& R : {TBoxRow{W->cbContArea, PatchShow::Patches},
+                           TBoxRow{W->cbCreepForce, PatchShow::Breakdown}}) {
+    SCOPED_TRACE(R.Box->objectName().toStdString());
+    ASSERT_TRUE(R.Box->isVisibleTo(W));
+    // On its box, at its left end.
+    const QPoint At(R.Box->style()->pixelMetric(QStyle::PM_IndicatorWidth) / 2 + 1,
+                    R.Box->height() / 2);
+    SimProgClick(R.Box, At);
+    EXPECT_FALSE(R.Box->isChecked());
+    EXPECT_EQ(W->ShowFlags & R.Flag, 0);
+    EXPECT_EQ(W->ShowFlags | R.Flag, PatchShow::Patches | PatchShow::Breakdown);
+    SimProgClick(R.Box, At);
+    EXPECT_EQ(W->ShowFlags, PatchShow::Patches | PatchShow::Breakdown);
+  }
+
+  // Cancel closes it.
+  QPointer<TContactAreaForm> Kept = W;
+  SimProgClick(W->ExitButton, W->ExitButton->rect().center());
+  SimProgPump();
+  EXPECT_EQ(ContactAreaWindow, nullptr);
+  EXPECT_TRUE(Kept.isNull() || !Kept->isVisible());
+  EXPECT_EQ(F.MdiArea->subWindowList().size(), Subs - 1);
+
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
+  MainObject.CloseModel();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
