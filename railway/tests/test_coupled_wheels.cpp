@@ -177,13 +177,14 @@ TEST(CoupledWheelsetRun, RollsOnItsRailsWithTheAxleCoupled) {
     TTempFolder Temp;
     const fs::path Model = Temp.Path / "wheelset_coupled";
     fs::copy(BuiltCoupledModel(), Model, fs::copy_options::recursive);
-    std::ofstream(Model / "last.icf") << "icf\nwith integr;\ntout = 1; step = 0.1; error = 1e-7; "
-                                      << Method << "\nwith end;\n";
-    std::ofstream(Model / "uv.var") << "var\nwith page;\n  name=\"coupling\";\n"
-                                    << "with grvar;\n  name=lrot;\n  subs=1; ielem=1;\n  type=calc;\n"
-                                    << "with grvar;\n  name=rrot;\n  subs=1; ielem=2;\n  type=calc;\n"
-                                    << "with grvar;\n  name=roll;\n  subs=1; ielem=1001;\n"
-                                    << "  type=calc;\nwith end;\n";
+    std::ofstream(Model / "last.icf")
+        << "icf\nwith integr;\ntout = 1; step = 0.1; error = 1e-7; " << Method << "\nwith end;\n";
+    std::ofstream(Model / "uv.var")
+        << "var\nwith page;\n  name=\"coupling\";\n"
+        << "with grvar;\n  name=lrot;\n  subs=1; ielem=1;\n  type=calc;\n"
+        << "with grvar;\n  name=rrot;\n  subs=1; ielem=2;\n  type=calc;\n"
+        << "with grvar;\n  name=roll;\n  subs=1; ielem=1001;\n"
+        << "  type=calc;\nwith end;\n";
     const std::string Log = Model.string() + ".sim.log";
     const TProcessResult P =
         RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
