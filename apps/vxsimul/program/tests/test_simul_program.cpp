@@ -3372,3 +3372,85 @@ TEST_F(SimulProgramRunTest, TheContactPatchWindowTakesItsClicksAndKeys) {
   MainObject.CloseModel();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
+
+// The track irregularity generator as a user composes a profile in it from
+// the main window's command: the formula "x" typed and Enter (millimetres
+// along the piece), its start, finish and multiplier typed and Enter, the
+// add button clicked, the result's length typed and Enter; the points edit
+// takes no key; Delete on the selected component, answered Yes, takes it
+// out. The result at 15 m is the piece's 5 mm twice.
+TEST_F(SimulProgramRunTest, TheIrregularityGeneratorTakesItsClicksAndKeys) {
+  const fs::path Model = SimProgExample(Dir, "wheelset_curve");
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  bool Opened = false;
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, &Opened, QSize(1024, 760));
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(Opened);
+  F.Item("miCreateTrackIrregularities")->trigger();
+  SimProgPump();
+  TTrackForm* G = nullptr;
+  for (QMdiSubWindow* S : F.MdiArea->subWindowList())
+    if (auto* T = dynamic_cast<TTrackForm*>(S->widget())) G = T;
+  ASSERT_NE(G, nullptr);
+  auto Type = [&](QLineEdit* E, const QString& Text) {
+    E->setFocus();
+    E->selectAll();
+    for (const QChar C : Text) SimProgKey(E, C.toUpper().unicode(), QString(C));
+    return SimProgBoxes([&] { SimProgKey(E, Qt::Key_Return); });
+  };
+  SimProgClickTab(G->pcCurrentProfile, G->pcCurrentProfile->widget(TrackPage::Formula));
+  EXPECT_TRUE(Type(G->ceExpression, "x").empty());
+  EXPECT_TRUE(Type(G->edStart, "10").empty());
+  EXPECT_TRUE(Type(G->edFinish, "20").empty());
+  EXPECT_TRUE(Type(G->ceMultiplier, "2").empty());
+  const TTrackRealization& P = *G->Pieces[TrackPage::Formula];
+  EXPECT_EQ(P.Start, 10);
+  EXPECT_EQ(P.Finish, 20);
+  EXPECT_EQ(P.Multiplier, 2.0f);
+  ASSERT_GE(P.Samples.size(), 51u);
+  EXPECT_NEAR(P.Samples[50], 0.005, 1e-6);
+  ASSERT_TRUE(G->BtnAdd->isEnabled());
+  SimProgClick(G->BtnAdd, G->BtnAdd->rect().center());
+  ASSERT_EQ(G->Components.size(), 1u);
+  ASSERT_EQ(G->lvProfiles->topLevelItemCount(), 1);
+  EXPECT_TRUE(Type(G->edProfileLength, "100").empty());
+  EXPECT_EQ(G->ResultLength, 100);
+  const std::vector<float> R = G->ResultSamples(false);
+  ASSERT_EQ(R.size(), 1001u);
+  EXPECT_NEAR(R[150], 0.010, 1e-5);
+  EXPECT_EQ(R[50], 0.0f);
+
+  // The points edit is filled through its button only.
+  SimProgClickTab(G->pcCurrentProfile, G->pcCurrentProfile->widget(TrackPage::Points));
+  const QString Before = G->cePoints->text();
+  Type(G->cePoints, "abc");
+  EXPECT_EQ(G->cePoints->text(), Before);
+
+  // Delete on the selected component, answered Yes.
+  G->lvProfiles->setFocus();
+  G->lvProfiles->setCurrentItem(G->lvProfiles->topLevelItem(0));
+  G->lvProfiles->topLevelItem(0)->setSelected(true);
+  std::vector<std::string> Asked;
+  SimProgAnswerModals([&] { SimProgKey(G->lvProfiles, Qt::Key_Delete); },
+                      [&](QWidget* M) {
+                        if (auto* B = qobject_cast<QMessageBox*>(M)) {
+                          Asked.push_back(B->text().toStdString());
+                          // The box's own Yes button ("Да").
+                          for (QAbstractButton* Yes : B->buttons())
+                            if (Yes->text().remove('&') == QString::fromUtf8("Да")) {
+                              SimProgClick(Yes, Yes->rect().center());
+                              return;
+                            }
+                        }
+                        Refuse(M);
+                      });
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0], LoadString(10141));
+  EXPECT_TRUE(G->Components.empty());
+  EXPECT_EQ(G->lvProfiles->topLevelItemCount(), 0);
+
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
+  MainObject.CloseModel();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
