@@ -21,8 +21,11 @@
 //   the track and its moment about the axle would have done.
 // What is left changes only by the work of the contact forces and of the
 // dampers, which dissipate: it never rises beyond the contact's tolerances.
-// The rails' own deflection under the wheels (massless springs holding a
-// few joules) is not counted.
+// - the energy of the rails' deflection under the wheels: each side's
+//   rail head pushed aside by its lateral displacement against the lateral
+//   stiffness and rolled against the roll stiffness (massless springs: a
+//   wheelset started with its flange pressed into the rail starts with the
+//   rail pushed aside, holding what it gives back as it springs home).
 #pragma once
 
 #include <algorithm>
@@ -33,9 +36,11 @@
 #include <utility>
 #include <vector>
 
+#include "railway/RWTrack.h"
 #include "railway/RailVehicle.h"
 #include "railway/RailwayConfig.h"
 #include "railway/RailwayRun.h"
+#include "railway/SideContact.h"
 #include "sim/binding/BodyServices.h"
 #include "sim/binding/ForceElements.h"
 #include "sim/binding/MainObject.h"
@@ -61,14 +66,15 @@ struct TBodyFrame {
 // in order.
 struct TEnergyFrame {
   double Time = 0;
-  // Kinetic and potential energy of every body; the springs' energy.
-  double Bodies = 0, Springs = 0;
+  // Kinetic and potential energy of every body; the springs' energy; the
+  // rails' deflection energy.
+  double Bodies = 0, Springs = 0, Rails = 0;
   // Work done up to Time by the transport loads of a curve and by what
   // holds the speed and spin of wheelsets whose frame takes no force along
   // the track.
   double TransportWork = 0, HeldWork = 0;
   std::vector<TBodyFrame> BodyFrames;
-  double Total() const { return Bodies + Springs - TransportWork - HeldWork; }
+  double Total() const { return Bodies + Springs + Rails - TransportWork - HeldWork; }
 };
 
 struct TRailEnergy {
@@ -226,6 +232,26 @@ inline double HeldPower() {
   return P;
 }
 
+// The rails' deflection energy at the current contact: per side 1/2 cY g^2
+// for the rail head's lateral displacement g and 1/2 cPhi phi^2 for its
+// roll, with the stiffness the contact takes (the library's when it
+// answered, else the track's).
+inline double RailDeflectionEnergy() {
+  if (!RailVehicle || !RailTrack) return 0;
+  double E = 0;
+  for (const auto& W : RailVehicle->Wheels.Items())
+    for (size_t S = 0; S < 2; ++S) {
+      double cY = RailTrack->StiffnessY;
+      if (TrackStiffnessValues.Active) {
+        const double H = S == 0 ? TrackStiffnessValues.LeftY : TrackStiffnessValues.RightY;
+        if (H > 0) cY = H;
+      }
+      E += 0.5 * cY * W->RailLateralDisp[S] * W->RailLateralDisp[S] +
+           0.5 * RailTrack->StiffnessPhi * W->RailRoll[S] * W->RailRoll[S];
+    }
+  return E;
+}
+
 }  // namespace energydetail
 
 // Replays Recording of the model in Folder (opened here with its working
@@ -255,7 +281,9 @@ inline TRailEnergy RecordedRailEnergy(const std::filesystem::path& Folder,
     LastT = t;
     LastTransport = PT;
     LastHeld = PH;
-    TEnergyFrame F{t, ComputeEnergy(), SpringEnergy(Springs), TransportWork, HeldWork, {}};
+    TEnergyFrame F{
+        t, ComputeEnergy(), SpringEnergy(Springs), RailDeflectionEnergy(), TransportWork, HeldWork,
+        {}};
     for (int32_t s = 1; s <= SubsystemCount; ++s)
       for (size_t b = 1; b < SimSubsystems[size_t(s)]->Bodies.size(); ++b)
         F.BodyFrames.push_back(FrameOf(int32_t(b), s));

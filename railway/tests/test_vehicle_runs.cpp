@@ -299,7 +299,8 @@ TEST_F(VehicleRuns, TheFirstRunZeroesTheContactOnTheGeometryItRunsOn) {
 // vehicle settles on it exactly as when started on it: the same heights,
 // no roll, no lateral offset of any body after 15 s (by then within 1e-8 m
 // of the centred run from 20 mm off, from 10 mm within 1e-10); and the
-// total energy never rises above its start (10 mm off and centred). With
+// total energy, the rails' deflection counted, never rises above its
+// start. With
 // the contact's zero taken where the wheelsets start, the difference of the
 // rolling radii there stayed as a difference of the rails' heights
 // (2 lambda y0: 1 mm for 10 mm): the vehicle ran rolled by 0.67 mrad
@@ -312,13 +313,13 @@ TEST_F(VehicleRuns, AnOffCentreStartSettlesAsACentredOne) {
     const TRun R = Run(F, 15, 0.5);
     ASSERT_TRUE(R.Ok) << R.Log;
     ASSERT_FALSE(R.Energy.Frames.empty());
-    // Started 20 mm off, the wheelsets stand 0.2 mm lower than centred and
-    // are lifted back within half a second by their contact, which then
-    // does some 34 J of work with the weight the wheels carry: that start is
-    // left out of the energy's check (an open fault of the contact there).
-    if (Y0 < 0.015) {
-      EXPECT_LT(R.Energy.LargestRise(), 1.0);
-    }
+    // Started 20 mm off, the wheelsets stand 8.6 mm beyond the reach of
+    // their flanges (which touch at 11.4 mm): the rails start pushed 8.3 mm
+    // aside and rolled by 27 mrad under the flanges, holding 1.73 kJ, and
+    // spring back within 0.05 s. Before the measure counted the rails'
+    // deflection, that start rose by up to 345 J above its start (34 J at
+    // the half-second frames here).
+    EXPECT_LT(R.Energy.LargestRise(), 1.0);
     const railtest::TEnergyFrame& Last = R.Energy.Frames.back();
     if (Settled.empty()) Settled.push_back(Last);
     const railtest::TEnergyFrame& Centred = Settled.front();
