@@ -293,6 +293,13 @@ int32_t TMainObject::TotalCoordinates() const {
 
 void TMainObject::PrepareSubsystems() {
   try {
+    // The placements of the sub-models and the joints' starting transforms
+    // follow the identifiers as they stand now: a subsystem's frame is taken
+    // from its model object's placement below.
+    if (FModel) {
+      FModel->Refresh();
+      FModel->UpdateJointTransforms(nullptr);
+    }
     for (int32_t i = 1; i <= SubsystemCount; ++i) SimSubsystems[size_t(i)]->Prepare();
     if (LinearFlag && SimHooks.BuildLinearData) SimHooks.BuildLinearData();
   } catch (const std::exception& E) {

@@ -47,6 +47,9 @@ TSimRigidBody::TSimRigidBody(TSimSubsystem* ASubsystem, TBasicElement* AModelEle
 }
 
 void TSimRigidBody::Prepare() {
+  // The answers cached so far were computed with the parameters and the
+  // placement that preparing replaces.
+  CacheState = nullptr;
   auto* B = dynamic_cast<TBody*>(ModelElement);
   if (B == nullptr || !B->BodyData) return;
   TRigidBodyData& D = *B->BodyData;
@@ -246,7 +249,11 @@ void TSimRigidBody::AddCoupling(int32_t Body, int32_t OtherSubsystem,
 
 void TSimRigidBody::KinematicsRecursion() {
   TSimSubsystem& S = *Subsystem;
-  if (Number > 0 && JointAbove >= 0) {
+  if (Number == 0) {
+    // The subsystem frame stands at its model object's placement.
+    rO = V3(S.Translation);
+    A = Transpose(M3(S.Rotation));
+  } else if (JointAbove >= 0) {
     const TSimJoint& SJ = *S.Joints[size_t(JointAbove)];
     const TJoint* MJ = SJ.ModelJoint;
     const V3 d = ToV3(MJ->Translation), u = ToV3(MJ->Velocity), w = ToV3(MJ->AngularVelocity),

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "platform/tests/support/FileText.h"
+#include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -120,3 +122,56 @@ TEST_F(OpenWithoutLibraryTest, AZSurfaceContactWithoutItsLibraryIsNamed) {
 }
 
 }  // namespace
+
+// A sub-model stands where its placement puts it: an external pendulum
+// shifted to (1, 2, 0) and turned 90 degrees about z hangs from the point
+// (0.5, 0, 0) of its own frame, which is (1, 2.5, 0); at rest its bob lies 1
+// below, with its x axis along the inertial y. The same with the library
+// vxinput builds and with the built-in objects alone; and after the
+// placement's identifier changes, at the new place.
+TEST_F(OpenWithoutLibraryTest, AnExternalSubModelsBodiesStandAtItsPlacement) {
+  const std::string Root =
+      "with main; version=30;\n"
+      "with const;\n  cnst=(dx, 1, \"shift\");\n"
+      "with subs1; name=\"e\"; type=mbsexternal;\n"
+      "  axis1=3; angle1= 9.E1; ro1x=dx; ro1y=2;\n  parent=ext;\n"
+      "with main;\nwith end;\n";
+  const std::string Pendulum =
+      "with body1; name=\"bob\";\n  m=2; ixx=0.008; iyy=0.008; izz=0.008;\n"
+      "with joint1; name=\"hinge\"; type=rotat; bd1=\"Base0\"; bd2=\"bob\";\n"
+      "  with jnt1dof;\n  ro1x=0.5; ro2z=1;\n  e1y= 1.; e2y= 1.;\n";
+  for (const bool Library : {true, false}) {
+    SCOPED_TRACE(Library ? "library" : "built-in objects");
+    const fs::path R = Temp.Path / (Library ? "lib" : "own");
+    WriteModel(R / "ext", "", Pendulum);
+    if (Library) {
+      ASSERT_TRUE(GenerateModelLibrary(R, Root));
+      ASSERT_TRUE(fs::exists(R / "ext" / "VxTask.so"));
+    } else {
+      WriteWholeFile(R / "input.dat", Root);
+    }
+    ASSERT_TRUE(MainObject.OpenModelFolder(R));
+    ASSERT_EQ(SubsystemCount, 2);
+    TSimSubsystem& S = *SimSubsystems[2];
+    ASSERT_EQ(S.NoLibrary, !Library);
+    auto Check = [&](double X) {
+      TSimRigidBody& Bob = *S.Bodies[1];
+      const TVec3 P = Bob.Position();
+      const double Expected[3] = {X, 2.5, -1};
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(P[size_t(k)], Expected[k], 1e-12) << k;
+      // The bob's x axis (first row of A) along the inertial y.
+      const TMat3& A = Bob.Orientation();
+      EXPECT_NEAR(A[0], 0, 1e-12);
+      EXPECT_NEAR(A[1], 1, 1e-12);
+      EXPECT_NEAR(A[2], 0, 1e-12);
+    };
+    Check(1);
+    // The placement follows an identifier changed in the simulator.
+    auto* Dx = MainObject.Model()->Identifiers->FindByName("dx");
+    ASSERT_NE(Dx, nullptr);
+    Dx->SetValue(3);
+    IdentifiersChanged();
+    Check(3);
+    MainObject.CloseModel();
+  }
+}

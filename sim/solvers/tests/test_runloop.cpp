@@ -635,3 +635,33 @@ TEST_F(RunLoopTest, DivergingRunKeepsWholeFramesUpToTheFailure) {
 }
 
 }  // namespace
+namespace {
+
+// Neither BDF nor ABM shortens a step to meet an output time: an output
+// point is the end of the first step that reaches it, at most one output
+// step later, and its state is the solution at that point's own time.
+TEST_F(RunLoopTest, OutputPointsLieAtOrPastTheirOutputTimesWithinOneOutputStep) {
+  for (int32_t Method : {MethodABM, MethodBDF})
+    for (double Tol : {1e-3, 1e-9}) {
+      SCOPED_TRACE(testing::Message() << "method " << Method << ", tolerance " << Tol);
+      Settings(2, 0.01, Tol);
+      IntegrationSettings.Method = Method;
+      TOscillatorModel m(1.0, 0.0);
+      m.Force = [&m](double q, double) { return -m.Mass * 4.0 * q; };
+      ASSERT_EQ(RunIntegration(m.Run, RunModeFull), 0) << Log();
+      ASSERT_EQ(m.Outputs.size(), 201u);
+      double Late = 0;
+      for (size_t i = 1; i < m.Outputs.size(); ++i) {
+        const auto [t, q] = m.Outputs[i];
+        const double Nominal = 0.01 * double(i);
+        EXPECT_GE(t, Nominal * (1 - 1e-9)) << i;
+        EXPECT_LT(t, Nominal + 0.01) << i;
+        EXPECT_NEAR(q, std::cos(2 * t), Tol < 1e-6 ? 1e-6 : 2e-2) << i;
+        Late = std::max(Late, t - Nominal);
+      }
+      // Past the output times by more than rounding: no step was shortened.
+      EXPECT_GT(Late, 1e-3);
+    }
+}
+
+}  // namespace
