@@ -134,8 +134,11 @@ TEST_F(OpenWithoutLibraryTest, AnExternalSubModelsBodiesStandAtItsPlacement) {
       "with main; version=30;\n"
       "with const;\n  cnst=(dx, 1, \"shift\");\n"
       "with subs1; name=\"e\"; type=mbsexternal;\n"
-      "  axis1=3; angle1= 9.E1; ro1x=dx; ro1y=2;\n  parent=ext;\n"
-      "with main;\nwith end;\n";
+      "  axis1=3; angle1= 9.E1; ro1x=dx; ro1y=2;\n  parent=placed;\n"
+      "with main;\n"
+      "with body1; name=\"cart\";\n  m=1; ixx=1; iyy=1; izz=1;\n"
+      "with joint1; name=\"rail\"; type=transl; bd1=\"Base0\"; bd2=\"cart\";\n"
+      "  with jnt1dof;\n  e1x= 1.; e2x= 1.;\nwith end;\n";
   const std::string Pendulum =
       "with body1; name=\"bob\";\n  m=2; ixx=0.008; iyy=0.008; izz=0.008;\n"
       "with joint1; name=\"hinge\"; type=rotat; bd1=\"Base0\"; bd2=\"bob\";\n"
@@ -143,14 +146,14 @@ TEST_F(OpenWithoutLibraryTest, AnExternalSubModelsBodiesStandAtItsPlacement) {
   for (const bool Library : {true, false}) {
     SCOPED_TRACE(Library ? "library" : "built-in objects");
     const fs::path R = Temp.Path / (Library ? "lib" : "own");
-    WriteModel(R / "ext", "", Pendulum);
+    WriteModel(R / "placed", "", Pendulum);
     if (Library) {
       ASSERT_TRUE(GenerateModelLibrary(R, Root));
-      ASSERT_TRUE(fs::exists(R / "ext" / "VxTask.so"));
+      ASSERT_TRUE(fs::exists(R / "placed" / "VxTask.so"));
     } else {
       WriteWholeFile(R / "input.dat", Root);
     }
-    ASSERT_TRUE(MainObject.OpenModelFolder(R));
+    ASSERT_TRUE(MainObject.OpenModelFolder(R)) << ::testing::PrintToString(*MessageLog);
     ASSERT_EQ(SubsystemCount, 2);
     TSimSubsystem& S = *SimSubsystems[2];
     ASSERT_EQ(S.NoLibrary, !Library);
