@@ -292,7 +292,13 @@ void CollectOwnJoints(const TVXSimpleObject* Model, std::vector<TObject*>& Out) 
 
 void AnalyzeTopology(TVXSimpleObject* Model, bool UseAllBodies) {
   const TList1& BodyList = UseAllBodies ? Model->AllBodies : Model->BodyIndexList;
-  if (BodyList.Count() == 0) return;
+  if (BodyList.Count() == 0) {
+    // No tree: the counts of the model analysed before must not stand for
+    // this one's.
+    TopologyCounts = TTopologyCounts{};
+    Model->TreeDepth = 0;
+    return;
+  }
   std::vector<TBody*> Bodies{Base0};
   for (void* P : BodyList) Bodies.push_back(static_cast<TBody*>(static_cast<TBasicElement*>(P)));
   // A body's node: the first place it holds in the list.

@@ -121,8 +121,6 @@ TEST_F(OpenWithoutLibraryTest, AZSurfaceContactWithoutItsLibraryIsNamed) {
             std::vector<std::string>{FormatText(LoadString(90072), {"floor", "slope"})});
 }
 
-}  // namespace
-
 // A sub-model stands where its placement puts it: an external pendulum
 // shifted to (1, 2, 0) and turned 90 degrees about z hangs from the point
 // (0.5, 0, 0) of its own frame, which is (1, 2.5, 0); at rest its bob lies 1
@@ -135,15 +133,16 @@ TEST_F(OpenWithoutLibraryTest, AnExternalSubModelsBodiesStandAtItsPlacement) {
       "with const;\n  cnst=(dx, 1, \"shift\");\n"
       "with subs1; name=\"e\"; type=mbsexternal;\n"
       "  axis1=3; angle1= 9.E1; ro1x=dx; ro1y=2;\n  parent=placed;\n"
-      "with main;\n"
-      "with body1; name=\"cart\";\n  m=1; ixx=1; iyy=1; izz=1;\n"
-      "with joint1; name=\"rail\"; type=transl; bd1=\"Base0\"; bd2=\"cart\";\n"
-      "  with jnt1dof;\n  e1x= 1.; e2x= 1.;\nwith end;\n";
+      "with main;\nwith end;\n";
   const std::string Pendulum =
       "with body1; name=\"bob\";\n  m=2; ixx=0.008; iyy=0.008; izz=0.008;\n"
       "with joint1; name=\"hinge\"; type=rotat; bd1=\"Base0\"; bd2=\"bob\";\n"
       "  with jnt1dof;\n  ro1x=0.5; ro2z=1;\n  e1y= 1.; e2y= 1.;\n";
-  for (const bool Library : {true, false}) {
+  // The root has no bodies of its own: opened after another model, it
+  // counts no coordinates, not those the other left behind.
+  ASSERT_TRUE(MainObject.OpenModelFolder(Example("double_pendulum", "before")));
+  MainObject.CloseModel();
+  for (const bool Library : {false, true}) {
     SCOPED_TRACE(Library ? "library" : "built-in objects");
     const fs::path R = Temp.Path / (Library ? "lib" : "own");
     WriteModel(R / "placed", "", Pendulum);
@@ -155,6 +154,8 @@ TEST_F(OpenWithoutLibraryTest, AnExternalSubModelsBodiesStandAtItsPlacement) {
     }
     ASSERT_TRUE(MainObject.OpenModelFolder(R)) << ::testing::PrintToString(*MessageLog);
     ASSERT_EQ(SubsystemCount, 2);
+    EXPECT_EQ(SimSubsystems[1]->NCoords, 0);
+    EXPECT_EQ(MainObject.TotalCoordinates(), 1);
     TSimSubsystem& S = *SimSubsystems[2];
     ASSERT_EQ(S.NoLibrary, !Library);
     auto Check = [&](double X) {
@@ -178,3 +179,5 @@ TEST_F(OpenWithoutLibraryTest, AnExternalSubModelsBodiesStandAtItsPlacement) {
     MainObject.CloseModel();
   }
 }
+
+}  // namespace
