@@ -568,7 +568,8 @@ TnewHierarchicalNode* TNewFormStructure::AddCriterion(TnewHierarchicalLevel* Lev
   Refresh();
   QTreeWidgetItem* Row = RowOf(C);
   TreeView->setCurrentItem(Row);
-  if (isVisible() && Row != nullptr) TreeView->editItem(Row, 0);
+  // The form itself stays hidden while its panel is docked in a page.
+  if (TreeView->isVisible() && Row != nullptr) TreeView->editItem(Row, 0);
   return C;
 }
 
