@@ -41,6 +41,7 @@
 #include <QTreeWidgetItem>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <type_traits>
 
 #include "apps/common/ui/ElemListFrm.h"
@@ -477,6 +478,7 @@ TEST_F(TaskWindowsInMainWindow, TheHierarchyEditorTakesClicksAndKeys) {
     QTest::mouseClick(E->PaintBox, Qt::LeftButton, Qt::NoModifier, S->Circle.center());
   };
   auto Memo = [&] { return E->MemoAHPProtocol->toPlainText().toStdString(); };
+  bool Unexpected = false;
   struct TRow {
     const char* What;
     std::function<void()> Act, Check;
@@ -496,20 +498,32 @@ TEST_F(TaskWindowsInMainWindow, TheHierarchyEditorTakesClicksAndKeys) {
          // The in-place editor of the new row.
          auto* Editor = Tree->viewport()->findChild<QLineEdit*>();
          ASSERT_NE(Editor, nullptr);
-         QTest::keyClicks(Editor, "Ход");
+         QTest::keyClicks(Editor, "Travel");
+         // Enter ends the rename and nothing else: a dialog that opens is
+         // noted and closed.
+         auto Watch = std::make_shared<bool>(true);
+         QTimer::singleShot(0, [Watch, &Unexpected] {
+           if (!*Watch) return;
+           if (QWidget* D = QApplication::activeModalWidget()) {
+             Unexpected = true;
+             D->close();
+           }
+         });
          QTest::keyClick(Editor, Qt::Key_Return);
          QApplication::processEvents();
+         *Watch = false;
        },
        [&] {
+         EXPECT_FALSE(Unexpected);
          ASSERT_EQ(H.Levels(1)->Count(), 2);
-         EXPECT_NE(H.FindCriterion("Ход"), nullptr);
-         EXPECT_NE(Row("Ход"), nullptr);
+         EXPECT_NE(H.FindCriterion("Travel"), nullptr);
+         EXPECT_NE(Row("Travel"), nullptr);
        }},
       {"\"Установить связь\", then the goal's and the new criterion's circles",
        [&] {
          ClickWidget(E->btnCreateConnection);
          ClickCircle(Goal->Name());
-         ClickCircle("Ход");
+         ClickCircle("Travel");
        },
        [&] {
          EXPECT_EQ(Goal->ChildCount(), 2);
@@ -517,19 +531,19 @@ TEST_F(TaskWindowsInMainWindow, TheHierarchyEditorTakesClicksAndKeys) {
        }},
       {"\"Проверить полноту описания иерархии\"", [&] { ClickWidget(E->btnCheckAHP); },
        [&] {
-         EXPECT_NE(Memo().find(FormatText(LoadString(20420), {"Ход"})), std::string::npos);
+         EXPECT_NE(Memo().find(FormatText(LoadString(20420), {"Travel"})), std::string::npos);
          EXPECT_NE(Memo().find(LoadString(20427)), std::string::npos);
        }},
       {"\"Очистить список ошибок\"", [&] { ClickWidget(E->btnClearAHPResults); },
        [&] { EXPECT_TRUE(Memo().empty()); }},
       {"the tree's menu on a leaf: no manual estimation in an optimisation",
        [&] {
-         ClickRow(Row("Ход"));
+         ClickRow(Row("Travel"));
          QTimer::singleShot(0, [] {
            if (auto* M = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
              QTest::keyClick(M, Qt::Key_Escape);
          });
-         const QPoint At = Tree->visualItemRect(Row("Ход")).center();
+         const QPoint At = Tree->visualItemRect(Row("Travel")).center();
          QContextMenuEvent Ev(QContextMenuEvent::Mouse, At, Tree->viewport()->mapToGlobal(At));
          QApplication::sendEvent(Tree->viewport(), &Ev);
          QApplication::processEvents();
@@ -571,15 +585,15 @@ TEST_F(TaskWindowsInMainWindow, TheHierarchyEditorTakesClicksAndKeys) {
        [&] { EXPECT_EQ(QApplication::activeModalWidget(), nullptr); }},
       {"Delete on the new criterion, answered \"Да\"",
        [&] {
-         ClickRow(Row("Ход"));
+         ClickRow(Row("Travel"));
          QueueSilentAnswer(mrYes);
          Tree->setFocus();
          QTest::keyClick(Tree, Qt::Key_Delete);
        },
        [&] {
-         EXPECT_EQ(H.FindCriterion("Ход"), nullptr);
+         EXPECT_EQ(H.FindCriterion("Travel"), nullptr);
          EXPECT_EQ(Goal->ChildCount(), 1);
-         EXPECT_TRUE(Boxed(Boxes(), FormatText(LoadString(20077), {"Ход"})));
+         EXPECT_TRUE(Boxed(Boxes(), FormatText(LoadString(20077), {"Travel"})));
        }},
       {"\"Добавить уровень\"", [&] { ClickWidget(E->btnAddLevel); },
        [&] {
