@@ -274,9 +274,10 @@ TEST_F(TableAnalysis, TheGridsKeysReachItsCommands) {
   QPointer<TFormTableAnalysis> F = OpenVariableProcessor(nullptr);
   ASSERT_FALSE(F.isNull());
   F->resize(800, 480);
-  QApplication::setActiveWindow(F);
+  // The menu's keys act in the active window.
   F->activateWindow();
-  QApplication::processEvents();
+  QApplication::setActiveWindow(F);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(F));
   auto A = Var("a", "", {0, 1, 2}, {1, 2, 3});
   auto B = Var("b", "", {0, 0.5f}, {-4, 0.5f});
   auto C = Var("c", "", {1, 2, 3, 5}, {0.25f, 0.5f, 1, 2});

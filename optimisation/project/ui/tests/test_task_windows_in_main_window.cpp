@@ -339,6 +339,9 @@ TEST_F(TaskWindowsInMainWindow, TheParameterDialogsPickTheirIdentifierLikeTheirB
   TSimulationForm F({});
   F.show();
   F.resize(1024, 700);
+  // As in the test above: the experiments' tool bar on a row of its own, so
+  // that the projects' buttons show on the narrow test display.
+  if (QToolBar* Bar = F.findChild<QToolBar*>("ToolBarExperiments")) F.insertToolBarBreak(Bar);
   QApplication::processEvents();
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Button);
