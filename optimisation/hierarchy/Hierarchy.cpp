@@ -554,6 +554,18 @@ std::string TnewAHPHierarchy::GetCriterionHint(const TnewHierarchicalNode* C) co
   return S;
 }
 
+std::vector<TnewAHPHierarchy::TLevelNodeEntry> TnewAHPHierarchy::GetLevelNodeLists() const {
+  std::vector<TLevelNodeEntry> Lists;
+  for (int32_t l = 0; l < LevelCount(); ++l) {
+    TLevelNodeEntry& Level = Lists.emplace_back();
+    Level.Text = LoadString(TextLevelNumber) + " " + std::to_string(l + 1) + "$";
+    const TnewHierarchicalLevel* L = Levels(l);
+    for (int32_t c = 0; c < L->Count(); ++c)
+      Level.Children.push_back({L->Items(c)->Name() + "#", L->Items(c), {}});
+  }
+  return Lists;
+}
+
 bool TnewAHPHierarchy::BuildCriterionVariableList(std::unique_ptr<TVariableList>& List) const {
   if (VariablesFromGroupLists) return false;
   if (!List) List = std::make_unique<TVariableList>();

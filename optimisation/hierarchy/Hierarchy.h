@@ -32,6 +32,7 @@ class TnewScaleList;
 // Language texts of the hierarchy.
 constexpr int32_t TextNewCriterion = 20089;
 constexpr int32_t TextRootCriterion = 20088;
+constexpr int32_t TextLevelNumber = 20074;
 constexpr int32_t TextNoFreeFunctional = 20430;
 // A manual criterion whose estimates were given for other result groups or
 // condition experiments.
@@ -458,6 +459,16 @@ class TnewAHPHierarchy {
   // line while no editor is installed.
   void ShowStructure(void* Control);
   void ReleaseStructure();
+
+  // The criteria by level for the element picker: one entry per level, its
+  // text "Уровень" (text 20074), a blank, the level's number counted from 1
+  // and "$", over one entry per criterion, its name and "#", carrying it.
+  struct TLevelNodeEntry {
+    std::string Text;
+    TnewHierarchicalNode* Criterion = nullptr;
+    std::vector<TLevelNodeEntry> Children;
+  };
+  std::vector<TLevelNodeEntry> GetLevelNodeLists() const;
 
   // Fills List (made when null) with the criterion variables, one page
   // "Default"; false when the variables come from the groups' lists.

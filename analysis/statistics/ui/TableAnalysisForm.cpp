@@ -144,6 +144,11 @@ TFormTableAnalysis::TFormTableAnalysis(QWidget* Parent) : QWidget(Parent) {
   QAction* Sel =
       Word->addAction(Q("Выделенный фрагмент"), this, [this] { ExportGridSelectionToWord(*Grid); });
   Sel->setShortcut(QKeySequence("Ctrl+Alt+C"));
+  // The sub-menu's keys work while the menu is closed, as the others do.
+  for (QAction* A : {All, Sel}) {
+    A->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(A);
+  }
   Grid->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(Grid, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& P) { PopupMenu->popup(Grid->viewport()->mapToGlobal(P)); });

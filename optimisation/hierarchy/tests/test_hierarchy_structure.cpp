@@ -253,6 +253,33 @@ TEST_F(Structure, CriterionVariableList) {
   EXPECT_FALSE(H.BuildCriterionVariableList(L));
 }
 
+// The picker's list of criteria by level: levels counted from 1 with text
+// 20074 and "$", criteria by name with "#", each carrying its criterion;
+// an empty level keeps its entry.
+TEST_F(Structure, LevelNodeListsForThePicker) {
+  TnewAHPHierarchy H;
+  auto* A = Add(H, 1, "A", {H.Root()});
+  auto* B = Add(H, 1, "B", {H.Root()});
+  H.AddLevel();
+  const std::vector<TnewAHPHierarchy::TLevelNodeEntry> L = H.GetLevelNodeLists();
+  ASSERT_EQ(L.size(), 3u);
+  const std::string Level = LoadString(20074);
+  EXPECT_EQ(Level, "Уровень");
+  for (size_t l = 0; l < L.size(); ++l) {
+    EXPECT_EQ(L[l].Text, Level + " " + std::to_string(l + 1) + "$");
+    EXPECT_EQ(L[l].Criterion, nullptr);
+  }
+  ASSERT_EQ(L[0].Children.size(), 1u);
+  EXPECT_EQ(L[0].Children[0].Text, H.Root()->Name() + "#");
+  EXPECT_EQ(L[0].Children[0].Criterion, H.Root());
+  ASSERT_EQ(L[1].Children.size(), 2u);
+  EXPECT_EQ(L[1].Children[0].Text, "A#");
+  EXPECT_EQ(L[1].Children[0].Criterion, A);
+  EXPECT_EQ(L[1].Children[1].Text, "B#");
+  EXPECT_EQ(L[1].Children[1].Criterion, B);
+  EXPECT_TRUE(L[2].Children.empty());
+}
+
 }  // namespace
 
 namespace {

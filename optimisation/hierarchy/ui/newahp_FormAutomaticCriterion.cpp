@@ -196,6 +196,8 @@ TNewFormAutoCriterion::TNewFormAutoCriterion(QWidget* Parent) : QDialog(Parent) 
   Splitter1->addWidget(PanelRight);
   Splitter1->setStretchFactor(1, 1);
   btnClose = new QPushButton("Закрыть", this);
+  // Enter in a range field applies the range; it must not press "Закрыть".
+  btnClose->setAutoDefault(false);
   auto* Bottom = new QHBoxLayout;
   Bottom->addStretch(1);
   Bottom->addWidget(btnClose);

@@ -1,6 +1,7 @@
 #include "optimisation/hierarchy/ui/newahp_StructureForm.h"
 #include "platform/QtText.h"
 
+#include <QAbstractItemDelegate>
 #include <QActionGroup>
 #include <QCursor>
 #include <QDragEnterEvent>
@@ -331,6 +332,9 @@ TNewFormStructure::TNewFormStructure(QWidget* Parent) : QWidget(Parent) {
     pmTreePopup();
     pmTree->popup(TreeView->viewport()->mapToGlobal(P));
   });
+  // A rename in place ends, taken or dropped, when its editor closes.
+  connect(TreeView->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+          [this] { FRenaming = false; });
   connect(TreeView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* Row, int) {
     if (TnewHierarchicalNode* C = RowCriterion(Row))
       if (Row->text(0).toStdString() != C->Name()) TreeViewEdited(C, Row->text(0).toStdString());
@@ -568,7 +572,13 @@ TnewHierarchicalNode* TNewFormStructure::AddCriterion(TnewHierarchicalLevel* Lev
   Refresh();
   QTreeWidgetItem* Row = RowOf(C);
   TreeView->setCurrentItem(Row);
-  if (isVisible() && Row != nullptr) TreeView->editItem(Row, 0);
+  // The form itself stays hidden while its panel is docked in a page. The
+  // new name is typed in place: Enter there ends the rename and does not
+  // reach the tree as its own Enter (the criterion's dialog).
+  if (TreeView->isVisible() && Row != nullptr) {
+    FRenaming = true;
+    TreeView->editItem(Row, 0);
+  }
   return C;
 }
 
@@ -629,6 +639,9 @@ bool TNewFormStructure::eventFilter(QObject* Watched, QEvent* Event) {
   // Keys of an in-place rename go to its editor, not to the tree.
   if (Watched == TreeView && Event->type() == QEvent::KeyPress) {
     auto* K = static_cast<QKeyEvent*>(Event);
+    // F2 starts a rename in place on a criterion row (its edit key).
+    if (K->key() == Qt::Key_F2 && !FRenaming)
+      FRenaming = RowCriterion(TreeView->currentItem()) != nullptr;
     if (K->key() == Qt::Key_Return || K->key() == Qt::Key_Enter || K->key() == Qt::Key_Insert ||
         K->key() == Qt::Key_Delete) {
       TreeViewKeyDown(K->key(), K->modifiers());

@@ -1,9 +1,11 @@
 #include "optimisation/project/ui/OptParameterForms.h"
 #include "platform/QtText.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
@@ -61,6 +64,25 @@ void Warn(int32_t Text, QWidget* Focus) {
   if (Focus) Focus->setFocus();
 }
 
+// Alt+Down in the name field presses its pick button, as its hint says.
+class TAltDownPicks : public QObject {
+ public:
+  TAltDownPicks(QLineEdit* Edit, QToolButton* Button) : QObject(Edit), FButton(Button) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::KeyPress) {
+      const auto* K = static_cast<QKeyEvent*>(Event);
+      if (K->key() == Qt::Key_Down && (K->modifiers() & Qt::AltModifier)) {
+        FButton->click();
+        return true;
+      }
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+
+ private:
+  QToolButton* FButton;
+};
+
 // The top of a parameter dialog D: its title, the parameter's name with
 // the pick button and its current value; the dialog's layout.
 QVBoxLayout* ParameterDialogTop(QDialog* D, QLineEdit*& Name, QToolButton*& Pick, QLabel*& Value) {
@@ -76,6 +98,10 @@ QVBoxLayout* ParameterDialogTop(QDialog* D, QLineEdit*& Name, QToolButton*& Pick
   Pick->setToolTip("Выберите параметр для оптимизации");
   Row->addWidget(Name, 1);
   Row->addWidget(Pick);
+  // The read-only name opens the picker as its button does: on Alt+Down, a
+  // click or a double click.
+  Name->installEventFilter(new TAltDownPicks(Name, Pick));
+  OpenPickerOnClick(Name, [Pick] { Pick->click(); });
   Outer->addLayout(Row);
   Outer->addWidget(new QLabel("Текущее значение", D));
   Value = new QLabel(D);

@@ -52,7 +52,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t TextLevelNumber = 20074;
 constexpr int32_t TextBlank = 20344;
 constexpr int32_t TextTab = 20345;
 constexpr int32_t TextParameter = 20357;
@@ -533,14 +532,14 @@ void TSurfacePage::ShowSurfacePage(TPreliminaryAnalysisProject* AProject) {
     }
     if (Project->UseHierarchy && Project->Hierarchy.LevelCount() > 0) {
       auto* H = new QTreeWidgetItem(Root, {"Иерархия критериев"});
-      for (int32_t l = 0; l < Project->Hierarchy.LevelCount(); ++l) {
-        const TnewHierarchicalLevel* Level = Project->Hierarchy.Levels(l);
-        // Levels are numbered for the user from 1.
-        auto* LI =
-            new QTreeWidgetItem(H, {Q(LoadString(TextLevelNumber) + " " + std::to_string(l + 1))});
-        for (int32_t c = 0; c < Level->Count(); ++c) {
-          auto* I = new QTreeWidgetItem(LI, {Q(Level->Items(c)->Name())});
-          I->setData(0, RoleCriterion, QVariant::fromValue<void*>(Level->Items(c)));
+      // The entries' last character ("$" a level, "#" a criterion) gives
+      // their role and is not shown.
+      auto Shown = [](const std::string& T) { return Q(T.substr(0, T.size() - 1)); };
+      for (const TnewAHPHierarchy::TLevelNodeEntry& L : Project->Hierarchy.GetLevelNodeLists()) {
+        auto* LI = new QTreeWidgetItem(H, {Shown(L.Text)});
+        for (const TnewAHPHierarchy::TLevelNodeEntry& C : L.Children) {
+          auto* I = new QTreeWidgetItem(LI, {Shown(C.Text)});
+          I->setData(0, RoleCriterion, QVariant::fromValue<void*>(C.Criterion));
         }
       }
       Tree = true;

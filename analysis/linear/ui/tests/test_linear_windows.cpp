@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFileDialog>
@@ -33,6 +34,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QString>
@@ -1515,6 +1517,260 @@ TEST_F(LinearWindowsTest, PickerFieldsOpenTheirPickerOnAClick) {
       State->Tries = 100;
     }
   ASSERT_TRUE(L.close());
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_TRUE(F.close());
+}
+
+// A press and a release of the left button at At of W: by default its
+// middle, on a radio button its mark (the middle of a wide button may lie
+// beyond its short text).
+void Click(QWidget* W, QPoint At = {}) {
+  if (At.isNull())
+    At = qobject_cast<QRadioButton*>(W) ? QPoint(W->height() / 2, W->height() / 2)
+                                        : W->rect().center();
+  QTest::mouseClick(W, Qt::LeftButton, Qt::NoModifier, At);
+}
+
+// A click on the tab of Page.
+void ClickTab(QTabWidget* Pages, QWidget* Page) {
+  QTabBar* Tabs = Pages->tabBar();
+  Click(Tabs, Tabs->tabRect(Pages->indexOf(Page)).center());
+  QApplication::processEvents();
+}
+
+// Clicks the first entry starting with Name in the element picker that
+// shows, once it shows (looked for every 10 ms, at most a second).
+void PickWhenShown(const QString& Name, int* Opened, int Tries = 0) {
+  for (QWidget* W : QApplication::topLevelWidgets())
+    if (auto* P = dynamic_cast<TElemListFrm*>(W); P && P->isVisible()) {
+      ++*Opened;
+      const QList<QTreeWidgetItem*> Found =
+          P->TreeView1->findItems(Name, Qt::MatchStartsWith | Qt::MatchRecursive);
+      if (Found.isEmpty()) {
+        P->hide();
+        return;
+      }
+      P->TreeView1->scrollToItem(Found[0]);
+      Click(P->TreeView1->viewport(), P->TreeView1->visualItemRect(Found[0]).center());
+      return;
+    }
+  if (Tries < 100)
+    QTimer::singleShot(10, [Name, Opened, Tries] { PickWhenShown(Name, Opened, Tries + 1); });
+}
+
+// The pages "Частоты" and "Годограф" of the linear analysis window that the
+// main window's command opens, driven by clicks and keys only, one table
+// per form: each row acts on one control and checks what the user sees.
+TEST_F(LinearWindowsTest, FrequencyAndLocusPagesTakeClicksAndKeys) {
+  TSimulationForm F({});
+  F.show();
+  F.resize(1024, 700);
+  ASSERT_TRUE(F.OpenObject((Models->Path / "oscillator").string(), false, false));
+  F.Item("miLinearAnalysis")->trigger();
+  ASSERT_NE(LinForm, nullptr);
+  QPointer<TLinForm> L = LinForm;
+  L->resize(900, 700);
+  QApplication::processEvents();
+  Boxes();
+  const double Sigma = -C / (2 * Mass), Omega = std::sqrt(K / Mass - Sigma * Sigma);
+  const double Beta = 100 * C / (2 * std::sqrt(K * Mass));
+  struct TStep {
+    const char* What;
+    std::function<void()> Act;
+    std::function<void()> Check;
+  };
+  auto Run = [](const std::vector<TStep>& Steps) {
+    for (const TStep& S : Steps) {
+      SCOPED_TRACE(S.What);
+      S.Act();
+      QApplication::processEvents();
+      S.Check();
+    }
+  };
+  // The frequency page's pop-up menu, opened by a right click on the grid:
+  // the visibility of "Частота + доля демпфирования", then Pick clicked (or
+  // the menu closed by Esc without one).
+  bool DampingShown = false;
+  auto PopUp = [&](TFrequencyFrm& Fr, QAction* Pick) {
+    QTimer::singleShot(0, [&DampingShown, &Fr, Pick] {
+      auto* M = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (M == nullptr) return;
+      DampingShown = Fr.miDampingRatio->isVisible();
+      if (Pick != nullptr && Pick->isVisible())
+        Click(M, M->actionGeometry(Pick).center());
+      else
+        QTest::keyClick(M, Qt::Key_Escape);
+    });
+    QWidget* V = Fr.FreqGrid->viewport();
+    const QPoint At = Fr.FreqGrid->visualItemRect(Fr.FreqGrid->item(1, 1)).center();
+    QContextMenuEvent E(QContextMenuEvent::Mouse, At, V->mapToGlobal(At));
+    QApplication::sendEvent(V, &E);
+    QApplication::processEvents();
+  };
+
+  ClickTab(L->PageControl, L->tsFrequencies);
+  ASSERT_EQ(L->PageControl->currentWidget(), L->tsFrequencies);
+  TFrequencyFrm& Fr = *L->FrequencyFrm;
+  QTableWidget* Grid = Fr.FreqGrid;
+  Run({{"the page opens on the undamped frequency", [] {},
+        [&] {
+          EXPECT_EQ(Fr.Mode, 0);
+          ASSERT_EQ(Fr.N, 1);
+          EXPECT_NEAR(Cell(Grid, 1, 1), std::sqrt(K / Mass) / (2 * M_PI), 1e-6);
+        }},
+       {"\"Корни характеристического уравнения\" clicked", [&] { Click(Fr.rgOption->Item(1)); },
+        [&] {
+          EXPECT_EQ(Fr.Mode, 1);
+          ASSERT_EQ(Fr.N, 2);
+          EXPECT_NEAR(Cell(Grid, 1, 1) / Sigma, 1.0, 1e-5);
+          EXPECT_NEAR(Cell(Grid, 1, 2) / Omega, 1.0, 1e-5);
+        }},
+       {"\"Частота + доля демпфирования\" from the grid's menu",
+        [&] { PopUp(Fr, Fr.miDampingRatio); },
+        [&] {
+          EXPECT_TRUE(DampingShown);
+          EXPECT_TRUE(Fr.miDampingRatio->isChecked());
+          EXPECT_EQ(CellText(Grid, 0, 1), "Omega");
+          EXPECT_NEAR(Cell(Grid, 1, 1), Omega / (2 * M_PI), 1e-5);
+          EXPECT_NEAR(Cell(Grid, 1, 2), Beta, 1e-4);
+        }},
+       {"\"Тип корней\" \"f/Dratio\" clicked", [&] { Click(Fr.RadioGroup1->Item(1)); },
+        [&] { EXPECT_TRUE(Fr.RootKindFrequency); }},
+       {"\"Собственные частоты (Гц)\" clicked", [&] { Click(Fr.rgOption->Item(0)); },
+        [&] {
+          EXPECT_EQ(Fr.Mode, 0);
+          ASSERT_EQ(Fr.N, 1);
+          EXPECT_EQ(CellText(Grid, 0, 1), "Re");
+          EXPECT_NEAR(Cell(Grid, 1, 1), std::sqrt(K / Mass) / (2 * M_PI), 1e-6);
+        }},
+       {"the grid's menu of the undamped frequencies", [&] { PopUp(Fr, Fr.miDampingRatio); },
+        [&] { EXPECT_FALSE(DampingShown); }},
+       // No animation window is open: the animation ends at once.
+       {"Enter on the grid's row",
+        [&] {
+          Grid->setFocus();
+          Grid->setCurrentCell(1, 0);
+          QTest::keyClick(Grid, Qt::Key_Return);
+        },
+        [&] {
+          EXPECT_FALSE(Fr.Animating);
+          EXPECT_TRUE(Fr.Idle);
+          EXPECT_EQ(Fr.StartButton->text().toStdString(), LoadString(122));
+        }},
+       {"\"Показать\" clicked", [&] { Click(Fr.StartButton); },
+        [&] {
+          EXPECT_FALSE(Fr.Animating);
+          EXPECT_EQ(Fr.StartButton->text().toStdString(), LoadString(122));
+        }}});
+
+  ClickTab(L->PageControl, L->tsRootLocus);
+  ASSERT_EQ(L->PageControl->currentWidget(), L->tsRootLocus);
+  TRootForm& R = *L->RootForm;
+  TParLimitsFrm& P = *L->ParLimits;
+  int Opened = 0;
+  const double Crit = 2 * std::sqrt(K * Mass);
+  auto Type = [](QLineEdit* E, const QString& Text) {
+    E->setFocus();
+    E->selectAll();
+    QTest::keyClick(E, Qt::Key_Delete);
+    QTest::keyClicks(E, Text);
+    QTest::keyClick(E, Qt::Key_Return);
+  };
+  Run({{"the page prepares the locus", [] {},
+        [&] {
+          EXPECT_EQ(R.n, 1);
+          EXPECT_TRUE(R.PanelForParam->isAncestorOf(P.DataPanel));
+          EXPECT_TRUE(R.edListOfFreq->isVisible());
+          EXPECT_FALSE(R.rgRootAnimation->isVisible());
+        }},
+       {"\"Выполнить расчет\" without an identifier", [&] { Click(R.btnRootRun); },
+        [&] { EXPECT_EQ(Boxes(), (std::vector<std::string>{LoadString(87)})); }},
+       {"the identifier picked in its field's picker",
+        [&] {
+          QTimer::singleShot(0, [&Opened] { PickWhenShown("p=", &Opened); });
+          Click(P.ceIdentifier);
+        },
+        [&] {
+          EXPECT_EQ(Opened, 1);
+          EXPECT_EQ(P.Identifier, Ident("p"));
+        }},
+       {"the limits and the point count typed",
+        [&] {
+          Type(P.ceLeftLimit, "0");
+          Type(P.ceRightLimit, QString::number(2 * Crit));
+          P.senPoints->setFocus();
+          P.senPoints->selectAll();
+          QTest::keyClicks(P.senPoints, "11");
+          QTest::keyClick(P.senPoints, Qt::Key_Return);
+        },
+        [&] {
+          EXPECT_EQ(P.Left, 0);
+          EXPECT_DOUBLE_EQ(P.Right, 2 * Crit);
+          EXPECT_EQ(P.N, 11);
+        }},
+       {"\"Корни\" clicked", [&] { Click(R.rgRootType->Item(1)); },
+        [&] {
+          EXPECT_TRUE(R.rgRootAnimation->isVisible());
+          EXPECT_FALSE(R.edListOfFreq->isVisible());
+          EXPECT_FALSE(R.btnAuto->isEnabled());
+        }},
+       {"\"Выполнить расчет\" of the root locus", [&] { Click(R.btnRootRun); },
+        [&] {
+          EXPECT_EQ(R.RowsDone, 11);
+          ASSERT_NE(R.GraphWindow, nullptr);
+          EXPECT_EQ(R.GraphWindow->GetVariable(0)->Curve->Count(), 22);
+          EXPECT_TRUE(R.btnAuto->isEnabled());
+          EXPECT_TRUE(R.btnStepWise->isEnabled());
+          EXPECT_DOUBLE_EQ(Ident("p")->GetValue(), C);
+        }},
+       {"\"Пошагово\" through 3 values",
+        [&] {
+          R.seManualStep->setFocus();
+          R.seManualStep->selectAll();
+          QTest::keyClicks(R.seManualStep, "3");
+          Click(R.btnStepWise);
+        },
+        [&] {
+          ASSERT_NE(R.Marker, nullptr);
+          EXPECT_EQ(R.StepPosition, 4);
+          EXPECT_FLOAT_EQ((*R.Marker->Curve->XValues)[0], float(MatrixRows(R.ReTable)[3][0]));
+        }},
+       {"the marker's pace at its fastest by End",
+        [&] {
+          R.TrackBar->setFocus();
+          QTest::keyClick(R.TrackBar, Qt::Key_End);
+        },
+        [&] { EXPECT_EQ(R.DelayFactor, 1); }},
+       {"\"В новом окне\" clicked", [&] { Click(R.rgDrawType->Item(2)); },
+        [&] { EXPECT_EQ(R.DrawType, 2); }},
+       {"\"Частоты\" clicked", [&] { Click(R.rgRootType->Item(0)); },
+        [&] {
+          EXPECT_TRUE(R.edListOfFreq->isVisible());
+          EXPECT_FALSE(R.rgRootAnimation->isVisible());
+          EXPECT_FALSE(R.btnAuto->isEnabled());
+          EXPECT_EQ(R.GraphWindow, nullptr);
+        }},
+       {"a frequency number out of range typed and run",
+        [&] {
+          Type(R.edListOfFreq, "2");
+          Click(R.btnRootRun);
+        },
+        [&] { EXPECT_EQ(Boxes(), (std::vector<std::string>{LoadString(81)})); }},
+       {"frequency 1 typed and run",
+        [&] {
+          Type(R.edListOfFreq, "1");
+          Click(R.btnRootRun);
+        },
+        [&] {
+          EXPECT_EQ(R.Numbers, (std::vector<int32_t>{1}));
+          EXPECT_EQ(R.RowsDone, 11);
+          EXPECT_NEAR(MatrixRows(R.ReTable)[0][0], std::sqrt(K / Mass), 1e-6);
+          ASSERT_NE(R.GraphWindow, nullptr);
+          EXPECT_EQ(R.GraphWindow->VariableCount(), 1);
+        }}});
+  for (QMdiSubWindow* S : F.MdiArea->subWindowList())
+    if (dynamic_cast<TVXDragDropGraphs*>(S->widget())) delete S;
+  ASSERT_TRUE(L->close());
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   EXPECT_TRUE(F.close());
 }

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -23,12 +24,15 @@
 #include <QMouseEvent>
 #include <QPoint>
 #include <QPointF>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRect>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QString>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -37,6 +41,7 @@
 #include <QValueAxis>
 #include <QWidget>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <set>
 #include "foundation/ui/tests/ScreenShots.h"
@@ -528,6 +533,150 @@ TEST_F(StatisticsForm, SettingsAreAppliedStoredAndReadBack) {
   EXPECT_EQ(G.Settings, Kept);
   EXPECT_EQ(RegReadInteger(K + "RowsCount", -1), 9);
   EXPECT_EQ(RegReadFloat(K + "CoefWindowWidth", -1), 0.5);
+}
+
+// The settings dialog opened by the window's tool button "Настройка
+// статистики", driven by clicks and keys only: one row per control, each
+// checking what the dialog shows; "Применить" gives the window the
+// settings, "Отмена" leaves them.
+TEST_F(StatisticsForm, SettingsDialogTakesClicksAndKeys) {
+  auto F = WithSignals();
+  F->resize(800, 560);
+  F->show();
+  QApplication::processEvents();
+  QTest::mouseClick(F->btnPin, Qt::LeftButton);
+  ASSERT_TRUE(F->ToolPanel->isVisible());
+  QToolButton* Settings = nullptr;
+  for (QToolButton* B : F->ToolPanel->findChildren<QToolButton*>())
+    if (B->defaultAction() && B->defaultAction()->text() == "Настройка статистики") Settings = B;
+  ASSERT_NE(Settings, nullptr);
+  // A click in the middle of a button; on a check or radio box, on its
+  // mark (the middle of a wide box may lie beyond its short text).
+  auto Click = [](QWidget* W) {
+    const bool Box = qobject_cast<QCheckBox*>(W) || qobject_cast<QRadioButton*>(W);
+    QTest::mouseClick(W, Qt::LeftButton, Qt::NoModifier,
+                      Box ? QPoint(W->height() / 2, W->height() / 2) : W->rect().center());
+  };
+  auto ClickTab = [](QTabWidget* T, int Page) {
+    QTest::mouseClick(T->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                      T->tabBar()->tabRect(Page).center());
+  };
+  auto Type = [](QAbstractSpinBox* E, const QString& Text) {
+    E->setFocus();
+    E->selectAll();
+    QTest::keyClicks(E, Text);
+    QTest::keyClick(E, Qt::Key_Tab);
+  };
+  auto Button = [](TOptionsDialog& D, const char* Text) {
+    for (QPushButton* B : D.findChildren<QPushButton*>())
+      if (B->text() == QString::fromUtf8(Text)) return B;
+    return static_cast<QPushButton*>(nullptr);
+  };
+  struct TRow {
+    const char* What;
+    std::function<void(TOptionsDialog&)> Act, Check;
+  };
+  const std::vector<TRow> Rows = {
+      {"\"Авто\" cleared", [&](TOptionsDialog& D) { Click(D.cbAuto); },
+       [](TOptionsDialog& D) { EXPECT_TRUE(D.seRows->isEnabled()); }},
+      {"9 columns typed", [&](TOptionsDialog& D) { Type(D.seRows, "9"); },
+       [](TOptionsDialog& D) { EXPECT_EQ(D.seRows->value(), 9); }},
+      {"fixed notation chosen by End",
+       [](TOptionsDialog& D) {
+         D.cmbFormat->setFocus();
+         QTest::keyClick(D.cmbFormat, Qt::Key_End);
+       },
+       [](TOptionsDialog& D) {
+         EXPECT_EQ(D.cmbFormat->currentIndex(), 2);
+         EXPECT_EQ(D.seDigits->maximum(), 18);
+       }},
+      {"12 digits typed", [&](TOptionsDialog& D) { Type(D.seDigits, "12"); },
+       [](TOptionsDialog& D) { EXPECT_EQ(D.seDigits->value(), 12); }},
+      {"the general format chosen by Home",
+       [](TOptionsDialog& D) {
+         D.cmbFormat->setFocus();
+         QTest::keyClick(D.cmbFormat, Qt::Key_Home);
+       },
+       [](TOptionsDialog& D) {
+         EXPECT_EQ(D.cmbFormat->currentIndex(), 0);
+         EXPECT_EQ(D.seDigits->value(), 4);
+       }},
+      {"\"Дополнение нулями\" clicked", [&](TOptionsDialog& D) { Click(D.rbZeroFill); },
+       [](TOptionsDialog& D) { EXPECT_TRUE(D.rbZeroFill->isChecked()); }},
+      {"\"Статистические характеристики\" cleared on the page \"Вид\"",
+       [&](TOptionsDialog& D) {
+         ClickTab(D.Pages, 1);
+         Click(D.cbDraw[6]);
+       },
+       [](TOptionsDialog& D) {
+         EXPECT_EQ(D.Pages->currentIndex(), 1);
+         EXPECT_FALSE(D.cbDraw[6]->isChecked());
+       }},
+      {"\"Действительная и мнимая части\" clicked",
+       [&](TOptionsDialog& D) { Click(D.rbRealImaginary); },
+       [](TOptionsDialog& D) { EXPECT_TRUE(D.rbRealImaginary->isChecked()); }},
+      {"m/N 0.5 typed on the page \"Спектр и корреляция\"",
+       [&](TOptionsDialog& D) {
+         ClickTab(D.Pages, 2);
+         Type(D.edRatio, D.edRatio->locale().toString(0.5));
+       },
+       [](TOptionsDialog& D) { EXPECT_DOUBLE_EQ(D.edRatio->value(), 0.5); }},
+      {"\"Хэннинга\" and \"Несмещённая\" clicked",
+       [&](TOptionsDialog& D) {
+         Click(D.rbWindow[2]);
+         Click(D.rbUnbiased);
+       },
+       [](TOptionsDialog& D) {
+         EXPECT_TRUE(D.rbWindow[2]->isChecked());
+         EXPECT_TRUE(D.rbUnbiased->isChecked());
+       }}};
+  bool Shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* D = dynamic_cast<TOptionsDialog*>(QApplication::activeModalWidget());
+    if (D == nullptr) return;
+    Shown = true;
+    EXPECT_EQ(D->Pages->currentIndex(), 0);
+    for (const TRow& R : Rows) {
+      SCOPED_TRACE(R.What);
+      R.Act(*D);
+      R.Check(*D);
+    }
+    QPushButton* Apply = Button(*D, "Применить");
+    ASSERT_NE(Apply, nullptr);
+    Click(Apply);
+  });
+  Click(Settings);
+  ASSERT_TRUE(Shown);
+  const TStatisticsSettings& S = F->Settings;
+  EXPECT_EQ(S.RowsCount, 9);
+  EXPECT_EQ(S.Format, 0);
+  EXPECT_EQ(S.Digits, 4);
+  EXPECT_EQ(S.SampleFormat, sfZeroFill);
+  EXPECT_EQ(S.WhatDraw, wdAll & ~wdTable);
+  EXPECT_EQ(S.SpectrumView, 0);
+  EXPECT_DOUBLE_EQ(S.CoefWindowWidth, 0.5);
+  EXPECT_EQ(S.SpectralWindow, swHann);
+  EXPECT_EQ(S.AutoCorrelationEstimator, estUnbiased);
+  EXPECT_FALSE(F->StatisticsPages->isTabVisible(spTable));
+  EXPECT_EQ(Bars(F->Signals[0]->GistogramSeries)->count(), 9);
+
+  // "Отмена" after a change: the window keeps its settings.
+  Shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* D = dynamic_cast<TOptionsDialog*>(QApplication::activeModalWidget());
+    if (D == nullptr) return;
+    Shown = true;
+    EXPECT_EQ(D->seRows->value(), 9);
+    EXPECT_FALSE(D->cbAuto->isChecked());
+    Type(D->seRows, "5");
+    QPushButton* Cancel = Button(*D, "Отмена");
+    ASSERT_NE(Cancel, nullptr);
+    Click(Cancel);
+  });
+  Click(Settings);
+  ASSERT_TRUE(Shown);
+  EXPECT_EQ(F->Settings.RowsCount, 9);
+  EXPECT_EQ(Bars(F->Signals[0]->GistogramSeries)->count(), 9);
 }
 
 TEST_F(StatisticsForm, SpreadsheetExportHoldsTheHistogram) {

@@ -2,6 +2,7 @@
 // the grid's text copies and word-processor export, the expression tab.
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
@@ -11,16 +12,19 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QRadioButton>
 #include <QString>
 #include <QTabWidget>
 #include <QTableWidgetSelectionRange>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QTreeWidgetItemIterator>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include "foundation/ui/tests/ScreenShots.h"
 
@@ -30,6 +34,7 @@
 #include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "graphs/export/OfficeExport.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -253,6 +258,111 @@ TEST_F(TableAnalysis, SecondTabBuildsASquare) {
     EXPECT_EQ(RY[i], X->Y[i] * X->Y[i]) << i;
   }
   E.ExprGridEndDrag();
+}
+
+// The variable processor as the program opens it, driven by keys only:
+// Ins on the grid picks a functional, Space in the check list adds one,
+// and the keys of the grid's menu (Ctrl+C, Ctrl+Shift+C, Ctrl+Alt+C, Del,
+// Shift+Del) act with the menu closed.
+TEST_F(TableAnalysis, TheGridsKeysReachItsCommands) {
+  for (auto [N, P] :
+       std::vector<std::pair<const char*, TFunctionalProc>>{{"SumSq", SumSq}, {"SpanX", SpanX}})
+    if (FunctionalList().IndexOf(N) < 0) FunctionalList().Add(N, P, "test");
+  std::vector<std::filesystem::path> Exported;
+  const TExportOpenHook Saved =
+      SetExportOpenHook([&](const std::filesystem::path& P) { Exported.push_back(P); });
+  QPointer<TFormTableAnalysis> F = OpenVariableProcessor(nullptr);
+  ASSERT_FALSE(F.isNull());
+  F->resize(800, 480);
+  // The menu's keys act in the active window.
+  F->activateWindow();
+  QApplication::setActiveWindow(F);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(F));
+  auto A = Var("a", "", {0, 1, 2}, {1, 2, 3});
+  auto B = Var("b", "", {0, 0.5f}, {-4, 0.5f});
+  auto C = Var("c", "", {1, 2, 3, 5}, {0.25f, 0.5f, 1, 2});
+  for (auto* V : {A.get(), B.get(), C.get()}) F->AddVariableRow(*V);
+  TStringGrid& G = *F->Grid;
+  auto Key = [&](int K, Qt::KeyboardModifiers M = Qt::NoModifier) {
+    G.setFocus();
+    QTest::keyClick(&G, Qt::Key(K), M);
+    QApplication::processEvents();
+  };
+  struct TRow {
+    const char* What;
+    std::function<void()> Act, Check;
+  };
+  const std::vector<TRow> Rows = {
+      {"Ins: the picker's SpanX",
+       [&] {
+         QTimer::singleShot(0, [&] {
+           if (F->Picker == nullptr) return;
+           QTreeWidget* T = F->Picker->TreeView1;
+           const QList<QTreeWidgetItem*> I =
+               T->findItems("SpanX", Qt::MatchExactly | Qt::MatchRecursive);
+           if (I.isEmpty()) return;
+           T->scrollToItem(I[0]);
+           QTest::mouseClick(T->viewport(), Qt::LeftButton, Qt::NoModifier,
+                             T->visualItemRect(I[0]).center());
+         });
+         Key(Qt::Key_Insert);
+         QApplication::processEvents();
+       },
+       [&] { EXPECT_EQ(F->TableFunctionals, (std::vector<std::string>{"SpanX"})); }},
+      {"Space on SumSq in the check list",
+       [&] {
+         QListWidgetItem* I = F->FunctionalList->findItems("SumSq", Qt::MatchExactly)[0];
+         F->FunctionalList->setFocus();
+         F->FunctionalList->setCurrentItem(I);
+         QTest::keyClick(F->FunctionalList, Qt::Key_Space);
+       },
+       [&] {
+         EXPECT_EQ(F->TableFunctionals, (std::vector<std::string>{"SpanX", "SumSq"}));
+         EXPECT_EQ(G.Cell(2, 1), Num(14));
+       }},
+      {"Ctrl+C on rows a and b",
+       [&] {
+         G.clearSelection();
+         G.setRangeSelected(QTableWidgetSelectionRange(1, 1, 2, 2), true);
+         QApplication::clipboard()->clear();
+         Key(Qt::Key_C, Qt::ControlModifier);
+       },
+       [&] {
+         EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+                   Num(2) + "\t" + Num(14) + "\r\n" + Num(0.5) + "\t" + Num(16.25));
+       }},
+      {"Ctrl+Shift+C: the whole table for the word processor",
+       [&] { Key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier); },
+       [&] { EXPECT_EQ(Exported.size(), 1u); }},
+      {"Ctrl+Alt+C: the selection for the word processor",
+       [&] { Key(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier); },
+       [&] { EXPECT_EQ(Exported.size(), 2u); }},
+      {"Del on rows a and b", [&] { Key(Qt::Key_Delete); },
+       [&] {
+         ASSERT_EQ(F->TableVariables.size(), 1u);
+         EXPECT_EQ(G.Cell(0, 1), "c");
+       }},
+      {"Shift+Del on the column SumSq",
+       [&] {
+         G.clearSelection();
+         G.setRangeSelected(QTableWidgetSelectionRange(0, 2, 1, 2), true);
+         Key(Qt::Key_Delete, Qt::ShiftModifier);
+       },
+       [&] {
+         EXPECT_EQ(F->TableFunctionals, (std::vector<std::string>{"SpanX"}));
+         EXPECT_EQ(F->FunctionalList->findItems("SumSq", Qt::MatchExactly)[0]->checkState(),
+                   Qt::Unchecked);
+       }}};
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.What);
+    R.Act();
+    R.Check();
+  }
+  for (const std::filesystem::path& P : Exported) std::filesystem::remove(P);
+  SetExportOpenHook(Saved);
+  F->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(F.isNull());
 }
 
 // The variable processor with three variables and two columns.

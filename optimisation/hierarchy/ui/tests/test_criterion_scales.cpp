@@ -4,6 +4,7 @@
 // holds exactly these scales.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,8 +16,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 #include "analysis/statistics/Functionals.h"
 #include "optimisation/hierarchy/ui/newahp_FormAutomaticCriterion.h"
@@ -179,6 +182,130 @@ TEST_F(CriterionScales, EditCriterionRunsTheDialog) {
   });
   EXPECT_TRUE(L->EditCriterion());
   EXPECT_EQ(L->Count(), 1);
+}
+
+// The criterion dialog as the editor opens it (EditCriterion), driven by
+// clicks and keys only: one row per control, each checking the list, the
+// docked scale dialog or the scale.
+TEST_F(CriterionScales, DialogTakesClicksAndKeys) {
+  TnewAHPHierarchy H;
+  Build(H);
+  ScopedDialogHooks Hooks;
+  TnewScaleList* L = H.Experts(0)->FindScaleList("Sway");
+  auto Click = [](QWidget* W) {
+    const bool Box = qobject_cast<QCheckBox*>(W) || qobject_cast<QRadioButton*>(W);
+    QTest::mouseClick(W, Qt::LeftButton, Qt::NoModifier,
+                      Box ? QPoint(W->height() / 2, W->height() / 2) : W->rect().center());
+  };
+  auto ClickRow = [](QListWidget* List, int Row) {
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      List->visualItemRect(List->item(Row)).center());
+  };
+  auto Type = [](QLineEdit* E, const char* Text) {
+    E->setFocus();
+    E->selectAll();
+    QTest::keyClicks(E, Text);
+    QTest::keyClick(E, Qt::Key_Return);
+  };
+  auto Captions = [](QListWidget* List) {
+    std::vector<std::string> C;
+    for (int i = 0; i < List->count(); ++i) C.push_back(List->item(i)->text().toStdString());
+    return C;
+  };
+  struct TRow {
+    const char* What;
+    std::function<void(TNewFormAutoCriterion&)> Act, Check;
+  };
+  auto Scale = [&](int i) { return L->Items(i); };
+  std::string Second;  // the functional of the second scale
+  const std::vector<TRow> Rows = {
+      {"\"Добавить функционал\"", [&](TNewFormAutoCriterion& F) { Click(F.btnAddFunctional); },
+       [&](TNewFormAutoCriterion& F) {
+         EXPECT_EQ(Captions(F.ListView),
+                   std::vector<std::string>{Scale(0)->FunctionalName() + " - 100.0%"});
+         ASSERT_NE(F.Editor(0), nullptr);
+         EXPECT_TRUE(F.PanelRight->isAncestorOf(F.Editor(0)->PanelMain));
+       }},
+      {"\"Добавить функционал\" again: the new scale docked",
+       [&](TNewFormAutoCriterion& F) { Click(F.btnAddFunctional); },
+       [&](TNewFormAutoCriterion& F) {
+         EXPECT_EQ(Captions(F.ListView),
+                   (std::vector<std::string>{Scale(0)->FunctionalName() + " - 50.0%",
+                                             Scale(1)->FunctionalName() + " - 50.0%"}));
+         Second = Scale(1)->FunctionalName();
+         EXPECT_EQ(F.CurrentIndex, 1);
+       }},
+      {"the function button 4", [&](TNewFormAutoCriterion& F) { Click(F.Editor(1)->btnF[3]); },
+       [&](TNewFormAutoCriterion& F) {
+         EXPECT_EQ(Scale(1)->EstimationFunction()->Kind, 4);
+         for (int k = 0; k < 9; ++k) EXPECT_EQ(F.Editor(1)->btnF[k]->isChecked(), k == 3) << k;
+       }},
+      {"\"Непосредственно по значению функционала\"",
+       [&](TNewFormAutoCriterion& F) { Click(F.Editor(1)->rgEstimationMode->Item(0)); },
+       [&](TNewFormAutoCriterion& F) {
+         EXPECT_EQ(Scale(1)->EstimationMode(), 0);
+         EXPECT_FALSE(F.Editor(1)->gbLimits->isVisible());
+         EXPECT_FALSE(F.Editor(1)->gbFunctionType->isVisible());
+         EXPECT_TRUE(F.Editor(1)->chkChangeSign->isVisible());
+       }},
+      {"\"Менять знак\"", [&](TNewFormAutoCriterion& F) { Click(F.Editor(1)->chkChangeSign); },
+       [&](TNewFormAutoCriterion&) { EXPECT_TRUE(Scale(1)->ChangeSign()); }},
+      {"\"При помощи функции принадлежности\", the range 5 to 5",
+       [&](TNewFormAutoCriterion& F) {
+         Click(F.Editor(1)->rgEstimationMode->Item(1));
+         Boxes();
+         Type(F.Editor(1)->CalcEditB, "5");
+         Type(F.Editor(1)->CalcEditA, "5");
+       },
+       [&](TNewFormAutoCriterion& F) {
+         EXPECT_EQ(Scale(1)->EstimationMode(), 1);
+         EXPECT_TRUE(F.Editor(1)->gbLimits->isVisible());
+         EXPECT_EQ(Boxes(), std::vector<std::string>{LoadString(20082)});
+         EXPECT_EQ(Scale(1)->A(), 0);
+         EXPECT_EQ(Scale(1)->B(), 5);
+       }},
+      {"the other row refused while the range is bad",
+       [&](TNewFormAutoCriterion& F) { ClickRow(F.ListView, 0); },
+       [&](TNewFormAutoCriterion& F) {
+         EXPECT_EQ(F.CurrentIndex, 1);
+         EXPECT_EQ(F.ListView->currentRow(), 1);
+         EXPECT_EQ(Boxes(), std::vector<std::string>{LoadString(20082)});
+       }},
+      {"the range 5 to 10, then the other row",
+       [&](TNewFormAutoCriterion& F) {
+         Type(F.Editor(1)->CalcEditB, "10");
+         ClickRow(F.ListView, 0);
+       },
+       [&](TNewFormAutoCriterion& F) {
+         EXPECT_EQ(Scale(1)->A(), 5);
+         EXPECT_EQ(Scale(1)->B(), 10);
+         EXPECT_EQ(F.CurrentIndex, 0);
+         EXPECT_TRUE(Boxes().empty());
+       }},
+      {"\"Удалить функционал\" on the first row",
+       [&](TNewFormAutoCriterion& F) { Click(F.btnDeleteFunctional); },
+       [&](TNewFormAutoCriterion& F) {
+         EXPECT_EQ(Captions(F.ListView), std::vector<std::string>{Second + " - 100.0%"});
+         EXPECT_EQ(L->Count(), 1);
+       }}};
+  bool Shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* F = ModalOf<TNewFormAutoCriterion>();
+    ASSERT_NE(F, nullptr);
+    RejectIfOpen Guard(F);
+    Shown = true;
+    for (const TRow& R : Rows) {
+      SCOPED_TRACE(R.What);
+      R.Act(*F);
+      QApplication::processEvents();
+      R.Check(*F);
+    }
+    Click(F->btnClose);
+  });
+  EXPECT_TRUE(L->EditCriterion());
+  EXPECT_TRUE(Shown);
+  ASSERT_EQ(L->Count(), 1);
+  EXPECT_EQ(L->Items(0)->FunctionalName(), Second);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // gives -1 and -1.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -71,6 +73,43 @@ TEST_F(Restriction, PickedValueRestrictsTheCriterion) {
   EXPECT_EQ(C->ExcIndex(), -1);
   EXPECT_EQ(C->ExcSubIndex(), -1);
   EXPECT_EQ(F.LabelExCRestriction->text().toStdString(), LoadString(TextNoRestriction));
+}
+
+// The same dialog by clicks: "Установить" pops the conditions up, a click
+// on a value restricts the criterion and closes the picker, "Сбросить"
+// clears it, "Закрыть" closes the dialog.
+TEST_F(Restriction, ButtonsAndPickerTakeClicks) {
+  TExternalConditionsTemplate T;
+  auto* Speed = T.Conditions.Add<TNumberConditionItem>();
+  Speed->Name = "Speed";
+  Speed->ValueList.ParseValues("[10, 20]");
+  TnewAHPHierarchy H;
+  H.Template = &T;
+  TnewHierarchicalNode* C = Add(H, 1, "Sway", {H.Root()});
+  TFormExCRestriction F(C);
+  F.Show();
+  F.show();
+  QApplication::processEvents();
+  QTest::mouseClick(F.btnSetRestriction, Qt::LeftButton);
+  ASSERT_FALSE(F.Picker.isNull());
+  ASSERT_TRUE(F.Picker->isVisible());
+  QTreeWidget* Tree = F.Picker->TreeView1;
+  QTreeWidgetItem* Value = Tree->topLevelItem(0)->child(0)->child(1);
+  ASSERT_NE(Value, nullptr);
+  Tree->scrollToItem(Value);
+  QTest::mouseClick(Tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    Tree->visualItemRect(Value).center());
+  QApplication::processEvents();
+  EXPECT_EQ(C->ExcIndex(), 0);
+  EXPECT_EQ(C->ExcSubIndex(), 1);
+  EXPECT_EQ(F.LabelExCRestriction->text().toStdString(), T.Conditions.ValueText(0, 1));
+  EXPECT_TRUE(F.Picker.isNull() || !F.Picker->isVisible());
+  QTest::mouseClick(F.btnClearRestriction, Qt::LeftButton);
+  EXPECT_EQ(C->ExcIndex(), -1);
+  EXPECT_EQ(C->ExcSubIndex(), -1);
+  EXPECT_EQ(F.LabelExCRestriction->text().toStdString(), LoadString(TextNoRestriction));
+  QTest::mouseClick(F.btnClose, Qt::LeftButton);
+  EXPECT_FALSE(F.isVisible());
 }
 
 }  // namespace

@@ -10,12 +10,14 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -29,19 +31,27 @@
 #include <QRect>
 #include <QSpinBox>
 #include <QString>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QWidget>
+#include <functional>
+#include <memory>
 #include <type_traits>
 
 #include "apps/common/ui/ElemListFrm.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectWindow.h"
+#include "optimisation/hierarchy/ui/newahp_FormAutomaticCriterion.h"
+#include "optimisation/hierarchy/ui/newahp_FormWeights.h"
+#include "optimisation/hierarchy/ui/newahp_StructureForm.h"
 #include "optimisation/project/ui/OptMainForm.h"
+#include "optimisation/project/ui/OptParameterForms.h"
 #include "optimisation/project/ui/PrelimForm.h"
 #include "optimisation/project/ui/SurfaceExport.h"
 #include "optimisation/project/ui/tests/TaskWindowFixture.h"
@@ -284,6 +294,324 @@ TEST_F(TaskWindowsInMainWindow, ASavedProjectOpenedFromTheToolbarHoldsTheMainWin
     EXPECT_EQ(L.CompactView, 1);
     EXPECT_FALSE(L.ReadOnly);
   }
+}
+
+// Clicks the first entry starting with Name in the element picker that
+// shows, once it shows (looked for every 10 ms, at most a second).
+void PickWhenShown(const QString& Name, int& Opened, int Tries = 0) {
+  for (QWidget* W : QApplication::topLevelWidgets())
+    if (auto* P = dynamic_cast<TElemListFrm*>(W); P && P->isVisible()) {
+      ++Opened;
+      const QList<QTreeWidgetItem*> Found =
+          P->TreeView1->findItems(Name, Qt::MatchStartsWith | Qt::MatchRecursive);
+      if (Found.isEmpty()) {
+        P->close();
+        return;
+      }
+      P->TreeView1->scrollToItem(Found[0]);
+      QTest::mouseClick(P->TreeView1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        P->TreeView1->visualItemRect(Found[0]).center());
+      return;
+    }
+  if (Tries < 100)
+    QTimer::singleShot(10, [Name, &Opened, Tries] { PickWhenShown(Name, Opened, Tries + 1); });
+}
+
+// The parameter dialog of either window, opened with Enter on a parameter
+// row of a saved project opened from the toolbar: Alt+Down in the name
+// field (as its hint says), a click or a double click on it, and its "..."
+// button each pop the model's identifiers up; the pick fills the name, and
+// OK takes it into the row.
+TEST_F(TaskWindowsInMainWindow, TheParameterDialogsPickTheirIdentifierLikeTheirButton) {
+  struct TCase {
+    const char* Button;
+    const char* Marker;
+    bool Preliminary;
+  };
+  const TCase Cases[] = {{"tbtnOptOpen", "optimum.opt", false},
+                         {"tbtnPreAnalysisOpen", "prelim.opt", true}};
+  enum TTrigger { AltDown, Click, DoubleClick, PickButton };
+  const struct {
+    TTrigger Trigger;
+    const char* Name;
+  } Triggers[] = {
+      {AltDown, "Alt+Down"}, {Click, "click"}, {DoubleClick, "double click"}, {PickButton, "..."}};
+  TSimulationForm F({});
+  F.show();
+  F.resize(1024, 700);
+  // As in the test above: the experiments' tool bar on a row of its own, so
+  // that the projects' buttons show on the narrow test display.
+  if (QToolBar* Bar = F.findChild<QToolBar*>("ToolBarExperiments")) F.insertToolBarBreak(Bar);
+  QApplication::processEvents();
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Button);
+    const fs::path Folder = Temp.Path / C.Marker;
+    MakeTask(Folder / "task", vPlain);
+    if (C.Preliminary)
+      MakePreliminaryProject(Folder);
+    else
+      MakeOptimumProject(Folder);
+    MainObject.CloseModel();
+    F.SetObjectOpened(false);
+    ChooseModel(Folder.string());
+    QWidget* Button = nullptr;
+    for (QToolBar* B : F.findChildren<QToolBar*>())
+      if (QWidget* W = B->widgetForAction(F.Item(C.Button)); W && W->isVisible()) Button = W;
+    ASSERT_NE(Button, nullptr);
+    ClickWidget(Button);
+    QApplication::processEvents();
+    auto* O = HostedWindow<TFormOptMain>(F);
+    auto* P = HostedWindow<TFormPreliminaryAnalysis>(F);
+    QPointer<QWidget> W = C.Preliminary ? static_cast<QWidget*>(P) : static_cast<QWidget*>(O);
+    ASSERT_FALSE(W.isNull());
+    QTabWidget* Pages = C.Preliminary ? P->pcTaskParameters : O->pcTaskParameters;
+    Pages->setCurrentWidget(C.Preliminary ? P->tsGnParameters : O->tsGnParameters);
+    QTreeWidget* List = C.Preliminary ? P->ListViewParameters : O->ListViewParameters;
+    QApplication::processEvents();
+    const int Row = List->topLevelItemCount() - 1;
+    ASSERT_GE(Row, 0);
+    for (const auto& T : Triggers) {
+      SCOPED_TRACE(T.Name);
+      const bool Accept = T.Trigger == PickButton;
+      int Opened = 0;
+      QString Shown;
+      bool Seen = false;
+      QTimer::singleShot(0, [&] {
+        QWidget* D = QApplication::activeModalWidget();
+        QLineEdit* Name = nullptr;
+        QToolButton* Pick = nullptr;
+        QPushButton *Ok = nullptr, *Cancel = nullptr;
+        if (auto* E = dynamic_cast<TFormOptParameter*>(D)) {
+          Name = E->EditParameterName;
+          Pick = E->btnPick;
+          Ok = E->btnOK;
+          Cancel = E->btnCancel;
+        }
+        if (auto* E = dynamic_cast<TFormPreOptParameter*>(D)) {
+          Name = E->EditParameterName;
+          Pick = E->btnPick;
+          Ok = E->btnOK;
+          Cancel = E->btnCancel;
+        }
+        if (Name == nullptr) {
+          if (D) D->close();
+          return;
+        }
+        Seen = true;
+        QTimer::singleShot(0, [&Opened] { PickWhenShown("l0=", Opened); });
+        switch (T.Trigger) {
+          case AltDown:
+            QTest::keyClick(Name, Qt::Key_Down, Qt::AltModifier);
+            break;
+          case Click:
+            QTest::mouseClick(Name, Qt::LeftButton);
+            break;
+          case DoubleClick: {
+            const QPoint At = Name->rect().center();
+            QMouseEvent E(QEvent::MouseButtonDblClick, QPointF(At), QPointF(Name->mapToGlobal(At)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(Name, &E);
+            break;
+          }
+          case PickButton:
+            QTest::mouseClick(Pick, Qt::LeftButton);
+            break;
+        }
+        Shown = Name->text();
+        QTest::mouseClick(Accept ? Ok : Cancel, Qt::LeftButton);
+      });
+      List->setFocus();
+      List->setCurrentItem(List->topLevelItem(Row));
+      QTest::keyClick(List, Qt::Key_Return);
+      EXPECT_TRUE(Seen);
+      EXPECT_EQ(Opened, 1);
+      EXPECT_TRUE(Shown.endsWith("l0")) << Shown.toStdString();
+      EXPECT_EQ(List->topLevelItem(Row)->text(0).endsWith("l0"), Accept);
+    }
+    EXPECT_TRUE(Boxes().empty());
+    if (O) O->btnClose->click();
+    if (P) {
+      QueueSilentAnswer(mrNo);
+      P->btnClose->click();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(W.isNull());
+  }
+}
+
+// The hierarchy editor on the page "Иерархия" of a saved optimisation
+// project opened from the toolbar, driven by clicks and keys only: one row
+// per control, each checking the tree, the drawing or the report.
+TEST_F(TaskWindowsInMainWindow, TheHierarchyEditorTakesClicksAndKeys) {
+  TSimulationForm F({});
+  F.show();
+  F.resize(1024, 700);
+  QApplication::processEvents();
+  const fs::path Folder = Temp.Path / "opt";
+  MakeTask(Folder / "task", vPlain);
+  MakeOptimumProject(Folder);
+  MainObject.CloseModel();
+  F.SetObjectOpened(false);
+  ChooseModel(Folder.string());
+  F.Item("tbtnOptOpen")->trigger();
+  QApplication::processEvents();
+  QPointer<TFormOptMain> W = HostedWindow<TFormOptMain>(F);
+  ASSERT_FALSE(W.isNull());
+  QTabBar* Tabs = W->PageControlMain->tabBar();
+  ClickWidget(Tabs, Tabs->tabRect(W->PageControlMain->indexOf(W->tsAHP)).center());
+  QApplication::processEvents();
+  ASSERT_EQ(W->PageControlMain->currentWidget(), W->tsAHP);
+  TnewAHPHierarchy& H = W->Project->Hierarchy;
+  TNewFormStructure* E = HierarchyEditorOf(H);
+  ASSERT_NE(E, nullptr);
+  ASSERT_TRUE(W->tsAHP->isAncestorOf(E->PanelGeneral));
+  QTreeWidget* Tree = E->TreeView;
+  TnewHierarchicalNode* Goal = H.Root();
+  auto Row = [&](const std::string& Name) { return E->RowOf(H.FindCriterion(Name)); };
+  // A click in the middle of a row, and on a criterion's circle.
+  auto ClickRow = [&](QTreeWidgetItem* I) {
+    ASSERT_NE(I, nullptr);
+    Tree->scrollToItem(I);
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      Tree->visualItemRect(I).center());
+  };
+  auto ClickCircle = [&](const std::string& Name) {
+    const TNewFormStructure::TShape* S = E->ShapeOf(H.FindCriterion(Name));
+    ASSERT_NE(S, nullptr) << Name;
+    QTest::mouseClick(E->PaintBox, Qt::LeftButton, Qt::NoModifier, S->Circle.center());
+  };
+  auto Memo = [&] { return E->MemoAHPProtocol->toPlainText().toStdString(); };
+  bool Unexpected = false;
+  struct TRow {
+    const char* What;
+    std::function<void()> Act, Check;
+  };
+  const std::vector<TRow> Rows = {
+      {"the page shows the project's hierarchy", [] {},
+       [&] {
+         EXPECT_EQ(Tree->topLevelItemCount(), 2);
+         EXPECT_NE(Row("Частота"), nullptr);
+         EXPECT_NE(E->ShapeOf(Goal), nullptr);
+       }},
+      {"\"Добавить критерий\" on the first level, named by typing",
+       [&] {
+         ClickRow(Tree->topLevelItem(1));
+         ClickWidget(E->btnAddItem);
+         QApplication::processEvents();
+         // The in-place editor of the new row.
+         auto* Editor = Tree->viewport()->findChild<QLineEdit*>();
+         ASSERT_NE(Editor, nullptr);
+         QTest::keyClicks(Editor, "Travel");
+         // Enter ends the rename and nothing else: a dialog that opens is
+         // noted and closed.
+         auto Watch = std::make_shared<bool>(true);
+         QTimer::singleShot(0, [Watch, &Unexpected] {
+           if (!*Watch) return;
+           if (QWidget* D = QApplication::activeModalWidget()) {
+             Unexpected = true;
+             D->close();
+           }
+         });
+         QTest::keyClick(Editor, Qt::Key_Return);
+         QApplication::processEvents();
+         *Watch = false;
+       },
+       [&] {
+         EXPECT_FALSE(Unexpected);
+         ASSERT_EQ(H.Levels(1)->Count(), 2);
+         EXPECT_NE(H.FindCriterion("Travel"), nullptr);
+         EXPECT_NE(Row("Travel"), nullptr);
+       }},
+      {"\"Установить связь\", then the goal's and the new criterion's circles",
+       [&] {
+         ClickWidget(E->btnCreateConnection);
+         ClickCircle(Goal->Name());
+         ClickCircle("Travel");
+       },
+       [&] {
+         EXPECT_EQ(Goal->ChildCount(), 2);
+         EXPECT_EQ(E->Mode(), cmNone);
+       }},
+      {"\"Проверить полноту описания иерархии\"", [&] { ClickWidget(E->btnCheckAHP); },
+       [&] {
+         EXPECT_NE(Memo().find(FormatText(LoadString(20420), {"Travel"})), std::string::npos);
+         EXPECT_NE(Memo().find(LoadString(20427)), std::string::npos);
+       }},
+      {"\"Очистить список ошибок\"", [&] { ClickWidget(E->btnClearAHPResults); },
+       [&] { EXPECT_TRUE(Memo().empty()); }},
+      {"the tree's menu on a leaf: no manual estimation in an optimisation",
+       [&] {
+         ClickRow(Row("Travel"));
+         QTimer::singleShot(0, [] {
+           if (auto* M = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+             QTest::keyClick(M, Qt::Key_Escape);
+         });
+         const QPoint At = Tree->visualItemRect(Row("Travel")).center();
+         QContextMenuEvent Ev(QContextMenuEvent::Mouse, At, Tree->viewport()->mapToGlobal(At));
+         QApplication::sendEvent(Tree->viewport(), &Ev);
+         QApplication::processEvents();
+       },
+       [&] {
+         EXPECT_TRUE(E->miRenameItem->isEnabled());
+         EXPECT_FALSE(E->miEstimationManual->isEnabled());
+         EXPECT_TRUE(E->miAutomaticEstimationWayEdit->isEnabled());
+       }},
+      {"Enter on the goal: its children's weights, closed by \"Отменить\"",
+       [&] {
+         ClickRow(Row(Goal->Name()));
+         int Shown = -1;
+         QTimer::singleShot(0, [&Shown] {
+           auto* D = dynamic_cast<TNewFormChildrenWeights*>(QApplication::activeModalWidget());
+           if (D == nullptr) return;
+           Shown = D->StringGrid->rowCount();
+           ClickWidget(D->btnCancel);
+         });
+         Tree->setFocus();
+         QTest::keyClick(Tree, Qt::Key_Return);
+         EXPECT_EQ(Shown, 2);  // a row per child
+       },
+       [&] { EXPECT_EQ(QApplication::activeModalWidget(), nullptr); }},
+      {"Enter on the leaf: its criterion dialog with its scale, closed by \"Закрыть\"",
+       [&] {
+         ClickRow(Row("Частота"));
+         QString Listed;
+         QTimer::singleShot(0, [&Listed] {
+           auto* D = dynamic_cast<TNewFormAutoCriterion*>(QApplication::activeModalWidget());
+           if (D == nullptr) return;
+           for (int i = 0; i < D->ListView->count(); ++i) Listed += D->ListView->item(i)->text();
+           ClickWidget(D->btnClose);
+         });
+         Tree->setFocus();
+         QTest::keyClick(Tree, Qt::Key_Return);
+         EXPECT_TRUE(Listed.startsWith("FreqError2Hz - 100")) << Listed.toStdString();
+       },
+       [&] { EXPECT_EQ(QApplication::activeModalWidget(), nullptr); }},
+      {"Delete on the new criterion, answered \"Да\"",
+       [&] {
+         ClickRow(Row("Travel"));
+         QueueSilentAnswer(mrYes);
+         Tree->setFocus();
+         QTest::keyClick(Tree, Qt::Key_Delete);
+       },
+       [&] {
+         EXPECT_EQ(H.FindCriterion("Travel"), nullptr);
+         EXPECT_EQ(Goal->ChildCount(), 1);
+         EXPECT_TRUE(Boxed(Boxes(), FormatText(LoadString(20077), {"Travel"})));
+       }},
+      {"\"Добавить уровень\"", [&] { ClickWidget(E->btnAddLevel); },
+       [&] {
+         EXPECT_EQ(H.LevelCount(), 3);
+         EXPECT_EQ(Tree->topLevelItemCount(), 3);
+       }}};
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.What);
+    R.Act();
+    QApplication::processEvents();
+    R.Check();
+  }
+  W->btnClose->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(W.isNull());
 }
 
 // The surface of a computed response-surface project shown in a window of
