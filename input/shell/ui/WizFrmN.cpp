@@ -57,9 +57,9 @@ const char* const VXPageLetters = "OSGBJWFLCAEIZDP";
 TElementPickerHook ElementPickerHook;
 
 void InstallElementPicker() {
-  ElementPickerHook = [](const TPickerList& List, const std::string& Caption,
+  ElementPickerHook = [](QWidget* Owner, const TPickerList& List, const std::string& Caption,
                          const std::function<void(TObject*)>& OnChoose) {
-    auto* Picker = new TElemListFrm(QApplication::activeWindow());
+    auto* Picker = new TElemListFrm(Owner);
     Picker->setWindowTitle(QString::fromStdString(Caption));
     Picker->SetList(ChooserListOf(List));
     // A node without an object (a sub-model without identifiers) is no
@@ -343,12 +343,12 @@ std::shared_ptr<TPickerList> TVXWizardForm::SubsystemIdentifierList() const {
 void TVXWizardForm::PickSubsystemIdentifier() {
   if (!ElementPickerHook || Model == nullptr) return;
   const auto L = SubsystemIdentifierList();
-  // The picker may outlive the window.
-  ElementPickerHook(*L, LoadString(697), [Self = QPointer<TVXWizardForm>(this)](TObject* Chosen) {
-    auto* Id = dynamic_cast<TIdentifier*>(Chosen);
-    if (Self != nullptr && Id != nullptr && Self->IdentifierPane != nullptr)
-      Self->IdentifierPane->AddIdentifierCopy(Id);
-  });
+  ElementPickerHook(this, *L, LoadString(697),
+                    [Self = QPointer<TVXWizardForm>(this)](TObject* Chosen) {
+                      auto* Id = dynamic_cast<TIdentifier*>(Chosen);
+                      if (Self != nullptr && Id != nullptr && Self->IdentifierPane != nullptr)
+                        Self->IdentifierPane->AddIdentifierCopy(Id);
+                    });
 }
 
 void TVXWizardForm::AddGraphicElements(TBasicElement* GraphicObject) {
