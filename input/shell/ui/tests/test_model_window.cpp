@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QColor>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -62,6 +63,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
 #include "foundation/ui/FileDialogs.h"
+#include "foundation/ui/IdenEditForm.h"
 #include "input/forms/ui/BFrcForm.h"
 #include "input/forms/ui/ConnFrm.h"
 #include "input/forms/ui/CoordInfoFrm.h"
@@ -853,6 +855,83 @@ TEST_F(TModelWindowTest, SubModelPageRefreshesTheIdentifierPane) {
   Page->btnAddClick();
   EXPECT_EQ(M->Subsystems.Count(), 1);
   EXPECT_TRUE(W->IdentifierPane->OnAddFromSubsystem);
+}
+
+// Answers the next modal identifier dialog: the typed name and expression
+// (an empty text keeps the field), then a click on "Применить".
+void AnswerIdentifierDialog(const std::string& Name, const std::string& Expression,
+                            std::string* Shown = nullptr) {
+  QTimer::singleShot(0, [=] {
+    auto* D = qobject_cast<TIdenEditForm*>(QApplication::activeModalWidget());
+    if (D == nullptr) {
+      AnswerIdentifierDialog(Name, Expression, Shown);
+      return;
+    }
+    if (Shown != nullptr) *Shown = D->EditName->text().toStdString();
+    for (auto [Edit, Text] : {std::pair{D->EditName, Name}, std::pair{D->EditExpr, Expression}})
+      if (!Text.empty()) {
+        Edit->selectAll();
+        QTest::keyClicks(Edit, QString::fromStdString(Text));
+      }
+    QTest::mouseClick(D->Button1, Qt::LeftButton);
+  });
+}
+
+// The identifier pane of a model window, shown by the main window's command,
+// by its keys: Ins adds an identifier through the identifier dialog,
+// Shift+Ins inserts one before the current row, Enter edits the current
+// one, a typed letter finds the first identifier that begins with it,
+// Ctrl+C copies the current cell and Del deletes after question 340.
+TEST_F(TModelWindowTest, TheIdentifierPanesKeysAddInsertEditFindCopyAndDelete) {
+  TVXSimpleObject* M = OpenFolder(CopyExample("pendulum"));
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  W->IdentifierDock->hide();
+  Main->miIdentifiers->trigger();
+  ASSERT_FALSE(W->IdentifierDock->isHidden());
+  TIdentGrid* Grid = W->IdentifierPane->StringGrid;
+  TIdentifierList& L = *M->Identifiers;
+  const int Before = L.Count();
+  M->SetChanged(false);
+  auto Names = [&L] {
+    std::vector<std::string> R;
+    for (int i = 0; i < L.Count(); ++i) R.push_back(L.Identifier(i)->Name);
+    return R;
+  };
+
+  AnswerIdentifierDialog("zz", "3");
+  QTest::keyClick(Grid, Qt::Key_Insert);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"l", "m", "zz"}));
+  EXPECT_EQ(L.FindByName("zz")->GetValue(), 3);
+  EXPECT_TRUE(M->IsChanged);
+
+  // Row 0 holds the titles: the first identifier is row 1.
+  QTest::keyClick(Grid, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(Grid, Qt::Key_Down);
+  AnswerIdentifierDialog("aa", "1");
+  QTest::keyClick(Grid, Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"aa", "l", "m", "zz"}));
+
+  QTest::keyClick(Grid, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(Grid, Qt::Key_Down);
+  std::string Edited;
+  AnswerIdentifierDialog("", "2", &Edited);
+  QTest::keyClick(Grid, Qt::Key_Return);
+  EXPECT_EQ(Edited, "aa");
+  EXPECT_EQ(L.FindByName("aa")->GetValue(), 2);
+
+  QTest::keyClick(Grid, Qt::Key_Z);
+  EXPECT_EQ(Grid->currentRow(), 4);
+  QApplication::clipboard()->clear();
+  QTest::keyClick(Grid, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "zz");
+
+  TakeSilentMessages();
+  QueueSilentAnswer(mrYes);
+  QTest::keyClick(Grid, Qt::Key_Delete);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{FormatText(LoadString(340), {"zz"})});
+  EXPECT_EQ(Names(), (std::vector<std::string>{"aa", "l", "m"}));
+  EXPECT_EQ(L.Count(), Before + 1);
 }
 
 // "Добавить из подсистемы..." of the identifier pane's menu, as the main
