@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,14 +34,24 @@
 
 namespace {
 
-// The one start of this process (the first test makes it).
+// The one start of this process (the first test makes it); it ends with the
+// tests, as a program's ends before its main returns.
+std::unique_ptr<TProgramStart> Started;
+
 TProgramStart& ProgramStart() {
   static int Argc = 3;
   static char Name[] = "vxsimul", Model[] = "model", Batch[] = "/B";
   static char* Argv[] = {Name, Model, Batch, nullptr};
-  static TProgramStart Start = StartProgram(Argc, Argv, "vxsimul", 2);
-  return Start;
+  if (!Started) Started = std::make_unique<TProgramStart>(StartProgram(Argc, Argv, "vxsimul", 2));
+  return *Started;
 }
+
+class TProgramEnd : public ::testing::Environment {
+ public:
+  void TearDown() override { Started.reset(); }
+};
+const ::testing::Environment* const ProgramEnd =
+    ::testing::AddGlobalTestEnvironment(new TProgramEnd);
 
 // Runs Step on the modal window of type T once it is shown.
 template <typename T>
