@@ -1132,15 +1132,24 @@ TEST_F(MainWindowTest, AnimationWindowsTakeTheBodyPickWhileTheModelRests) {
   ASSERT_NE(W, nullptr);
   EXPECT_EQ(W->SceneSource, MainObject.Model());
   EXPECT_TRUE(bool(W->OnElementPick));  // model time 0
-  int Cleared = 0;
-  SimulationCommandHooks.ClearGraphWindows = [&] { ++Cleared; };
+  // A graph window of the main window with a point of a run on its curve:
+  // connecting for a run that starts anew empties it.
+  auto* G = dynamic_cast<TVXVarGraphs*>(F.NewGraphWindow());
+  ASSERT_NE(G, nullptr);
+  auto* V = new TCustomGraphVar;
+  F.Module->AttachVariableHandlers(V);
+  auto* Info = new TVariableInfo;
+  Info->Kind = vkCoordinate;
+  V->SetInfo(Info);
+  G->AddVariable(V, false);
+  V->Curve->AddPoint(0.5f, 1.0f);
   F.ConnectAnimationWindows(false, false);
   EXPECT_FALSE(bool(W->OnElementPick));
   F.ConnectAnimationWindows(true, false);
   EXPECT_TRUE(bool(W->OnElementPick));
-  EXPECT_EQ(Cleared, 0);
+  EXPECT_EQ(V->Curve->Count(), 1);
   F.ConnectAnimationWindows(true, true);
-  EXPECT_EQ(Cleared, 1);
+  EXPECT_EQ(V->Curve->Count(), 0);
   // The pick handler shows the body's details (here: no library).
   SetSilentMessageBoxes(true);
   TakeSilentMessages();
