@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -54,6 +55,23 @@ QAction* MenuItem(QMenu* menu, const char* name, const char* text, const QKeySeq
 std::string GeneralText(double v, int digits) { return FormatFloat(v, digits); }
 
 void Info(const std::string& text) { ShowMessageBox(text, mtInformation, TMsgDlgButtons{mbOK}); }
+
+// The cells' editors send their keys past the form first, so that a cell
+// being typed into keeps the grid's rules for typed characters.
+class TIdentCellDelegate : public QStyledItemDelegate {
+ public:
+  TIdentCellDelegate(QObject* KeyFilter, QObject* Parent)
+      : QStyledItemDelegate(Parent), FKeyFilter(KeyFilter) {}
+  QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
+                        const QModelIndex& Index) const override {
+    QWidget* Editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
+    if (Editor != nullptr) Editor->installEventFilter(FKeyFilter);
+    return Editor;
+  }
+
+ private:
+  QObject* FKeyFilter;
+};
 
 }  // namespace
 
@@ -134,6 +152,7 @@ TIdentifierForm::TIdentifierForm(QWidget* parent) : QWidget(parent, Qt::Window) 
   StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   StringGrid->setMouseTracking(true);
   StringGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+  StringGrid->setItemDelegate(new TIdentCellDelegate(this, StringGrid));
 
   auto* panelLayout = new QVBoxLayout(ParentPanel);
   panelLayout->setContentsMargins(0, 0, 0, 0);
@@ -1008,6 +1027,17 @@ bool TIdentifierForm::eventFilter(QObject* watched, QEvent* event) {
         DockPanelBack();
     }
     return true;
+  }
+  // A value cell being typed into in tool mode takes only what a number
+  // may hold, as the grid does before the cell opens.
+  if (Mode == 1 && event->type() == QEvent::KeyPress && watched != StringGrid &&
+      watched->isWidgetType() &&
+      StringGrid->viewport()->isAncestorOf(static_cast<QWidget*>(watched))) {
+    auto* ke = static_cast<QKeyEvent*>(event);
+    if (StringGrid->currentColumn() == 1 && !ke->text().isEmpty() &&
+        !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+        StringGridKeyPress(ke->text().at(0)))
+      return true;
   }
   if (watched == StringGrid && event->type() == QEvent::KeyPress && !StringGrid->Editing()) {
     auto* ke = static_cast<QKeyEvent*>(event);

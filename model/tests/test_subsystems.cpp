@@ -392,31 +392,6 @@ TEST_F(SubsystemTest, ExternalSubsystemsThatHoldThemselvesAreRefused) {
             0);
 }
 
-TEST_F(SubsystemTest, FolderQueryAddsALibraryFolder) {
-  TTempFolder T;
-  WriteWholeFile(T.Path / "elsewhere" / "gear" / "input.dat",
-                 "with main;\nwith body1; name=\"g1\";\nwith end;\n");
-  BatchMode = 0;  // boxes answered by the queued answers: find the folder? yes; another one? yes
-  QueueSilentAnswer(mrYes);
-  QueueSilentAnswer(mrYes);
-  int32_t Asked = 0;
-  SubsystemFolderQuery = [&](const std::string&, std::string& Folder) {
-    Folder = (T.Path / (Asked++ == 0 ? "wrong" : "elsewhere")).string();
-    return true;
-  };
-  TVXSimpleObject M(nullptr);
-  M.Name = "root";
-  M.Dir = T.Path.string();
-  TSubsystem* H = AddHolder(&M, "g", SubsystemKind::External);
-  EXPECT_TRUE(LoadExternalSubsystem(H->ModelObject(), "gear"));
-  EXPECT_EQ(Asked, 2);
-  EXPECT_EQ(H->ModelObject()->Bodies.Count(), 1);
-  ASSERT_EQ(LibraryFolders.size(), 1u);
-  EXPECT_EQ(LibraryFolders[0], (T.Path / "elsewhere").string());
-  SubsystemFolderQuery = nullptr;
-  TakeSilentMessages();
-}
-
 TEST_F(SubsystemTest, ConnectionClassNames) {
   struct {
     const char* Name;

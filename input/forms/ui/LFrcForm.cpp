@@ -157,9 +157,9 @@ TLFrcForm::TLFrcForm(QWidget* Owner) : TbiBdbiPtForm(Owner, etAdvancedConst) {
   ceMatrix2->setReadOnly(true);
   ceMatrix2Button = new QToolButton(PanelForBilinear);
   ceMatrix2Button->setText(U("…"));
-  BPL->addWidget(new QLabel(U("Разность высот"), PanelForBilinear), 0, 0);
+  BPL->addWidget(new QLabel(U("Разность высот (м)"), PanelForBilinear), 0, 0);
   BPL->addWidget(edHeightDifference, 0, 1, 1, 2);
-  BPL->addWidget(new QLabel(U("Матрица 2"), PanelForBilinear), 1, 0);
+  BPL->addWidget(new QLabel(U("Матрица жесткости низкой пружины"), PanelForBilinear), 1, 0);
   BPL->addWidget(ceMatrix2, 1, 1);
   BPL->addWidget(ceMatrix2Button, 1, 2);
   ML->addWidget(PanelForBilinear, 2, 0, 1, 3);

@@ -2,15 +2,19 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <algorithm>
 
+#include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
@@ -51,6 +55,25 @@
 
 const char* const VXPageLetters = "OSGBJWFLCAEIZDP";
 TElementPickerHook ElementPickerHook;
+
+void InstallElementPicker() {
+  ElementPickerHook = [](QWidget* Owner, const TPickerList& List, const std::string& Caption,
+                         const std::function<void(TObject*)>& OnChoose) {
+    auto* Picker = new TElemListFrm(Owner);
+    Picker->setWindowTitle(QString::fromStdString(Caption));
+    Picker->SetList(ChooserListOf(List));
+    // A node without an object (a sub-model without identifiers) is no
+    // choice; the picker stays open for further choices.
+    Picker->OnPick = [OnChoose](QTreeWidget* Tree, bool&) {
+      if (void* Data = TElemListFrm::NodeData(Tree->currentItem()); Data != nullptr)
+        OnChoose(static_cast<TObject*>(Data));
+    };
+    Picker->OnPickerClose = [](TElemListFrm* F) { FreeElemList(F->ElemList); };
+    const QPoint At = QCursor::pos();
+    Picker->PlaceAt(At.x(), At.y());
+    Picker->show();
+  };
+}
 
 namespace {
 
@@ -308,21 +331,24 @@ void TVXWizardForm::RefreshIdentifiers() {
 }
 
 std::shared_ptr<TPickerList> TVXWizardForm::SubsystemIdentifierList() const {
-  auto Subs = std::make_shared<TPickerList>();
+  // The title first, then each sub-model with its identifiers below it.
+  auto L = std::make_shared<TPickerList>();
+  L->Lines.push_back({LoadString(697) + "$", nullptr, nullptr});
   if (Model != nullptr)
     for (auto& [Obj, Kind] : Model->SubsystemObjects())
-      Subs->Lines.push_back({Obj->GetName() + "$", nullptr, Obj->GetIdentifierNameList()});
-  auto L = std::make_shared<TPickerList>();
-  L->Lines.push_back({LoadString(697) + "$", nullptr, Subs});
+      L->Lines.push_back({Obj->GetName() + "$", nullptr, Obj->GetIdentifierNameList()});
   return L;
 }
 
 void TVXWizardForm::PickSubsystemIdentifier() {
   if (!ElementPickerHook || Model == nullptr) return;
   const auto L = SubsystemIdentifierList();
-  ElementPickerHook(*L, LoadString(697), [this](TObject* Chosen) {
-    if (auto* Id = dynamic_cast<TIdentifier*>(Chosen)) IdentifierPane->AddIdentifierCopy(Id);
-  });
+  ElementPickerHook(this, *L, LoadString(697),
+                    [Self = QPointer<TVXWizardForm>(this)](TObject* Chosen) {
+                      auto* Id = dynamic_cast<TIdentifier*>(Chosen);
+                      if (Self != nullptr && Id != nullptr && Self->IdentifierPane != nullptr)
+                        Self->IdentifierPane->AddIdentifierCopy(Id);
+                    });
 }
 
 void TVXWizardForm::AddGraphicElements(TBasicElement* GraphicObject) {

@@ -11,14 +11,20 @@ class TIdentifierForm;
 struct TPickerList;
 class TObject;
 
-// The element picker: shows a hierarchical list modally under Caption and
-// calls OnChoose with the object of each leaf the user chooses (the picker
-// stays open for further choices). Installed by the element list form;
-// without it the identifier pane offers no identifiers of sub-models.
+// The element picker: shows a hierarchical list under Caption, owned by
+// Owner, and calls OnChoose with the object of each leaf the user chooses
+// (the picker stays open for further choices). Installed by VxInput's main
+// window (InstallElementPicker); without it the identifier pane offers no
+// identifiers of sub-models.
 using TElementPickerHook =
-    std::function<void(const TPickerList& List, const std::string& Caption,
+    std::function<void(QWidget* Owner, const TPickerList& List, const std::string& Caption,
                        const std::function<void(TObject* Chosen)>& OnChoose)>;
 extern TElementPickerHook ElementPickerHook;
+
+// Sets ElementPickerHook to the pop-up element list (TElemListFrm) at the
+// mouse: a leaf picked by a click or Enter is chosen, Esc or leaving the
+// picker closes it.
+void InstallElementPicker();
 
 // The page letters of Ctrl+Alt navigation, one per page.
 extern const char* const VXPageLetters;  // "OSGBJWFLCAEIZDP"

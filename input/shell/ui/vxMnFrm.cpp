@@ -378,6 +378,8 @@ void TMainForm::FormCreate(const std::vector<std::string>& Args) {
   miFEImport->setEnabled(false);
   ProgramKind = 1;
   InstallExpressionEditor();
+  // The identifier pane picks identifiers of sub-models from a pop-up tree.
+  InstallElementPicker();
   // The first compiler error of a build opens at its line.
   OpenSourceAtLineHook = [this](const std::filesystem::path& File, int32_t Line) {
     TEdit_Main* E = ShowEditor();

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -133,9 +134,10 @@ const fs::path& HalfRadianPendulum() { return GeneratedExample("pendulum"); }
 constexpr double PendM = 2, PendL = 1, PendJ = 0.008, PendG = 9.81;
 const double PendOmega = std::sqrt(PendM * PendG * PendL / (PendM * PendL * PendL + PendJ));
 
-std::vector<TFrame> RecordedFrames(const fs::path& Model, const std::string& Error) {
+std::vector<TFrame> RecordedFrames(const fs::path& Model, const std::string& Error,
+                                   const std::string& Method = "bdf") {
   std::ofstream(Model / "last.icf") << "icf\nwith integr;\ntout = 5; step = 0.01; error = " << Error
-                                    << "; method = bdf;\nwith end;\n";
+                                    << "; method = " << Method << ";\nwith end;\n";
   fs::remove(Model / "pend.xva");
   const TProcessResult Sim =
       RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
@@ -174,6 +176,34 @@ TEST(FirstRunLargeSwing, HalfARadianSwingsWithTheEllipticPeriod) {
   const std::vector<double> P = Periods(F);
   ASSERT_GE(P.size(), 1u);
   for (double p : P) EXPECT_NEAR(p / T, 1.0, 1e-4);
+}
+
+// Where the output points of a run lie: no method shortens a step to meet
+// an output time; the point is taken at the end of the first step that
+// reaches it, so a point and its frame lie at or past the output time, up
+// to almost one output step, under BDF and ABM alike.
+TEST(FirstRunLargeSwing, OutputPointsLieAtOrPastTheOutputTimesWithinAnOutputStep) {
+  const fs::path& Model = HalfRadianPendulum();
+  struct TCase {
+    const char* Method;
+    const char* Error;
+    double LeastLate, MostLate;  // the largest lateness of the 500 points (s)
+  };
+  for (const TCase& C : {TCase{"bdf", "1e-6", 0.004, 0.0099}, TCase{"abm", "1e-3", 0.008, 0.0099},
+                         TCase{"abm", "1e-6", 0.007, 0.0099}}) {
+    SCOPED_TRACE(std::string(C.Method) + " at error " + C.Error);
+    const std::vector<TFrame> F = RecordedFrames(Model, C.Error, C.Method);
+    ASSERT_EQ(F.size(), 501u);
+    double Latest = 0;
+    for (size_t k = 0; k < F.size(); ++k) {
+      const double Late = double(F[k].t) - 0.01 * double(k);
+      EXPECT_GE(Late, -1e-6) << "point " << k;
+      EXPECT_LT(Late, 0.01) << "point " << k;
+      Latest = std::max(Latest, Late);
+    }
+    EXPECT_GE(Latest, C.LeastLate);
+    EXPECT_LE(Latest, C.MostLate);
+  }
 }
 
 // 0.01 rad given through the start file last.xv (header "xv1", then q and

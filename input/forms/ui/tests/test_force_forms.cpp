@@ -42,6 +42,7 @@
 #include <memory>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
@@ -395,6 +396,12 @@ TEST_F(LinearForceFormTest, BilinearSetEditsItsSecondMatrixAndHeight) {
   Form->gbBilinearClick(1);
   EXPECT_TRUE(Bushing->Bilinear);
   EXPECT_TRUE(Form->PanelForBilinear->isVisibleTo(Form));
+  // The second stage's fields under their names.
+  std::vector<std::string> Labels;
+  for (const QLabel* L : Form->PanelForBilinear->findChildren<QLabel*>())
+    Labels.push_back(L->text().toStdString());
+  EXPECT_EQ(Labels,
+            (std::vector<std::string>{"Разность высот (м)", "Матрица жесткости низкой пружины"}));
   Form->OnMatrixForm = [this](TMatrixForm* M) {
     EXPECT_TRUE(M->Second);
     Type(M, M->EditByTag[2 * 6 + 2], "5e4");

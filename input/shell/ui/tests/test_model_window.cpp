@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QColor>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFileDialog>
@@ -45,12 +47,14 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QWidget>
+#include <QtTest/QTest>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
@@ -59,6 +63,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
 #include "foundation/ui/FileDialogs.h"
+#include "foundation/ui/IdenEditForm.h"
 #include "input/forms/ui/BFrcForm.h"
 #include "input/forms/ui/ConnFrm.h"
 #include "input/forms/ui/CoordInfoFrm.h"
@@ -837,9 +842,6 @@ TEST_F(TModelWindowTest, SubModelPageRefreshesTheIdentifierPane) {
   TVXSimpleObject* M = OpenFolder(CopyExample("with_subsystem"));
   ASSERT_NE(M, nullptr);
   TVXWizardForm* W = Window(M);
-  ElementPickerHook = [](const TPickerList&, const std::string&,
-                         const std::function<void(TObject*)>&) {};
-  W->RefreshIdentifiers();
   ASSERT_TRUE(W->IdentifierPane->OnAddFromSubsystem);
   W->ShowKindPage(1);
   auto* Page = dynamic_cast<TSubsystemsForm*>(W->PageForm());
@@ -853,44 +855,136 @@ TEST_F(TModelWindowTest, SubModelPageRefreshesTheIdentifierPane) {
   Page->btnAddClick();
   EXPECT_EQ(M->Subsystems.Count(), 1);
   EXPECT_TRUE(W->IdentifierPane->OnAddFromSubsystem);
-  ElementPickerHook = nullptr;
 }
 
+// Answers the next modal identifier dialog: the typed name and expression
+// (an empty text keeps the field), then a click on "Применить".
+void AnswerIdentifierDialog(const std::string& Name, const std::string& Expression,
+                            std::string* Shown = nullptr) {
+  QTimer::singleShot(0, [=] {
+    auto* D = qobject_cast<TIdenEditForm*>(QApplication::activeModalWidget());
+    if (D == nullptr) {
+      AnswerIdentifierDialog(Name, Expression, Shown);
+      return;
+    }
+    if (Shown != nullptr) *Shown = D->EditName->text().toStdString();
+    for (auto [Edit, Text] : {std::pair{D->EditName, Name}, std::pair{D->EditExpr, Expression}})
+      if (!Text.empty()) {
+        Edit->selectAll();
+        QTest::keyClicks(Edit, QString::fromStdString(Text));
+      }
+    QTest::mouseClick(D->Button1, Qt::LeftButton);
+  });
+}
+
+// The identifier pane of a model window, shown by the main window's command,
+// by its keys: Ins adds an identifier through the identifier dialog,
+// Shift+Ins inserts one before the current row, Enter edits the current
+// one, a typed letter finds the first identifier that begins with it,
+// Ctrl+C copies the current cell and Del deletes after question 340.
+TEST_F(TModelWindowTest, TheIdentifierPanesKeysAddInsertEditFindCopyAndDelete) {
+  TVXSimpleObject* M = OpenFolder(CopyExample("pendulum"));
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  W->IdentifierDock->hide();
+  Main->miIdentifiers->trigger();
+  ASSERT_FALSE(W->IdentifierDock->isHidden());
+  TIdentGrid* Grid = W->IdentifierPane->StringGrid;
+  TIdentifierList& L = *M->Identifiers;
+  const int Before = L.Count();
+  M->SetChanged(false);
+  auto Names = [&L] {
+    std::vector<std::string> R;
+    for (int i = 0; i < L.Count(); ++i) R.push_back(L.Identifier(i)->Name);
+    return R;
+  };
+
+  AnswerIdentifierDialog("zz", "3");
+  QTest::keyClick(Grid, Qt::Key_Insert);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"l", "m", "zz"}));
+  EXPECT_EQ(L.FindByName("zz")->GetValue(), 3);
+  EXPECT_TRUE(M->IsChanged);
+
+  // Row 0 holds the titles: the first identifier is row 1.
+  QTest::keyClick(Grid, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(Grid, Qt::Key_Down);
+  AnswerIdentifierDialog("aa", "1");
+  QTest::keyClick(Grid, Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"aa", "l", "m", "zz"}));
+
+  QTest::keyClick(Grid, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(Grid, Qt::Key_Down);
+  std::string Edited;
+  AnswerIdentifierDialog("", "2", &Edited);
+  QTest::keyClick(Grid, Qt::Key_Return);
+  EXPECT_EQ(Edited, "aa");
+  EXPECT_EQ(L.FindByName("aa")->GetValue(), 2);
+
+  QTest::keyClick(Grid, Qt::Key_Z);
+  EXPECT_EQ(Grid->currentRow(), 4);
+  QApplication::clipboard()->clear();
+  QTest::keyClick(Grid, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "zz");
+
+  TakeSilentMessages();
+  QueueSilentAnswer(mrYes);
+  QTest::keyClick(Grid, Qt::Key_Delete);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{FormatText(LoadString(340), {"zz"})});
+  EXPECT_EQ(Names(), (std::vector<std::string>{"aa", "l", "m"}));
+  EXPECT_EQ(L.Count(), Before + 1);
+}
+
+// "Добавить из подсистемы..." of the identifier pane's menu, as the main
+// window sets it up, opens the picker of the sub-models' identifiers: the
+// title, each sub-model with its identifiers below it. Enter on an
+// identifier copies it into the model; the same name again is refused
+// (text 331) and changes nothing; Esc closes the picker.
 TEST_F(TModelWindowTest, IdentifiersOfSubModelsArePickedIntoTheModel) {
   TVXSimpleObject* M = OpenFolder(CopyExample("with_subsystem"));
   ASSERT_NE(M, nullptr);
-  TVXWizardForm* W = Window(M);
-  EXPECT_FALSE(W->IdentifierPane->OnAddFromSubsystem);  // no picker installed
-  std::string Caption;
-  ElementPickerHook = [&](const TPickerList& L, const std::string& C,
-                          const std::function<void(TObject*)>& Choose) {
-    Caption = C;
-    // The sub-models under one node, their identifiers below them.
-    ASSERT_EQ(L.Lines.size(), 1u);
-    EXPECT_EQ(L.Lines[0].Text, LoadString(697) + "$");
-    const TPickerList& Subs = *L.Lines[0].Sub;
-    ASSERT_EQ(Subs.Lines.size(), 2u);
-    EXPECT_EQ(Subs.Lines[0].Text, "left_wheel$");
-    const TPickerLine& R = Subs.Lines[0].Sub->Lines[0];
-    EXPECT_EQ(R.Text, "r=0.3 (радиус колеса)#");
-    Choose(R.Object);
-    Choose(R.Object);  // the same name again is refused
-  };
-  W->RefreshIdentifiers();
-  ASSERT_TRUE(W->IdentifierPane->OnAddFromSubsystem);
+  TIdentifierForm* Pane = Window(M)->IdentifierPane;
+  ASSERT_NE(Pane, nullptr);
   const int Before = M->Identifiers->Count();
-  W->IdentifierPane->OnAddFromSubsystem(W->IdentifierPane);
-  ElementPickerHook = nullptr;
-  EXPECT_EQ(Caption, LoadString(697));
+  ASSERT_EQ(M->Identifiers->FindByName("r"), nullptr);
+  QWidget* Grid = Pane->StringGrid->viewport();
+  const QPoint At(5, 5);
+  QContextMenuEvent Menu(QContextMenuEvent::Mouse, At, Grid->mapToGlobal(At));
+  QApplication::sendEvent(Grid, &Menu);
+  ASSERT_TRUE(Pane->pupIdentifiers->isVisible());
+  ASSERT_TRUE(Pane->puAddList->isEnabled());
+  QTest::mouseClick(Pane->pupIdentifiers, Qt::LeftButton, {},
+                    Pane->pupIdentifiers->actionGeometry(Pane->puAddList).center());
+  QApplication::processEvents();
+  TElemListFrm* Picker = nullptr;
+  for (QWidget* T : QApplication::topLevelWidgets())
+    if (auto* P = qobject_cast<TElemListFrm*>(T); P != nullptr && P->isVisible()) Picker = P;
+  ASSERT_NE(Picker, nullptr);
+  QTreeWidget* Tree = Picker->TreeView1;
+  ASSERT_EQ(Tree->topLevelItemCount(), 1);
+  QTreeWidgetItem* Root = Tree->topLevelItem(0);
+  EXPECT_EQ(Root->text(0).toStdString(), LoadString(697));
+  ASSERT_EQ(Root->childCount(), 2);
+  EXPECT_EQ(Root->child(0)->text(0).toStdString(), "left_wheel");
+  // To the first sub-model, open it, down to its first identifier, Enter.
+  for (const Qt::Key K : {Qt::Key_Home, Qt::Key_Down, Qt::Key_Right, Qt::Key_Down})
+    QTest::keyClick(Tree, K);
+  ASSERT_NE(Tree->currentItem(), nullptr);
+  EXPECT_EQ(Tree->currentItem()->text(0).toStdString(), "r=0.3 (радиус колеса)");
+  QTest::keyClick(Tree, Qt::Key_Return);
   EXPECT_EQ(M->Identifiers->Count(), Before + 1);
   TIdentifier* R = M->Identifiers->FindByName("r");
   ASSERT_NE(R, nullptr);
   EXPECT_EQ(R->GetValue(), 0.3);
   EXPECT_EQ(R->Comment, "радиус колеса");
   EXPECT_TRUE(M->IsChanged);
+  EXPECT_TRUE(MessageTexts().empty());
+  QTest::keyClick(Tree, Qt::Key_Return);
+  EXPECT_EQ(M->Identifiers->Count(), Before + 1);
   const auto T = MessageTexts();
   ASSERT_EQ(T.size(), 1u);
-  EXPECT_NE(T[0].find("r"), std::string::npos);
+  EXPECT_EQ(T[0], FormatText(LoadString(331), {"r"}));
+  QTest::keyClick(Tree, Qt::Key_Escape);
+  EXPECT_FALSE(Picker->isVisible());
 }
 
 }  // namespace

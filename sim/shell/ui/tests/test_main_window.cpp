@@ -1132,15 +1132,24 @@ TEST_F(MainWindowTest, AnimationWindowsTakeTheBodyPickWhileTheModelRests) {
   ASSERT_NE(W, nullptr);
   EXPECT_EQ(W->SceneSource, MainObject.Model());
   EXPECT_TRUE(bool(W->OnElementPick));  // model time 0
-  int Cleared = 0;
-  SimulationCommandHooks.ClearGraphWindows = [&] { ++Cleared; };
+  // A graph window of the main window with a point of a run on its curve:
+  // connecting for a run that starts anew empties it.
+  auto* G = dynamic_cast<TVXVarGraphs*>(F.NewGraphWindow());
+  ASSERT_NE(G, nullptr);
+  auto* V = new TCustomGraphVar;
+  F.Module->AttachVariableHandlers(V);
+  auto* Info = new TVariableInfo;
+  Info->Kind = vkCoordinate;
+  V->SetInfo(Info);
+  G->AddVariable(V, false);
+  V->Curve->AddPoint(0.5f, 1.0f);
   F.ConnectAnimationWindows(false, false);
   EXPECT_FALSE(bool(W->OnElementPick));
   F.ConnectAnimationWindows(true, false);
   EXPECT_TRUE(bool(W->OnElementPick));
-  EXPECT_EQ(Cleared, 0);
+  EXPECT_EQ(V->Curve->Count(), 1);
   F.ConnectAnimationWindows(true, true);
-  EXPECT_EQ(Cleared, 1);
+  EXPECT_EQ(V->Curve->Count(), 0);
   // The pick handler shows the body's details (here: no library).
   SetSilentMessageBoxes(true);
   TakeSilentMessages();
@@ -1418,6 +1427,71 @@ TEST_F(MainWindowTest, TheIdentifierPanelFloatsAndDocksBackByItsToolStrip) {
   Pump();
   EXPECT_EQ(I->ParentPanel->parentWidget(), Page);
   EXPECT_FALSE(I->FloatingWindow->isVisible());
+}
+
+// The inspector's identifier page by the user's clicks and keys: a value
+// typed into a number's value cell reaches the identifier and the run's
+// parameters when the cell is left; letters other than the exponent's e are
+// not typed there; a text that is no number is refused with text 411 and
+// the cell cannot be left.
+TEST_F(MainWindowTest, TheInspectorIdentifierPageTakesTypedValuesByKeys) {
+  const fs::path A = ExamplePendulum("A");
+  TSimulationForm F({});
+  F.show();
+  ASSERT_NO_FATAL_FAILURE(OpenWithInspector(F, A));
+  IntegrationForm->pcIntegrator->setCurrentWidget(IntegrationForm->tsIdentifiers);
+  Pump();
+  TIdentifierForm* I = InspectorIdentifierForm();
+  ASSERT_NE(I, nullptr);
+  TIdentGrid* G = I->StringGrid;
+  auto Click = [G](int Row, int Col) {
+    QTest::mouseClick(G->viewport(), Qt::LeftButton, {},
+                      G->visualRect(G->model()->index(Row, Col)).center());
+  };
+  // The keys go to the open cell editor once one is open.
+  auto Editor = [G]() -> QWidget* {
+    for (QLineEdit* E : G->viewport()->findChildren<QLineEdit*>())
+      if (E->isVisible()) return E;
+    return nullptr;
+  };
+  auto Type = [&](const char* Text) {
+    for (const char* C = Text; *C != 0; ++C)
+      QTest::keyClick(G->Editing() && Editor() != nullptr ? Editor() : G, *C);
+  };
+  // Enter closes the editor once the events have run.
+  auto Enter = [&] {
+    ASSERT_NE(Editor(), nullptr);
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    Pump();
+  };
+  TIdentifierList& L = *MainObject.Model()->Identifiers;
+  Click(1, 1);
+  Type("2x.5");
+  ASSERT_TRUE(G->Editing());
+  Enter();
+  QTest::keyClick(G, Qt::Key_Down);
+  EXPECT_EQ(G->currentRow(), 2);
+  EXPECT_EQ(L.FindByName("l")->GetValue(), 2.5);
+  EXPECT_EQ(MainObject.Parameters[0][0], 2.5);
+
+  SetSilentMessageBoxes(true);
+  TakeSilentMessages();
+  Click(2, 1);
+  Type("1e");
+  Enter();
+  QTest::keyClick(G, Qt::Key_Up);
+  EXPECT_EQ(G->currentRow(), 2);
+  const std::vector<TMessageBoxRequest> Boxes = TakeSilentMessages();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, LoadString(411));
+  EXPECT_EQ(L.FindByName("m")->GetValue(), 2);
+  Click(2, 1);
+  Type("3");
+  Enter();
+  QTest::keyClick(G, Qt::Key_Up);
+  EXPECT_EQ(G->currentRow(), 1);
+  EXPECT_EQ(L.FindByName("m")->GetValue(), 3);
+  SetSilentMessageBoxes(false);
 }
 
 TEST_F(MainWindowTest, TheInspectorIdentifierPageEditsTheModelsIdentifiers) {
