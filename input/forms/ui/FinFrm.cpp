@@ -41,6 +41,11 @@ TProtocolForm::TProtocolForm(QWidget* Owner) : TDataForm(Owner) {
   dgErrors = new QListWidget(Splitter);
   dgErrors->setObjectName("dgErrors");
   dgErrors->setMouseTracking(true);
+  // A message longer than the grid is wide goes on in the next line of its
+  // row: every message reads whole.
+  dgErrors->setWordWrap(true);
+  dgErrors->setResizeMode(QListView::Adjust);
+  dgErrors->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Splitter->addWidget(PanelForProtocol);
   Splitter->addWidget(dgErrors);
   L->addWidget(Splitter);
