@@ -29,6 +29,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -50,6 +51,7 @@
 #include "graphics3d/elements/GraphicElement.h"
 #include "graphs/curves/Continuum.h"
 #include "graphs/curves/ui/PlotWin.h"
+#include "input/forms/ui/BFrcLawFrms.h"
 #include "input/forms/ui/BFrcPt.h"
 #include "input/forms/ui/CoordTransf.h"
 #include "input/forms/ui/DListFrm.h"
@@ -80,6 +82,7 @@
 #include "model/GraphicObject.h"
 #include "model/Joints.h"
 #include "model/PointForceLaws.h"
+#include "model/Points.h"
 #include "model/TimeFunctions.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
@@ -152,6 +155,11 @@ class TFormWalkTest : public TMainWindowFixture {
   // The focus given to a list box (a click would open its list).
   static void FocusOn(QWidget* W) {
     ASSERT_TRUE(W->isVisible() && W->isEnabled()) << W->objectName().toStdString();
+    if (QApplication::activeWindow() != W->window()) {
+      W->window()->activateWindow();
+      QApplication::setActiveWindow(W->window());
+      QApplication::processEvents();
+    }
     W->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), W);
@@ -287,6 +295,12 @@ TEST_F(TFormWalkTest, TheGeneralizedJointFormsControlsBuildItsChain) {
   const auto Curve = [TvRv] {
     return TvRv() ? dynamic_cast<TBFrcCurveForm*>(TvRv()->LawForm) : nullptr;
   };
+  const auto SymbForm = [TvRv] {
+    return TvRv() ? dynamic_cast<TBFrcPointsSymbForm*>(TvRv()->LawForm) : nullptr;
+  };
+  const auto Symb = [Item] {
+    return dynamic_cast<TBFrcPointsSymb*>(Item(0)->Tvrv()->ForceLaw.get());
+  };
   const auto Points = [Item] {
     return dynamic_cast<TBFrcPoints*>(Item(0)->Tvrv()->ForceLaw.get());
   };
@@ -382,6 +396,45 @@ TEST_F(TFormWalkTest, TheGeneralizedJointFormsControlsBuildItsChain) {
          EXPECT_TRUE(Shown);
        },
        [&] { return Curve()->ComboEdit1->text().toStdString() == None; }, false},
+      {"cbJFrcType: the points law by expressions after the question",
+       [&] {
+         PickItem(TvRv()->cbJFrcType, LawKindItemIndex(TLawOwner::DegreeOfFreedom, 6));
+         EXPECT_EQ(TakeSilentMessages().size(), 1u);
+       },
+       [&] { return Item(0)->Tvrv()->GetForceLawType() == 6 && SymbForm() != nullptr; }},
+      {"its btnAddPoint", [&] { MouseClick(SymbForm()->btnAddPoint); },
+       [&] { return Symb()->Points.Count() == 1 && SymbForm()->StringGrid->rowCount() == 1; }},
+      {"a double click on its cell: the expression editor, Принять",
+       [&] {
+         QTableWidget* T = SymbForm()->StringGrid;
+         bool Shown = false;
+         OnModal<TSimpleEditForm>([&](TSimpleEditForm* E) {
+           Shown = true;
+           FocusByClick(E->Memo);
+           Key(Qt::Key_A, Qt::ControlModifier);
+           for (const QChar C : QString("0.5*2")) {
+             QKeyEvent Down(QEvent::KeyPress, 0, Qt::NoModifier, QString(C));
+             QApplication::sendEvent(E->Memo, &Down);
+           }
+           MouseClick(E->Button1);
+           if (E->isVisible()) E->reject();
+         });
+         const QPoint At = T->visualItemRect(T->item(0, 0)).center();
+         QTest::mouseDClick(T->viewport(), Qt::LeftButton, Qt::NoModifier, At);
+         QApplication::processEvents();
+         EXPECT_TRUE(Shown);
+       },
+       [&] {
+         auto* P = static_cast<TVX3DPoint*>(Symb()->Points.Get(0));
+         return SymbForm()->StringGrid->item(0, 0)->text() == "0.5*2" && P->x == "0.5*2";
+       }},
+      {"the mouse over the cell: its value in the hint",
+       [&] {
+         QTableWidget* T = SymbForm()->StringGrid;
+         QTest::mouseMove(T->viewport(), T->visualItemRect(T->item(0, 0)).center());
+         QApplication::processEvents();
+       },
+       [&] { return SymbForm()->StringGrid->toolTip().toStdString() == ValueHintLine(1); }, false},
       {"btnAdd", [&] { MouseClick(G->btnAdd); },
        [&] { return Chain->Count() == 2 && G->tcDataList->currentIndex() == 1; }},
       {"cbETType: rc", [&] { PickItem(G->cbETType, ETType::rc); },
