@@ -869,6 +869,29 @@ TEST_F(TFormWalkTest, TheExpressionEditorsControlsEditTheField) {
          });
        },
        [&] { return J->GetPointText(1, 3) == "2"; }},
+      {"the calculator's value goes into the text; the pop-up's Очистить empties it",
+       [&] {
+         Edit(D->edZ1, [&](TSimpleEditForm* E) {
+           FocusByClick(E->RxCalcEdit);
+           EXPECT_EQ(E->RxCalcEdit->width(), 100);
+           Type("2+3");
+           Key(Qt::Key_Tab);
+           EXPECT_NE(Memo(E).find('5'), std::string::npos) << Memo(E);
+           EXPECT_LT(E->RxCalcEdit->width(), 100);
+           QTimer::singleShot(100, E, [E] {
+             QTest::mouseClick(E->PopupMenu1, Qt::LeftButton, Qt::NoModifier,
+                               E->PopupMenu1->actionGeometry(E->miClear).center());
+           });
+           const QPoint At = E->Memo->viewport()->rect().center();
+           QContextMenuEvent Menu(QContextMenuEvent::Mouse, At,
+                                  E->Memo->viewport()->mapToGlobal(At));
+           QApplication::sendEvent(E->Memo->viewport(), &Menu);
+           QApplication::processEvents();
+           EXPECT_EQ(Memo(E), "");
+           MouseClick(E->Button2);
+         });
+       },
+       [&] { return J->GetPointText(1, 3) == "2"; }, false},
       {"a time function: sin around the selection, pi after it, t from the tree",
        [&] {
          ShowTab(D->PageControl, D->tsDescription);
