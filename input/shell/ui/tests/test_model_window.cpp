@@ -543,6 +543,12 @@ TEST_F(TModelWindowTest, WindowsRenderForTheScreenshots) {
   SettleLayouts();
   const QImage Check = W->grab().toImage();
   ExpectScreenTexts(*W, "vxinput_check.png", true);
+  // Every page of the model window reads whole the same way.
+  for (int32_t Page = 0; Page < W->TabControl->count(); ++Page) {
+    W->ShowKindPage(Page);
+    SettleLayouts();
+    ExpectScreenTexts(*W, "page " + std::to_string(Page), true);
+  }
   EXPECT_GT(Bodies.width(), 800);
   EXPECT_TRUE(W->Explorer->isVisible());
   EXPECT_TRUE(W->Inspector->isVisible());
