@@ -55,6 +55,8 @@ TProtocolForm::TProtocolForm(QWidget* Owner) : TDataForm(Owner) {
           [this](QListWidgetItem* I) { GoToRow(dgErrors->row(I)); });
   connect(dgErrors, &QListWidget::itemEntered, this,
           [this](QListWidgetItem* I) { dgErrorsMouseMove(dgErrors->row(I)); });
+  // Outside the rows the cursor is the arrow again.
+  connect(dgErrors, &QListWidget::viewportEntered, this, [this] { dgErrorsMouseMove(-1); });
   dgErrors->installEventFilter(this);
 }
 

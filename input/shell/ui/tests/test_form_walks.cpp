@@ -1157,6 +1157,16 @@ TEST_F(TFormWalkTest, TheCheckPagesMessagesLeadToTheirElements) {
                 P->dgErrors->toolTip().toStdString() == P->Messages[size_t(RowOf(Hinge))].Text;
        },
        false},
+      {"the mouse below the messages: the arrow",
+       [&] {
+         QWidget* V = P->dgErrors->viewport();
+         const QRect Last =
+             P->dgErrors->visualItemRect(P->dgErrors->item(P->dgErrors->count() - 1));
+         ASSERT_LT(Last.bottom() + 10, V->height());
+         QTest::mouseMove(V, QPoint(10, V->height() - 5));
+         QApplication::processEvents();
+       },
+       [&] { return P->dgErrors->cursor().shape() == Qt::ArrowCursor; }, false},
       {"a press on the joint's message",
        [&] {
          // The page goes with the press: the release finds no grid.
