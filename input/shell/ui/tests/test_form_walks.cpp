@@ -1310,4 +1310,88 @@ TEST(SizeTestForm, ThePaneWidthGrowsWithTheScreensFont) {
   EXPECT_GT(Widths[1], Widths[0] * 3 / 2);
 }
 
+// The model window's own keys, with Ctrl+Alt from the tree: a page's letter
+// opens the page, End, Home, Right and Left step through the elements' tabs
+// (without Ctrl+Alt too, from the tabs or a box of the page; a field or the
+// tree keeps those for itself), N goes to the name, X back to the tree, the
+// number pad's +, * and - add, copy and delete.
+TEST_F(TFormWalkTest, TheModelWindowsKeysStepThroughPagesAndElements) {
+  Open("all_families");
+  if (IsSkipped() || HasFatalFailure()) return;
+  TDataListForm* L = OpenElement(4, "pivot");
+  ASSERT_NE(L, nullptr);
+  const auto Press = [&](int K, Qt::KeyboardModifiers Mods = Qt::NoModifier,
+                         const QString& Text = QString()) {
+    KeyPress::Press(Window, K, Mods, Text);
+    QApplication::processEvents();
+  };
+  const auto CtrlAlt = Qt::ControlModifier | Qt::AltModifier;
+  const auto Tab = [&] {
+    return Window->ListPage() ? Window->ListPage()->tcDataList->currentIndex() : -9;
+  };
+  int N = 0;
+  const std::vector<TRow> Rows = {
+      {"Ctrl+Alt+B: the bodies page",
+       [&] {
+         FocusOn(Window->Tree);
+         Press(Qt::Key_B, CtrlAlt);
+       },
+       [&] { return Window->CurrentPage == 3 && Window->ListPage() != nullptr; }, false},
+      {"Ctrl+Alt+End in the tree: the last body",
+       [&] {
+         N = Model->Bodies.Count();
+         FocusOn(Window->Tree);
+         Press(Qt::Key_End, CtrlAlt);
+       },
+       [&] {
+         return Tab() == N - 1 && Window->ListPage()->CurrentData == Model->Bodies.Element(N - 1);
+       },
+       false},
+      {"Ctrl+Alt+Home: the first body", [&] { Press(Qt::Key_Home, CtrlAlt); },
+       [&] { return Tab() == 0 && Window->ListPage()->CurrentData == Model->Bodies.Element(0); },
+       false},
+      {"Ctrl+Alt+Right: the next body", [&] { Press(Qt::Key_Right, CtrlAlt); },
+       [&] { return Tab() == 1; }, false},
+      {"Ctrl+Alt+Left: the previous body", [&] { Press(Qt::Key_Left, CtrlAlt); },
+       [&] { return Tab() == 0; }, false},
+      {"End from the clicked tabs: the last body",
+       [&] {
+         ClickTab(Window->ListPage()->tcDataList, 0);
+         Press(Qt::Key_End);
+       },
+       [&] { return Tab() == N - 1; }, false},
+      {"Left from a box of the page: the previous body",
+       [&] {
+         QCheckBox* Box = Window->ListPage()->PanelData->findChild<QCheckBox*>();
+         ASSERT_NE(Box, nullptr);
+         FocusOn(Box);
+         Press(Qt::Key_Left);
+       },
+       [&] { return Tab() == N - 2; }, false},
+      {"Ctrl+Alt+N: the name", [&] { Press(Qt::Key_N, CtrlAlt); },
+       [&] { return QApplication::focusWidget() == Window->ListPage()->edName; }, false},
+      {"Ctrl+Alt+X: the tree", [&] { Press(Qt::Key_X, CtrlAlt); },
+       [&] { return QApplication::focusWidget() == Window->Tree; }, false},
+      {"the pad's +: a new body", [&] { Press(Qt::Key_Plus, CtrlAlt | Qt::KeypadModifier, "+"); },
+       [&] { return Model->Bodies.Count() == N + 1 && Tab() == N; }},
+      {"the pad's *: a copy of it",
+       [&] {
+         FocusOn(Window->Tree);
+         Press(Qt::Key_Asterisk, CtrlAlt | Qt::KeypadModifier, "*");
+       },
+       [&] { return Model->Bodies.Count() == N + 2 && Tab() == N + 1; }},
+      {"the pad's -: deleted after the question",
+       [&] {
+         FocusOn(Window->Tree);
+         SetSilentAnswer(mrYes);
+         TakeSilentMessages();
+         Press(Qt::Key_Minus, CtrlAlt | Qt::KeypadModifier, "-");
+         EXPECT_EQ(TakeSilentMessages().size(), 1u);
+         SetSilentAnswer(mrNo);
+       },
+       [&] { return Model->Bodies.Count() == N + 1; }},
+  };
+  Walk(Rows);
+}
+
 }  // namespace
