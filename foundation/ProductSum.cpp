@@ -122,6 +122,13 @@ void CheckProductSum(TIdentifierList* List, const std::string& Text) {
       f = star + 1;
     }
   }
+  // The expansion reads over an operator out of place ("*(2)" becomes "2"):
+  // a text whose terms passed must still be a well-formed expression.
+  TExprError Err;
+  if (!TrimSpaces(Text).empty() && !CheckExpressionSyntax(Text, Err)) {
+    Fail(Text, 7, Text);
+    ProductSumCheck.Position = Err.Position;
+  }
 }
 
 void ShowIdentifierError(int32_t Code, const std::string& Name) {

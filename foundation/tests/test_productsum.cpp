@@ -54,6 +54,13 @@ TEST_F(ProductSumTest, FailuresWithCodeTextAndPosition) {
     EXPECT_EQ(ProductSumCheck.Position, c.Position) << c.Text;
   }
   EXPECT_EQ(List.FindByName("t"), nullptr);
+  // An operator out of place that the expansion of the brackets would read
+  // over: the text is no expression at all.
+  for (const char* Bad : {"*(0.52+1)", "*(2)"}) {
+    CheckProductSum(&List, Bad);
+    EXPECT_EQ(ProductSumCheck.Code, 7) << Bad;
+    EXPECT_EQ(ProductSumCheck.Text, Bad) << Bad;
+  }
 }
 
 TEST_F(ProductSumTest, ReservedWordAndMessages) {

@@ -806,8 +806,10 @@ bool TGraphConverter::ConvertASC(const std::string& Source, const std::string& D
         CheckStop();
         ProgressStep(size_t(k), size_t(V));
         const auto c = ScanNumbers(Next());
+        // The text export's vertex lines are indented by four blanks (the
+        // chunk format's writer writes them without).
         if (F > 0)
-          Out += Num(c[1] * Multiplier) + "," + Num(c[2] * Multiplier) + "," +
+          Out += "    " + Num(c[1] * Multiplier) + "," + Num(c[2] * Multiplier) + "," +
                  Num(c[3] * Multiplier) + ";" + Eol;
       }
       if (F > 0) Out += std::string("    };") + Eol;

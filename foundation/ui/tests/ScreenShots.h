@@ -167,7 +167,8 @@ inline bool ShowsText(const QAbstractButton* B) {
 // The items of a list, tree or table that show in its viewport and whose
 // text does not fit its cell (Qt cuts it with "…"): each with the width its
 // delegate asks for and the width the cell has. Lists in icon mode and
-// views that wrap their texts are not measured.
+// trees that wrap their texts are not measured; a list that wraps its texts
+// must give each row the height of its wrapped text.
 inline std::vector<std::pair<QString, QString>> CutItems(const QAbstractItemView* V) {
   std::vector<std::pair<QString, QString>> R;
   const QAbstractItemModel* M = V->model();
@@ -176,6 +177,27 @@ inline std::vector<std::pair<QString, QString>> CutItems(const QAbstractItemView
     return R;
   if (auto* T = qobject_cast<const QTreeView*>(V); T && T->wordWrap()) return R;
   const QRect Port = V->viewport()->rect();
+  // A list that wraps its texts: each row is no wider than the viewport and
+  // as high as its text wrapped to the row's width.
+  if (auto* L = qobject_cast<const QListView*>(V); L && L->wordWrap()) {
+    const int Margin = V->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, V) + 1;
+    for (int r = 0; r < M->rowCount(V->rootIndex()) && r < 500; ++r) {
+      const QModelIndex I = M->index(r, 0, V->rootIndex());
+      const QRect Cell = V->visualRect(I);
+      const QString Text = I.data(Qt::DisplayRole).toString();
+      if (Cell.isEmpty() || !Cell.intersects(Port) || Text.isEmpty()) continue;
+      const QRect Need = V->fontMetrics().boundingRect(
+          QRect(0, 0, std::max(1, Cell.width() - 2 * Margin), 100000), Qt::TextWordWrap, Text);
+      if (Cell.right() > Port.right() || Need.height() > Cell.height())
+        R.emplace_back(Text, QString("needs %1x%2, has %3x%4 in a viewport %5 wide")
+                                 .arg(Need.width())
+                                 .arg(Need.height())
+                                 .arg(Cell.width())
+                                 .arg(Cell.height())
+                                 .arg(Port.width()));
+    }
+    return R;
+  }
   QStyleOptionViewItem O;
   O.initFrom(V);
   O.font = V->font();

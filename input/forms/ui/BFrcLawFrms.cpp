@@ -339,6 +339,7 @@ TBFrcPointsSymbForm::TBFrcPointsSymbForm(QWidget* Owner) : TLawDetailForm(Owner)
   connect(btnCopyPoint, &QToolButton::clicked, this, [this] { btnCopyPointClick(); });
   connect(btnVisualize, &QToolButton::clicked, this, [this] { btnVisualizeClick(); });
   StringGrid->installEventFilter(this);
+  BindConstGrid(StringGrid);
   connect(StringGrid, &QTableWidget::cellChanged, this, [this](int Row, int Col) {
     if (Loading) return;
     ConstStringGridSetEditText(StringGrid, Col, Row);

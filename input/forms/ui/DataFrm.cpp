@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolTip>
@@ -589,7 +590,29 @@ void TDataForm::BindSpinEdit(QAbstractSpinBox* Spin) { Spin->installEventFilter(
 
 void TDataForm::BindComboBox(QComboBox* Combo) { Combo->installEventFilter(this); }
 
+void TDataForm::BindConstGrid(QTableWidget* Grid) {
+  FGrids[Grid->viewport()] = Grid;
+  Grid->viewport()->setMouseTracking(true);
+  Grid->viewport()->installEventFilter(this);
+}
+
 bool TDataForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (auto G = FGrids.find(Watched); G != FGrids.end()) {
+    QTableWidget* Grid = G->second;
+    if (Event->type() == QEvent::MouseButtonDblClick || Event->type() == QEvent::MouseMove) {
+      const QPoint At = static_cast<QMouseEvent*>(Event)->position().toPoint();
+      const int Row = Grid->rowAt(At.y()), Col = Grid->columnAt(At.x());
+      if (Event->type() == QEvent::MouseMove) {
+        ConstStringGridMouseMove(Grid, At.x(), At.y());
+      } else if (Row >= 0 && (ConstColumns.count(Col) || TimeColumns.count(Col))) {
+        // The editor instead of the cell's own: the text comes back checked.
+        Grid->setCurrentCell(Row, Col);
+        ConstStringGridDblClick(Grid);
+        return true;
+      }
+    }
+    return QWidget::eventFilter(Watched, Event);
+  }
   auto It = FEdits.find(Watched);
   if (It != FEdits.end()) {
     if (Event->type() == QEvent::FocusIn) {

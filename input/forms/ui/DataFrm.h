@@ -179,6 +179,10 @@ class TDataForm : public QWidget {
   // Binds a spin edit's Enter and focus-out to the commit of SpinEditChanged.
   void BindSpinEdit(QAbstractSpinBox* Spin);
   void BindComboBox(QComboBox* Combo);
+  // A verified grid of values: a double click on a cell of a constant or
+  // time column opens the expression editor on it, and the mouse over a
+  // cell shows its value hint.
+  void BindConstGrid(QTableWidget* Grid);
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -218,6 +222,7 @@ class TDataForm : public QWidget {
 
  private:
   std::map<QObject*, TEditKind> FEdits;
+  std::map<QObject*, QTableWidget*> FGrids;  // by their viewports
   std::set<const QAbstractSpinBox*> FCommitting;
   QPointer<QObject> FEditing;
 

@@ -41,6 +41,11 @@ TProtocolForm::TProtocolForm(QWidget* Owner) : TDataForm(Owner) {
   dgErrors = new QListWidget(Splitter);
   dgErrors->setObjectName("dgErrors");
   dgErrors->setMouseTracking(true);
+  // A message longer than the grid is wide goes on in the next line of its
+  // row: every message reads whole.
+  dgErrors->setWordWrap(true);
+  dgErrors->setResizeMode(QListView::Adjust);
+  dgErrors->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Splitter->addWidget(PanelForProtocol);
   Splitter->addWidget(dgErrors);
   L->addWidget(Splitter);
@@ -50,6 +55,8 @@ TProtocolForm::TProtocolForm(QWidget* Owner) : TDataForm(Owner) {
           [this](QListWidgetItem* I) { GoToRow(dgErrors->row(I)); });
   connect(dgErrors, &QListWidget::itemEntered, this,
           [this](QListWidgetItem* I) { dgErrorsMouseMove(dgErrors->row(I)); });
+  // Outside the rows the cursor is the arrow again.
+  connect(dgErrors, &QListWidget::viewportEntered, this, [this] { dgErrorsMouseMove(-1); });
   dgErrors->installEventFilter(this);
 }
 

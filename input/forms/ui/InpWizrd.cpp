@@ -10,10 +10,15 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
@@ -71,6 +76,8 @@ TWizardForm::TWizardForm(QWidget* Owner, std::vector<std::string> AKindNames)
     if (View != nullptr) {
       View->setParent(DrawPaintBox);
       DL->addWidget(View);
+      // The view's buttons keep their texts: the panes leave it room for them.
+      if (View->PanelTools != nullptr) View->setMinimumWidth(View->PanelTools->sizeHint().width());
     }
   }
   // 4. The panes.
@@ -97,6 +104,10 @@ TWizardForm::TWizardForm(QWidget* Owner, std::vector<std::string> AKindNames)
     if (InsertionPending()) SetInsertMode(2);
   });
   Tree->installEventFilter(this);
+  // The tree's names read whole as nodes come, go, open and change.
+  connect(Tree, &QTreeWidget::itemExpanded, this, [this] { ScheduleFitPanes(); });
+  connect(Tree->model(), &QAbstractItemModel::rowsInserted, this, [this] { ScheduleFitPanes(); });
+  connect(Tree->model(), &QAbstractItemModel::dataChanged, this, [this] { ScheduleFitPanes(); });
   // 6. Pages: a tab and a category node per kind.
   auto* Root = new QTreeWidgetItem(Tree, QStringList(QString::fromStdString(LoadString(260))));
   for (const std::string& K : KindNames) {
@@ -603,6 +614,52 @@ void TWizardForm::DockPanes() {
   resizeDocks({Inspector}, {PaneWidth}, Qt::Horizontal);
   Docking = false;
   PanesDocked = true;
+  if (IdentifierPane != nullptr && !FGridWatched) {
+    FGridWatched = true;
+    QAbstractItemModel* G = IdentifierPane->StringGrid->model();
+    connect(G, &QAbstractItemModel::rowsInserted, this, [this] { ScheduleFitPanes(); });
+    connect(G, &QAbstractItemModel::dataChanged, this, [this] { ScheduleFitPanes(); });
+  }
+  ScheduleFitPanes();
+}
+
+void TWizardForm::ScheduleFitPanes() {
+  if (FFitScheduled) return;
+  FFitScheduled = true;
+  QTimer::singleShot(0, this, [this] {
+    FFitScheduled = false;
+    FitPanes();
+  });
+}
+
+void TWizardForm::FitPanes() {
+  if (View != nullptr && View->PanelTools != nullptr)
+    View->setMinimumWidth(View->PanelTools->sizeHint().width());
+  const int Most = 360;
+  const int Bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  // What a pane takes beside its view's viewport, with room for a vertical
+  // scroll bar that may come.
+  const auto Fit = [&](QDockWidget* Pane, QAbstractScrollArea* View, int Need) {
+    if (Pane == nullptr || !Pane->isVisible() || Pane->isFloating()) return;
+    int Beside = Pane->width() - View->viewport()->width();
+    if (!View->verticalScrollBar()->isVisible()) Beside += Bar;
+    const int Width = std::min(Most, Need + Beside);
+    if (Width > Pane->minimumWidth()) Pane->setMinimumWidth(Width);
+  };
+  Fit(Explorer, Tree, static_cast<QAbstractItemView*>(Tree)->sizeHintForColumn(0));
+  if (IdentifierPane != nullptr) {
+    // The grid's columns take the width of their texts, the titles of its
+    // first row among them, within bounds: a title is never cut.
+    QTableWidget* G = IdentifierPane->StringGrid;
+    for (int c = 0; c < G->columnCount(); ++c) {
+      G->resizeColumnToContents(c);
+      G->setColumnWidth(c, std::clamp(G->columnWidth(c), 40, 240));
+    }
+    int Columns = 0;
+    for (int c = 0; c < G->columnCount(); ++c)
+      if (!G->isColumnHidden(c)) Columns += G->columnWidth(c);
+    Fit(IdentifierDock, G, Columns);
+  }
 }
 
 void TWizardForm::OpenSeparateIdentifierWindow(TIdentifierForm* Pane) {

@@ -111,6 +111,13 @@ class TWizardForm : public QMainWindow, public TModelWindowLink {
   virtual void ShowSeparateWindowButton();
   virtual void SetModified(bool Value);
   virtual void DockPanes();
+  // The left panes are at least as wide as the tree's names and the
+  // identifier grid's columns need (up to a bound), so that they read whole;
+  // run after the tree or the grid changed.
+  void FitPanes();
+  void ScheduleFitPanes();
+  bool FFitScheduled = false;
+  bool FGridWatched = false;
 
   // Handlers.
   // The close of the window; false when it stays open.

@@ -1,10 +1,14 @@
 #include "input/forms/ui/InspectorFrm.h"
 
 #include <QCloseEvent>
+#include <QStyle>
+#include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "foundation/LangTable.h"
+
+#include <algorithm>
 
 TInspectorForm::TInspectorForm(QWidget* Owner) : QDockWidget(Owner) {
   setObjectName("Inspector");
@@ -24,6 +28,26 @@ TInspectorForm::TInspectorForm(QWidget* Owner) : QDockWidget(Owner) {
   connect(chkStayOnTop, &QCheckBox::toggled, this, [this] { chkStayOnTopClick(); });
   connect(this, &QDockWidget::topLevelChanged, this,
           [this](bool Floating) { chkStayOnTop->setVisible(Floating); });
+  // A page or a detail form placed in the pane lays the pane out anew.
+  PanelForData->installEventFilter(this);
+}
+
+void TInspectorForm::FitTabs() {
+  bool Changed = false;
+  for (QTabBar* T : PanelForData->findChildren<QTabBar*>())
+    if (T->usesScrollButtons() || T->elideMode() != Qt::ElideNone) {
+      T->setUsesScrollButtons(false);
+      T->setElideMode(Qt::ElideNone);
+      Changed = true;
+    }
+  const int Need = widget()->minimumSizeHint().width() +
+                   2 * style()->pixelMetric(QStyle::PM_DockWidgetFrameWidth, nullptr, this);
+  if (Changed || Need > minimumWidth()) setMinimumWidth(std::max(minimumWidth(), Need));
+}
+
+bool TInspectorForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == PanelForData && Event->type() == QEvent::LayoutRequest) FitTabs();
+  return QDockWidget::eventFilter(Watched, Event);
 }
 
 void TInspectorForm::chkStayOnTopClick() {

@@ -16,8 +16,12 @@ class TInspectorForm : public QDockWidget {
   std::function<void(QDockWidget*)> OnClose;
   // Switches a floating inspector between normal and stay-on-top.
   void chkStayOnTopClick();
-  void UpdateContents() {}
+  void UpdateContents() { FitTabs(); }
+  // Every tab bar of the pane shows its tabs whole, none behind scroll
+  // arrows: a bar asks the width of all its tabs, and the pane grows to it.
+  void FitTabs();
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 };

@@ -118,8 +118,7 @@ TSuspGeomForm::TSuspGeomForm(QWidget* Owner) : TDataForm(Owner) {
   connect(sgSGeometry, &QTableWidget::cellChanged, this, [this](int Row, int Col) {
     if (!Loading && Col >= 1) ConstStringGridSetEditText(sgSGeometry, Col, Row);
   });
-  connect(sgSGeometry, &QTableWidget::cellDoubleClicked, this,
-          [this] { ConstStringGridDblClick(sgSGeometry); });
+  BindConstGrid(sgSGeometry);
   sgSGeometry->installEventFilter(this);
   PanelForBodies = new QWidget(this);
   PanelForBodies->setObjectName("PanelForBodies");

@@ -143,6 +143,7 @@ TTimeForm::TTimeForm(QWidget* Owner) : TDataForm(Owner) {
   StringGrid->verticalHeader()->hide();
   StringGrid->setContextMenuPolicy(Qt::CustomContextMenu);
   StringGrid->installEventFilter(this);
+  BindConstGrid(StringGrid);
   Top->addWidget(StringGrid, 1);
   Top->addStretch(0);
   // Column 0 holds constant end times, column 1 expressions in t.

@@ -192,6 +192,7 @@ TcPlanePointForm::TcPlanePointForm(QWidget* Owner) : TContPlaneForm(Owner) {
     if (!Loading) ConstStringGridSetEditText(StringGrid, Col, Row);
   });
   StringGrid->installEventFilter(this);
+  BindConstGrid(StringGrid);
   tsGeometry->installEventFilter(this);
 }
 

@@ -358,7 +358,7 @@ TEST_F(GraphConverter, AscObjectsBecomeMeshesScaledByTheMultiplier) {
     const fs::path Dst = Tmp / "two.vxi";
     fs::remove(Dst);
     ASSERT_TRUE(C.ConvertASC(Src, Dst.string()));
-    EXPECT_NE(Slurp(Dst).find("\r\n0.25,0,0;\r\n"), std::string::npos);
+    EXPECT_NE(Slurp(Dst).find("\r\n    0.25,0,0;\r\n"), std::string::npos);
   }
 }
 

@@ -49,4 +49,48 @@ TEST_F(TModelProtocolTest, ReportEscapesTheModelsTextsAndWritesTheFolderOnce) {
   EXPECT_EQ(HtmlEscape("x\"<>&"), "x&quot;&lt;&gt;&amp;");
 }
 
+// Each row of the report: its label followed by its value, for the kinds
+// of models, equations and synthesis methods; a type or method the report
+// has no word for leaves its row out.
+TEST_F(TModelProtocolTest, EachRowOfTheReportShowsItsValue) {
+  InstallModelServices();
+  struct TCase {
+    int ObjectType, EqType, Generation;
+    int32_t TypeText, EqText, MethodText;  // 0: no row
+  };
+  const TCase Cases[] = {{0, 0, 0, 668, 681, 601},
+                         {1, 1, 1, 647, 680, 571},
+                         {0, 1, 2, 668, 680, 570},
+                         {5, 0, 7, 0, 681, 0}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.ObjectType * 100 + C.Generation);
+    TVXSimpleObject M(nullptr);
+    M.SetName("probe");
+    M.Dir = "/tmp/models";
+    M.ObjectType = static_cast<decltype(M.ObjectType)>(C.ObjectType);
+    M.EqType = static_cast<decltype(M.EqType)>(C.EqType);
+    M.Generation = static_cast<decltype(M.Generation)>(C.Generation);
+    const std::string H = WriteModelProtocol(&M, 0, 2);
+    // The label's cell, then the value's cell of the same row.
+    const auto Value = [&](int32_t Label) -> std::string {
+      const std::string Key = "<b>" + HtmlEscape(LoadString(Label)) + "</b></td><td>";
+      const size_t At = H.find(Key);
+      if (At == std::string::npos) return "(no row)";
+      const size_t From = At + Key.size();
+      return H.substr(From, H.find("</td>", From) - From);
+    };
+    EXPECT_NE(H.find(HtmlEscape(LoadString(588))), std::string::npos);
+    EXPECT_NE(H.find(HtmlEscape(LoadString(589))), std::string::npos);
+    EXPECT_NE(H.find(HtmlEscape(LoadString(590))), std::string::npos);
+    EXPECT_EQ(Value(591), "probe");
+    EXPECT_EQ(Value(598), C.TypeText ? HtmlEscape(LoadString(C.TypeText)) : "(no row)");
+    EXPECT_EQ(Value(592), "/tmp/models");
+    EXPECT_EQ(Value(597), HtmlEscape(LoadString(C.EqText)));
+    EXPECT_EQ(Value(594), "NONE");
+    EXPECT_EQ(Value(593), HtmlEscape(LoadString(599) + "0; " + LoadString(600) + "2"));
+    EXPECT_EQ(Value(595), C.MethodText ? HtmlEscape(LoadString(C.MethodText)) : "(no row)");
+    EXPECT_EQ(Value(596), "NONE");
+  }
+}
+
 }  // namespace

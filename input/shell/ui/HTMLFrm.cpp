@@ -55,6 +55,9 @@ THTMLForm::THTMLForm(QWidget* Owner) : QDockWidget(Owner) {
   edFileName->setEditable(true);
   edFileName->setInsertPolicy(QComboBox::NoInsert);
   edFileName->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // Enter reaches the box itself (its line edit hands it the focus) or,
+  // typed into the line edit, the line edit.
+  edFileName->installEventFilter(this);
   edFileName->lineEdit()->installEventFilter(this);
   Tools->addWidget(edFileName, 1);
   PanelTools->hide();
@@ -71,8 +74,16 @@ THTMLForm::THTMLForm(QWidget* Owner) : QDockWidget(Owner) {
   // Back, forward, stop and refresh never report a failure.
   connect(sbtnBack, &QToolButton::clicked, WebBrowser, &QTextBrowser::backward);
   connect(sbtnForward, &QToolButton::clicked, WebBrowser, &QTextBrowser::forward);
+  // Refresh reads the page anew: the browser keeps a source it shows
+  // already, so the same address is reloaded, another one loaded.
   connect(sbtnRefresh, &QToolButton::clicked, this, [this] {
-    if (!Address.empty()) Load(Address);
+    if (Address.empty()) return;
+    const QString A = QString::fromStdString(Address);
+    const QUrl Url = fs::path(Address).is_absolute() ? QUrl::fromLocalFile(A) : QUrl(A);
+    if (WebBrowser->source() == Url)
+      WebBrowser->reload();
+    else
+      Load(Address);
   });
   connect(edFileName, &QComboBox::activated, this,
           [this](int I) { Load(edFileName->itemText(I).toStdString()); });
@@ -157,7 +168,8 @@ void THTMLForm::TimerPullUpTimer(const QPoint& Mouse) {
 bool THTMLForm::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == PanelSencetive && Event->type() == QEvent::Enter && PanelTools->isHidden())
     PanelSencetiveMouseMove();
-  if (Watched == edFileName->lineEdit() && Event->type() == QEvent::KeyPress) {
+  if ((Watched == edFileName || Watched == edFileName->lineEdit()) &&
+      Event->type() == QEvent::KeyPress) {
     const int Key = static_cast<QKeyEvent*>(Event)->key();
     if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
       Load(edFileName->currentText().toStdString());

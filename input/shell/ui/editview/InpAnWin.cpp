@@ -1274,6 +1274,9 @@ void TInpAnimationWindow::InpMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardMod
     return;
   }
   if (DragBody == nullptr) {
+    // Without a model there is nothing to follow: the moves waiting behind
+    // this one are dropped.
+    if (Model == nullptr && PaintBox) DropQueuedMoves();
     if (Dragging || Buttons != Qt::NoButton || (X == LastMouseX && Y == LastMouseY) ||
         !PickEnabled || Model == nullptr || (NeedsModelWindow && !ModelIsOpen())) {
       PaintBoxMouseMove(Buttons, Mods, X, Y);
@@ -1284,7 +1287,9 @@ void TInpAnimationWindow::InpMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardMod
     ShowMouseStatus(Mods, X, Y);
     return;
   }
-  if (FTellingBodyMoved || !Buttons.testFlag(Qt::LeftButton) || GridFrame == nullptr) return;
+  if (FTellingBodyMoved || FDroppingMoves || !Buttons.testFlag(Qt::LeftButton) ||
+      GridFrame == nullptr)
+    return;
   TVector3 P;
   TAnimationWindow::PickAt(X, Y, P, GridFrame);
   if (!GridFrame->Hit) return;
@@ -1308,12 +1313,27 @@ void TInpAnimationWindow::InpMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardMod
     OnBodyMoved();
     FTellingBodyMoved = false;
   }
+  // A step takes the body to where the mouse is now; the moves that queued
+  // up while it ran are stale, and the next move after the repaint follows.
+  DropQueuedMoves();
   FormPaint();
+}
+
+void TInpAnimationWindow::DropQueuedMoves() {
+  if (PaintBox) QCoreApplication::removePostedEvents(PaintBox, QEvent::MouseMove);
+  // The moves the window system delivers before the event loop comes back
+  // were queued meanwhile: they pass unseen until then.
+  if (FDroppingMoves) return;
+  FDroppingMoves = true;
+  QMetaObject::invokeMethod(
+      this, [this] { FDroppingMoves = false; }, Qt::QueuedConnection);
 }
 
 void TInpAnimationWindow::InpMouseUp(int X, int Y) {
   (void)X;
   (void)Y;
+  // The next drag starts without moves to drop.
+  FDroppingMoves = false;
   PaintBoxMouseUp();
   if (DragElement != nullptr) {
     TGraphicElement* moved = DragElement;

@@ -253,6 +253,10 @@ class TInpAnimationWindow : public TIAnimationWindow {
   // A click of an insertion that found neither a body nor the grid plane
   // says why nothing was placed.
   void SayGridNotHit(bool Linking);
+  // Drops the mouse moves still waiting for the paint box: the posted ones,
+  // and those delivered before the event loop runs again.
+  void DropQueuedMoves();
+  bool FDroppingMoves = false;
   bool ModelIsOpen() const;
   void ElementViewClick(Qt::MouseButton Button, TBasicElement* Picked, const TVector3& P);
   // A picked point (a body's point in its axes) in model axes, whatever

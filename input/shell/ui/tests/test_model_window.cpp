@@ -537,15 +537,23 @@ TEST_F(TModelWindowTest, WindowsRenderForTheScreenshots) {
   W->resize(1100, 700);
   FollowTableLanguage();
   const QImage Params = W->Inspector->grab().toImage();
-  ExpectScreenTexts(*W->Inspector, "vxinput_params.png");
+  // The model window reads whole: its tree's items, its pages' tabs and the
+  // check page's messages are not cut.
+  ExpectScreenTexts(*W->Inspector, "vxinput_params.png", true);
   W->ShowKindPage(3);
   SettleLayouts();
   const QImage Bodies = W->grab().toImage();
-  ExpectScreenTexts(*W, "vxinput_main.png");
+  ExpectScreenTexts(*W, "vxinput_main.png", true);
   W->ShowKindPage(12);
   SettleLayouts();
   const QImage Check = W->grab().toImage();
-  ExpectScreenTexts(*W, "vxinput_check.png");
+  ExpectScreenTexts(*W, "vxinput_check.png", true);
+  // Every page of the model window reads whole the same way.
+  for (int32_t Page = 0; Page < W->TabControl->count(); ++Page) {
+    W->ShowKindPage(Page);
+    SettleLayouts();
+    ExpectScreenTexts(*W, "page " + std::to_string(Page), true);
+  }
   EXPECT_GT(Bodies.width(), 800);
   EXPECT_TRUE(W->Explorer->isVisible());
   EXPECT_TRUE(W->Inspector->isVisible());

@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -137,9 +138,12 @@ class TModelWindowEditingTest : public TMainWindowFixture {
   void Drag(QPoint From, QPoint To, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
     Mouse(QEvent::MouseMove, From.x(), From.y(), Qt::NoButton, Mods);
     Mouse(QEvent::MouseButtonPress, From.x(), From.y(), Qt::LeftButton, Mods);
-    for (int i = 1; i <= 6; ++i)
+    for (int i = 1; i <= 6; ++i) {
       Mouse(QEvent::MouseMove, From.x() + (To.x() - From.x()) * i / 6,
             From.y() + (To.y() - From.y()) * i / 6, Qt::LeftButton, Mods);
+      // The event loop runs between the moves of a hand.
+      QApplication::processEvents();
+    }
     Mouse(QEvent::MouseButtonRelease, To.x(), To.y(), Qt::NoButton, Mods);
     QApplication::processEvents();
   }
@@ -292,6 +296,37 @@ TEST_F(TModelWindowEditingTest, ABodyDragMovesTheChainsRootOrItsJointsAsShiftSay
     Window->close();
     QApplication::processEvents();
   }
+}
+
+// Mouse moves that queued up while a drag step ran are dropped: the step
+// took the body to where the mouse was, and the next move follows on. Three
+// moves delivered before the event loop runs again give one step, to the
+// first of them.
+TEST_F(TModelWindowEditingTest, MovesQueuedDuringADragStepAreDropped) {
+  if (!Open(Write("rooted", RootedPendulum()))) GTEST_SKIP() << "no GL context";
+  TBody* Upper = BodyNamed("link1");
+  ASSERT_NE(Upper, nullptr);
+  ObjectViewOn(Upper);
+  const TVector3 At = Upper->Position;
+  const QPoint From = Pixel(At);
+  const QPoint Steps[] = {From + QPoint(12, 5), From + QPoint(30, 14), From + QPoint(51, 22)};
+  const QPoint Last = Steps[2] + QPoint(1, 0);
+  const TVector3 First = VecDiff(GridHit(Steps[0]), GridHit(From));
+  const TVector3 Whole = VecDiff(GridHit(Last), GridHit(From));
+  Mouse(QEvent::MouseMove, From.x(), From.y(), Qt::NoButton, Qt::NoModifier);
+  Mouse(QEvent::MouseButtonPress, From.x(), From.y(), Qt::LeftButton, Qt::NoModifier);
+  // The three moves come before the event loop runs again.
+  for (const QPoint& P : Steps) Mouse(QEvent::MouseMove, P.x(), P.y(), Qt::LeftButton, {});
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(Upper->Position[k] - At[k], First[k], 1e-9) << k;
+  // The next move after them follows the mouse again.
+  QApplication::processEvents();
+  Mouse(QEvent::MouseMove, Last.x(), Last.y(), Qt::LeftButton, Qt::NoModifier);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(Upper->Position[k] - At[k], Whole[k], 1e-9) << k;
+  Mouse(QEvent::MouseButtonRelease, Last.x(), Last.y(), Qt::NoButton, Qt::NoModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(View->UndoList.size(), 1u);
+  View->Undo();
+  Model->IsChanged = false;
 }
 
 // The whole-model page shows the bodies where their joints put them now: a

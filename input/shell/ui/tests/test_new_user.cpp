@@ -94,8 +94,11 @@ class TNewUserTest : public TMainWindowFixture {
   void Drag(int X0, int Y0, int X1, int Y1) {
     Move(X0, Y0);
     Send(QEvent::MouseButtonPress, X0, Y0, Qt::LeftButton);
-    for (int i = 1; i <= 8; ++i)
+    for (int i = 1; i <= 8; ++i) {
       Send(QEvent::MouseMove, X0 + (X1 - X0) * i / 8, Y0 + (Y1 - Y0) * i / 8, Qt::LeftButton);
+      // The event loop runs between the moves of a hand.
+      QApplication::processEvents();
+    }
     Send(QEvent::MouseButtonRelease, X1, Y1, Qt::NoButton);
   }
   // Turns the camera of a new model's view (the grid plane X-Y, edge-on at
