@@ -3743,9 +3743,9 @@ void SimProgAnswerInput(QWidget* M, const QString& Text) {
 
 // The window of a variable list ("Список переменных") by the mouse and the
 // keys: "+" adds a page under the name typed into its question, the rename
-// button renames it, "−" deletes it; "Открыть" reads a list whose joint the
-// model no longer has under its name, and the correction dialog rebinds the
-// variable to the joint picked from its tree by clicks.
+// button renames it, "−" deletes it; "Открыть" reads a list whose joints the
+// model no longer has under their names, and the correction dialog's answers
+// by clicks rebind, ignore, leave or delete each variable.
 TEST_F(SimulProgramWindowsTest, TheVariableListWindowByTheMouse) {
   fs::path Model;
   std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &Model);
@@ -3773,44 +3773,74 @@ TEST_F(SimulProgramWindowsTest, TheVariableListWindowByTheMouse) {
   });
   EXPECT_EQ(V->List->Pages.size(), Pages);
 
-  // A list whose reaction names a joint the model does not have.
+  // A list of four reactions of joints the model does not have under their
+  // names; the correction dialog of each answered by clicks: the joint
+  // picked from the tree and "Применить", "Игнорировать", "Отменить", and
+  // "Элемент удален, удалить переменную" with "Применить".
+  enum TAnswer { Picked, Ignore, Cancel, Delete };
+  const TAnswer Answers[] = {Picked, Ignore, Cancel, Delete};
   const fs::path Lost = Model / "lost.var";
   {
     std::ofstream Out(Lost);
-    Out << "var\nwith page;\n  name=\"p\";\nwith grvar;\n  name=R;\n  comment=\"reaction\";\n"
-           "  elementname=lost_hinge;\n  subs=1; ielem=1;\n  type=react; loctype=0;\n"
-           "  component=x;\nwith end;\n";
+    Out << "var\nwith page;\n  name=\"p\";\n";
+    for (size_t k = 0; k < std::size(Answers); ++k)
+      Out << "with grvar;\n  name=R" << k << ";\n  comment=\"reaction\";\n  elementname=lost" << k
+          << ";\n  subs=1; ielem=1;\n  type=react; loctype=0;\n  component=x;\n";
+    Out << "with end;\n";
   }
   SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
     Chosen = Lost.string();
     return true;
   });
-  int Corrected = 0;
+  size_t Asked = 0;
   Click(V->btnOpen, [&](QWidget* M) {
     if (qobject_cast<QMessageBox*>(M) != nullptr) return SimProgAnswerBox(M, "No");
     auto* C = dynamic_cast<TVarCorrectForm*>(M);
-    if (C == nullptr) return Refuse(M);
-    ++Corrected;
-    SimProgTick(C->rbRenamed);
-    ASSERT_TRUE(C->ceElement->isEnabled());
-    SimProgClick(C->ceElement, C->ceElement->rect().center());
-    QTreeWidget* Picker = C->Picker();
-    ASSERT_NE(Picker, nullptr);
-    ASSERT_TRUE(SimProgPumpUntil([&] { return Picker->isVisible(); }, 2000));
-    const QList<QTreeWidgetItem*> Hinge =
-        Picker->findItems(QStringLiteral("hinge"), Qt::MatchExactly | Qt::MatchRecursive);
-    ASSERT_EQ(Hinge.size(), 1);
-    SimProgClick(Picker->viewport(), Picker->visualItemRect(Hinge[0]).center());
-    EXPECT_EQ(C->ceElement->text(), QStringLiteral("hinge"));
-    SimProgClick(C->btnApply, C->btnApply->rect().center());
+    if (C == nullptr || Asked >= std::size(Answers)) return Refuse(M);
+    switch (Answers[Asked++]) {
+      case Picked: {
+        SimProgTick(C->rbRenamed);
+        ASSERT_TRUE(C->ceElement->isEnabled());
+        // The field takes no typing; a click opens the tree of joints.
+        const QString Before = C->ceElement->text();
+        SimProgKey(C->ceElement, Qt::Key_unknown, QStringLiteral("x"));
+        EXPECT_EQ(C->ceElement->text(), Before);
+        SimProgClick(C->ceElement, C->ceElement->rect().center());
+        QTreeWidget* Picker = C->Picker();
+        ASSERT_NE(Picker, nullptr);
+        ASSERT_TRUE(SimProgPumpUntil([&] { return Picker->isVisible(); }, 2000));
+        const QList<QTreeWidgetItem*> Hinge =
+            Picker->findItems(QStringLiteral("hinge"), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(Hinge.size(), 1);
+        SimProgClick(Picker->viewport(), Picker->visualItemRect(Hinge[0]).center());
+        EXPECT_EQ(C->ceElement->text(), QStringLiteral("hinge"));
+        SimProgClick(C->btnApply, C->btnApply->rect().center());
+        break;
+      }
+      case Ignore:
+        SimProgClick(C->btnIgnore, C->btnIgnore->rect().center());
+        break;
+      case Cancel:
+        SimProgClick(C->btnCancel, C->btnCancel->rect().center());
+        break;
+      case Delete:
+        EXPECT_TRUE(C->rbDeleted->isChecked());
+        SimProgClick(C->btnApply, C->btnApply->rect().center());
+        break;
+    }
   });
   SetFileDialogHook({});
-  EXPECT_EQ(Corrected, 1);
-  ASSERT_EQ(V->ListView->topLevelItemCount(), 1);
-  const TCustomVariable* R = TVXListView::VariableOf(V->ListView->topLevelItem(0));
-  ASSERT_NE(R, nullptr);
-  EXPECT_EQ(R->Info()->ElementName, "hinge");
-  EXPECT_FALSE(R->Info()->Ignored);
+  EXPECT_EQ(Asked, std::size(Answers));
+  std::map<std::string, const TVariableInfo*> Read;
+  for (int i = 0; i < V->ListView->topLevelItemCount(); ++i)
+    if (const TCustomVariable* R = TVXListView::VariableOf(V->ListView->topLevelItem(i)))
+      Read[R->Info()->Name] = R->Info();
+  ASSERT_EQ(Read.size(), 3u);
+  ASSERT_TRUE(Read.count("R0") && Read.count("R1") && Read.count("R2"));
+  EXPECT_EQ(Read["R0"]->ElementName, "hinge");
+  EXPECT_FALSE(Read["R0"]->Ignored);
+  EXPECT_TRUE(Read["R1"]->Ignored);
+  EXPECT_TRUE(Read["R2"]->Ignored);
   SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
   Form.reset();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
