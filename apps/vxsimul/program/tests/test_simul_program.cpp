@@ -94,6 +94,7 @@
 #include "graphs/curves/ui/plotprfl.h"
 #include "graphs/plot/GraphColors.h"
 #include "graphs/plot/GraphRes.h"
+#include "graphs/plot/ui/FilterGrParamFrm.h"
 #include "graphs/plot/ui/GraphParamForms.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
 #include "graphs/plot/ui/VXFilterGraphs.h"
@@ -3994,23 +3995,62 @@ TEST_F(SimulProgramWindowsTest, TheGraphWindowsListMenuByTheMouse) {
     EXPECT_NEAR(G->XAxis.GetMax() - G->XAxis.GetMin(), G->GetVariable(0)->X.back(), 1e-6);
     PlotMenu("Показать линейку");
     EXPECT_FALSE(G->PanelRanges->isVisible());
+    // "Показать все" and the pinned panel's "100%" both frame the run.
+    PlotMenu("Показать по ширине линейки");
+    PlotMenu("Показать все");
+    EXPECT_LE(G->XAxis.GetMin(), G->GetVariable(0)->X.front() + 1e-6);
+    EXPECT_GE(G->XAxis.GetMax(), G->GetVariable(0)->X.back() - 1e-6);
     PlotMenu("Закрепить панель инструментов");
     EXPECT_TRUE(G->ToolsPinned);
     EXPECT_TRUE(G->PanelTools->isVisible());
+    G->XAxis.SetMin(G->GetVariable(0)->X.back() / 2);
+    SimProgClick(G->btnFullView, G->btnFullView->rect().center());
+    EXPECT_LE(G->XAxis.GetMin(), G->GetVariable(0)->X.front() + 1e-6);
+    // The panel's parameter button opens the window's dialog.
+    int Opened = 0;
+    SimProgAnswerModals([&] { SimProgClick(G->btnParameters, G->btnParameters->rect().center()); },
+                        [&](QWidget* W) {
+                          ++Opened;
+                          SimProgDismiss(W);
+                        });
+    EXPECT_EQ(Opened, 1);
     PlotMenu("Закрепить панель инструментов");
     EXPECT_FALSE(G->ToolsPinned);
     QApplication::clipboard()->clear();
     PlotMenu("Копировать изображение в буфер");
     EXPECT_FALSE(QApplication::clipboard()->image().isNull());
-    int Asked = 0;
+    int Asked = 0, Kind = -1;
     SimProgAnswerModals([&] { PlotMenu("Параметры окна..."); },
                         [&](QWidget* W) {
-                          auto* D = dynamic_cast<TGeneralGrParamFrm*>(W);
+                          auto* D = dynamic_cast<TFilterGrParamFrm*>(W);
                           if (D == nullptr) return Refuse(W);
                           ++Asked;
+                          // "100%" fills the area from the data.
+                          D->XMin->setText(QStringLiteral("0.5"));
+                          SimProgClick(D->btnFullView, D->btnFullView->rect().center());
+                          EXPECT_NEAR(D->XMin->Value(), G->GetVariable(0)->X.front(), 1e-6);
+                          // The interval box enables its bounds.
+                          SimProgClickTab(D->PageControl, D->PageControl->widget(SimProgPageOf(
+                                                              D->PageControl, D->cbFilter)));
+                          const bool Was = D->cbFilter->isChecked();
+                          EXPECT_EQ(D->ceFilter_Min->isEnabled(), Was);
+                          SimProgTick(D->cbFilter);
+                          EXPECT_EQ(D->ceFilter_Min->isEnabled(), !Was);
+                          SimProgTick(D->cbFilter);
+                          EXPECT_EQ(D->cbFilter->isChecked(), Was);
+                          // The filter page: the kind chosen by keys.
+                          SimProgClickTab(D->PageControl, D->tsFreqFilter);
+                          ASSERT_TRUE(D->cbFilterType->isVisible());
+                          D->cbFilterType->setFocus();
+                          const int Start = D->cbFilterType->currentIndex();
+                          SimProgKey(D->cbFilterType, Qt::Key_Down);
+                          EXPECT_EQ(D->cbFilterType->currentIndex(), Start + 1);
+                          Kind = D->cbFilterType->currentData().toInt();
                           SimProgClick(D->ApplyBtn, D->ApplyBtn->rect().center());
                         });
     EXPECT_EQ(Asked, 1);
+    ASSERT_GE(Kind, 0);
+    EXPECT_EQ(dynamic_cast<TVXFilterGraphs*>(G.data())->Filter.Kind, Kind);
   }
   {
     SCOPED_TRACE("Скопировать как статические");
