@@ -89,6 +89,7 @@
 #include "graphics3d/elements/Material.h"
 #include "graphics3d/view/ViewGeometry.h"
 #include "graphics3d/view/ui/ObjectView.h"
+#include "graphs/curves/ui/GrWin.h"
 #include "graphs/curves/ui/PntsInsp.h"
 #include "graphs/curves/ui/RotatFrm.h"
 #include "graphs/curves/ui/plotprfl.h"
@@ -3377,7 +3378,11 @@ void SimProgAnswerBox(QWidget* M, const char* Which) {
 // segment and Del deletes them after the question; the open button reads a
 // profile file; the frame button zooms to a frame drawn with the mouse; the
 // view dialog switches the grid off; the copy button puts the picture on the
-// clipboard; "Выйти" closes the window.
+// clipboard; the point menu of a right click on a node switches its
+// smoothness; the profile type sets the open dialog's filter; the first
+// derivative is drawn in a graph window; the held buttons move and scale the
+// view and the left margin while they are held; "Выйти" asks about the
+// changes and closes the window.
 TEST_F(SimulProgramWindowsTest, TheProfileWindowByMouseAndKeys) {
   std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Railway);
   TSimulationForm& F = *Form;
@@ -3503,6 +3508,87 @@ TEST_F(SimulProgramWindowsTest, TheProfileWindowByMouseAndKeys) {
     EXPECT_FALSE(P->Modified);
   }
   {
+    SCOPED_TRACE("the point menu");
+    // The profile read arrives selected; a click beside it leaves the
+    // selection.
+    TContinuum* C = P->Curves.Continuum(0);
+    auto Selected = [&] {
+      int N = 0;
+      for (int32_t k = 1; k < C->Count(); ++k) N += C->GetCurve(k)->Selected;
+      return N;
+    };
+    EXPECT_EQ(Selected(), C->Count() - 1);
+    SimProgClick(Plot, QPoint(P->PlotLeft + 40, P->PlotTop + 5));
+    EXPECT_EQ(Selected(), 0);
+    TCurve* Node = C->GetCurve(C->Count() / 2);
+    const bool Smooth = Node->Smooth();
+    // (The view keeps its scales equal at each painting: the node's pixel
+    // is taken once the view has settled.)
+    SimProgPump();
+    const QPoint At = SimProgPlotPixel(*P, Node->X(), Node->Y());
+    SimProgMouse(Plot, QEvent::MouseMove, At, Qt::NoButton);
+    EXPECT_EQ(P->HotNode, Node);
+    SimProgRightClick(Plot, At);
+    EXPECT_EQ(P->LastPopup, P->puPoint);
+    SimProgChooseFromMenu(P->puPoint, QString::fromUtf8("Гладкость"));
+    EXPECT_EQ(Node->Smooth(), !Smooth);
+    // The mouse's place in the status bar.
+    EXPECT_TRUE(P->StatusPanels[1]->text().startsWith(QStringLiteral("( ")))
+        << P->StatusPanels[1]->text().toStdString();
+  }
+  {
+    SCOPED_TRACE("the profile type");
+    for (const auto& [Text, Index] : {std::pair{"Рельс", 2}, std::pair{"Колесо", 1}}) {
+      QRadioButton* B = nullptr;
+      for (QRadioButton* R : P->rgProfileType->findChildren<QRadioButton*>())
+        if (R->text() == QString::fromUtf8(Text)) B = R;
+      ASSERT_NE(B, nullptr) << Text;
+      SimProgTick(B);
+      EXPECT_EQ(P->OpenDialog1.FilterIndex, Index) << Text;
+    }
+  }
+  {
+    SCOPED_TRACE("the derivative button");
+    SimProgClick(P->btnDeriv1, P->btnDeriv1->rect().center());
+    TVXVarGraphs* D = nullptr;
+    for (QWidget* W : P->findChildren<QWidget*>())
+      if (auto* G = dynamic_cast<TVXVarGraphs*>(W)) D = G;
+    ASSERT_NE(D, nullptr);
+    ASSERT_EQ(D->VariableCount(), 1);
+    EXPECT_EQ(D->GetVariable(0)->Y.size(), 2001u);
+    D->close();
+  }
+  {
+    SCOPED_TRACE("the held buttons");
+    struct THeld {
+      THoldButton* TGraphWindow::*Button;
+      const char* What;
+      std::function<double()> Measure;
+      int Sign;  // of the change while the button is held
+    };
+    const THeld Held[] = {
+        {&TGraphWindow::HMoveSpeedButton, "X moves", [&] { return P->XMin; }, +1},
+        {&TGraphWindow::VMoveSpeedButton, "Y moves", [&] { return P->YMin; }, -1},
+        {&TGraphWindow::HVScaleSpeedButton, "both scale", [&] { return P->XMax - P->XMin; }, -1},
+        {&TGraphWindow::LeftMoveSpeedButton, "left margin", [&] { return double(P->LeftMargin); },
+         -1},
+    };
+    for (const THeld& H : Held) {
+      SCOPED_TRACE(H.What);
+      THoldButton* B = P->*H.Button;
+      ASSERT_TRUE(B->isVisible() && B->isEnabled());
+      const double Before = H.Measure();
+      SimProgMouse(B, QEvent::MouseButtonPress, B->rect().center(), Qt::LeftButton);
+      SimProgPumpUntil([] { return false; }, 120);
+      SimProgMouse(B, QEvent::MouseButtonRelease, B->rect().center(), Qt::NoButton);
+      const double After = H.Measure();
+      EXPECT_GT(H.Sign * (After - Before), 0) << Before << " -> " << After;
+      // Released, it stops.
+      SimProgPumpUntil([] { return false; }, 80);
+      EXPECT_EQ(H.Measure(), After);
+    }
+  }
+  {
     SCOPED_TRACE("the frame button");
     SimProgClick(P->Mode2SpeedButton, P->Mode2SpeedButton->rect().center());
     EXPECT_EQ(P->MouseMode, 1);
@@ -3554,8 +3640,14 @@ TEST_F(SimulProgramWindowsTest, TheProfileWindowByMouseAndKeys) {
   }
   {
     SCOPED_TRACE("Выйти");
+    // The changed smoothness is not saved.
+    int Asked = 0;
     SimProgAnswerModals([&] { SimProgClick(P->btnExit, P->btnExit->rect().center()); },
-                        [&](QWidget* M) { Refuse(M); });
+                        [&](QWidget* M) {
+                          ++Asked;
+                          SimProgAnswerBox(M, "No");
+                        });
+    EXPECT_EQ(Asked, 1);
     EXPECT_TRUE(SimProgPumpUntil([&] { return P.isNull(); }, 5000));
   }
   SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
