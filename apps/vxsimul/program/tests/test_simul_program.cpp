@@ -3493,8 +3493,11 @@ TEST_F(SimulProgramWindowsTest, TheProfileWindowByMouseAndKeys) {
   }
   {
     SCOPED_TRACE("the open button");
-    const fs::path Wheel =
-        fs::path(VX_SOURCE_ROOT) / "install" / "bin" / "Rw" / "prf" / "standard.wpf";
+    // A copy of the installed wheel profile, so that no answer writes the
+    // installation.
+    const fs::path Wheel = Dir / "standard.wpf";
+    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "install" / "bin" / "Rw" / "prf" / "standard.wpf",
+                  Wheel, fs::copy_options::overwrite_existing);
     SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
       Chosen = Wheel.string();
       return true;
