@@ -3428,6 +3428,20 @@ TEST_F(SimulProgramWindowsTest, TheProfileWindowByMouseAndKeys) {
     QToolButton* Del = P->Inspector->btnDeletePoint;
     SimProgClick(Del, Del->rect().center());
     EXPECT_TRUE(Near(SimProgNodes(*P), {{-40, 0}, {0, 5}, {40, 0}}, Pixel));
+    // A typed X: the cell clicked, Enter opens it, the number typed, Enter.
+    SimProgClick(Grid->viewport(), Grid->visualItemRect(Grid->item(1, 1)).center());
+    SimProgKey(Grid, Qt::Key_Return, QStringLiteral("\r"));
+    QLineEdit* Cell = nullptr;
+    for (QLineEdit* E : Grid->findChildren<QLineEdit*>())
+      if (E->isVisible()) Cell = E;
+    ASSERT_NE(Cell, nullptr);
+    SimProgKey(Cell, Qt::Key_End);
+    while (!Cell->text().isEmpty()) SimProgKey(Cell, Qt::Key_Backspace);
+    for (const QChar C : QStringLiteral("0.5")) SimProgKey(Cell, Qt::Key_unknown, C);
+    SimProgKey(Cell, Qt::Key_Return, QStringLiteral("\r"));
+    SimProgPump();
+    EXPECT_DOUBLE_EQ(SimProgNodes(*P)[1].first, 0.5);
+    EXPECT_EQ(Grid->item(1, 1)->text(), QStringLiteral("0.5"));
   }
   {
     SCOPED_TRACE("the fit button");
@@ -3439,7 +3453,10 @@ TEST_F(SimulProgramWindowsTest, TheProfileWindowByMouseAndKeys) {
   const std::vector<std::pair<double, double>> Drawn = SimProgNodes(*P);
   {
     SCOPED_TRACE("the curve menu");
-    SimProgRightClick(Plot, SimProgPlotPixel(*P, 20, 2.5));
+    // The middle of the second segment (a line).
+    SimProgPump();
+    SimProgRightClick(Plot, SimProgPlotPixel(*P, (Drawn[1].first + Drawn[2].first) / 2,
+                                             (Drawn[1].second + Drawn[2].second) / 2));
     EXPECT_EQ(P->LastPopup, P->puCurve);
     SimProgChooseFromMenu(P->puCurve, QString::fromUtf8("Повернуть на &90 гр."));
     std::vector<std::pair<double, double>> Turned;
