@@ -4132,34 +4132,58 @@ TEST_F(SimulProgramWindowsTest, TheGraphWindowsListMenuByTheMouse) {
     PlotMenu("Копировать изображение в буфер");
     EXPECT_FALSE(QApplication::clipboard()->image().isNull());
     int Asked = 0, Kind = -1;
-    SimProgAnswerModals([&] { PlotMenu("Параметры окна..."); },
-                        [&](QWidget* W) {
-                          auto* D = dynamic_cast<TFilterGrParamFrm*>(W);
-                          if (D == nullptr) return Refuse(W);
-                          ++Asked;
-                          // "100%" fills the area from the data.
-                          D->XMin->setText(QStringLiteral("0.5"));
-                          SimProgClick(D->btnFullView, D->btnFullView->rect().center());
-                          EXPECT_NEAR(D->XMin->Value(), G->GetVariable(0)->X.front(), 1e-6);
-                          // The interval box enables its bounds.
-                          SimProgClickTab(D->PageControl, D->PageControl->widget(SimProgPageOf(
-                                                              D->PageControl, D->cbFilter)));
-                          const bool Was = D->cbFilter->isChecked();
-                          EXPECT_EQ(D->ceFilter_Min->isEnabled(), Was);
-                          SimProgTick(D->cbFilter);
-                          EXPECT_EQ(D->ceFilter_Min->isEnabled(), !Was);
-                          SimProgTick(D->cbFilter);
-                          EXPECT_EQ(D->cbFilter->isChecked(), Was);
-                          // The filter page: the kind chosen by keys.
-                          SimProgClickTab(D->PageControl, D->tsFreqFilter);
-                          ASSERT_TRUE(D->cbFilterType->isVisible());
-                          D->cbFilterType->setFocus();
-                          const int Start = D->cbFilterType->currentIndex();
-                          SimProgKey(D->cbFilterType, Qt::Key_Down);
-                          EXPECT_EQ(D->cbFilterType->currentIndex(), Start + 1);
-                          Kind = D->cbFilterType->currentData().toInt();
-                          SimProgClick(D->ApplyBtn, D->ApplyBtn->rect().center());
-                        });
+    SimProgAnswerModals(
+        [&] { PlotMenu("Параметры окна..."); },
+        [&](QWidget* W) {
+          auto* D = dynamic_cast<TFilterGrParamFrm*>(W);
+          if (D == nullptr) return Refuse(W);
+          ++Asked;
+          // "100%" fills the area from the data.
+          D->XMin->setText(QStringLiteral("0.5"));
+          SimProgClick(D->btnFullView, D->btnFullView->rect().center());
+          EXPECT_NEAR(D->XMin->Value(), G->GetVariable(0)->X.front(), 1e-6);
+          // The interval box enables its bounds.
+          SimProgClickTab(D->PageControl,
+                          D->PageControl->widget(SimProgPageOf(D->PageControl, D->cbFilter)));
+          const bool Was = D->cbFilter->isChecked();
+          EXPECT_EQ(D->ceFilter_Min->isEnabled(), Was);
+          SimProgTick(D->cbFilter);
+          EXPECT_EQ(D->ceFilter_Min->isEnabled(), !Was);
+          SimProgTick(D->cbFilter);
+          EXPECT_EQ(D->cbFilter->isChecked(), Was);
+          // A grid step of 0 typed on "Разметка" is refused with
+          // its box, and the dialog stays.
+          SimProgClickTab(D->PageControl,
+                          D->PageControl->widget(SimProgPageOf(D->PageControl, D->cbAutoStepX)));
+          SimProgClickTab(D->PageControlAxes, D->PageControlAxes->widget(SimProgPageOf(
+                                                  D->PageControlAxes, D->cbAutoStepX)));
+          if (D->cbAutoStepX->isChecked()) SimProgTick(D->cbAutoStepX);
+          ASSERT_TRUE(D->ceStepX->isEnabled());
+          const QString Step = D->ceStepX->text();
+          SimProgType(D->ceStepX, QStringLiteral("0"));
+          std::string Said;
+          QTimer::singleShot(50, [&] {
+            QWidget* Box = QApplication::activeModalWidget();
+            if (qobject_cast<QMessageBox*>(Box) == nullptr) return;
+            Said = qobject_cast<QMessageBox*>(Box)->text().toStdString();
+            SimProgAnswerBox(Box, "OK");
+          });
+          SimProgClick(D->ApplyBtn, D->ApplyBtn->rect().center());
+          EXPECT_EQ(Said, GraphResString(30003));
+          EXPECT_TRUE(D->isVisible());
+          SimProgType(D->ceStepX, Step);
+          SimProgTick(D->cbAutoStepX);
+          EXPECT_FALSE(D->ceStepX->isEnabled());
+          // The filter page: the kind chosen by keys.
+          SimProgClickTab(D->PageControl, D->tsFreqFilter);
+          ASSERT_TRUE(D->cbFilterType->isVisible());
+          D->cbFilterType->setFocus();
+          const int Start = D->cbFilterType->currentIndex();
+          SimProgKey(D->cbFilterType, Qt::Key_Down);
+          EXPECT_EQ(D->cbFilterType->currentIndex(), Start + 1);
+          Kind = D->cbFilterType->currentData().toInt();
+          SimProgClick(D->ApplyBtn, D->ApplyBtn->rect().center());
+        });
     EXPECT_EQ(Asked, 1);
     ASSERT_GE(Kind, 0);
     EXPECT_EQ(dynamic_cast<TVXFilterGraphs*>(G.data())->Filter.Kind, Kind);
