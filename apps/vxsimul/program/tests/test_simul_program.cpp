@@ -3557,6 +3557,72 @@ TEST_F(SimulProgramWindowsTest, TheProfileWindowByMouseAndKeys) {
         << P->StatusPanels[1]->text().toStdString();
   }
   {
+    SCOPED_TRACE("a node dragged, a band drawn, the kind box and the clipboard keys");
+    TContinuum* C = P->Curves.Continuum(0);
+    SimProgPump();
+    // An inner node dragged 10 pixels up.
+    TCurve* Node = C->GetCurve(C->Count() / 2 + 1);
+    const double Y = Node->Y();
+    const double Unit = (P->YMax - P->YMin) / P->PlotHeight;
+    const QPoint At = SimProgPlotPixel(*P, Node->X(), Node->Y());
+    SimProgMouse(Plot, QEvent::MouseMove, At, Qt::NoButton);
+    SimProgMouse(Plot, QEvent::MouseButtonPress, At, Qt::LeftButton);
+    EXPECT_EQ(P->DragNode, Node);
+    SimProgMouse(Plot, QEvent::MouseMove, At - QPoint(0, 5), Qt::LeftButton);
+    SimProgMouse(Plot, QEvent::MouseMove, At - QPoint(0, 10), Qt::LeftButton);
+    SimProgMouse(Plot, QEvent::MouseButtonRelease, At - QPoint(0, 10), Qt::NoButton);
+    EXPECT_NEAR(Node->Y(), Y + 10 * Unit, 1.5 * Unit);
+    // A band around the first three nodes selects their two segments.
+    SimProgPump();
+    int32_t X0, Y0, X2, Y2;
+    P->WorldToPixel(X0, Y0, C->GetCurve(0)->X(), C->GetCurve(0)->Y());
+    P->WorldToPixel(X2, Y2, C->GetCurve(2)->X(), C->GetCurve(2)->Y());
+    const QRect Band = QRect(QPoint(X0, Y0), QPoint(X2, Y2)).normalized().adjusted(-4, -4, 4, 4);
+    SimProgMouse(Plot, QEvent::MouseButtonPress, Band.topLeft(), Qt::LeftButton);
+    SimProgMouse(Plot, QEvent::MouseMove, Band.center(), Qt::LeftButton);
+    SimProgMouse(Plot, QEvent::MouseMove, Band.bottomRight(), Qt::LeftButton);
+    SimProgMouse(Plot, QEvent::MouseButtonRelease, Band.bottomRight(), Qt::NoButton);
+    std::vector<int32_t> Chosen;
+    for (int32_t k = 1; k < C->Count(); ++k)
+      if (C->GetCurve(k)->Selected) Chosen.push_back(k);
+    EXPECT_EQ(Chosen, (std::vector<int32_t>{1, 2}));
+    // The kind box, by a key: the selected segments take the kind shown.
+    QComboBox* Kinds = P->CurveTypeComboBox;
+    Kinds->setFocus();
+    const int Start = Kinds->currentIndex();
+    SimProgKey(Kinds, Start + 1 < Kinds->count() ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_NE(Kinds->currentIndex(), Start);
+    const std::vector<std::string> Names = CurveKindNames();
+    for (int32_t k : Chosen) {
+      const int32_t Kind = CurveKindIndex(C->GetCurve(k)->Class());
+      ASSERT_GE(Kind, 0);
+      EXPECT_EQ(Names[static_cast<size_t>(Kind)], Kinds->currentText().toStdString()) << k;
+    }
+    // Ctrl+C copies the two segments; Ctrl+V, after the question whether
+    // the profile is to be replaced, leaves them alone in the window.
+    const std::vector<std::pair<double, double>> Copied = {
+        {C->GetCurve(0)->X(), C->GetCurve(0)->Y()},
+        {C->GetCurve(1)->X(), C->GetCurve(1)->Y()},
+        {C->GetCurve(2)->X(), C->GetCurve(2)->Y()}};
+    P->btnForControl->setFocus();
+    auto Ctrl = [&](int Key) {
+      for (const QEvent::Type T : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent E(T, Key, Qt::ControlModifier);
+        QApplication::sendEvent(P->btnForControl, &E);
+      }
+    };
+    Ctrl(Qt::Key_C);
+    int Asked = 0;
+    SimProgAnswerModals([&] { Ctrl(Qt::Key_V); },
+                        [&](QWidget* M) {
+                          ++Asked;
+                          SimProgAnswerBox(M, "Yes");
+                        });
+    EXPECT_EQ(Asked, 1);
+    ASSERT_EQ(P->Curves.Count(), 1);
+    EXPECT_TRUE(Near(SimProgNodes(*P), Copied, 1e-9));
+  }
+  {
     SCOPED_TRACE("the profile type");
     for (const auto& [Text, Index] : {std::pair{"Рельс", 2}, std::pair{"Колесо", 1}}) {
       QRadioButton* B = nullptr;
