@@ -12,10 +12,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
@@ -4240,6 +4242,23 @@ TEST_F(SimulProgramWindowsTest, TheGraphWindowsListMenuByTheMouse) {
           SimProgType(D->ceStepX, Step);
           SimProgTick(D->cbAutoStepX);
           EXPECT_FALSE(D->ceStepX->isEnabled());
+          // The background colour from the colour dialog.
+          SimProgClickTab(D->PageControl, D->PageControl->widget(SimProgPageOf(
+                                              D->PageControl, D->btnBackGroundColor)));
+          SimProgClickTab(D->PageControlDesign, D->PageControlDesign->widget(SimProgPageOf(
+                                                    D->PageControlDesign, D->btnBackGroundColor)));
+          bool Chosen = false;
+          QTimer::singleShot(50, [&] {
+            auto* Colours = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            if (Colours == nullptr) return;
+            Colours->setCurrentColor(QColor(255, 255, 0));
+            QPushButton* Ok = Colours->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            Chosen = true;
+            SimProgClick(Ok, Ok->rect().center());
+          });
+          SimProgClick(D->btnBackGroundColor, D->btnBackGroundColor->rect().center());
+          EXPECT_TRUE(Chosen);
+          EXPECT_EQ(D->ColorDialogBack, QColor(255, 255, 0));
           // The filter page: the kind chosen by keys.
           SimProgClickTab(D->PageControl, D->tsFreqFilter);
           ASSERT_TRUE(D->cbFilterType->isVisible());
