@@ -137,6 +137,7 @@
 #include "sim/errors/ErrorCodes.h"
 #include "sim/shell/CustomControlPanel.h"
 #include "sim/shell/ShellState.h"
+#include "sim/shell/SimulatorOptions.h"
 #include "sim/shell/ui/AngCalc.h"
 #include "sim/shell/ui/ControlPanelEditor.h"
 #include "sim/shell/ui/ControlPanelForms.h"
@@ -4118,6 +4119,9 @@ TEST_F(SimulProgramWindowsTest, TheGraphWindowsListMenuByTheMouse) {
     std::vector<float> X, Y;
     EXPECT_TRUE(ReadListVariableValues(Saved.string(), G->GetVariable(0)->GetName(), X, Y));
     EXPECT_EQ(Y, G->GetVariable(0)->Y);
+    // The rows became the column file.
+    EXPECT_TRUE(fs::exists(fs::path(Saved).replace_extension(".sgr")));
+    EXPECT_FALSE(fs::exists(fs::path(Saved).replace_extension(".igr")));
   }
   {
     SCOPED_TRACE("Отложить переменную по абсциссе");
@@ -4126,8 +4130,11 @@ TEST_F(SimulProgramWindowsTest, TheGraphWindowsListMenuByTheMouse) {
     Choose(1, nullptr, "Отложить переменную по абсциссе");
     ASSERT_NE(G->AbscissaCurve, nullptr);
     EXPECT_EQ(G->AbscissaCurve, G->GetVariable(1)->Curve.get());
+    // The variables' descriptors name their abscissa.
+    EXPECT_EQ(G->GetVariable(0)->Info()->AbscissaName, G->GetVariable(1)->GetName());
     Choose(1, nullptr, "Отложить \"время\" по абсциссе");
     EXPECT_EQ(G->AbscissaCurve, nullptr);
+    EXPECT_EQ(G->GetVariable(0)->Info()->AbscissaName, "t");
   }
   {
     SCOPED_TRACE("Скрыть/Показать");
@@ -4259,6 +4266,14 @@ TEST_F(SimulProgramWindowsTest, TheGraphWindowsListMenuByTheMouse) {
           SimProgClick(D->btnBackGroundColor, D->btnBackGroundColor->rect().center());
           EXPECT_TRUE(Chosen);
           EXPECT_EQ(D->ColorDialogBack, QColor(255, 255, 0));
+          // A larger font made the program's default by its button.
+          SimProgClickTab(D->PageControlDesign, D->PageControlDesign->widget(SimProgPageOf(
+                                                    D->PageControlDesign, D->seFontSize)));
+          const int Font = D->seFontSize->value();
+          SimProgKey(D->seFontSize, Qt::Key_Up);
+          ASSERT_EQ(D->seFontSize->value(), Font + 1);
+          SimProgClick(D->btnSetDefaultSettings, D->btnSetDefaultSettings->rect().center());
+          EXPECT_EQ(SimulatorOptions().gwFontSize, Font + 1);
           // The filter page: the kind chosen by keys.
           SimProgClickTab(D->PageControl, D->tsFreqFilter);
           ASSERT_TRUE(D->cbFilterType->isVisible());
