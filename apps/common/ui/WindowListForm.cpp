@@ -5,15 +5,19 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TWindowListForm::TWindowListForm(QWidget* MainWindow)
     : QWidget(MainWindow, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint |
                               Qt::WindowSystemMenuHint) {
   setWindowTitle("Список окон");
   setAttribute(Qt::WA_DeleteOnClose);
-  resize(196, 252);
+  resize(FFirstWidth, 252);
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   ListView = new QTreeWidget(this);
@@ -66,6 +70,26 @@ void TWindowListForm::UpdateList(const TWindowList* AWindows) {
     item->setData(0, WindowRole, QVariant::fromValue(reinterpret_cast<quintptr>(w)));
     FItemWindows.insert(item, w);
   }
+  FitWidth();
+}
+
+void TWindowListForm::FitWidth() {
+  QStyleOptionViewItem O;
+  O.initFrom(ListView);
+  O.font = ListView->font();
+  O.fontMetrics = QFontMetrics(ListView->font());
+  O.features = QStyleOptionViewItem::HasDisplay;
+  int Need = 0;
+  for (int i = 0; i < ListView->topLevelItemCount(); ++i)
+    Need = std::max(Need,
+                    ListView->itemDelegate()->sizeHint(O, ListView->model()->index(i, 0)).width());
+  // The frame of the list and room for its scroll bar, should the list
+  // grow longer than the window.
+  Need += 2 * ListView->frameWidth() + ListView->verticalScrollBar()->sizeHint().width() + 4;
+  int Most = Need;
+  if (const QScreen* S = screen()) Most = S->availableGeometry().width() * 3 / 4;
+  const int Width = std::min(std::max(width(), Need), std::max(Most, FFirstWidth));
+  if (Width != width()) resize(Width, height());
 }
 
 void TWindowListForm::RefreshCaptions() {
@@ -74,6 +98,7 @@ void TWindowListForm::RefreshCaptions() {
     QTreeWidgetItem* item = ListView->topLevelItem(i);
     if (QWidget* w = FItemWindows.value(item).data()) item->setText(0, w->windowTitle());
   }
+  FitWidth();
 }
 
 void TWindowListForm::BringToFront(QWidget* Window) {

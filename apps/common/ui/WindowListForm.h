@@ -52,6 +52,10 @@ class TWindowListForm : public QWidget {
   bool eventFilter(QObject* Watched, QEvent* E) override;
 
  private:
+  // The form as wide as its longest caption needs (never narrower than it
+  // is, nor wider than three quarters of the screen).
+  void FitWidth();
+  static constexpr int FFirstWidth = 196;
   // Each item's window, null once the window is freed.
   QHash<QTreeWidgetItem*, QPointer<QWidget>> FItemWindows;
 };

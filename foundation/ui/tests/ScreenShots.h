@@ -164,19 +164,35 @@ inline bool ShowsText(const QAbstractButton* B) {
   return !T || T->icon().isNull() || T->toolButtonStyle() != Qt::ToolButtonIconOnly;
 }
 
+// The part of W that its parents up to Root (and Root's own edges) leave in
+// sight, in W's coordinates: a list wider than the room its window gives it
+// is cut by the window's edge.
+inline QRect ShownPart(const QWidget* W, const QWidget* Root) {
+  if (!Root || (W != Root && !Root->isAncestorOf(W))) return W->rect();
+  const QPoint At = W->mapTo(Root, QPoint(0, 0));
+  QRect R(At, W->size());
+  for (const QWidget* P = W->parentWidget(); P && P != Root; P = P->parentWidget())
+    R &= QRect(P->mapTo(Root, QPoint(0, 0)), P->size());
+  R &= Root->rect();
+  return R.translated(-At);
+}
+
 // The items of a list, tree or table that show in its viewport and whose
-// text does not fit its cell (Qt cuts it with "…"): each with the width its
-// delegate asks for and the width the cell has. Lists in icon mode and
-// trees that wrap their texts are not measured; a list that wraps its texts
-// must give each row the height of its wrapped text.
-inline std::vector<std::pair<QString, QString>> CutItems(const QAbstractItemView* V) {
+// text does not fit its cell (Qt cuts it with "…", or the edge of the
+// viewport or of the window cuts it): each with the width its delegate asks
+// for and the width the cell has. Lists in icon mode and trees that wrap
+// their texts are not measured; a list that wraps its texts must give each
+// row the height of its wrapped text.
+inline std::vector<std::pair<QString, QString>> CutItems(const QAbstractItemView* V,
+                                                         const QWidget* Root = nullptr) {
   std::vector<std::pair<QString, QString>> R;
   const QAbstractItemModel* M = V->model();
   if (!M) return R;
   if (auto* L = qobject_cast<const QListView*>(V); L && L->viewMode() == QListView::IconMode)
     return R;
   if (auto* T = qobject_cast<const QTreeView*>(V); T && T->wordWrap()) return R;
-  const QRect Port = V->viewport()->rect();
+  const QRect Port = V->viewport()->rect() & ShownPart(V->viewport(), Root);
+  if (Port.isEmpty()) return R;
   // A list that wraps its texts: each row is no wider than the viewport and
   // as high as its text wrapped to the row's width.
   if (auto* L = qobject_cast<const QListView*>(V); L && L->wordWrap()) {
@@ -305,7 +321,7 @@ inline std::vector<std::string> Faults(const QWidget* Root, bool Whole = false) 
       }
     } else if (auto* V = qobject_cast<const QAbstractItemView*>(W)) {
       if (Whole)
-        for (const auto& [Text, Why] : CutItems(V)) Say("item", V, Text, Why);
+        for (const auto& [Text, Why] : CutItems(V, Root)) Say("item", V, Text, Why);
     } else if (auto* C = qobject_cast<const QComboBox*>(W)) {
       if (C->currentText().isEmpty() || C->isEditable()) continue;
       QStyleOptionComboBox O;

@@ -92,3 +92,30 @@ TEST(ScreenTexts, FindsCutTextsAndLatinWords) {
   QApplication::processEvents();
   EXPECT_EQ(ScreenTexts::Faults(&D).size(), 3u);  // the English words stay
 }
+
+// In the strict rule, a table whose cells fit their columns but which is
+// wider than the room its window gives it is cut by the window's edge; the
+// window widened, it shows whole.
+TEST(ScreenTexts, AListCutByTheEdgeOfItsWindowIsCut) {
+  EnsureWidgetApp();
+  QDialog D;
+  auto* Panel = new QWidget(&D);
+  auto* Table = new QTableWidget(1, 2, Panel);
+  Table->setObjectName("table");
+  Table->setItem(0, 0, new QTableWidgetItem(QString::fromUtf8("Прямая")));
+  Table->setItem(0, 1, new QTableWidgetItem(QString::fromUtf8("Параметрический сплайн")));
+  Table->setColumnWidth(0, 120);
+  Table->setColumnWidth(1, 220);
+  Table->setGeometry(0, 0, 380, 120);
+  Panel->setGeometry(0, 0, 380, 120);
+  D.resize(260, 140);
+  D.show();
+  QApplication::processEvents();
+  std::vector<std::string> F = ScreenTexts::Faults(&D, true);
+  ASSERT_EQ(F.size(), 1u);
+  EXPECT_NE(F[0].find("item table \"Параметрический сплайн\""), std::string::npos) << F[0];
+  D.resize(400, 140);
+  QApplication::processEvents();
+  F = ScreenTexts::Faults(&D, true);
+  EXPECT_TRUE(F.empty()) << F.front();
+}

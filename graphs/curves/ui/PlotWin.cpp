@@ -261,6 +261,7 @@ TPlotWindow::TPlotWindow(QWidget* Parent) : TGraphWindow(Parent) {
   IV->addWidget(Inspector->PanelInspector, 1);
   Inspector->PanelInspector->setParent(PanelForInspector);
   IV->addWidget(ListView1);
+  Inspector->FitColumns();
 
   // Menus.
   puCurve = new QMenu(this);

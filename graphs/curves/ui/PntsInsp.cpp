@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
@@ -143,6 +145,7 @@ TPltPntInspector::TPltPntInspector(TPlotWindow* AEditor, QWidget* Parent)
   });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(btnDeletePoint, &QToolButton::clicked, this, [this] { btnDeletePointClick(); });
+  FitColumns();
 }
 
 TPltPntInspector::~TPltPntInspector() { FormClose(); }
@@ -235,7 +238,39 @@ void TPltPntInspector::RefreshGrid() {
     Grid->setVisible(FContinuum->Count() > 0);
   }
   Panel2Caption->setVisible(Grid->isHidden());
+  FitColumns();
   FFilling = false;
+}
+
+void TPltPntInspector::FitColumns() {
+  static const int Widths[5] = {24, 67, 66, 48, 46};
+  const QFontMetrics Font(Grid->font());
+  // A cell's text keeps the delegate's margins on both sides, and the grid
+  // line takes a pixel of the cell.
+  const int Pad = 2 * (Grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid) + 1);
+  const QFontMetrics HeaderFont(Grid->horizontalHeader()->font());
+  const int HeaderPad =
+      2 * Grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, Grid->horizontalHeader());
+  int Total = 0;
+  for (int c = 0; c < 5; ++c) {
+    int W = std::max(Widths[c], static_cast<QAbstractItemView*>(Grid)->sizeHintForColumn(c) + 1);
+    if (const QTableWidgetItem* H = Grid->horizontalHeaderItem(c))
+      W = std::max(W, HeaderFont.horizontalAdvance(H->text()) + HeaderPad);
+    // The kind column as wide as any kind it can show.
+    if (c == 3)
+      for (const std::string& Name : KindNames)
+        W = std::max(W, Font.horizontalAdvance(Q(Name)) + Pad + 1);
+    if (Grid->columnWidth(c) != W) Grid->setColumnWidth(c, W);
+    Total += W;
+  }
+  // The whole table beside the plot, with room for its scroll bar; the
+  // editor's side panel (never narrower than 120 pixels) holds it whole.
+  Grid->setMinimumWidth(Total + 2 * Grid->frameWidth() +
+                        Grid->verticalScrollBar()->sizeHint().width());
+  if (Editor && Editor->PanelForInspector &&
+      PanelInspector->parentWidget() == Editor->PanelForInspector)
+    Editor->PanelForInspector->setMinimumWidth(
+        std::max(120, PanelInspector->minimumSizeHint().width()));
 }
 
 void TPltPntInspector::SetGridEditing(bool On) {

@@ -57,6 +57,9 @@ class TPltPntInspector : public QWidget, public TContinuumObserver {
   std::string CellText(int32_t ACol, int32_t ARow) const;
   // Fills the table from the continuum.
   void RefreshGrid();
+  // Widens the columns that their texts do not fit (never below their first
+  // widths) and keeps the table's side panel wide enough for them.
+  void FitColumns();
   // Editing of the table on or off (the editor switches it while dragging).
   void SetGridEditing(bool On);
 

@@ -33,6 +33,7 @@
 #include "foundation/ui/FileDialogs.h"
 #include "graphics3d/animation/ui/IntAnimationWindow.h"
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
+#include "graphs/plot/ui/GraphParamForms.h"
 #include "graphs/plot/ui/VXFilterGraphs.h"
 #include "graphs/plot/ui/VXVarGraphs.h"
 #include "model/Body.h"
@@ -1085,6 +1086,25 @@ QWidget* TSimulationForm::NewGraphWindow() {
   W->SetToolsPinned(!O.DropDownGraph);
   W->CommentPrefix = O.CommentPrefix;
   if (MainObject.IsOpen()) W->SetSaveDirectory(OpenModelFolder().string());
+  // A chosen abscissa names the abscissa of the window's own variables;
+  // a saved variables file gets its column file; the parameter dialog's
+  // settings become the program's graph defaults.
+  W->OnAbscissaChange = [](TVXVarGraphs* G, const std::string& Name) {
+    for (int32_t i = 0; i < G->VariableCount(); ++i)
+      if (TVariableInfo* I = G->GetVariable(i)->Info(); I != nullptr && !I->FromFile)
+        I->AbscissaName = Name;
+  };
+  W->OnResultFileWritten = [](const std::string& Igr) { ConvertIgrToSgr(Igr); };
+  W->OnSetDefaultSettings = [](TGeneralGrParamFrm* D) {
+    TGraphSettings G;
+    G.AxesWidth = D->seAxesWidth->value();
+    G.FrameWidth = D->seFrameWidth->value();
+    G.Grid = D->cbGrid->isChecked();
+    G.AdditionalGrid = D->cbAdditionalGrid->isChecked();
+    G.GridStyleSolid = D->sgGridStyle->ItemIndex() == 0;
+    G.FontSize = D->seFontSize->value();
+    SimulatorOptions().TakeGraphSettings(G);
+  };
   W->setAttribute(Qt::WA_DeleteOnClose);
   W->OnTitleChange = [M = Module](TVXCustomGraphs*) { M->RefreshWindowCaptions(); };
   connect(W, &QObject::destroyed, [W] { UnregisterGraphWindow(W); });

@@ -76,7 +76,7 @@ TEST(SharedForms, WindowsRenderForTheScreenshots) {
   wl->UpdateList(&list);
   wl->show();
   wl->ListView->setCurrentItem(wl->ListView->topLevelItem(1));
-  SaveScreen(*wl, "common_window_list.png");
+  SaveScreen(*wl, "common_window_list.png", true);
   delete wl;
 
   // The element picker with a branch open, and the list selection form.

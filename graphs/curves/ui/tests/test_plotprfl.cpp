@@ -176,7 +176,7 @@ TEST_F(ProfileTest, WindowsRenderForTheScreenshots) {
   QApplication::processEvents();
   E.FormPaint();
   EXPECT_TRUE(E.SelBoxShown);
-  SaveScreen(E, "curves_editor.png");
+  SaveScreen(E, "curves_editor.png", true);
   SetFileDialogHook([](const TFileDialogRequest&, std::string& Chosen) {
     Chosen = (Prf / "standard.wpf").string();
     return true;
@@ -188,7 +188,7 @@ TEST_F(ProfileTest, WindowsRenderForTheScreenshots) {
   P->DeselectAll();
   P->SetView(-80, 80, -40, 20);
   QApplication::processEvents();
-  SaveScreen(*P, "curves_profile.png");
+  SaveScreen(*P, "curves_profile.png", true);
   P->SetModified(false);
   E.SetModified(false);
 }
