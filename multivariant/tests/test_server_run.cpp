@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,9 @@
 #include "sim/shell/ShellState.h"
 
 namespace fs = std::filesystem;
+
+// The flushes to disk of the program's writes (counted in test_families.cpp).
+extern std::atomic<int> FlushCount;
 
 namespace {
 
@@ -429,6 +433,7 @@ TEST_F(ServerRunTest, PendulumProjectThroughThePoolMatchesTheLocalRun) {
   P->ServerJobs = 2;
   P->ClusterCalculation = true;
   ASSERT_TRUE(P->RunOnServer()) << ProtocolText(*P);
+  const int FlushesOfTheReports = FlushCount;
   EXPECT_TRUE(P->IsServerRun());
   EXPECT_TRUE(ServerRunActive);
   P->SetStopRequest(true);
@@ -442,6 +447,9 @@ TEST_F(ServerRunTest, PendulumProjectThroughThePoolMatchesTheLocalRun) {
   ASSERT_FALSE(P->Running) << ProtocolText(*P);
   EXPECT_FALSE(ServerRunActive);
   EXPECT_TRUE(P->AllDone());
+  // The reports are stored without a flush to disk; the run's end flushes
+  // progress.xml once (the file and its folder), not once per experiment.
+  EXPECT_EQ(FlushCount - FlushesOfTheReports, 2);
   ExpectPeriodsOnTheCurve(*P, 4);
   // Each experiment with the time its run took, as the server measured it.
   for (const TStored& E : ReadProgressFile(P->ProjectFolder / "progress.xml"))

@@ -48,6 +48,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -823,6 +824,11 @@ TEST_F(ProjectWindowTest, ADistributedRunGoesThroughTheServer) {
   W->Project->ServerJobs = 2;
   W->PageControl->setCurrentIndex(3);
   W->cbClusterCalculation->setChecked(true);
+  // The protocol's lines reach the window in a few edits, not one each.
+  int32_t Edits = 0;
+  const size_t LinesBefore = W->Project->Protocol.Lines.size();
+  QObject::connect(W->MemoProtocol->document(), &QTextDocument::contentsChanged, W,
+                   [&Edits] { ++Edits; });
   W->btnRunClick();
   EXPECT_TRUE(W->Project->IsServerRun()) << W->MemoProtocol->toPlainText().toStdString();
   EXPECT_EQ(W->AlternativesStack->currentIndex(), 1);
@@ -831,6 +837,15 @@ TEST_F(ProjectWindowTest, ADistributedRunGoesThroughTheServer) {
   while (W->Project->Running && T.elapsed() < 120000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   ASSERT_FALSE(W->Project->Running) << W->MemoProtocol->toPlainText().toStdString();
+  const size_t LinesAdded = W->Project->Protocol.Lines.size() - LinesBefore;
+  ASSERT_GE(LinesAdded, 15u);
+  EXPECT_LE(size_t(Edits) * 3, LinesAdded) << Edits << " edits for " << LinesAdded << " lines";
+  // Every line is shown, in its order.
+  QStringList Shown = W->MemoProtocol->toPlainText().split('\n');
+  ASSERT_GE(size_t(Shown.size()), LinesAdded);
+  Shown = Shown.mid(Shown.size() - qsizetype(LinesAdded));
+  for (size_t i = 0; i < LinesAdded; ++i)
+    EXPECT_EQ(Shown[qsizetype(i)].toStdString(), W->Project->Protocol.Lines[LinesBefore + i]);
   EXPECT_TRUE(W->Project->AllDone());
   EXPECT_EQ(W->Gauge->value(), 5);
   EXPECT_EQ(W->lbProgress->text().toStdString(), LoadString(20024) + " 5/5");

@@ -359,4 +359,29 @@ TEST_F(SummaryAbscissaTest, GraphOverAnAngleThroughTheWizardsControls) {
   EXPECT_EQ(G.CurrentTable().AbscissaName, "phi");
 }
 
+// A table of two columns shown again (chosen by a key in the table box)
+// opens on its first cell: the list selects the first column's variable
+// (x, on the second page) and the page panel shows that page, whatever was
+// picked last in the other table.
+TEST_F(SummaryAbscissaTest, AShownTableOpensOnItsFirstCellAndItsVariable) {
+  ClickTab(R->PageControl, R->tsTableWizard);
+  Tick(R->lbVariants, 0);
+  for (const char* Name : {"x", "phi"}) {
+    ClickItem(R->lbVariables, Name);
+    Click(R->btnAddVariable);
+  }
+  ASSERT_EQ(R->Grid->columnCount(), 3);
+  Click(R->btnAddTable);
+  ASSERT_EQ(R->CurrentTable, 1);
+  ClickItem(R->lbVariables, "omega");
+  Key(R->cbTableName, Qt::Key_Up);
+  ASSERT_EQ(R->CurrentTable, 0);
+  const TSummaryTableData& T = *R->Tables[0];
+  EXPECT_EQ(R->Grid->currentRow(), 1);
+  EXPECT_EQ(R->Grid->currentColumn(), 1);
+  ASSERT_NE(R->lbVariables->currentItem(), nullptr);
+  EXPECT_EQ(R->lbVariables->currentItem()->text().toStdString(), "x");
+  EXPECT_EQ(R->GroupForm->Page(), T.Pages[1].get()) << "the page of x";
+}
+
 }  // namespace summary_abscissa
