@@ -9,6 +9,7 @@
 #include <signal.h>
 #include "foundation/ui/tests/ScreenShots.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QBarSeries>
@@ -82,6 +83,7 @@
 #include "multivariant/ui/ComplexConditionForms.h"
 #include "multivariant/ui/ComplexValueForms.h"
 #include "multivariant/ui/ConditionForms.h"
+#include "multivariant/ui/FinishConditionForm.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectPickers.h"
 #include "multivariant/ui/ProjectWindow.h"
@@ -100,6 +102,7 @@
 #include "sim/solvers/StateFiles.h"
 #include "sim/solvers/ui/LinSolverForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
+#include "sim/variables/VariableInfo.h"
 #include "sim/variables/VariableList.h"
 #include "sim/variables/ui/VXListView.h"
 #include "sim/variables/ui/windows/VarListForm.h"
@@ -1650,6 +1653,61 @@ void WhileShown(const std::function<void()>& Open, const std::function<void(QDia
   QTimer::singleShot(0, [&] { Look(200); });
   Open();
   EXPECT_TRUE(Shown) << "no dialog was shown";
+}
+
+// The family's finish conditions on their page, by keys and the mouse: a
+// click switches the second row on (and its controls and the third row's
+// box with it), Down keys choose its operator, values typed and ended by
+// Enter are taken, the variable box's button sets the first row back to
+// model time; leaving the page writes the family's .fin with all of it.
+TEST_F(ProjectWindowTest, TheFinishConditionsPageByKeysAndMouse) {
+  MakeProjectThroughTheWindow();
+  W->show();
+  TFamily& F = *W->CurrentFamily;
+  ClickTab(W->pcAlternative, W->pcAlternative->indexOf(W->tsFinishConditions));
+  TFormFinishCondition* E = W->FinishEditor;
+  ASSERT_TRUE(E->PanelMain->isVisible());
+  EXPECT_FALSE(E->ComboBoxOpr[1]->isEnabled());
+  EXPECT_FALSE(E->CheckBox2->isEnabled());
+  Click(E->CheckBox1);
+  EXPECT_TRUE(F.FinishConditions.Items(1).Enabled);
+  for (QWidget* C : std::initializer_list<QWidget*>{E->ComboEditVar[1], E->ComboBoxOpr[1],
+                                                    E->CalcEdit[1], E->CheckBox2})
+    EXPECT_TRUE(C->isEnabled());
+  PressKey(E->ComboBoxOpr[1], Qt::Key_Down);
+  PressKey(E->ComboBoxOpr[1], Qt::Key_Down);
+  EXPECT_EQ(E->ComboBoxOpr[1]->currentText().toStdString(), "<");
+  EXPECT_EQ(F.FinishConditions.Items(1).Opcode, 2);
+  const std::pair<int, QString> Typed[] = {{1, "2.5"}, {0, "0.3"}};
+  for (const auto& [Row, Text] : Typed) {
+    QAbstractSpinBox* Edit = E->CalcEdit[size_t(Row)];
+    PressKey(Edit, Qt::Key_A, Qt::ControlModifier);
+    TypeKeys(Edit, Text);
+    PressKey(Edit, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(F.FinishConditions.Items(Row).Value, Text.toDouble()) << Row;
+  }
+  TVariableInfo Angle;
+  Angle.Name = "phi";
+  F.FinishConditions.SetVariable(0, Angle);
+  E->UpdateControls();
+  ASSERT_NE(F.FinishConditions.Items(0).Variable, nullptr);
+  Click(E->ComboEditButton[0]);
+  EXPECT_EQ(F.FinishConditions.Items(0).Variable, nullptr);
+  EXPECT_EQ(E->ComboEditVar[0]->text().toStdString(), LoadString(20047));
+  ClickTab(W->pcAlternative, W->pcAlternative->indexOf(W->tsTree));
+  TFinishConditions Read;
+  ASSERT_TRUE(Read.LoadFromFile(F.FamilyFile(".fin")));
+  const struct {
+    bool Enabled;
+    int Opcode;
+    double Value;
+  } Rows[] = {{true, 0, 0.3}, {true, 2, 2.5}, {false, 0, 10}};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(Read.Items(k).Enabled, Rows[k].Enabled) << k;
+    EXPECT_EQ(Read.Items(k).Opcode, Rows[k].Opcode) << k;
+    EXPECT_DOUBLE_EQ(Read.Items(k).Value, Rows[k].Value) << k;
+    EXPECT_EQ(Read.Items(k).Variable, nullptr) << k;
+  }
 }
 
 // Every dialog of the project window with a value field or grid: a value
