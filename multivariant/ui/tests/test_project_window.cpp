@@ -1655,6 +1655,71 @@ void WhileShown(const std::function<void()>& Open, const std::function<void(QDia
   EXPECT_TRUE(Shown) << "no dialog was shown";
 }
 
+// The new-project dialog as the program shows it, by keys: a path typed and
+// Enter (the default button) or Esc, for each state of the folder and each
+// answer to the question it asks; Cancel keeps the dialog open with the
+// typed text, Esc then closes it with no folder.
+TEST_F(ProjectWindowTest, TheNewProjectDialogByItsKeys) {
+  const fs::path Empty = Root / "empty", Project = Root / "project", Files = Root / "files",
+                 Nested = Root / "a" / "b" / "c";
+  const struct {
+    const char* Name;
+    fs::path Folder;
+    int Key;
+    int Answer;        // to the question, when one is asked
+    int32_t Question;  // 0: none
+    bool Chosen;       // the folder is the result
+    bool StaysOpen;    // after Enter (Cancel)
+  } Rows[] = {
+      {"empty folder", Empty, Qt::Key_Return, mrYes, 0, true, false},
+      {"a project's folder, No", Project, Qt::Key_Return, mrNo, 20055, false, false},
+      {"a project's folder, Cancel", Project, Qt::Key_Return, mrCancel, 20055, false, true},
+      {"a folder of files, Yes", Files, Qt::Key_Return, mrYes, 20057, true, false},
+      {"a missing nested folder, Yes", Nested, Qt::Key_Return, mrYes, 718, true, false},
+      {"Esc", Empty, Qt::Key_Escape, mrYes, 0, false, false},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    fs::remove_all(Root / "a");
+    for (const fs::path& F : {Empty, Project, Files}) {
+      fs::remove_all(F);
+      fs::create_directories(F);
+    }
+    std::ofstream(Project / "multi.mvc") << "mvc\n";
+    std::ofstream(Files / "keep.txt") << "x\n";
+    TakeSilentMessages();
+    if (R.Question != 0) QueueSilentAnswer(R.Answer);
+    std::string Result = "unset";
+    bool Open = false;
+    QString TextAfter;
+    WhileShown([&] { Result = NewMvcProjectFolder(); },
+               [&](QDialog& D) {
+                 auto& N = dynamic_cast<TFormNewMVCProject&>(D);
+                 N.DirectoryEdit->setFocus();
+                 N.DirectoryEdit->selectAll();
+                 TypeKeys(N.DirectoryEdit, QString::fromStdString(R.Folder.string()));
+                 PressKey(N.DirectoryEdit, R.Key);
+                 Open = N.isVisible();
+                 TextAfter = N.DirectoryEdit->text();
+                 if (Open) PressKey(N.DirectoryEdit, Qt::Key_Escape);
+               });
+    EXPECT_EQ(Open, R.StaysOpen);
+    if (R.StaysOpen) EXPECT_EQ(TextAfter.toStdString(), R.Folder.string());
+    EXPECT_EQ(Result, R.Chosen ? R.Folder.string() : std::string());
+    std::vector<std::string> Asked;
+    for (const TMessageBoxRequest& M : TakeSilentMessages()) Asked.push_back(M.Text);
+    if (R.Question == 0)
+      EXPECT_TRUE(Asked.empty()) << ::testing::PrintToString(Asked);
+    else
+      EXPECT_EQ(Asked, std::vector<std::string>{
+                           R.Question == 718 ? FormatText(LoadString(718), {R.Folder.string()})
+                                             : LoadString(R.Question)});
+    if (R.Chosen) EXPECT_TRUE(fs::is_directory(R.Folder) && fs::is_empty(R.Folder));
+    // No and Cancel leave the folder as it was.
+    if (!R.Chosen && R.Folder == Project) EXPECT_TRUE(fs::exists(Project / "multi.mvc"));
+  }
+}
+
 // The family's finish conditions on their page, by keys and the mouse: a
 // click switches the second row on (and its controls and the third row's
 // box with it), Down keys choose its operator, values typed and ended by
