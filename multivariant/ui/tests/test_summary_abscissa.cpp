@@ -5,6 +5,7 @@
 // its abscissa; every value against one computed here from the result files.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -331,7 +332,11 @@ TEST_F(SummaryAbscissaTest, ATemplatesAbscissaIsTheTablesAbscissa) {
 TEST_F(SummaryAbscissaTest, GraphOverAnAngleThroughTheWizardsControls) {
   TFormSummaryGraphWizard& G = *R->GraphWizard;
   ClickTab(R->PageControl, &G);
+  // The down arrow opens the list; the arrow and Enter in it choose.
   Key(G.cbParameterNames, Qt::Key_Down);
+  ASSERT_TRUE(G.cbParameterNames->view()->isVisible());
+  Key(G.cbParameterNames->view(), Qt::Key_Down);
+  Key(G.cbParameterNames->view(), Qt::Key_Return);
   ASSERT_EQ(G.cbParameterNames->currentText().toStdString(), "l");
   ClickItem(G.lbVariables, "omega");
   Type(G.cbFunctional, "summax");
@@ -382,6 +387,31 @@ TEST_F(SummaryAbscissaTest, AShownTableOpensOnItsFirstCellAndItsVariable) {
   ASSERT_NE(R->lbVariables->currentItem(), nullptr);
   EXPECT_EQ(R->lbVariables->currentItem()->text().toStdString(), "x");
   EXPECT_EQ(R->GroupForm->Page(), T.Pages[1].get()) << "the page of x";
+}
+
+// Every choice box of the graph and surface wizards opens its list on the
+// down arrow or Enter, without stepping to another entry; Esc closes it.
+TEST_F(SummaryAbscissaTest, TheWizardsChoiceBoxesOpenOnDownAndEnter) {
+  W->show();
+  int32_t Boxes = 0;
+  for (QWidget* Wizard : std::initializer_list<QWidget*>{R->GraphWizard, R->SurfaceWizard}) {
+    ClickTab(R->PageControl, Wizard);
+    for (QComboBox* C : Wizard->findChildren<QComboBox*>()) {
+      if (C->isEditable() || !C->isVisible() || !C->isEnabled() || C->count() == 0) continue;
+      ++Boxes;
+      SCOPED_TRACE(C->objectName().toStdString() + " " + C->currentText().toStdString());
+      for (int K : {Qt::Key_Down, Qt::Key_Return}) {
+        const int Index = C->currentIndex();
+        C->setFocus();
+        Key(C, K);
+        EXPECT_TRUE(C->view()->isVisible()) << K;
+        Key(C->view(), Qt::Key_Escape);
+        C->hidePopup();
+        EXPECT_EQ(C->currentIndex(), Index) << K;
+      }
+    }
+  }
+  EXPECT_GE(Boxes, 6);
 }
 
 }  // namespace summary_abscissa
