@@ -270,6 +270,55 @@ TEST_F(TMainCommandsTest, TheSynthesisDialogByTheMouseBuildsTheChosenLibrary) {
   }
 }
 
+// "Синтезировать все" and then "Синтезировать" clicked in the dialog F8
+// opens on the two-axle vehicle, whose wheelset sub-model is included
+// twice: the first synthesises the sub-model once (one protocol line names
+// it) and builds both libraries, the second leaves the synthesised
+// sub-model alone.
+TEST_F(TMainCommandsTest, TheSynthesisDialogsAllButtonSynthesisesEachSubModelOnce) {
+  const fs::path F = Dir / "models" / "vehicle";
+  fs::create_directories(F.parent_path());
+  fs::copy(fs::path(VX_SOURCE_ROOT) / "examples" / "two_axle_vehicle", F,
+           fs::copy_options::recursive);
+  TVXSimpleObject* M = OpenFolder(F);
+  ASSERT_NE(M, nullptr) << ::testing::PrintToString(MessageTexts());
+  TVXWizardForm* W = Main->WindowOf(M);
+  ASSERT_NE(W, nullptr);
+  const struct {
+    const char* Button;
+    size_t SubModelLines;
+  } Rows[] = {{"Синтезировать все", 1}, {"Синтезировать", 0}};
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Button);
+    TakeSilentMessages();
+    for (const char* L : {"VxTask.so", "wheelset/VxTask.so"}) fs::remove(F / L);
+    bool Built = false;
+    std::vector<std::string> Lines;
+    WhenDialogShown([&](TCompilForm* D) {
+      if (!D->chkCompiling->isChecked()) QTest::mouseClick(D->chkCompiling, Qt::LeftButton);
+      if (D->chkSimulation->isChecked()) QTest::mouseClick(D->chkSimulation, Qt::LeftButton);
+      const size_t Before = D->Protocol.size();
+      QTest::mouseClick(R.SubModelLines ? D->btnGenerateAll : D->btnGenerate, Qt::LeftButton);
+      Built = D->LastResult;
+      Lines.assign(D->Protocol.begin() + std::ptrdiff_t(Before), D->Protocol.end());
+    });
+    KeyPress::Press(W, Qt::Key_F8);
+    EXPECT_TRUE(Built) << ::testing::PrintToString(Lines);
+    const std::string Tail = "-->wheelset";
+    const size_t Named =
+        size_t(std::count_if(Lines.begin(), Lines.end(), [&](const std::string& L) {
+          return L.rfind(LoadString(655), 0) == 0 && L.size() > Tail.size() &&
+                 L.compare(L.size() - Tail.size(), Tail.size(), Tail) == 0;
+        }));
+    EXPECT_EQ(Named, R.SubModelLines) << ::testing::PrintToString(Lines);
+    EXPECT_TRUE(fs::is_regular_file(F / "VxTask.so"));
+    // The sub-model's library is built when it was synthesised (and kept
+    // up to date otherwise: the build of the model finds it missing and
+    // builds it as well).
+    EXPECT_TRUE(fs::is_regular_file(F / "wheelset" / "VxTask.so"));
+  }
+}
+
 TEST_F(TMainCommandsTest, ExternalSubModelsAreFoundAndRebuiltUnderAnyFolderName) {
   const fs::path Example = fs::path(VX_SOURCE_ROOT) / "examples" / "two_axle_vehicle";
   struct TCase {
