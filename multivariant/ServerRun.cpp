@@ -341,6 +341,9 @@ void TMultiVariantCalculation::ServerMessages(const std::vector<TServerReport>& 
       Leaf->ResultName.clear();
     } else if ((WParam >> 16) == 1 && Running) {
       StoreReportedExperiments();
+      // The job's end after the last experiment came with it: the run ends
+      // as every experiment's report ends it.
+      if (ExperimentReported && AllDone()) break;
       Protocol.AddTime();
       Protocol.Add(LoadString(TextServerJobEnded));
       // Nothing follows the job's end; its observers may close the project.
