@@ -21,6 +21,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <fstream>
@@ -29,6 +30,7 @@
 
 #include "analysis/statistics/Functionals.h"
 #include "foundation/LangTable.h"
+#include "graphs/plot/ui/FilterParForm.h"
 #include "multivariant/tests/PendulumProject.h"
 #include "multivariant/ui/ProjectWindow.h"
 #include "multivariant/ui/ResultsWindow.h"
@@ -412,6 +414,44 @@ TEST_F(SummaryAbscissaTest, TheWizardsChoiceBoxesOpenOnDownAndEnter) {
     }
   }
   EXPECT_GE(Boxes, 6);
+}
+
+// The surface wizard's filter settings through its button: the dialog the
+// click opens takes a typed order; OK keeps it for the exports, Esc keeps
+// what was there. The automatic number format greys the fields it sets.
+TEST_F(SummaryAbscissaTest, TheSurfaceWizardsFilterDialogAndNumberFormat) {
+  W->show();
+  TFormSummarySurfaceWizard& S = *R->SurfaceWizard;
+  ClickTab(R->PageControl, &S);
+  ClickItem(S.lbVariables, "omega");
+  ASSERT_TRUE(S.btnFilterOptions->isEnabled());
+  const int32_t Order = S.FilterSettings.Order;
+  const int32_t Typed = Order == 4 ? 5 : 4;
+  for (const bool Ok : {false, true}) {
+    SCOPED_TRACE(Ok ? "OK" : "Esc");
+    bool Shown = false;
+    QTimer::singleShot(0, [&] {
+      auto* F = dynamic_cast<TFilterParForm*>(QApplication::activeModalWidget());
+      if (!F) return;
+      Shown = true;
+      Key(F->seOrder, Qt::Key_A, Qt::ControlModifier);
+      Type(F->seOrder, QString::number(Typed));
+      if (Ok)
+        Click(F->ApplyBtn);
+      else
+        Key(F, Qt::Key_Escape);
+      if (F->isVisible()) F->reject();
+    });
+    Click(S.btnFilterOptions);
+    EXPECT_TRUE(Shown);
+    EXPECT_EQ(S.FilterSettings.Order, Ok ? Typed : Order);
+  }
+  const bool Auto = S.chkAutoFormat->isChecked();
+  Click(S.chkAutoFormat);
+  ASSERT_NE(S.chkAutoFormat->isChecked(), Auto);
+  for (QWidget* C :
+       std::initializer_list<QWidget*>{S.cbSeparator, S.cbNumberFormat, S.sePrecision, S.seDigits})
+    EXPECT_EQ(C->isEnabled(), Auto) << "greyed while the format is automatic";
 }
 
 }  // namespace summary_abscissa
