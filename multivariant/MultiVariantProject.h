@@ -158,8 +158,10 @@ class TMultiVariantCalculation {
   // Progress document.
   void LoadProgress();
   // Writes progress.xml (replaced whole or not at all); false, with the
-  // reason in ProgressWriteError, when it could not be written.
-  bool SaveProgress();
+  // reason in ProgressWriteError, when it could not be written. Flush false
+  // leaves the new file to the system's own write-back (a server run's
+  // reports; the run's end writes it once more, flushed).
+  bool SaveProgress(bool Flush = true);
   // Stores the computed experiment Leaf. When progress.xml cannot be
   // written the experiment is not stored: its entry goes, it is no longer
   // computed, its files are set aside under a name no clean-up removes
@@ -167,6 +169,12 @@ class TMultiVariantCalculation {
   // protocol, and in a box, at once or when the running run ends. False
   // then.
   bool WriteProgressEntry(TFamily& F, TResultNode& Leaf);
+  // The two halves of WriteProgressEntry, for several experiments stored by
+  // one write: the entry of Leaf appended to the document, and what follows
+  // when the write failed (the entry E goes, the files are set aside, the
+  // failure is said).
+  QDomElement AppendProgressEntry(TFamily& F, const TResultNode& Leaf);
+  void ProgressEntryNotStored(TFamily& F, TResultNode& Leaf, QDomElement E);
   void ReloadProgress(TFamily* F);
   void ReadProgressEntry(QDomElement E);
   void RemoveFamilyProgress(const std::string& Name);
@@ -204,7 +212,15 @@ class TMultiVariantCalculation {
   // the result number LParam is finished, its run having taken DurationMs
   // (0: not known); WParam 65536 and above: the job has ended.
   void ServerMessage(uint32_t WParam, uint32_t LParam, double DurationMs = 0);
-  bool StoreServerResult(TFamily& F, TResultNode& Leaf);
+  // One message of the server (as ServerMessage takes it).
+  struct TServerReport {
+    uint32_t WParam = 0;
+    uint32_t LParam = 0;
+    double DurationMs = 0;
+  };
+  // The messages the server sent together, in their order: the experiments
+  // they report computed are stored by one write of progress.xml.
+  void ServerMessages(const std::vector<TServerReport>& Reports);
   // The server program is installed (the distributed check box is enabled).
   static bool CalculationServerAvailable();
   // The running server's process id; 0 when none runs.
@@ -224,6 +240,24 @@ class TMultiVariantCalculation {
   bool StartServerListener();
   // Takes the complete lines the server wrote to the socket S.
   void TakeServerLines(QLocalSocket* S);
+  // The experiments reported computed and not yet stored, with their
+  // entries in the progress document and the server's text of each.
+  struct TReportedExperiment {
+    TFamily* Family = nullptr;
+    TResultNode* Leaf = nullptr;
+    QDomElement Entry;
+    std::string Number;
+    std::string Text;
+  };
+  std::vector<TReportedExperiment> ReportedExperiments;
+  // Stores the reported experiments by one write of progress.xml, not
+  // flushed to disk, and says each in the protocol.
+  void StoreReportedExperiments();
+  // progress.xml was written without a flush during the server run.
+  bool ProgressUnflushed = false;
+  // The server run is over: the running state is left (progress.xml
+  // flushed with it) and the observer told.
+  void EndServerRun();
 
   // Runs the current experiment; its exit code and the lines it logged.
   int32_t RunExperiment(TFamily& F, TResultNode& Leaf, TStrings& Messages);

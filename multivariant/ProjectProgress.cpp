@@ -185,14 +185,15 @@ void TMultiVariantCalculation::LoadProgress() {
   }
 }
 
-bool TMultiVariantCalculation::SaveProgress() {
+bool TMultiVariantCalculation::SaveProgress(bool Flush) {
   ProgressWriteError.clear();
   // A file that did not read is never replaced by what little was read.
   if (!ProgressDamage.empty()) ProgressWriteError = ProgressDamage;
   if (ProjectFolder.empty() || !ProgressDamage.empty()) return false;
   const fs::path File = ProjectFolder / "progress.xml";
   const QByteArray B = Progress.toByteArray(1);
-  if (AtomicWriteFile(File, std::string_view(B.constData(), size_t(B.size())), &ProgressWriteError))
+  if (AtomicWriteFile(File, std::string_view(B.constData(), size_t(B.size())), &ProgressWriteError,
+                      Flush))
     return true;
   AddLogLine(FormatText(LoadString(TextProgressUnwritable), {File.string()}) + ": " +
              ProgressWriteError);
@@ -200,6 +201,16 @@ bool TMultiVariantCalculation::SaveProgress() {
 }
 
 bool TMultiVariantCalculation::WriteProgressEntry(TFamily& F, TResultNode& Leaf) {
+  const QDomElement E = AppendProgressEntry(F, Leaf);
+  if (SaveProgress()) {
+    Leaf.ProgressElement = E;
+    return true;
+  }
+  ProgressEntryNotStored(F, Leaf, E);
+  return false;
+}
+
+QDomElement TMultiVariantCalculation::AppendProgressEntry(TFamily& F, const TResultNode& Leaf) {
   QDomElement E = Progress.createElement("Experiment");
   AddText(Progress, E, "FamilyName", F.Name);
   const fs::path Base = F.FolderPath() / Leaf.ResultName;
@@ -243,10 +254,11 @@ bool TMultiVariantCalculation::WriteProgressEntry(TFamily& F, TResultNode& Leaf)
     E.appendChild(Conds);
   }
   ProgressRoot.appendChild(E);
-  if (SaveProgress()) {
-    Leaf.ProgressElement = E;
-    return true;
-  }
+  return E;
+}
+
+void TMultiVariantCalculation::ProgressEntryNotStored(TFamily& F, TResultNode& Leaf,
+                                                      QDomElement E) {
   // Not stored: the next open would take its files for a broken-off run's
   // and remove them. They go where no clean-up looks, and it is said.
   ProgressRoot.removeChild(E);
@@ -267,7 +279,6 @@ bool TMultiVariantCalculation::WriteProgressEntry(TFamily& F, TResultNode& Leaf)
     StoreFailures += (StoreFailures.empty() ? "" : "\r\n") + Text;
   else
     LoggedMessageDlg(Text, mtError, TMsgDlgButtons{mbOK});
-  return false;
 }
 
 void TMultiVariantCalculation::ReloadProgress(TFamily* Only) {

@@ -118,6 +118,12 @@ void TMultiVariantCalculation::SetRunning(bool Flag) {
     BatchMode = 5;
   } else if (!Flag && Running) {
     ServerRunActive = false;
+    // What a server run stored without a flush goes to disk once, however
+    // the run ends.
+    if (ProgressUnflushed) {
+      ProgressUnflushed = false;
+      SaveProgress();
+    }
     // The assignments of a server run end with it.
     for (auto& F : FamilyList) {
       std::vector<TResultNode*> L;

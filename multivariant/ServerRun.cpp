@@ -111,17 +111,20 @@ void TMultiVariantCalculation::TakeServerLines(QLocalSocket* S) {
   const QPointer<QLocalServer> Alive(Listener);
   QStringList Lines;
   while (S->canReadLine()) Lines.push_back(QString::fromUtf8(S->readLine()).trimmed());
+  // "<job> <family> <number> [<milliseconds>]": lines of another job are
+  // dropped. What came together is taken together, so that a window that
+  // fell behind the server stores the experiments by one write.
+  std::vector<TServerReport> Reports;
   for (const QString& Line : Lines) {
-    if (!Alive || Project->ServerListener.get() != Listener) return;
-    // "<job> <family> <number> [<milliseconds>]": lines of another job are
-    // dropped.
     const QStringList W = Line.split(' ');
     bool A = false, B = false, C = true;
     if ((W.size() != 3 && W.size() != 4) || W[0].toStdString() != Project->ServerJobId) continue;
     const uint32_t WParam = W[1].toUInt(&A), LParam = W[2].toUInt(&B);
     const double Ms = W.size() == 4 ? W[3].toDouble(&C) : 0;
-    if (A && B) Project->ServerMessage(WParam, LParam, C && Ms > 0 ? Ms : 0);
+    if (A && B) Reports.push_back({WParam, LParam, C && Ms > 0 ? Ms : 0});
   }
+  if (!Alive || Project->ServerListener.get() != Listener || Reports.empty()) return;
+  Project->ServerMessages(Reports);
 }
 
 bool TMultiVariantCalculation::WriteNetJob() {
@@ -213,9 +216,7 @@ void TMultiVariantCalculation::ServerEnded(int32_t Code) {
   }
   Protocol.AddTime();
   Protocol.Add(LoadString(TextServerDied));
-  SetRunning(false);
-  if (Observer) Observer->ResultsChanged();
-  ActiveFinishConditions = nullptr;
+  EndServerRun();
 }
 
 bool TMultiVariantCalculation::RunOnServer() {
@@ -265,15 +266,45 @@ bool TMultiVariantCalculation::RunOnServer() {
   return true;
 }
 
-bool TMultiVariantCalculation::StoreServerResult(TFamily& F, TResultNode& Leaf) {
-  return WriteProgressEntry(F, Leaf);
+void TMultiVariantCalculation::ServerMessage(uint32_t WParam, uint32_t LParam, double DurationMs) {
+  ServerMessages({{WParam, LParam, DurationMs}});
 }
 
-void TMultiVariantCalculation::ServerMessage(uint32_t WParam, uint32_t LParam, double DurationMs) {
-  if (WParam >= 1 && WParam < JobEndedMessage && int64_t(WParam) <= FamilyCount()) {
-    TFamily& F = Families(int32_t(WParam) - 1);
-    TResultNode* Leaf = LParam < 1000000000u ? F.FindRunLeafByNumber(int32_t(LParam)) : nullptr;
-    if (Leaf && !Leaf->Computed) {
+void TMultiVariantCalculation::StoreReportedExperiments() {
+  if (ReportedExperiments.empty()) return;
+  std::vector<TReportedExperiment> R;
+  R.swap(ReportedExperiments);
+  // One write for all of them, left to the system's write-back: the
+  // results themselves are not flushed either, and a flush per report held
+  // the window (and the disk) about 10 ms each. The run's end flushes it.
+  const bool Stored = SaveProgress(false);
+  if (Stored) ProgressUnflushed = true;
+  for (TReportedExperiment& E : R) {
+    Protocol.AddTime();
+    // Said computed only when stored; a store that failed says so itself.
+    if (Stored) {
+      E.Leaf->ProgressElement = E.Entry;
+      Protocol.Add(FormatText(
+          LoadString(TextServerDone) + (E.Text.empty() ? "" : " " + LoadString(TextServerMessages)),
+          {E.Family->Name, E.Number}));
+    } else {
+      ProgressEntryNotStored(*E.Family, *E.Leaf, E.Entry);
+    }
+    if (!E.Text.empty()) Protocol.Add(E.Text);
+    Protocol.Add("");
+  }
+  if (Observer) Observer->ProgressChanged(DoneExperimentCount(), EnabledExperimentCount());
+}
+
+void TMultiVariantCalculation::ServerMessages(const std::vector<TServerReport>& Reports) {
+  bool ExperimentReported = false;
+  for (const TServerReport& M : Reports) {
+    const uint32_t WParam = M.WParam, LParam = M.LParam;
+    if (WParam >= 1 && WParam < JobEndedMessage && int64_t(WParam) <= FamilyCount()) {
+      ExperimentReported = true;
+      TFamily& F = Families(int32_t(WParam) - 1);
+      TResultNode* Leaf = LParam < 1000000000u ? F.FindRunLeafByNumber(int32_t(LParam)) : nullptr;
+      if (!Leaf || Leaf->Computed) continue;
       const fs::path Base = F.FolderPath() / Leaf->ResultName;
       std::string Text;
       bool Error = ReadServerOutput(Base.string() + ".txt", Text);
@@ -284,48 +315,51 @@ void TMultiVariantCalculation::ServerMessage(uint32_t WParam, uint32_t LParam, d
         Text += (Text.empty() ? "" : "\r\n") +
                 FormatText(LoadString(TextNoResults), {Base.string() + ".sgr"});
       }
-      const std::string Id = F.Name;
       const std::string Number = std::to_string(LParam);
-      Protocol.AddTime();
-      if (Error) {
-        Protocol.Add(
-            FormatText(LoadString(TextServerFailed) + (Text.empty() ? "" : ":"), {Id, Number}));
-        if (!Text.empty()) Protocol.Add(Text);
-        Protocol.Add("");
-        // A failed experiment is no result: it stays pending, and its files
-        // go (its output is in the protocol).
-        Leaf->Assigned = false;
-        Leaf->DeleteResults();
-        for (const char* X : {".par", ".rwc", ".txt"}) fs::remove(Base.string() + X, Ec);
-        Leaf->ResultName.clear();
-      } else {
+      if (!Error) {
         Leaf->SetComputed(true);
         Leaf->Assigned = false;
         // The run's own time, as the server measured it.
-        Leaf->Duration = DurationMs > 0 ? DurationMs : 0;
+        Leaf->Duration = M.DurationMs > 0 ? M.DurationMs : 0;
         Leaf->ResultsFlag = F.Variables.Count() > 0;
         Leaf->RecordingFlag = SaveXva && fs::exists(Base.string() + ".xva", Ec);
-        // Said computed only when stored; a store that failed says so itself.
-        if (StoreServerResult(F, *Leaf))
-          Protocol.Add(FormatText(LoadString(TextServerDone) +
-                                      (Text.empty() ? "" : " " + LoadString(TextServerMessages)),
-                                  {Id, Number}));
-        if (!Text.empty()) Protocol.Add(Text);
-        Protocol.Add("");
-        if (Observer) Observer->ProgressChanged(DoneExperimentCount(), EnabledExperimentCount());
+        ReportedExperiments.push_back({&F, Leaf, AppendProgressEntry(F, *Leaf), Number, Text});
+        continue;
       }
+      // The protocol keeps the order of the reports.
+      StoreReportedExperiments();
+      Protocol.AddTime();
+      Protocol.Add(
+          FormatText(LoadString(TextServerFailed) + (Text.empty() ? "" : ":"), {F.Name, Number}));
+      if (!Text.empty()) Protocol.Add(Text);
+      Protocol.Add("");
+      // A failed experiment is no result: it stays pending, and its files
+      // go (its output is in the protocol).
+      Leaf->Assigned = false;
+      Leaf->DeleteResults();
+      for (const char* X : {".par", ".rwc", ".txt"}) fs::remove(Base.string() + X, Ec);
+      Leaf->ResultName.clear();
+    } else if ((WParam >> 16) == 1 && Running) {
+      StoreReportedExperiments();
+      // The job's end after the last experiment came with it: the run ends
+      // as every experiment's report ends it.
+      if (ExperimentReported && AllDone()) break;
+      Protocol.AddTime();
+      Protocol.Add(LoadString(TextServerJobEnded));
+      // Nothing follows the job's end; its observers may close the project.
+      EndServerRun();
+      return;
     }
-    if (Running && AllDone()) {
-      Protocol.Add(LoadString(TextRunEndServerRun));
-      SetRunning(false);
-      if (Observer) Observer->ResultsChanged();
-      ActiveFinishConditions = nullptr;
-    }
-  } else if ((WParam >> 16) == 1 && Running) {
-    Protocol.AddTime();
-    Protocol.Add(LoadString(TextServerJobEnded));
-    SetRunning(false);
-    if (Observer) Observer->ResultsChanged();
-    ActiveFinishConditions = nullptr;
   }
+  StoreReportedExperiments();
+  if (ExperimentReported && Running && AllDone()) {
+    Protocol.Add(LoadString(TextRunEndServerRun));
+    EndServerRun();
+  }
+}
+
+void TMultiVariantCalculation::EndServerRun() {
+  SetRunning(false);
+  if (Observer) Observer->ResultsChanged();
+  ActiveFinishConditions = nullptr;
 }

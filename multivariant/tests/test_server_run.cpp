@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,9 @@
 #include "sim/shell/ShellState.h"
 
 namespace fs = std::filesystem;
+
+// The flushes to disk of the program's writes (counted in test_families.cpp).
+extern std::atomic<int> FlushCount;
 
 namespace {
 
@@ -429,6 +433,7 @@ TEST_F(ServerRunTest, PendulumProjectThroughThePoolMatchesTheLocalRun) {
   P->ServerJobs = 2;
   P->ClusterCalculation = true;
   ASSERT_TRUE(P->RunOnServer()) << ProtocolText(*P);
+  const int FlushesOfTheReports = FlushCount;
   EXPECT_TRUE(P->IsServerRun());
   EXPECT_TRUE(ServerRunActive);
   P->SetStopRequest(true);
@@ -442,6 +447,9 @@ TEST_F(ServerRunTest, PendulumProjectThroughThePoolMatchesTheLocalRun) {
   ASSERT_FALSE(P->Running) << ProtocolText(*P);
   EXPECT_FALSE(ServerRunActive);
   EXPECT_TRUE(P->AllDone());
+  // The reports are stored without a flush to disk; the run's end flushes
+  // progress.xml once (the file and its folder), not once per experiment.
+  EXPECT_EQ(FlushCount - FlushesOfTheReports, 2);
   ExpectPeriodsOnTheCurve(*P, 4);
   // Each experiment with the time its run took, as the server measured it.
   for (const TStored& E : ReadProgressFile(P->ProjectFolder / "progress.xml"))
@@ -744,6 +752,41 @@ TEST_F(ServerRunTest, ServerStartAndMessagesOfAnotherJob) {
   Deliver(Job.JobId, JobEndedMessage);
   EXPECT_FALSE(P->Running);
   EXPECT_EQ(P->DoneExperimentCount(), 0);
+
+  // Both experiments and the job's end reach the project in one write: the
+  // experiments are stored and the run ends as the last report ends it.
+  ASSERT_TRUE(P->RunOnServer());
+  ASSERT_TRUE(ReadNetJob(P->ProjectFolder / "netjob.txt", Job, Error)) << Error;
+  // The server's line: "<job> <family> <number> <milliseconds>".
+  auto MessageLine = [](const TNetJob& J, uint32_t W, uint32_t L, int Ms) {
+    return J.JobId + " " + std::to_string(W) + " " + std::to_string(L) + " " + std::to_string(Ms) +
+           "\n";
+  };
+  std::string Lines;
+  for (const uint32_t N : {1u, 2u}) {
+    std::ofstream(P->ProjectFolder / "pend" / (std::to_string(N) + ".txt"));
+    Lines += MessageLine(Job, 1, N, 5);
+  }
+  Lines += MessageLine(Job, JobEndedMessage, 0, 0);
+  const size_t Before = P->Protocol.Lines.size();
+  QLocalSocket S;
+  S.connectToServer(QString::fromStdString(Job.Socket));
+  ASSERT_TRUE(S.waitForConnected(3000));
+  S.write(Lines.data(), qint64(Lines.size()));
+  ASSERT_TRUE(S.waitForBytesWritten(3000));
+  QElapsedTimer T;
+  T.start();
+  while (P->Running && T.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_FALSE(P->Running);
+  EXPECT_EQ(P->DoneExperimentCount(), 2);
+  const std::vector<std::string> Added(P->Protocol.Lines.begin() + std::ptrdiff_t(Before),
+                                       P->Protocol.Lines.end());
+  EXPECT_EQ(std::count(Added.begin(), Added.end(), LoadString(20017)), 1)
+      << ::testing::PrintToString(Added);
+  EXPECT_EQ(std::count(Added.begin(), Added.end(), LoadString(20411)), 0)
+      << ::testing::PrintToString(Added);
+  EXPECT_EQ(ReadProgressFile(P->ProjectFolder / "progress.xml").size(), 2u);
 }
 
 // The distributed run is offered only where vxcserver is installed.

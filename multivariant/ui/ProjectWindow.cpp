@@ -27,6 +27,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -156,6 +157,10 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   // The main window keeps project windows when it closes the model's own.
   setProperty("ProjectWindow", true);
   PageControl = BuildProjectWindowFrame(this, "Сканирование", btnClose);
+  ReportDisplay = new QTimer(this);
+  ReportDisplay->setSingleShot(true);
+  ReportDisplay->setInterval(ReportDisplayMs);
+  connect(ReportDisplay, &QTimer::timeout, this, [this] { ShowPendingReports(); });
   connect(btnClose, &QPushButton::clicked, this, [this] {
     // Hosted in the main window's area, the frame closes (and asks this
     // window) so that no empty frame stays behind.
@@ -1545,6 +1550,8 @@ void TFormMVC::ModifiedChanged(bool Modified) {
 }
 
 void TFormMVC::RunningChanged(bool Running) {
+  // What the run's reports brought is shown before the run's end.
+  ShowPendingReports();
   Ready = !Running;
   AlternativesStack->setCurrentIndex(Running ? 1 : 0);
   btnRun->setEnabled(!Running);
@@ -1563,20 +1570,51 @@ void TFormMVC::RunningChanged(bool Running) {
   RefreshTimeLeft();
 }
 
+bool TFormMVC::DisplayWaits() const { return Project && Project->IsServerRun(); }
+
 void TFormMVC::ProgressChanged(int32_t Done, int32_t Enabled) {
+  if (DisplayWaits()) {
+    ProgressPending = true;
+    PendingDone = Done;
+    PendingEnabled = Enabled;
+    if (!ReportDisplay->isActive()) ReportDisplay->start();
+    return;
+  }
   ShowProgress(Done, Enabled);
   RefreshTimeLeft();
+}
+
+void TFormMVC::ShowPendingReports() {
+  ReportDisplay->stop();
+  if (!PendingLines.empty()) {
+    QStringList L;
+    for (const std::string& S : PendingLines) L << QString::fromStdString(S);
+    PendingLines.clear();
+    MemoProtocol->appendPlainText(L.join('\n'));
+  }
+  if (ProgressPending) {
+    ProgressPending = false;
+    ShowProgress(PendingDone, PendingEnabled);
+    RefreshTimeLeft();
+  }
 }
 
 void TFormMVC::ResultsChanged() { RefreshGeneralPage(); }
 
 void TFormMVC::SetLines(const TStrings& Lines) {
+  PendingLines.clear();
   QStringList L;
   for (const std::string& S : Lines) L << QString::fromStdString(S);
   MemoProtocol->setPlainText(L.join('\n'));
 }
 
 void TFormMVC::AddLine(const std::string& Line) {
+  if (DisplayWaits()) {
+    PendingLines.push_back(Line);
+    if (!ReportDisplay->isActive()) ReportDisplay->start();
+    return;
+  }
+  ShowPendingReports();
   MemoProtocol->appendPlainText(QString::fromStdString(Line));
 }
 

@@ -25,6 +25,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
@@ -248,8 +249,21 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   // TProtocolMemo
   void SetLines(const TStrings& Lines) override;
   void AddLine(const std::string& Line) override;
+  // During a server run the protocol's new lines and the progress are shown
+  // together at most every ReportDisplayMs: one scroll of the protocol and
+  // one paint of the gauge for what the reports of that time brought, not
+  // one for each line and report.
+  static constexpr int ReportDisplayMs = 100;
+  // Shows what waits for the display.
+  void ShowPendingReports();
 
  protected:
+  QTimer* ReportDisplay = nullptr;
+  TStrings PendingLines;
+  bool ProgressPending = false;
+  int32_t PendingDone = 0, PendingEnabled = 0;
+  // The display of a server run's reports waits for the timer.
+  bool DisplayWaits() const;
   void closeEvent(QCloseEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   // The subsystem box over the open model's subsystems, showing the model.

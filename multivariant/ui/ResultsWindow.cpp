@@ -1013,6 +1013,14 @@ void TFormMvcResults::ShowTable(int32_t Index) {
   btnDeleteTable->setEnabled(Tables.size() > 1);
   FillVariables();
   btnRefreshClick();
+  // A table of several columns opens on its first cell: the list selects
+  // that column's variable and the panel shows its page.
+  if (T.Variables.size() >= 2 && Grid->rowCount() >= 2) {
+    Grid->setCurrentCell(1, 1);
+    const auto Found =
+        lbVariables->findItems(QString::fromStdString(T.Variables[0]), Qt::MatchFixedString);
+    if (!Found.isEmpty()) lbVariables->setCurrentItem(Found[0]);
+  }
 }
 
 bool TFormMvcResults::SaveTemplate(const std::filesystem::path& File) {

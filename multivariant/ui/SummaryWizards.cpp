@@ -1,6 +1,7 @@
 #include "multivariant/ui/SummaryWizards.h"
 #include "platform/QtText.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -12,6 +13,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -257,6 +259,36 @@ std::string FamilyVariableComment(const TMultiVariantCalculation* P, int32_t Fam
   return {};
 }
 
+namespace {
+
+// Enter or the down arrow opens a closed list of the wizards' choice boxes
+// (the arrow would otherwise step to the next entry unseen).
+class TDropDownKeys : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    auto* C = qobject_cast<QComboBox*>(Watched);
+    if (C && Event->type() == QEvent::KeyPress && !C->view()->isVisible()) {
+      const auto* K = static_cast<QKeyEvent*>(Event);
+      const bool Plain = (K->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+      if (Plain &&
+          (K->key() == Qt::Key_Down || K->key() == Qt::Key_Return || K->key() == Qt::Key_Enter)) {
+        C->showPopup();
+        return true;
+      }
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+};
+
+void DropDownOnEnterAndDown(QWidget* Form) {
+  auto* Keys = new TDropDownKeys(Form);
+  for (QComboBox* C : Form->findChildren<QComboBox*>())
+    if (!C->isEditable()) C->installEventFilter(Keys);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Graph wizard
 
@@ -389,6 +421,7 @@ TFormSummaryGraphWizard::TFormSummaryGraphWizard(QWidget* Owner) : QWidget(Owner
   Interval->OnApply = [this](QObject*) { RefreshColumns(); };
   SetViewKind(0);
   SetCalculation(nullptr);
+  DropDownOnEnterAndDown(this);
 }
 
 void TFormSummaryGraphWizard::SetViewKind(int32_t Kind) {
@@ -897,6 +930,7 @@ TFormSummarySurfaceWizard::TFormSummarySurfaceWizard(QWidget* Owner) : QWidget(O
   connect(ToClipboard, &QAction::triggered, this, [this] { miExportToClipboardClick(); });
   connect(ToExcel, &QAction::triggered, this, [this] { miExportToExcelClick(); });
   SetCalculation(nullptr);
+  DropDownOnEnterAndDown(this);
 }
 
 void TFormSummarySurfaceWizard::SetCalculation(TMultiVariantCalculation* AProject) {

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include "foundation/ui/tests/ScreenShots.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QBarSeries>
@@ -48,6 +49,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -81,6 +83,7 @@
 #include "multivariant/ui/ComplexConditionForms.h"
 #include "multivariant/ui/ComplexValueForms.h"
 #include "multivariant/ui/ConditionForms.h"
+#include "multivariant/ui/FinishConditionForm.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectPickers.h"
 #include "multivariant/ui/ProjectWindow.h"
@@ -99,6 +102,7 @@
 #include "sim/solvers/StateFiles.h"
 #include "sim/solvers/ui/LinSolverForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
+#include "sim/variables/VariableInfo.h"
 #include "sim/variables/VariableList.h"
 #include "sim/variables/ui/VXListView.h"
 #include "sim/variables/ui/windows/VarListForm.h"
@@ -823,6 +827,11 @@ TEST_F(ProjectWindowTest, ADistributedRunGoesThroughTheServer) {
   W->Project->ServerJobs = 2;
   W->PageControl->setCurrentIndex(3);
   W->cbClusterCalculation->setChecked(true);
+  // The protocol's lines reach the window in a few edits, not one each.
+  int32_t Edits = 0;
+  const size_t LinesBefore = W->Project->Protocol.Lines.size();
+  QObject::connect(W->MemoProtocol->document(), &QTextDocument::contentsChanged, W,
+                   [&Edits] { ++Edits; });
   W->btnRunClick();
   EXPECT_TRUE(W->Project->IsServerRun()) << W->MemoProtocol->toPlainText().toStdString();
   EXPECT_EQ(W->AlternativesStack->currentIndex(), 1);
@@ -831,6 +840,15 @@ TEST_F(ProjectWindowTest, ADistributedRunGoesThroughTheServer) {
   while (W->Project->Running && T.elapsed() < 120000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   ASSERT_FALSE(W->Project->Running) << W->MemoProtocol->toPlainText().toStdString();
+  const size_t LinesAdded = W->Project->Protocol.Lines.size() - LinesBefore;
+  ASSERT_GE(LinesAdded, 15u);
+  EXPECT_LE(size_t(Edits) * 3, LinesAdded) << Edits << " edits for " << LinesAdded << " lines";
+  // Every line is shown, in its order.
+  QStringList Shown = W->MemoProtocol->toPlainText().split('\n');
+  ASSERT_GE(size_t(Shown.size()), LinesAdded);
+  Shown = Shown.mid(Shown.size() - qsizetype(LinesAdded));
+  for (size_t i = 0; i < LinesAdded; ++i)
+    EXPECT_EQ(Shown[qsizetype(i)].toStdString(), W->Project->Protocol.Lines[LinesBefore + i]);
   EXPECT_TRUE(W->Project->AllDone());
   EXPECT_EQ(W->Gauge->value(), 5);
   EXPECT_EQ(W->lbProgress->text().toStdString(), LoadString(20024) + " 5/5");
@@ -1635,6 +1653,126 @@ void WhileShown(const std::function<void()>& Open, const std::function<void(QDia
   QTimer::singleShot(0, [&] { Look(200); });
   Open();
   EXPECT_TRUE(Shown) << "no dialog was shown";
+}
+
+// The new-project dialog as the program shows it, by keys: a path typed and
+// Enter (the default button) or Esc, for each state of the folder and each
+// answer to the question it asks; Cancel keeps the dialog open with the
+// typed text, Esc then closes it with no folder.
+TEST_F(ProjectWindowTest, TheNewProjectDialogByItsKeys) {
+  const fs::path Empty = Root / "empty", Project = Root / "project", Files = Root / "files",
+                 Nested = Root / "a" / "b" / "c";
+  const struct {
+    const char* Name;
+    fs::path Folder;
+    int Key;
+    int Answer;        // to the question, when one is asked
+    int32_t Question;  // 0: none
+    bool Chosen;       // the folder is the result
+    bool StaysOpen;    // after Enter (Cancel)
+  } Rows[] = {
+      {"empty folder", Empty, Qt::Key_Return, mrYes, 0, true, false},
+      {"a project's folder, No", Project, Qt::Key_Return, mrNo, 20055, false, false},
+      {"a project's folder, Cancel", Project, Qt::Key_Return, mrCancel, 20055, false, true},
+      {"a folder of files, Yes", Files, Qt::Key_Return, mrYes, 20057, true, false},
+      {"a missing nested folder, Yes", Nested, Qt::Key_Return, mrYes, 718, true, false},
+      {"Esc", Empty, Qt::Key_Escape, mrYes, 0, false, false},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    fs::remove_all(Root / "a");
+    for (const fs::path& F : {Empty, Project, Files}) {
+      fs::remove_all(F);
+      fs::create_directories(F);
+    }
+    std::ofstream(Project / "multi.mvc") << "mvc\n";
+    std::ofstream(Files / "keep.txt") << "x\n";
+    TakeSilentMessages();
+    if (R.Question != 0) QueueSilentAnswer(R.Answer);
+    std::string Result = "unset";
+    bool Open = false;
+    QString TextAfter;
+    WhileShown([&] { Result = NewMvcProjectFolder(); },
+               [&](QDialog& D) {
+                 auto& N = dynamic_cast<TFormNewMVCProject&>(D);
+                 N.DirectoryEdit->setFocus();
+                 N.DirectoryEdit->selectAll();
+                 TypeKeys(N.DirectoryEdit, QString::fromStdString(R.Folder.string()));
+                 PressKey(N.DirectoryEdit, R.Key);
+                 Open = N.isVisible();
+                 TextAfter = N.DirectoryEdit->text();
+                 if (Open) PressKey(N.DirectoryEdit, Qt::Key_Escape);
+               });
+    EXPECT_EQ(Open, R.StaysOpen);
+    if (R.StaysOpen) EXPECT_EQ(TextAfter.toStdString(), R.Folder.string());
+    EXPECT_EQ(Result, R.Chosen ? R.Folder.string() : std::string());
+    std::vector<std::string> Asked;
+    for (const TMessageBoxRequest& M : TakeSilentMessages()) Asked.push_back(M.Text);
+    if (R.Question == 0)
+      EXPECT_TRUE(Asked.empty()) << ::testing::PrintToString(Asked);
+    else
+      EXPECT_EQ(Asked, std::vector<std::string>{
+                           R.Question == 718 ? FormatText(LoadString(718), {R.Folder.string()})
+                                             : LoadString(R.Question)});
+    if (R.Chosen) EXPECT_TRUE(fs::is_directory(R.Folder) && fs::is_empty(R.Folder));
+    // No and Cancel leave the folder as it was.
+    if (!R.Chosen && R.Folder == Project) EXPECT_TRUE(fs::exists(Project / "multi.mvc"));
+  }
+}
+
+// The family's finish conditions on their page, by keys and the mouse: a
+// click switches the second row on (and its controls and the third row's
+// box with it), Down keys choose its operator, values typed and ended by
+// Enter are taken, the variable box's button sets the first row back to
+// model time; leaving the page writes the family's .fin with all of it.
+TEST_F(ProjectWindowTest, TheFinishConditionsPageByKeysAndMouse) {
+  MakeProjectThroughTheWindow();
+  W->show();
+  TFamily& F = *W->CurrentFamily;
+  ClickTab(W->pcAlternative, W->pcAlternative->indexOf(W->tsFinishConditions));
+  TFormFinishCondition* E = W->FinishEditor;
+  ASSERT_TRUE(E->PanelMain->isVisible());
+  EXPECT_FALSE(E->ComboBoxOpr[1]->isEnabled());
+  EXPECT_FALSE(E->CheckBox2->isEnabled());
+  Click(E->CheckBox1);
+  EXPECT_TRUE(F.FinishConditions.Items(1).Enabled);
+  for (QWidget* C : std::initializer_list<QWidget*>{E->ComboEditVar[1], E->ComboBoxOpr[1],
+                                                    E->CalcEdit[1], E->CheckBox2})
+    EXPECT_TRUE(C->isEnabled());
+  PressKey(E->ComboBoxOpr[1], Qt::Key_Down);
+  PressKey(E->ComboBoxOpr[1], Qt::Key_Down);
+  EXPECT_EQ(E->ComboBoxOpr[1]->currentText().toStdString(), "<");
+  EXPECT_EQ(F.FinishConditions.Items(1).Opcode, 2);
+  const std::pair<int, QString> Typed[] = {{1, "2.5"}, {0, "0.3"}};
+  for (const auto& [Row, Text] : Typed) {
+    QAbstractSpinBox* Edit = E->CalcEdit[size_t(Row)];
+    PressKey(Edit, Qt::Key_A, Qt::ControlModifier);
+    TypeKeys(Edit, Text);
+    PressKey(Edit, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(F.FinishConditions.Items(Row).Value, Text.toDouble()) << Row;
+  }
+  TVariableInfo Angle;
+  Angle.Name = "phi";
+  F.FinishConditions.SetVariable(0, Angle);
+  E->UpdateControls();
+  ASSERT_NE(F.FinishConditions.Items(0).Variable, nullptr);
+  Click(E->ComboEditButton[0]);
+  EXPECT_EQ(F.FinishConditions.Items(0).Variable, nullptr);
+  EXPECT_EQ(E->ComboEditVar[0]->text().toStdString(), LoadString(20047));
+  ClickTab(W->pcAlternative, W->pcAlternative->indexOf(W->tsTree));
+  TFinishConditions Read;
+  ASSERT_TRUE(Read.LoadFromFile(F.FamilyFile(".fin")));
+  const struct {
+    bool Enabled;
+    int Opcode;
+    double Value;
+  } Rows[] = {{true, 0, 0.3}, {true, 2, 2.5}, {false, 0, 10}};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(Read.Items(k).Enabled, Rows[k].Enabled) << k;
+    EXPECT_EQ(Read.Items(k).Opcode, Rows[k].Opcode) << k;
+    EXPECT_DOUBLE_EQ(Read.Items(k).Value, Rows[k].Value) << k;
+    EXPECT_EQ(Read.Items(k).Variable, nullptr) << k;
+  }
 }
 
 // Every dialog of the project window with a value field or grid: a value

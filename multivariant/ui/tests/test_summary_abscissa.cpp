@@ -5,6 +5,7 @@
 // its abscissa; every value against one computed here from the result files.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <fstream>
@@ -28,6 +30,7 @@
 
 #include "analysis/statistics/Functionals.h"
 #include "foundation/LangTable.h"
+#include "graphs/plot/ui/FilterParForm.h"
 #include "multivariant/tests/PendulumProject.h"
 #include "multivariant/ui/ProjectWindow.h"
 #include "multivariant/ui/ResultsWindow.h"
@@ -331,7 +334,11 @@ TEST_F(SummaryAbscissaTest, ATemplatesAbscissaIsTheTablesAbscissa) {
 TEST_F(SummaryAbscissaTest, GraphOverAnAngleThroughTheWizardsControls) {
   TFormSummaryGraphWizard& G = *R->GraphWizard;
   ClickTab(R->PageControl, &G);
+  // The down arrow opens the list; the arrow and Enter in it choose.
   Key(G.cbParameterNames, Qt::Key_Down);
+  ASSERT_TRUE(G.cbParameterNames->view()->isVisible());
+  Key(G.cbParameterNames->view(), Qt::Key_Down);
+  Key(G.cbParameterNames->view(), Qt::Key_Return);
   ASSERT_EQ(G.cbParameterNames->currentText().toStdString(), "l");
   ClickItem(G.lbVariables, "omega");
   Type(G.cbFunctional, "summax");
@@ -357,6 +364,94 @@ TEST_F(SummaryAbscissaTest, GraphOverAnAngleThroughTheWizardsControls) {
   }
   // Its template names the abscissa.
   EXPECT_EQ(G.CurrentTable().AbscissaName, "phi");
+}
+
+// A table of two columns shown again (chosen by a key in the table box)
+// opens on its first cell: the list selects the first column's variable
+// (x, on the second page) and the page panel shows that page, whatever was
+// picked last in the other table.
+TEST_F(SummaryAbscissaTest, AShownTableOpensOnItsFirstCellAndItsVariable) {
+  ClickTab(R->PageControl, R->tsTableWizard);
+  Tick(R->lbVariants, 0);
+  for (const char* Name : {"x", "phi"}) {
+    ClickItem(R->lbVariables, Name);
+    Click(R->btnAddVariable);
+  }
+  ASSERT_EQ(R->Grid->columnCount(), 3);
+  Click(R->btnAddTable);
+  ASSERT_EQ(R->CurrentTable, 1);
+  ClickItem(R->lbVariables, "omega");
+  Key(R->cbTableName, Qt::Key_Up);
+  ASSERT_EQ(R->CurrentTable, 0);
+  const TSummaryTableData& T = *R->Tables[0];
+  EXPECT_EQ(R->Grid->currentRow(), 1);
+  EXPECT_EQ(R->Grid->currentColumn(), 1);
+  ASSERT_NE(R->lbVariables->currentItem(), nullptr);
+  EXPECT_EQ(R->lbVariables->currentItem()->text().toStdString(), "x");
+  EXPECT_EQ(R->GroupForm->Page(), T.Pages[1].get()) << "the page of x";
+}
+
+// Every choice box of the graph and surface wizards opens its list on the
+// down arrow or Enter, without stepping to another entry; Esc closes it.
+TEST_F(SummaryAbscissaTest, TheWizardsChoiceBoxesOpenOnDownAndEnter) {
+  W->show();
+  int32_t Boxes = 0;
+  for (QWidget* Wizard : std::initializer_list<QWidget*>{R->GraphWizard, R->SurfaceWizard}) {
+    ClickTab(R->PageControl, Wizard);
+    for (QComboBox* C : Wizard->findChildren<QComboBox*>()) {
+      if (C->isEditable() || !C->isVisible() || !C->isEnabled() || C->count() == 0) continue;
+      ++Boxes;
+      SCOPED_TRACE(C->objectName().toStdString() + " " + C->currentText().toStdString());
+      for (int K : {Qt::Key_Down, Qt::Key_Return}) {
+        const int Index = C->currentIndex();
+        C->setFocus();
+        Key(C, K);
+        EXPECT_TRUE(C->view()->isVisible()) << K;
+        Key(C->view(), Qt::Key_Escape);
+        C->hidePopup();
+        EXPECT_EQ(C->currentIndex(), Index) << K;
+      }
+    }
+  }
+  EXPECT_GE(Boxes, 6);
+}
+
+// The surface wizard's filter settings through its button: the dialog the
+// click opens takes a typed order; OK keeps it for the exports, Esc keeps
+// what was there. The automatic number format greys the fields it sets.
+TEST_F(SummaryAbscissaTest, TheSurfaceWizardsFilterDialogAndNumberFormat) {
+  W->show();
+  TFormSummarySurfaceWizard& S = *R->SurfaceWizard;
+  ClickTab(R->PageControl, &S);
+  ClickItem(S.lbVariables, "omega");
+  ASSERT_TRUE(S.btnFilterOptions->isEnabled());
+  const int32_t Order = S.FilterSettings.Order;
+  const int32_t Typed = Order == 4 ? 5 : 4;
+  for (const bool Ok : {false, true}) {
+    SCOPED_TRACE(Ok ? "OK" : "Esc");
+    bool Shown = false;
+    QTimer::singleShot(0, [&] {
+      auto* F = dynamic_cast<TFilterParForm*>(QApplication::activeModalWidget());
+      if (!F) return;
+      Shown = true;
+      Key(F->seOrder, Qt::Key_A, Qt::ControlModifier);
+      Type(F->seOrder, QString::number(Typed));
+      if (Ok)
+        Click(F->ApplyBtn);
+      else
+        Key(F, Qt::Key_Escape);
+      if (F->isVisible()) F->reject();
+    });
+    Click(S.btnFilterOptions);
+    EXPECT_TRUE(Shown);
+    EXPECT_EQ(S.FilterSettings.Order, Ok ? Typed : Order);
+  }
+  const bool Auto = S.chkAutoFormat->isChecked();
+  Click(S.chkAutoFormat);
+  ASSERT_NE(S.chkAutoFormat->isChecked(), Auto);
+  for (QWidget* C :
+       std::initializer_list<QWidget*>{S.cbSeparator, S.cbNumberFormat, S.sePrecision, S.seDigits})
+    EXPECT_EQ(C->isEnabled(), Auto) << "greyed while the format is automatic";
 }
 
 }  // namespace summary_abscissa

@@ -74,6 +74,17 @@ TEST_F(EndToEnd, PendulumMassMatrixForcesAndPlacementInBothLanguages) {
       std::vector<double> ap2 = {Uniform(-2, 2)}, M2, F2;
       ASSERT_EQ(Lib.Evaluate(q, v, ap2, M2, F2, Gravity), 1);
       EXPECT_TRUE(Near(F2[0] - F[0], Mq * ap2[0], 1e-12));
+      // Accelerations at that predicted acceleration: the origin's
+      // alpha x r + w x (w x r), the angular one alpha about the hinge.
+      {
+        const Vec3 rr = MulV(RotY(q[0]), {0, 0, -l}), w = {0, v[0], 0}, al = {0, ap2[0], 0};
+        const Vec3 a = Lib.Vector("AccCalc", q, v, 1), e = Lib.Vector("AccaCalc", q, v, 1);
+        const Vec3 Exp = Add(Cross(al, rr), Cross(w, Cross(w, rr)));
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_TRUE(Near(a[i], Exp[i], 1e-12)) << i << ": " << a[i] << " " << Exp[i];
+          EXPECT_TRUE(Near(e[i], al[i], 1e-14)) << i << ": " << e[i];
+        }
+      }
       // Placement: A maps global to body; the origin hangs l below the hinge.
       const Mat3 A = Lib.Orientation(q, v, 1), R = RotY(q[0]);
       for (int i = 0; i < 3; ++i)

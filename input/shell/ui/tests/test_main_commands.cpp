@@ -28,6 +28,7 @@
 #include <QPoint>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QString>
 #include <QSyntaxHighlighter>
@@ -206,6 +207,118 @@ TEST_F(TMainCommandsTest, EquationsThenBuildFromTheMainWindowMakeTheLibrary) {
 // unit is the one its library is built from: a broken line put into it
 // makes the next command-line build fail. The synthesis dialog offers to
 // rewrite the root's user unit, whose name is made the same way.
+// The synthesis dialog as F8 opens it, by the mouse: the method and the
+// language clicked, "Компилировать уравнения" ticked, "Синтезировать"
+// clicked; the synthesis and the build run for real and the model keeps
+// what was chosen, the library built in the chosen language. One row per
+// language, each with another method.
+TEST_F(TMainCommandsTest, TheSynthesisDialogByTheMouseBuildsTheChosenLibrary) {
+  const struct {
+    const char* Name;
+    const char* Method;  // the radio item clicked
+    int32_t Generation;  // the method the model keeps
+    const char* Language;
+    int32_t LanguageIndex;
+    const char* Source;  // a source the build leaves in the model folder
+    const char* Keys;    // what the description on disk says
+  } Rows[] = {{"composite, C++", "Метод составных тел", 2, "C++", 1, "C/VxTask.cpp",
+               "generation = composite; language=cplusplus;"},
+              {"direct, Pascal", "Прямой", 0, "Pascal", 0, "Pascal/VxTask.dpr",
+               "generation = direct; language=pascal;"}};
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const std::string As = R.LanguageIndex == 1 ? "pendulum_cpp" : "pendulum_pas";
+    TVXSimpleObject* M = OpenPendulum(As);
+    ASSERT_NE(M, nullptr);
+    const fs::path Folder = Dir / "models" / As;
+    fs::remove(Folder / "VxTask.so");
+    auto ClickRadio = [](QWidget* Group, const QString& Text) {
+      for (QRadioButton* B : Group->findChildren<QRadioButton*>())
+        if (B->text().trimmed() == Text) {
+          QTest::mouseClick(B, Qt::LeftButton, Qt::NoModifier, QPoint(8, B->height() / 2));
+          return true;
+        }
+      return false;
+    };
+    bool Shown = false, Built = false, ProtocolShown = false;
+    WhenDialogShown([&](TCompilForm* F) {
+      Shown = true;
+      EXPECT_TRUE(ClickRadio(F->rgSyntForm, R.Method));
+      EXPECT_TRUE(ClickRadio(F->rgLangForm, R.Language));
+      if (!F->chkCompiling->isChecked()) QTest::mouseClick(F->chkCompiling, Qt::LeftButton);
+      if (F->chkSimulation->isChecked()) QTest::mouseClick(F->chkSimulation, Qt::LeftButton);
+      EXPECT_TRUE(F->chkCompiling->isChecked());
+      QTest::mouseClick(F->btnGenerate, Qt::LeftButton);
+      Built = F->LastResult;
+      ProtocolShown = F->PageControl->currentWidget() == F->tsProtocol;
+    });
+    TVXWizardForm* W = Main->WindowOf(M);
+    ASSERT_NE(W, nullptr);
+    KeyPress::Press(W, Qt::Key_F8);
+    ASSERT_TRUE(Shown);
+    EXPECT_TRUE(Built) << ::testing::PrintToString(MessageTexts());
+    EXPECT_TRUE(ProtocolShown);
+    EXPECT_EQ(M->Generation, R.Generation);
+    EXPECT_EQ(M->Language, R.LanguageIndex);
+    EXPECT_TRUE(M->EqnOk);
+    EXPECT_TRUE(fs::is_regular_file(Folder / "VxTask.so"));
+    EXPECT_TRUE(fs::is_regular_file(Folder / R.Source)) << R.Source;
+    // The description on disk says the same.
+    EXPECT_NE(ReadText(Folder / "input.dat").find(R.Keys), std::string::npos) << R.Keys;
+    EXPECT_TRUE(Starts.empty()) << "no simulation program without its box";
+    TakeSilentMessages();
+  }
+}
+
+// "Синтезировать все" and then "Синтезировать" clicked in the dialog F8
+// opens on the two-axle vehicle, whose wheelset sub-model is included
+// twice: the first synthesises the sub-model once (one protocol line names
+// it) and builds both libraries, the second leaves the synthesised
+// sub-model alone.
+TEST_F(TMainCommandsTest, TheSynthesisDialogsAllButtonSynthesisesEachSubModelOnce) {
+  const fs::path F = Dir / "models" / "vehicle";
+  fs::create_directories(F.parent_path());
+  fs::copy(fs::path(VX_SOURCE_ROOT) / "examples" / "two_axle_vehicle", F,
+           fs::copy_options::recursive);
+  TVXSimpleObject* M = OpenFolder(F);
+  ASSERT_NE(M, nullptr) << ::testing::PrintToString(MessageTexts());
+  TVXWizardForm* W = Main->WindowOf(M);
+  ASSERT_NE(W, nullptr);
+  const struct {
+    const char* Button;
+    size_t SubModelLines;
+  } Rows[] = {{"Синтезировать все", 1}, {"Синтезировать", 0}};
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Button);
+    TakeSilentMessages();
+    for (const char* L : {"VxTask.so", "wheelset/VxTask.so"}) fs::remove(F / L);
+    bool Built = false;
+    std::vector<std::string> Lines;
+    WhenDialogShown([&](TCompilForm* D) {
+      if (!D->chkCompiling->isChecked()) QTest::mouseClick(D->chkCompiling, Qt::LeftButton);
+      if (D->chkSimulation->isChecked()) QTest::mouseClick(D->chkSimulation, Qt::LeftButton);
+      const size_t Before = D->Protocol.size();
+      QTest::mouseClick(R.SubModelLines ? D->btnGenerateAll : D->btnGenerate, Qt::LeftButton);
+      Built = D->LastResult;
+      Lines.assign(D->Protocol.begin() + std::ptrdiff_t(Before), D->Protocol.end());
+    });
+    KeyPress::Press(W, Qt::Key_F8);
+    EXPECT_TRUE(Built) << ::testing::PrintToString(Lines);
+    const std::string Tail = "-->wheelset";
+    const size_t Named =
+        size_t(std::count_if(Lines.begin(), Lines.end(), [&](const std::string& L) {
+          return L.rfind(LoadString(655), 0) == 0 && L.size() > Tail.size() &&
+                 L.compare(L.size() - Tail.size(), Tail.size(), Tail) == 0;
+        }));
+    EXPECT_EQ(Named, R.SubModelLines) << ::testing::PrintToString(Lines);
+    EXPECT_TRUE(fs::is_regular_file(F / "VxTask.so"));
+    // The sub-model's library is built when it was synthesised (and kept
+    // up to date otherwise: the build of the model finds it missing and
+    // builds it as well).
+    EXPECT_TRUE(fs::is_regular_file(F / "wheelset" / "VxTask.so"));
+  }
+}
+
 TEST_F(TMainCommandsTest, ExternalSubModelsAreFoundAndRebuiltUnderAnyFolderName) {
   const fs::path Example = fs::path(VX_SOURCE_ROOT) / "examples" / "two_axle_vehicle";
   struct TCase {
