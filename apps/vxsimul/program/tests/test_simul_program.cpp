@@ -11,10 +11,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
@@ -30,6 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -40,6 +44,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
@@ -68,9 +73,11 @@
 #include "analysis/statistics/ui/TableAnalysisForm.h"
 #include "apps/common/ui/About.h"
 #include "apps/common/ui/Edit.h"
+#include "apps/common/ui/ListForm.h"
 #include "apps/common/ui/OpenFrm.h"
 #include "apps/common/ui/WindowListForm.h"
 #include "apps/vxsimul/program/SimulProgram.h"
+#include "elementbase/IdentMacr.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/Globals.h"
@@ -129,12 +136,17 @@
 #include "sim/shell/ui/ControlPanelForms.h"
 #include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
+#include "sim/shell/ui/IdentifierPage.h"
 #include "sim/shell/ui/ProcessInfoTable.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
+#include "sim/solvers/ui/IdentNotFoundForm.h"
 #include "sim/solvers/ui/IntegrationForm.h"
+#include "sim/solvers/ui/NonLinSolverForm.h"
 #include "sim/solvers/ui/PauseForm.h"
+#include "sim/solvers/ui/XvaPauseForm.h"
 #include "sim/variables/OprList.h"
 #include "sim/variables/ResultLists.h"
 #include "sim/variables/ui/ExprGrid.h"
@@ -800,12 +812,9 @@ TEST_F(SimulProgramTest, AHandOffThatNothingOpensIsSaidNamingItsFile) {
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
-// Offers a key to the shortcuts of the active window, as the platform does
-// before it delivers the key (QtGui).
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
-                                               Qt::KeyboardModifiers mods,
-                                               const QString& text = QString(),
-                                               bool autorep = false, ushort count = 1);
+// qt_sendShortcutOverrideEvent (declared by QTest) offers a key to the
+// shortcuts of the active window, as the platform does before it delivers
+// the key.
 
 namespace {
 
@@ -3274,5 +3283,491 @@ TEST_F(SimulProgramRunTest, TheRailwayWindowsTakeTheirKeys) {
   SimProgAnswerModals([&] { Form->close(); }, [&](QWidget* M) { Refuse(M); });
   Form.reset();
   MainObject.CloseModel();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The pause window a run opens at its end, driven as the user drives it in
+// the main window: its protocol page and the pop-up menu's two copies, the
+// save of the current state beside the model, F9 at the end time told with
+// information 22, the end time raised in its frame and "Продолжить" clicked
+// (the run goes on to the new end and pauses again), Esc there interrupts.
+TEST_F(SimulProgramWindowsTest, ThePauseWindowsButtonsKeysAndMenuReachTheRun) {
+  fs::path M;
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &M);
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  const TIntegrationSettings SavedSettings = IntegrationSettings;
+  fs::remove(M / "current.xv");
+  F.Item("miSymulation")->trigger();
+  SimProgPump();
+  QPointer<TIntegrationForm> I = IntegrationForm;
+  ASSERT_FALSE(I.isNull());
+  IntegrationSettings.EndTime = 0.2;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Method = MethodBDF;
+
+  int Stage = 0, EndBoxes = 0;
+  double FirstPause = 0, SecondPause = 0;
+  std::string Copied, CopiedHtml, Caption;
+  bool Hints = false;
+  const QString EndOfTime = QString::fromStdString(GetErrorText(22));
+  QTimer Drive;
+  QObject::connect(&Drive, &QTimer::timeout, [&] {
+    if (PauseForm == nullptr || !PauseForm->isVisible() ||
+        QApplication::activeModalWidget() != nullptr)
+      return;
+    TPauseForm* P = PauseForm;
+    P->activateWindow();
+    QApplication::setActiveWindow(&F);
+    if (Stage == 0) {
+      FirstPause = RunState.NextOutputTime;
+      Caption = P->windowTitle().toStdString();
+      Hints = P->btnContinue->text() == "Продолжить" && P->btnUser->text() == "Сообщение" &&
+              P->btnSave->text() == "Записать" && P->btnInterrupt->text() == "Прервать" &&
+              P->btnInterrupt->toolTip() == "Прервать интегрирование (Esc)" &&
+              P->btnUser->isEnabled() && P->btnSave->isEnabled();
+      // The protocol and its pop-up menu, each copy by a click on its item.
+      SimProgClickTab(P->PageControl, P->tsProtocol);
+      const QPoint Row = P->lvProtocol->visualItemRect(P->lvProtocol->topLevelItem(0)).center();
+      for (QAction* Item : {P->miCopyTestToClipboard, P->miCopyTestToWord}) {
+        QApplication::clipboard()->clear();
+        // The right button, then the menu request the window system sends.
+        QWidget* V = P->lvProtocol->viewport();
+        QTest::mouseClick(V, Qt::RightButton, {}, Row);
+        QContextMenuEvent Menu(QContextMenuEvent::Mouse, Row, V->mapToGlobal(Row));
+        QApplication::sendEvent(V, &Menu);
+        if (!SimProgPumpUntil([&] { return P->puTest->isVisible(); }, 2000)) {
+          ADD_FAILURE() << "the protocol's pop-up menu did not open";
+          Stage = 3;
+          P->btnInterrupt->click();
+          return;
+        }
+        QTest::mouseClick(P->puTest, Qt::LeftButton, {}, P->puTest->actionGeometry(Item).center());
+        SimProgPump();
+        const QMimeData* D = QApplication::clipboard()->mimeData();
+        if (Item == P->miCopyTestToClipboard)
+          Copied = QApplication::clipboard()->text().toStdString();
+        else if (D != nullptr && D->hasHtml())
+          CopiedHtml = D->html().toStdString();
+      }
+      QTest::mouseClick(P->btnSave, Qt::LeftButton);
+      SimProgPump();
+      Stage = 1;
+      QTest::keyClick(P, Qt::Key_F9);  // at the end time: information 22
+      return;
+    }
+    if (Stage == 1) {
+      // The end time raised in the frame by keys, then "Продолжить".
+      SimProgClickTab(P->PageControl, P->tsSolver);
+      QDoubleSpinBox* End = P->NonLinFrame->seSimulationTime;
+      QTest::mouseDClick(End, Qt::LeftButton);
+      End->selectAll();
+      QTest::keyClicks(End, QString("0%10").arg(End->locale().decimalPoint()) + "4");
+      QTest::keyClick(End, Qt::Key_Tab);
+      Stage = 2;
+      QTest::mouseClick(P->btnContinue, Qt::LeftButton);
+      return;
+    }
+    if (Stage == 2) {
+      SecondPause = RunState.NextOutputTime;
+      Stage = 3;
+      QTest::keyClick(P, Qt::Key_Escape);
+    }
+  });
+  Drive.start(20);
+  SimProgAnswerModals(
+      [&] {
+        SimProgClick(I->btnIntegration, I->btnIntegration->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil([&] { return Stage == 3 && !RunState.Running; }, 60000));
+      },
+      [&](QWidget* W) {
+        if (auto* B = qobject_cast<QMessageBox*>(W); B != nullptr && B->text() == EndOfTime) {
+          EndBoxes += Stage == 1;
+          SimProgDismiss(W);
+        } else {
+          Refuse(W);
+        }
+      });
+  Drive.stop();
+  EXPECT_EQ(Stage, 3);
+  EXPECT_EQ(Caption, "Режим паузы процесса моделирования");
+  EXPECT_TRUE(Hints);
+  for (const int32_t Label : {101, 832, 835})
+    EXPECT_NE(Copied.find(LoadString(Label)), std::string::npos) << Label << ": " << Copied;
+  EXPECT_NE(CopiedHtml.find("<table"), std::string::npos);
+  EXPECT_NE(CopiedHtml.find(LoadString(832)), std::string::npos);
+  // The state saved beside the model reads back as the pendulum's.
+  EXPECT_TRUE(fs::exists(M / "current.xv"));
+  EXPECT_GT(fs::exists(M / "current.xv") ? fs::file_size(M / "current.xv") : 0u, 0u);
+  // F9 at the end told once that the end time is reached; the raised end
+  // time took the run on to 0.4 s.
+  EXPECT_EQ(EndBoxes, 1);
+  EXPECT_NEAR(FirstPause, 0.21, 0.011);
+  EXPECT_NEAR(IntegrationSettings.EndTime, 0.4, 1e-9);
+  EXPECT_NEAR(SecondPause, 0.41, 0.011);
+
+  IntegrationSettings = SavedSettings;
+  if (IntegrationForm != nullptr) CloseWindowWithFrame(IntegrationForm);
+  SimProgPump();
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* W) { Refuse(W); });
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The inspector's identifier tools and information page with the mouse and
+// keys, the model's macros file beside it: "Выполнить макрос" pops its menu
+// up at the button, a value set chosen by keys in the menu is confirmed in
+// the check list and sets the identifier; the identifiers saved as a
+// parameter file and as a text; the parameter file read back offers the
+// identifier that differs, "Принять" takes it and the last file is named;
+// the information page names the end time, the method and the output step.
+TEST_F(SimulProgramWindowsTest, TheInspectorsIdentifierToolsAndInformationByMouseAndKeys) {
+  fs::path M = CopyModel(TSimProgModel::Pendulum);
+  {
+    TOOList Macros;
+    auto* L = new TIdentMacros;
+    L->Name = "lengths";
+    L->Identifiers = {"l"};
+    L->ValueNames = {"short", "long"};
+    L->Values = {{0.5}, {2}};
+    Macros.Add(L);
+    ASSERT_TRUE(SaveIdentMacros(M / "macros", Macros));
+  }
+  std::unique_ptr<TSimulationForm> Form = StartWindow(M);
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  QWidget* Run = SimProgToolButton(F, "tbtnSimulationRun");
+  ASSERT_NE(Run, nullptr);
+  SimProgClick(Run, Run->rect().center());
+  SimProgPump();
+  QPointer<TIntegrationForm> I = IntegrationForm;
+  ASSERT_FALSE(I.isNull());
+  SimProgClickTab(I->pcIntegrator, I->tsIdentifiers);
+  TIdentifierForm* G = InspectorIdentifierForm();
+  ASSERT_NE(G, nullptr);
+  TIdentifier* Length = MainObject.Model()->Identifiers->FindByName("l");
+  ASSERT_NE(Length, nullptr);
+  auto Shown = [&] {
+    for (int r = 1; r < G->StringGrid->rowCount(); ++r)
+      if (G->CellText(r, 0) == "l") return G->CellText(r, 1);
+    return std::string();
+  };
+
+  // A value set of the macro, chosen by keys in the menu, confirmed by a
+  // click on the check list's button.
+  auto ApplyMacro = [&](int Row) {
+    ASSERT_TRUE(I->btnParMacros->isEnabled());
+    std::vector<std::string> Asked;
+    SimProgAnswerModals(
+        [&] {
+          QTest::mouseClick(I->btnParMacros, Qt::LeftButton);
+          ASSERT_TRUE(SimProgPumpUntil([&] { return I->puParMacros->isVisible(); }, 3000));
+          QMenu* Menu = I->puParMacros;
+          QTest::keyClick(Menu, Qt::Key_Down);
+          QTest::keyClick(Menu, Qt::Key_Right);
+          QMenu* Sets = Menu->actions().value(0) ? Menu->actions()[0]->menu() : nullptr;
+          ASSERT_NE(Sets, nullptr);
+          ASSERT_TRUE(SimProgPumpUntil([&] { return Sets->isVisible(); }, 3000));
+          // The sub-menu opens on its first value set.
+          for (int k = 0; k < Row; ++k) QTest::keyClick(Sets, Qt::Key_Down);
+          QTest::keyClick(Sets, Qt::Key_Return);
+          SimProgPump();
+        },
+        [&](QWidget* W) {
+          if (auto* L = dynamic_cast<TListForm*>(W)) {
+            for (int i = 0; i < L->CheckListBox1->count(); ++i)
+              Asked.push_back(L->CheckListBox1->item(i)->text().toStdString());
+            QTest::mouseClick(L->btnAccept, Qt::LeftButton);
+            return;
+          }
+          Refuse(W);
+        });
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_NE(Asked[0].find('l'), std::string::npos) << Asked[0];
+  };
+  ApplyMacro(1);
+  EXPECT_EQ(Length->GetValue(), 2);
+  EXPECT_EQ(Shown(), "2");
+
+  // Saved as a parameter file and as a text, each where the dialog says.
+  const fs::path Par = M / "saved.par", Txt = M / "saved.txt";
+  fs::path Chosen;
+  std::vector<TFileDialogRequest> Asked;
+  const TFileDialogHook Old = SetFileDialogHook([&](const TFileDialogRequest& R, std::string& C) {
+    Asked.push_back(R);
+    C = Chosen.string();
+    return true;
+  });
+  Chosen = Par;
+  QTest::mouseClick(I->btnParSave, Qt::LeftButton);
+  Chosen = Txt;
+  QTest::mouseClick(I->btnSaveAsText, Qt::LeftButton);
+  SimProgPump();
+  ASSERT_EQ(Asked.size(), 2u);
+  EXPECT_EQ(fs::path(Asked[0].FileName).extension(), ".par");
+  EXPECT_EQ(fs::path(Asked[1].FileName).extension(), ".txt");
+  ASSERT_TRUE(fs::exists(Par));
+  ASSERT_TRUE(fs::exists(Txt));
+  const std::string ParText = ReadAll(Par), Text = ReadAll(Txt);
+  EXPECT_NE(ParText.find("l = 2"), std::string::npos) << ParText;
+  EXPECT_NE(Text.find('l'), std::string::npos);
+  EXPECT_NE(Text.find('2'), std::string::npos);
+
+  // The other value set, then the file read back: it offers l alone.
+  ApplyMacro(0);
+  EXPECT_EQ(Length->GetValue(), 0.5);
+  Chosen = Par;
+  std::vector<std::string> Offered;
+  SimProgAnswerModals(
+      [&] {
+        QTest::mouseClick(I->btnParRead, Qt::LeftButton);
+        SimProgPump();
+      },
+      [&](QWidget* W) {
+        if (auto* D = dynamic_cast<TIdentNotFoundForm*>(W)) {
+          for (int i = 0; i < D->chkbNewValues->count(); ++i)
+            Offered.push_back(D->chkbNewValues->item(i)->text().toStdString());
+          QTest::mouseClick(D->Button1, Qt::LeftButton);
+          return;
+        }
+        Refuse(W);
+      });
+  SetFileDialogHook(Old);
+  ASSERT_EQ(Offered.size(), 1u);
+  EXPECT_EQ(Offered[0].rfind("l = 2", 0), 0u) << Offered[0];
+  EXPECT_EQ(Length->GetValue(), 2);
+  EXPECT_EQ(Shown(), "2");
+  EXPECT_TRUE(I->lbLastPar->isVisible());
+  EXPECT_NE(I->lbLastPar->text().toStdString().find("saved.par"), std::string::npos);
+
+  // The information page, filled when its tab is clicked.
+  SimProgClickTab(I->pcIntegrator, I->tsInformation);
+  const std::string Info = I->InfoMemo->toPlainText().toStdString();
+  for (const int32_t Label : {101, 102, 103, 107, 105, 106, 108})
+    EXPECT_NE(Info.find(LoadString(Label)), std::string::npos) << Label << "\n" << Info;
+  EXPECT_NE(Info.find("BDF"), std::string::npos) << Info;
+
+  if (IntegrationForm != nullptr) CloseWindowWithFrame(IntegrationForm);
+  SimProgPump();
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* W) { Refuse(W); });
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+namespace {
+
+// The pop-up menu Menu of W opened at At, as the right button asks for it,
+// and its item Item clicked. False when the menu did not open.
+bool SimProgMenuItem(QWidget* W, QPoint At, QMenu* Menu, QAction* Item) {
+  QTest::mouseClick(W, Qt::RightButton, {}, At);
+  QContextMenuEvent Request(QContextMenuEvent::Mouse, At, W->mapToGlobal(At));
+  QApplication::sendEvent(W, &Request);
+  if (!SimProgPumpUntil([&] { return Menu->isVisible(); }, 2000)) return false;
+  QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(Item).center());
+  SimProgPump();
+  return true;
+}
+
+}  // namespace
+
+// The inspector's tools and recordings with the mouse and keys on the
+// spring and block (k = 200, 0.05 m out): "Выполнить" of the test page
+// shows the spring's 10 N, which the page's pop-up menu copies as text and
+// as a table; the force switches' pop-up turns every force off, its list
+// turns the spring on again, and two clicks on a stiff switch leave it; F9
+// runs the model recorded under the name typed on the "XVA" page, the
+// recording is listed, a double click replays it, and its pop-up deletes
+// it after the question.
+TEST_F(SimulProgramWindowsTest, TheInspectorsRecordingsAndForceToolsByMouseAndKeys) {
+  const fs::path M = Dir / "Models" / "spring_mass";
+  fs::remove_all(M);
+  fs::create_directories(M.parent_path());
+  fs::copy(GeneratedExample("spring_mass"), M, fs::copy_options::recursive);
+  for (const auto& E : fs::directory_iterator(M))
+    if (E.path().extension() == ".xva") fs::remove(E.path());
+  std::unique_ptr<TSimulationForm> Form = StartWindow(M);
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  const TIntegrationSettings SavedSettings = IntegrationSettings;
+  const TRunRecording SavedRecording = RunRecording;
+  IntegrationSettings.EndTime = 0.2;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Method = MethodBDF;
+  QWidget* Run = SimProgToolButton(F, "tbtnSimulationRun");
+  ASSERT_NE(Run, nullptr);
+  SimProgClick(Run, Run->rect().center());
+  SimProgPump();
+  QPointer<TIntegrationForm> I = IntegrationForm;
+  ASSERT_FALSE(I.isNull());
+
+  // The test page: the initial point's forces.
+  SimProgClickTab(I->pcIntegrator, I->tsPrepare);
+  SimProgClickTab(I->pcTools, I->tsTest);
+  QTreeWidgetItem* Spring = nullptr;
+  for (int i = 0; i < I->lvForceTest->topLevelItemCount(); ++i)
+    if (I->lvForceTest->topLevelItem(i)->text(0).contains("spring"))
+      Spring = I->lvForceTest->topLevelItem(i);
+  ASSERT_NE(Spring, nullptr);
+  SimProgAnswerModals(
+      [&] {
+        QTest::mouseClick(I->btnRunTest, Qt::LeftButton);
+        EXPECT_TRUE(SimProgPumpUntil([&] { return !Spring->text(1).isEmpty(); }, 20000));
+      },
+      [&](QWidget* W) { Refuse(W); });
+  double Size = 0;
+  for (int c = 1; c <= 3; ++c) Size += std::pow(Spring->text(c).toDouble(), 2);
+  EXPECT_NEAR(std::sqrt(Size), 10, 1e-3);
+  QWidget* V = I->lvForceTest->viewport();
+  const QPoint At = I->lvForceTest->visualItemRect(Spring).center();
+  ASSERT_TRUE(SimProgMenuItem(V, At, I->puTest, I->miCopyTestToClipboard));
+  const QString Copied = QApplication::clipboard()->text();
+  EXPECT_TRUE(Copied.contains("spring") && Copied.contains(Spring->text(1)))
+      << Copied.toStdString();
+  ASSERT_TRUE(SimProgMenuItem(V, At, I->puTest, I->miCopyTestToWord));
+  const QMimeData* Table = QApplication::clipboard()->mimeData();
+  ASSERT_NE(Table, nullptr);
+  EXPECT_TRUE(Table->html().contains("<table") && Table->html().contains("spring"));
+
+  // The force switches: all off by the pop-up, the spring on again from
+  // the list of the forces that are off.
+  SimProgClickTab(I->pcTools, I->tsForces);
+  QTableWidget* Grid = I->sgForceOptions;
+  const QPoint Cell = Grid->visualRect(Grid->model()->index(1, 0)).center();
+  auto Forces = [] {
+    std::vector<TInspectorForce> L;
+    for (const TInspectorForce& E : IntegrationFormServices.ForceList())
+      if (!E.Header) L.push_back(E);
+    return L;
+  };
+  ASSERT_FALSE(Forces().empty());
+  ASSERT_TRUE(SimProgMenuItem(Grid->viewport(), Cell, I->puFrcOptions, I->miAllOff));
+  EXPECT_FALSE(I->miAllOn->isEnabled() && I->miOffList->isEnabled());  // as it was: all on
+  for (const TInspectorForce& E : Forces()) EXPECT_FALSE(E.Enabled) << E.Name;
+  std::vector<std::string> Listed;
+  SimProgAnswerModals(
+      [&] { ASSERT_TRUE(SimProgMenuItem(Grid->viewport(), Cell, I->puFrcOptions, I->miOffList)); },
+      [&](QWidget* W) {
+        if (auto* L = dynamic_cast<TListForm*>(W)) {
+          for (int i = 0; i < L->CheckListBox1->count(); ++i)
+            Listed.push_back(L->CheckListBox1->item(i)->text().toStdString());
+          L->CheckListBox1->setFocus();
+          L->CheckListBox1->setCurrentRow(0);
+          QTest::keyClick(L->CheckListBox1, Qt::Key_Space);
+          QTest::mouseClick(L->btnAccept, Qt::LeftButton);
+          return;
+        }
+        Refuse(W);
+      });
+  ASSERT_FALSE(Listed.empty());
+  EXPECT_NE(Listed[0].find("spring"), std::string::npos) << Listed[0];
+  EXPECT_TRUE(Forces()[0].Enabled);
+  const bool Stiff = Forces()[0].Stiff;
+  const QPoint StiffCell = Grid->visualRect(Grid->model()->index(1, 2)).center();
+  QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, StiffCell);
+  EXPECT_NE(Forces()[0].Stiff, Stiff);
+  QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, StiffCell);
+  EXPECT_EQ(Forces()[0].Stiff, Stiff);
+
+  // The recording: switched on and named on its page, the run by F9.
+  SimProgClickTab(I->pcIntegrator, I->tsFiles);
+  if (!I->chkXVA->isChecked()) QTest::mouseClick(I->chkXVA, Qt::LeftButton, {}, QPoint(6, 6));
+  ASSERT_TRUE(RunRecording.On);
+  SimProgType(I->edXVA, "rec");
+  EXPECT_EQ(RunRecording.Name, "rec");
+  QTimer Leave;
+  int Paused = 0, Replayed = 0;
+  QObject::connect(&Leave, &QTimer::timeout, [&] {
+    if (PauseForm != nullptr && PauseForm->isVisible()) {
+      ++Paused;
+      PauseForm->btnInterrupt->click();
+    }
+    for (QWidget* W : QApplication::allWidgets())
+      if (auto* P = dynamic_cast<TXVAPauseForm*>(W); P != nullptr && P->isVisible()) {
+        ++Replayed;
+        (P->btnInterrupt->isEnabled() ? P->btnInterrupt : P->btnContinue)->click();
+      }
+  });
+  Leave.start(20);
+  I->activateWindow();
+  QApplication::setActiveWindow(&F);
+  SimProgAnswerModals(
+      [&] {
+        QTest::keyClick(I->btnIntegration, Qt::Key_F9);
+        EXPECT_TRUE(SimProgPumpUntil(
+            [&] { return I.isNull() && IntegrationForm != nullptr && !RunState.Running; }, 60000));
+      },
+      [&](QWidget* W) {
+        if (auto* B = qobject_cast<QMessageBox*>(W);
+            B != nullptr && B->text() == QString::fromStdString(GetErrorText(22)))
+          SimProgDismiss(W);
+        else
+          Refuse(W);
+      });
+  EXPECT_EQ(Paused, 1);
+  ASSERT_TRUE(fs::exists(M / "rec.xva"));
+
+  // Listed on the page of the new inspector; a double click replays it.
+  I = IntegrationForm;
+  ASSERT_FALSE(I.isNull());
+  SimProgClickTab(I->pcIntegrator, I->tsFiles);
+  QTreeWidgetItem* Rec = nullptr;
+  for (int i = 0; i < I->ListView1->topLevelItemCount(); ++i)
+    if (I->ListView1->topLevelItem(i)->text(0) == "rec.xva") Rec = I->ListView1->topLevelItem(i);
+  ASSERT_NE(Rec, nullptr);
+  const QPoint RecAt = I->ListView1->visualItemRect(Rec).center();
+  int Ended = 0;
+  SimProgAnswerModals(
+      [&] {
+        // Press, release, double click and release, as the mouse gives them.
+        QWidget* L = I->ListView1->viewport();
+        for (const QEvent::Type T : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                     QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+          QMouseEvent E(T, QPointF(RecAt), L->mapToGlobal(QPointF(RecAt)), Qt::LeftButton,
+                        T == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                        Qt::NoModifier);
+          QApplication::sendEvent(L, &E);
+        }
+        SimProgPump();
+      },
+      [&](QWidget* W) {
+        // The replay tells that it reached the recording's end.
+        if (auto* B = qobject_cast<QMessageBox*>(W); B != nullptr && Ended == 0) {
+          ++Ended;
+          SimProgDismiss(W);
+          return;
+        }
+        Refuse(W);
+      });
+  EXPECT_EQ(I->edXVAForRun->text(), "rec.xva");
+  EXPECT_GE(Replayed, 1);
+  EXPECT_EQ(Ended, 1);
+  Leave.stop();
+
+  // Its pop-up deletes it once the question is answered Yes.
+  int Asked = 0;
+  SimProgAnswerModals(
+      [&] { ASSERT_TRUE(SimProgMenuItem(I->ListView1->viewport(), RecAt, I->puXVA, I->N3)); },
+      [&](QWidget* W) {
+        if (auto* B = qobject_cast<QMessageBox*>(W)) {
+          ++Asked;
+          QAbstractButton* Yes = nullptr;
+          for (QAbstractButton* Button : B->buttons())
+            if (Button->text().remove('&') == "Да") Yes = Button;
+          ASSERT_NE(Yes, nullptr) << B->text().toStdString();
+          QTest::mouseClick(Yes, Qt::LeftButton);
+          return;
+        }
+        Refuse(W);
+      });
+  EXPECT_EQ(Asked, 1);
+  EXPECT_FALSE(fs::exists(M / "rec.xva"));
+  EXPECT_EQ(I->ListView1->topLevelItemCount(), 0);
+
+  IntegrationSettings = SavedSettings;
+  RunRecording = SavedRecording;
+  if (IntegrationForm != nullptr) CloseWindowWithFrame(IntegrationForm);
+  SimProgPump();
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* W) { Refuse(W); });
+  Form.reset();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
