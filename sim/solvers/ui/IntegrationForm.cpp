@@ -20,6 +20,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "apps/common/ui/ElemListFrm.h"
+#include "apps/common/ui/ListForm.h"
 #include "elementbase/IdentMacr.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
@@ -38,6 +40,7 @@
 #include "sim/solvers/XvaRecording.h"
 #include "sim/solvers/ui/AutoVarList.h"
 #include "sim/solvers/ui/IdentNotFoundForm.h"
+#include "sim/solvers/ui/ListCopy.h"
 #include "sim/solvers/ui/MarkImages.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
 
@@ -228,6 +231,11 @@ TIntegrationForm::TIntegrationForm(QWidget* Owner) : QWidget(Owner, Qt::Window) 
   btnRunTest = Named(new QPushButton("Выполнить", tsTest), "btnRunTest");
   ttl->addWidget(lvForceTest, 1);
   ttl->addWidget(btnRunTest);
+  lvForceTest->setContextMenuPolicy(Qt::CustomContextMenu);
+  puTest = Named(new QMenu(this), "puTest");
+  miCopyTestToWord = Named(puTest->addAction("Скопировать в документ Word"), "miCopyTestToWord");
+  miCopyTestToClipboard =
+      Named(puTest->addAction("Скипировать в буфер обмена"), "miCopyTestToClipboard");
   tsForces = Page(pcTools, "tsForces", "Силы");
   auto* tfl = new QVBoxLayout(tsForces);
   sgForceOptions = Named(new QTableWidget(1, 3, tsForces), "sgForceOptions");
@@ -300,6 +308,11 @@ TIntegrationForm::TIntegrationForm(QWidget* Owner) : QWidget(Owner, Qt::Window) 
                                : c == 1 ? QString::fromStdString(LoadString(TextEnabledHint))
                                         : QString::fromStdString(LoadString(TextStiffHint)));
   });
+  connect(lvForceTest, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { puTest->popup(lvForceTest->viewport()->mapToGlobal(p)); });
+  connect(miCopyTestToWord, &QAction::triggered, this, [this] { miCopyTestToWordClick(); });
+  connect(miCopyTestToClipboard, &QAction::triggered, this,
+          [this] { miCopyTestToClipboardClick(); });
   connect(sgForceOptions, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     puFrcOptionsPopup();
     puFrcOptions->popup(sgForceOptions->viewport()->mapToGlobal(p));
@@ -673,27 +686,20 @@ void TIntegrationForm::miFrcOptionsClick(int Tag) {
       if (names.empty() || UnattendedRun()) break;
       // The list window: the collected names, none ticked; OK restores the
       // ticked ones.
-      QDialog dlg(this);
-      dlg.setObjectName("ForceListForm");
+      TListForm dlg(this);
       dlg.setWindowTitle(QString::fromStdString(LoadString(844)));
-      auto* l = new QVBoxLayout(&dlg);
-      auto* list = new QListWidget(&dlg);
-      list->setObjectName("lbList");
-      for (const std::string& n : names) {
-        auto* it = new QListWidgetItem(QString::fromStdString(n), list);
-        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-        it->setCheckState(Qt::Unchecked);
-      }
-      auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-      connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-      connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-      l->addWidget(list);
-      l->addWidget(box);
-      if (dlg.exec() != QDialog::Accepted) break;
+      auto* items = new TStringList;
+      for (const std::string& n : names) items->Add(n);
+      dlg.SetItems(items);
+      for (int i = 0; i < int(names.size()); ++i) dlg.SetChecked(i, false);
+      const bool ok = dlg.exec() == QDialog::Accepted;
       std::vector<std::string> ticked;
-      for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked)
-          ticked.push_back(list->item(i)->text().toStdString());
+      if (ok)
+        for (int32_t n : dlg.GetCheckedIndices())
+          if (n >= 1 && size_t(n) <= names.size()) ticked.push_back(names[size_t(n - 1)]);
+      TStringList* last = dlg.Items;
+      FreeElemList(last);
+      if (!ok) break;
       PickForcesToRestore(which, ticked);
       break;
     }
@@ -787,6 +793,10 @@ bool TIntegrationForm::TouchXvaFile(const std::string& Path) {
   std::filesystem::last_write_time(Path, std::filesystem::file_time_type::clock::now(), ec);
   return !ec;
 }
+
+void TIntegrationForm::miCopyTestToWordClick() { CopyListView(*lvForceTest, true); }
+
+void TIntegrationForm::miCopyTestToClipboardClick() { CopyListView(*lvForceTest, false); }
 
 void TIntegrationForm::ListView1Click() {
   QTreeWidgetItem* it = ListView1->currentItem();

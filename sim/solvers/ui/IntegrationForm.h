@@ -139,7 +139,8 @@ class TIntegrationForm : public QWidget {
   QTreeWidget* ListView1;
   QSpinBox* seXVAStep;
   QPushButton* btnStartXVA;
-  QMenu *puXVA, *puFrcOptions, *puParMacros;
+  QMenu *puXVA, *puFrcOptions, *puParMacros, *puTest;
+  QAction *miCopyTestToWord, *miCopyTestToClipboard;
   QAction *N1, *N2, *N3, *N4;
   QAction *miAllOn, *miAllOff, *miAllStiff, *miAllUnStiff, *miOffList, *miUnStiffList;
   QAction* ActionStartIntegration;
@@ -233,6 +234,10 @@ class TIntegrationForm : public QWidget {
   void seXVAStepChange();
   void btnStartXVAClick();
   void miXVAClick(int Tag);
+  // The test page's list of force values to the clipboard, as a table or
+  // as text.
+  void miCopyTestToWordClick();
+  void miCopyTestToClipboardClick();
   // The folder the recordings are looked for in.
   std::string XvaFolder() const;
 

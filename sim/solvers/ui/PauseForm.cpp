@@ -1,12 +1,10 @@
 #include "sim/solvers/ui/PauseForm.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -18,6 +16,7 @@
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/ui/AutoVarList.h"
 #include "sim/solvers/ui/LinSolverForm.h"
+#include "sim/solvers/ui/ListCopy.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
 
 TPauseFormServices PauseFormServices;
@@ -245,34 +244,9 @@ void TPauseForm::btnSaveClick() {
   if (code != 0) ReportError(code, std::string(), ErrorKind::Error);
 }
 
-QString TPauseForm::ProtocolText() const {
-  QString text;
-  for (int i = 0; i < lvProtocol->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* it = lvProtocol->topLevelItem(i);
-    text += it->text(0) + "\t" + it->text(1) + "\n";
-  }
-  return text;
-}
+void TPauseForm::miCopyTestToClipboardClick() { CopyListView(*lvProtocol, false); }
 
-void TPauseForm::miCopyTestToClipboardClick() {
-  QApplication::clipboard()->setText(ProtocolText());
-}
-
-void TPauseForm::miCopyTestToWordClick() {
-  // A table that a word processor pastes as a table, with the plain lines
-  // beside it.
-  QString html = "<table border=1>";
-  for (int i = 0; i < lvProtocol->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* it = lvProtocol->topLevelItem(i);
-    html += "<tr><td>" + it->text(0).toHtmlEscaped() + "</td><td>" + it->text(1).toHtmlEscaped() +
-            "</td></tr>";
-  }
-  html += "</table>";
-  auto* data = new QMimeData;
-  data->setHtml(html);
-  data->setText(ProtocolText());
-  QApplication::clipboard()->setMimeData(data);
-}
+void TPauseForm::miCopyTestToWordClick() { CopyListView(*lvProtocol, true); }
 
 void TPauseForm::closeEvent(QCloseEvent* Event) {
   QWidget::closeEvent(Event);

@@ -76,8 +76,6 @@ class TPauseForm : public QWidget {
   void btnSaveClick();
   void miCopyTestToWordClick();
   void miCopyTestToClipboardClick();
-  // The protocol as text, one "label<TAB>value" line each.
-  QString ProtocolText() const;
 
  protected:
   void closeEvent(QCloseEvent* Event) override;

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "apps/common/ui/ListForm.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
@@ -157,10 +158,9 @@ TEST_F(SimWindowsTest, ForceTestFillsTheListAndTheSwitchesReachTheElements) {
   EXPECT_FALSE(spring->Stiff);
   QTimer::singleShot(0, [] {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = dynamic_cast<QDialog*>(w); d && d->objectName() == "ForceListForm") {
-        auto* list = d->findChild<QListWidget*>("lbList");
-        ASSERT_EQ(list->count(), 1);
-        list->item(0)->setCheckState(Qt::Checked);
+      if (auto* d = dynamic_cast<TListForm*>(w); d && d->isVisible()) {
+        ASSERT_EQ(d->CheckListBox1->count(), 1);
+        d->CheckListBox1->item(0)->setCheckState(Qt::Checked);
         d->accept();
       }
   });
