@@ -3475,1569 +3475,1563 @@ TEST_F(SimulProgramRunTest, TheIrregularityGeneratorTakesItsClicksAndKeys) {
   SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
   Form.reset();
   MainObject.CloseModel();
-  namespace {
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
 
-  // A right-button press and release at At of W.
-  void SimProgRightClick(QWidget* W, QPoint At) {
-    for (const QEvent::Type T : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      QMouseEvent E(T, QPointF(At), W->mapToGlobal(QPointF(At)), Qt::RightButton,
-                    T == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
-      QApplication::sendEvent(W, &E);
-    }
-    QApplication::processEvents();
+namespace {
+
+// A right-button press and release at At of W.
+void SimProgRightClick(QWidget* W, QPoint At) {
+  for (const QEvent::Type T : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent E(T, QPointF(At), W->mapToGlobal(QPointF(At)), Qt::RightButton,
+                  T == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(W, &E);
   }
+  QApplication::processEvents();
+}
 
-  // A double click with the left button at At of W, as the mouse makes it.
-  void SimProgDoubleClick(QWidget* W, QPoint At) {
-    SimProgClick(W, At);
-    for (const QEvent::Type T : {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-      QMouseEvent E(T, QPointF(At), W->mapToGlobal(QPointF(At)), Qt::LeftButton,
-                    T == QEvent::MouseButtonDblClick ? Qt::LeftButton : Qt::NoButton,
-                    Qt::NoModifier);
-      QApplication::sendEvent(W, &E);
-    }
-    QApplication::processEvents();
+// A double click with the left button at At of W, as the mouse makes it.
+void SimProgDoubleClick(QWidget* W, QPoint At) {
+  SimProgClick(W, At);
+  for (const QEvent::Type T : {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    QMouseEvent E(T, QPointF(At), W->mapToGlobal(QPointF(At)), Qt::LeftButton,
+                  T == QEvent::MouseButtonDblClick ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(W, &E);
   }
+  QApplication::processEvents();
+}
 
-  // A click on the item of the popup menu M whose text is Text.
-  void SimProgChooseFromMenu(QMenu* M, const QString& Text) {
-    ASSERT_NE(M, nullptr);
-    ASSERT_TRUE(M->isVisible()) << Text.toStdString();
-    for (QAction* A : M->actions())
-      if (A->text() == Text) {
-        SimProgClick(M, M->actionGeometry(A).center());
-        SimProgPump();
-        return;
-      }
-    FAIL() << "no item " << Text.toStdString();
-  }
-
-  // The pixel of the world point (X, Y) in the editor's plot.
-  QPoint SimProgPlotPixel(const TPlotWindow& P, double X, double Y) {
-    int32_t PX = 0, PY = 0;
-    P.WorldToPixel(PX, PY, X, Y);
-    return {PX, PY};
-  }
-
-  std::vector<std::pair<double, double>> SimProgNodes(const TPlotWindow& P) {
-    std::vector<std::pair<double, double>> R;
-    if (P.Curves.Count() > 0)
-      for (int32_t k = 0; k < P.Curves.Continuum(0)->Count(); ++k)
-        R.emplace_back(P.Curves.Continuum(0)->GetCurve(k)->X(),
-                       P.Curves.Continuum(0)->GetCurve(k)->Y());
-    return R;
-  }
-
-  // A click on the box of a check box or a radio button, where a user clicks
-  // (the middle of a wide button lies beyond its text, where a click does
-  // nothing).
-  void SimProgTick(QAbstractButton* B) {
-    QStyleOptionButton O;
-    O.initFrom(B);
-    const QRect Box = B->style()->subElementRect(qobject_cast<QRadioButton*>(B) != nullptr
-                                                     ? QStyle::SE_RadioButtonIndicator
-                                                     : QStyle::SE_CheckBoxIndicator,
-                                                 &O, B);
-    SimProgClick(B, Box.center());
-  }
-
-  // The answer Which ("Yes", "No", ...) to a message box, by a click on its
-  // button; a box without that button is closed and the test fails.
-  void SimProgAnswerBox(QWidget* M, const char* Which) {
-    auto* Button = M->findChild<QPushButton*>(QString::fromUtf8(Which));
-    if (qobject_cast<QMessageBox*>(M) == nullptr || Button == nullptr) {
-      ADD_FAILURE() << "no button " << Which << " in " << M->metaObject()->className() << " \""
-                    << M->windowTitle().toStdString() << "\"";
-      SimProgDismiss(M);
+// A click on the item of the popup menu M whose text is Text.
+void SimProgChooseFromMenu(QMenu* M, const QString& Text) {
+  ASSERT_NE(M, nullptr);
+  ASSERT_TRUE(M->isVisible()) << Text.toStdString();
+  for (QAction* A : M->actions())
+    if (A->text() == Text) {
+      SimProgClick(M, M->actionGeometry(A).center());
+      SimProgPump();
       return;
     }
-    SimProgClick(Button, Button->rect().center());
+  FAIL() << "no item " << Text.toStdString();
+}
+
+// The pixel of the world point (X, Y) in the editor's plot.
+QPoint SimProgPlotPixel(const TPlotWindow& P, double X, double Y) {
+  int32_t PX = 0, PY = 0;
+  P.WorldToPixel(PX, PY, X, Y);
+  return {PX, PY};
+}
+
+std::vector<std::pair<double, double>> SimProgNodes(const TPlotWindow& P) {
+  std::vector<std::pair<double, double>> R;
+  if (P.Curves.Count() > 0)
+    for (int32_t k = 0; k < P.Curves.Continuum(0)->Count(); ++k)
+      R.emplace_back(P.Curves.Continuum(0)->GetCurve(k)->X(),
+                     P.Curves.Continuum(0)->GetCurve(k)->Y());
+  return R;
+}
+
+// A click on the box of a check box or a radio button, where a user clicks
+// (the middle of a wide button lies beyond its text, where a click does
+// nothing).
+void SimProgTick(QAbstractButton* B) {
+  QStyleOptionButton O;
+  O.initFrom(B);
+  const QRect Box = B->style()->subElementRect(qobject_cast<QRadioButton*>(B) != nullptr
+                                                   ? QStyle::SE_RadioButtonIndicator
+                                                   : QStyle::SE_CheckBoxIndicator,
+                                               &O, B);
+  SimProgClick(B, Box.center());
+}
+
+// The answer Which ("Yes", "No", ...) to a message box, by a click on its
+// button; a box without that button is closed and the test fails.
+void SimProgAnswerBox(QWidget* M, const char* Which) {
+  auto* Button = M->findChild<QPushButton*>(QString::fromUtf8(Which));
+  if (qobject_cast<QMessageBox*>(M) == nullptr || Button == nullptr) {
+    ADD_FAILURE() << "no button " << Which << " in " << M->metaObject()->className() << " \""
+                  << M->windowTitle().toStdString() << "\"";
+    SimProgDismiss(M);
+    return;
   }
+  SimProgClick(Button, Button->rect().center());
+}
 
-  }  // namespace
+}  // namespace
 
-  // The profile window of the main window ("Создание профилей...") by the
-  // mouse and the keys alone: double clicks in the plot put the nodes of the
-  // profile in the order of X; the inspector's "+" adds a node and its "−"
-  // deletes the row clicked; the fit button frames the nodes; the curve menu
-  // of a right click on a segment turns the curve by 90 degrees and the
-  // rotation button's dialog turns it back; the background menu selects every
-  // segment and Del deletes them after the question; the open button reads a
-  // profile file; the frame button zooms to a frame drawn with the mouse; the
-  // view dialog switches the grid off; the copy button puts the picture on the
-  // clipboard; the point menu of a right click on a node switches its
-  // smoothness; the profile type sets the open dialog's filter; the first
-  // derivative is drawn in a graph window; the held buttons move and scale the
-  // view and the left margin while they are held; "Выйти" asks about the
-  // changes and closes the window.
-  TEST_F(SimulProgramWindowsTest, TheProfileWindowByMouseAndKeys) {
-    std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Railway);
-    TSimulationForm& F = *Form;
-    F.activateWindow();
-    Trigger(F, "miCreateProfile");
-    QPointer<TPlotProfileForm> P =
-        dynamic_cast<TPlotProfileForm*>(Find(F, SimProgIs<TPlotProfileForm>));
-    ASSERT_NE(P, nullptr);
-    auto* Frame = qobject_cast<QMdiSubWindow*>(P->parentWidget());
-    ASSERT_NE(Frame, nullptr);
-    F.MdiArea->setActiveSubWindow(Frame);
-    Frame->resize(900, 620);
-    SimProgPump();
-    QWidget* Plot = P->PaintBox;
-    auto Near = [](const std::vector<std::pair<double, double>>& A,
-                   const std::vector<std::pair<double, double>>& B, double Tol) {
-      if (A.size() != B.size()) return false;
-      for (size_t i = 0; i < A.size(); ++i)
-        if (std::abs(A[i].first - B[i].first) > Tol || std::abs(A[i].second - B[i].second) > Tol)
-          return false;
-      return true;
-    };
-    // One pixel of the view, in world units.
-    const double Pixel = (P->XMax - P->XMin) / P->PlotWidth;
-
-    {
-      SCOPED_TRACE("double clicks");
-      const std::pair<double, double> Points[] = {{-40, 0}, {40, 0}, {0, 5}};
-      for (const auto& [X, Y] : Points) SimProgDoubleClick(Plot, SimProgPlotPixel(*P, X, Y));
-      ASSERT_EQ(P->Curves.Count(), 1);
-      EXPECT_TRUE(Near(SimProgNodes(*P), {{-40, 0}, {0, 5}, {40, 0}}, Pixel));
-    }
-    {
-      SCOPED_TRACE("the inspector's + and -");
-      QToolButton* Add = P->Inspector->SpeedButton1;
-      SimProgClick(Add, Add->rect().center());
-      ASSERT_EQ(SimProgNodes(*P).size(), 4u);
-      EXPECT_NEAR(SimProgNodes(*P)[3].first, SimProgNodes(*P)[2].first + 0.1, 1e-9);
-      QTableWidget* Grid = P->Inspector->Grid;
-      ASSERT_TRUE(Grid->isVisible());
-      SimProgClick(Grid->viewport(), Grid->visualItemRect(Grid->item(3, 1)).center());
-      EXPECT_EQ(Grid->currentRow(), 3);
-      QToolButton* Del = P->Inspector->btnDeletePoint;
-      SimProgClick(Del, Del->rect().center());
-      EXPECT_TRUE(Near(SimProgNodes(*P), {{-40, 0}, {0, 5}, {40, 0}}, Pixel));
-      // A typed X: the cell clicked, Enter opens it, the number typed, Enter.
-      SimProgClick(Grid->viewport(), Grid->visualItemRect(Grid->item(1, 1)).center());
-      SimProgKey(Grid, Qt::Key_Return, QStringLiteral("\r"));
-      QLineEdit* Cell = nullptr;
-      for (QLineEdit* E : Grid->findChildren<QLineEdit*>())
-        if (E->isVisible()) Cell = E;
-      ASSERT_NE(Cell, nullptr);
-      SimProgKey(Cell, Qt::Key_End);
-      while (!Cell->text().isEmpty()) SimProgKey(Cell, Qt::Key_Backspace);
-      for (const QChar C : QStringLiteral("0.5")) SimProgKey(Cell, Qt::Key_unknown, C);
-      SimProgKey(Cell, Qt::Key_Return, QStringLiteral("\r"));
-      SimProgPump();
-      EXPECT_DOUBLE_EQ(SimProgNodes(*P)[1].first, 0.5);
-      EXPECT_EQ(Grid->item(1, 1)->text(), QStringLiteral("0.5"));
-    }
-    {
-      SCOPED_TRACE("the fit button");
-      SimProgClick(P->ShowAllSpeedButton, P->ShowAllSpeedButton->rect().center());
-      EXPECT_LE(P->XMin, -40);
-      EXPECT_GE(P->XMax, 40);
-      EXPECT_LT(P->XMax - P->XMin, 100);
-    }
-    const std::vector<std::pair<double, double>> Drawn = SimProgNodes(*P);
-    {
-      SCOPED_TRACE("the curve menu");
-      // The middle of the second segment (a line).
-      SimProgPump();
-      SimProgRightClick(Plot, SimProgPlotPixel(*P, (Drawn[1].first + Drawn[2].first) / 2,
-                                               (Drawn[1].second + Drawn[2].second) / 2));
-      EXPECT_EQ(P->LastPopup, P->puCurve);
-      SimProgChooseFromMenu(P->puCurve, QString::fromUtf8("Повернуть на &90 гр."));
-      std::vector<std::pair<double, double>> Turned;
-      for (const auto& [X, Y] : Drawn) Turned.emplace_back(-Y, X);
-      EXPECT_TRUE(Near(SimProgNodes(*P), Turned, 1e-12));
-    }
-    {
-      SCOPED_TRACE("the rotation button");
-      bool Asked = false;
-      SimProgAnswerModals(
-          [&] {
-            QMouseEvent Down(QEvent::MouseButtonPress, QPointF(4, 4),
-                             P->HScaleSpeedButton->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
-                             Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(P->HScaleSpeedButton, &Down);
-            QMouseEvent Up(QEvent::MouseButtonRelease, QPointF(4, 4),
-                           P->HScaleSpeedButton->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
-                           Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(P->HScaleSpeedButton, &Up);
-          },
-          [&](QWidget* M) {
-            auto* R = dynamic_cast<TRotationForm*>(M);
-            if (R == nullptr) return Refuse(M);
-            Asked = true;
-            SimProgKey(R->seAngle, Qt::Key_End);
-            SimProgKey(R->seAngle, Qt::Key_Backspace);
-            for (const QChar C : QStringLiteral("-90")) SimProgKey(R->seAngle, Qt::Key_unknown, C);
-            SimProgClick(R->Button1, R->Button1->rect().center());
-            SimProgClick(R->Button2, R->Button2->rect().center());
-          });
-      EXPECT_TRUE(Asked);
-      EXPECT_TRUE(Near(SimProgNodes(*P), Drawn, 1e-9));
-    }
-    {
-      SCOPED_TRACE("the background menu and Del");
-      SimProgRightClick(Plot, SimProgPlotPixel(*P, 0, -20 * Pixel));
-      EXPECT_EQ(P->LastPopup, P->puBackground);
-      SimProgChooseFromMenu(P->puBackground, QString::fromUtf8("Выделить всё"));
-      for (int32_t k = 1; k < P->Curves.Continuum(0)->Count(); ++k)
-        EXPECT_TRUE(P->Curves.Continuum(0)->GetCurve(k)->Selected) << k;
-      // The press in the plot gave the editor's keys their control.
-      ASSERT_EQ(P->focusWidget(), P->btnForControl);
-      int Questions = 0;
-      SimProgAnswerModals([&] { SimProgKey(P->btnForControl, Qt::Key_Delete); },
-                          [&](QWidget* M) {
-                            ++Questions;
-                            SimProgAnswerBox(M, "Yes");
-                          });
-      EXPECT_EQ(Questions, 1);
-      EXPECT_EQ(P->Curves.Count(), 0);
-    }
-    {
-      SCOPED_TRACE("the open button");
-      // A copy of the installed wheel profile, so that no answer writes the
-      // installation.
-      const fs::path Wheel = Dir / "standard.wpf";
-      fs::copy_file(fs::path(VX_SOURCE_ROOT) / "install" / "bin" / "Rw" / "prf" / "standard.wpf",
-                    Wheel, fs::copy_options::overwrite_existing);
-      SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
-        Chosen = Wheel.string();
-        return true;
-      });
-      // The deletion left the window changed: not saved.
-      SimProgAnswerModals([&] { SimProgClick(P->btnParRead, P->btnParRead->rect().center()); },
-                          [&](QWidget* M) { SimProgAnswerBox(M, "No"); });
-      SetFileDialogHook({});
-      ASSERT_EQ(P->Curves.Count(), 1);
-      EXPECT_GT(P->Curves.Continuum(0)->Count(), 5);
-      EXPECT_FALSE(P->Modified);
-    }
-    {
-      SCOPED_TRACE("the point menu");
-      // The profile read arrives selected; a click beside it leaves the
-      // selection.
-      TContinuum* C = P->Curves.Continuum(0);
-      auto Selected = [&] {
-        int N = 0;
-        for (int32_t k = 1; k < C->Count(); ++k) N += C->GetCurve(k)->Selected;
-        return N;
-      };
-      EXPECT_EQ(Selected(), C->Count() - 1);
-      SimProgClick(Plot, QPoint(P->PlotLeft + 40, P->PlotTop + 5));
-      EXPECT_EQ(Selected(), 0);
-      TCurve* Node = C->GetCurve(C->Count() / 2);
-      const bool Smooth = Node->Smooth();
-      // (The view keeps its scales equal at each painting: the node's pixel
-      // is taken once the view has settled.)
-      SimProgPump();
-      const QPoint At = SimProgPlotPixel(*P, Node->X(), Node->Y());
-      SimProgMouse(Plot, QEvent::MouseMove, At, Qt::NoButton);
-      EXPECT_EQ(P->HotNode, Node);
-      SimProgRightClick(Plot, At);
-      EXPECT_EQ(P->LastPopup, P->puPoint);
-      SimProgChooseFromMenu(P->puPoint, QString::fromUtf8("Гладкость"));
-      EXPECT_EQ(Node->Smooth(), !Smooth);
-      // The mouse's place in the status bar.
-      EXPECT_TRUE(P->StatusPanels[1]->text().startsWith(QStringLiteral("( ")))
-          << P->StatusPanels[1]->text().toStdString();
-    }
-    {
-      SCOPED_TRACE("a node dragged, a band drawn, the kind box and the clipboard keys");
-      TContinuum* C = P->Curves.Continuum(0);
-      SimProgPump();
-      // An inner node dragged 10 pixels up.
-      TCurve* Node = C->GetCurve(C->Count() / 2 + 1);
-      const double Y = Node->Y();
-      const double Unit = (P->YMax - P->YMin) / P->PlotHeight;
-      const QPoint At = SimProgPlotPixel(*P, Node->X(), Node->Y());
-      SimProgMouse(Plot, QEvent::MouseMove, At, Qt::NoButton);
-      SimProgMouse(Plot, QEvent::MouseButtonPress, At, Qt::LeftButton);
-      EXPECT_EQ(P->DragNode, Node);
-      SimProgMouse(Plot, QEvent::MouseMove, At - QPoint(0, 5), Qt::LeftButton);
-      SimProgMouse(Plot, QEvent::MouseMove, At - QPoint(0, 10), Qt::LeftButton);
-      SimProgMouse(Plot, QEvent::MouseButtonRelease, At - QPoint(0, 10), Qt::NoButton);
-      EXPECT_NEAR(Node->Y(), Y + 10 * Unit, 1.5 * Unit);
-      // A band around the first three nodes selects their two segments.
-      SimProgPump();
-      int32_t X0, Y0, X2, Y2;
-      P->WorldToPixel(X0, Y0, C->GetCurve(0)->X(), C->GetCurve(0)->Y());
-      P->WorldToPixel(X2, Y2, C->GetCurve(2)->X(), C->GetCurve(2)->Y());
-      const QRect Band = QRect(QPoint(X0, Y0), QPoint(X2, Y2)).normalized().adjusted(-4, -4, 4, 4);
-      SimProgMouse(Plot, QEvent::MouseButtonPress, Band.topLeft(), Qt::LeftButton);
-      SimProgMouse(Plot, QEvent::MouseMove, Band.center(), Qt::LeftButton);
-      SimProgMouse(Plot, QEvent::MouseMove, Band.bottomRight(), Qt::LeftButton);
-      SimProgMouse(Plot, QEvent::MouseButtonRelease, Band.bottomRight(), Qt::NoButton);
-      std::vector<int32_t> Chosen;
-      for (int32_t k = 1; k < C->Count(); ++k)
-        if (C->GetCurve(k)->Selected) Chosen.push_back(k);
-      EXPECT_EQ(Chosen, (std::vector<int32_t>{1, 2}));
-      // The kind box, by a key: the selected segments take the kind shown.
-      QComboBox* Kinds = P->CurveTypeComboBox;
-      Kinds->setFocus();
-      const int Start = Kinds->currentIndex();
-      SimProgKey(Kinds, Start + 1 < Kinds->count() ? Qt::Key_Down : Qt::Key_Up);
-      ASSERT_NE(Kinds->currentIndex(), Start);
-      const std::vector<std::string> Names = CurveKindNames();
-      for (int32_t k : Chosen) {
-        const int32_t Kind = CurveKindIndex(C->GetCurve(k)->Class());
-        ASSERT_GE(Kind, 0);
-        EXPECT_EQ(Names[static_cast<size_t>(Kind)], Kinds->currentText().toStdString()) << k;
-      }
-      // Ctrl+C copies the two segments; Ctrl+V, after the question whether
-      // the profile is to be replaced, leaves them alone in the window.
-      const std::vector<std::pair<double, double>> Copied = {
-          {C->GetCurve(0)->X(), C->GetCurve(0)->Y()},
-          {C->GetCurve(1)->X(), C->GetCurve(1)->Y()},
-          {C->GetCurve(2)->X(), C->GetCurve(2)->Y()}};
-      P->btnForControl->setFocus();
-      auto Ctrl = [&](int Key) {
-        for (const QEvent::Type T : {QEvent::KeyPress, QEvent::KeyRelease}) {
-          QKeyEvent E(T, Key, Qt::ControlModifier);
-          QApplication::sendEvent(P->btnForControl, &E);
-        }
-      };
-      Ctrl(Qt::Key_C);
-      int Asked = 0;
-      SimProgAnswerModals([&] { Ctrl(Qt::Key_V); },
-                          [&](QWidget* M) {
-                            ++Asked;
-                            SimProgAnswerBox(M, "Yes");
-                          });
-      EXPECT_EQ(Asked, 1);
-      ASSERT_EQ(P->Curves.Count(), 1);
-      EXPECT_TRUE(Near(SimProgNodes(*P), Copied, 1e-9));
-    }
-    {
-      SCOPED_TRACE("the profile type");
-      for (const auto& [Text, Index] : {std::pair{"Рельс", 2}, std::pair{"Колесо", 1}}) {
-        QRadioButton* B = nullptr;
-        for (QRadioButton* R : P->rgProfileType->findChildren<QRadioButton*>())
-          if (R->text() == QString::fromUtf8(Text)) B = R;
-        ASSERT_NE(B, nullptr) << Text;
-        SimProgTick(B);
-        EXPECT_EQ(P->OpenDialog1.FilterIndex, Index) << Text;
-      }
-    }
-    {
-      SCOPED_TRACE("the derivative button");
-      SimProgClick(P->btnDeriv1, P->btnDeriv1->rect().center());
-      TVXVarGraphs* D = nullptr;
-      for (QWidget* W : P->findChildren<QWidget*>())
-        if (auto* G = dynamic_cast<TVXVarGraphs*>(W)) D = G;
-      ASSERT_NE(D, nullptr);
-      ASSERT_EQ(D->VariableCount(), 1);
-      EXPECT_EQ(D->GetVariable(0)->Y.size(), 2001u);
-      D->close();
-    }
-    {
-      SCOPED_TRACE("the held buttons");
-      struct THeld {
-        THoldButton* TGraphWindow::*Button;
-        const char* What;
-        std::function<double()> Measure;
-        int Sign;  // of the change while the button is held
-      };
-      const THeld Held[] = {
-          {&TGraphWindow::HMoveSpeedButton, "X moves", [&] { return P->XMin; }, +1},
-          {&TGraphWindow::VMoveSpeedButton, "Y moves", [&] { return P->YMin; }, -1},
-          {&TGraphWindow::HVScaleSpeedButton, "both scale", [&] { return P->XMax - P->XMin; }, -1},
-          {&TGraphWindow::LeftMoveSpeedButton, "left margin", [&] { return double(P->LeftMargin); },
-           -1},
-      };
-      for (const THeld& H : Held) {
-        SCOPED_TRACE(H.What);
-        THoldButton* B = P->*H.Button;
-        ASSERT_TRUE(B->isVisible() && B->isEnabled());
-        const double Before = H.Measure();
-        SimProgMouse(B, QEvent::MouseButtonPress, B->rect().center(), Qt::LeftButton);
-        SimProgPumpUntil([] { return false; }, 120);
-        SimProgMouse(B, QEvent::MouseButtonRelease, B->rect().center(), Qt::NoButton);
-        const double After = H.Measure();
-        EXPECT_GT(H.Sign * (After - Before), 0) << Before << " -> " << After;
-        // Released, it stops.
-        SimProgPumpUntil([] { return false; }, 80);
-        EXPECT_EQ(H.Measure(), After);
-      }
-    }
-    {
-      SCOPED_TRACE("the frame button");
-      SimProgClick(P->Mode2SpeedButton, P->Mode2SpeedButton->rect().center());
-      EXPECT_EQ(P->MouseMode, 1);
-      // A frame above the profile, where no segment takes the press; its
-      // corners in the view as the press leaves it (the editor keeps the
-      // scales equal at every painting).
-      const QRect R(P->PlotLeft + 40, P->PlotTop + 5, 120, 40);
-      SimProgMouse(Plot, QEvent::MouseButtonPress, R.topLeft(), Qt::LeftButton);
-      EXPECT_TRUE(P->FrameDrawing);
-      double X0, Y0, X1, Y1;
-      P->PixelToWorld(R.left(), R.bottom(), X0, Y0);
-      P->PixelToWorld(R.right(), R.top(), X1, Y1);
-      for (const auto& Node : SimProgNodes(*P))
-        ASSERT_LT(Node.second, Y0 - 5 * (P->YMax - P->YMin) / P->PlotHeight);
-      SimProgMouse(Plot, QEvent::MouseMove, R.center(), Qt::LeftButton);
-      SimProgMouse(Plot, QEvent::MouseMove, R.bottomRight(), Qt::LeftButton);
-      SimProgMouse(Plot, QEvent::MouseButtonRelease, R.bottomRight(), Qt::NoButton);
-      EXPECT_EQ(P->MouseMode, 0);
-      // The frame's middle stays the middle (equal scales widen one axis).
-      EXPECT_NEAR((P->XMin + P->XMax) / 2, (X0 + X1) / 2, (X1 - X0) / 50);
-      EXPECT_NEAR((P->YMin + P->YMax) / 2, (Y0 + Y1) / 2, (Y1 - Y0) / 50);
-      EXPECT_LT(P->XMax - P->XMin, 2 * (X1 - X0));
-    }
-    {
-      SCOPED_TRACE("the view dialog");
-      ASSERT_TRUE(P->GridVisible);
-      SimProgAnswerModals(
-          [&] { SimProgClick(P->OptionsSpeedButton, P->OptionsSpeedButton->rect().center()); },
-          [&](QWidget* M) {
-            auto* D = dynamic_cast<TGrWinParamFrm*>(M);
-            if (D == nullptr) return Refuse(M);
-            SimProgTick(D->Grid);
-            SimProgClick(D->ApplyBtn, D->ApplyBtn->rect().center());
-          });
-      EXPECT_FALSE(P->GridVisible);
-    }
-    {
-      SCOPED_TRACE("the copy button");
-      QApplication::clipboard()->clear();
-      SimProgAnswerModals(
-          [&] { SimProgClick(P->CopySpeedButton, P->CopySpeedButton->rect().center()); },
-          [&](QWidget* M) {
-            auto* D = dynamic_cast<TGrWindCopyFrm*>(M);
-            if (D == nullptr) return Refuse(M);
-            SimProgClick(D->ClipBtn, D->ClipBtn->rect().center());
-          });
-      const QImage Copied = QApplication::clipboard()->image();
-      EXPECT_EQ(Copied.size(), Plot->size());
-    }
-    {
-      SCOPED_TRACE("Выйти");
-      // The changed smoothness is not saved.
-      int Asked = 0;
-      SimProgAnswerModals([&] { SimProgClick(P->btnExit, P->btnExit->rect().center()); },
-                          [&](QWidget* M) {
-                            ++Asked;
-                            SimProgAnswerBox(M, "No");
-                          });
-      EXPECT_EQ(Asked, 1);
-      EXPECT_TRUE(SimProgPumpUntil([&] { return P.isNull(); }, 5000));
-    }
-    SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
-    Form.reset();
-    EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
-  }
-
-  namespace {
-
-  // A right click on a row (or, for a negative Row, below the rows) of the
-  // list L: the row becomes the selection as the list's press makes it, and the
-  // list's menu comes with the context-menu event the click gives.
-  void SimProgListMenu(QTreeWidget* L, int Row) {
-    QWidget* VP = L->viewport();
-    const QPoint At = Row >= 0 ? L->visualItemRect(L->topLevelItem(Row)).center()
-                               : QPoint(VP->width() / 2, VP->height() - 4);
-    for (const QEvent::Type T : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      QMouseEvent E(T, QPointF(At), VP->mapToGlobal(QPointF(At)), Qt::RightButton,
-                    T == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
-      QApplication::sendEvent(VP, &E);
-    }
-    QContextMenuEvent Menu(QContextMenuEvent::Mouse, At, VP->mapToGlobal(At));
-    QApplication::sendEvent(VP, &Menu);
-    SimProgPump();
-  }
-
-  // The item Text of the open menu M, or of its submenu Sub, chosen by
-  // clicks.
-  void SimProgChoose(QMenu* M, const char* Sub, const char* Text) {
-    if (Sub != nullptr) {
-      QMenu* S = nullptr;
-      for (QAction* A : M->actions())
-        if (A->menu() != nullptr && A->text() == QString::fromUtf8(Sub)) S = A->menu();
-      ASSERT_NE(S, nullptr) << Sub;
-      SimProgClick(M, M->actionGeometry(S->menuAction()).center());
-      SimProgPumpUntil([&] { return S->isVisible(); }, 2000);
-      M = S;
-    }
-    SimProgChooseFromMenu(M, QString::fromUtf8(Text));
-  }
-
-  std::vector<int> SimProgSelectedRows(QTreeWidget* L) {
-    std::vector<int> R;
-    for (int i = 0; i < L->topLevelItemCount(); ++i)
-      if (L->topLevelItem(i)->isSelected()) R.push_back(i);
-    return R;
-  }
-
-  int SimProgLineCount(const fs::path& File) {
-    std::ifstream In(File);
-    std::string Line;
-    int N = 0;
-    while (std::getline(In, Line))
-      if (!Line.empty()) ++N;
-    return N;
-  }
-
-  }  // namespace
-
-  namespace {
-
-  // A page of the variable wizard, the tree item picked on it (by its text;
-  // empty: the first element under the model), a choice clicked in one of its
-  // groups (by its item index), and the variable it makes.
-  struct TSimProgWizardRow {
-    QWidget* TVChoiceFrm::*Page;
-    const char* Element;
-    TChoiceGroup* TVChoiceFrm::*Group;
-    int32_t Item;
-    int32_t Kind, LocType;
-  };
-
-  const TSimProgWizardRow SimProgWizardRows[] = {
-      {&TVChoiceFrm::tsCoord, "", &TVChoiceFrm::DerTG, 1, 0, 1},
-      {&TVChoiceFrm::tsReactions, "", &TVChoiceFrm::RRadioGroup1, 1, 2, 1},
-      {&TVChoiceFrm::tsRelAngularVar, "bob", &TVChoiceFrm::AngVTypeGroup, 1, 10, 1},
-      {&TVChoiceFrm::tsRelLinVar, "bob", &TVChoiceFrm::RLinVarRG1, 2, 11, 2},
-      {&TVChoiceFrm::tsIdentifiers, "", nullptr, 0, 14, 0},
-  };
-
-  // The radio button of item Index of G.
-  QRadioButton* SimProgChoice(TChoiceGroup* G, int32_t Index) {
-    const QString Text = G->Items().value(Index);
-    for (QRadioButton* B : G->findChildren<QRadioButton*>())
-      if (B->text() == Text) return B;
-    return nullptr;
-  }
-
-  // The first item of T's model branch that has no children.
-  QTreeWidgetItem* SimProgFirstLeaf(QTreeWidget* T, const char* Text) {
-    for (QTreeWidgetItemIterator It(T); *It; ++It)
-      if ((*It)->childCount() == 0 && (*It)->parent() != nullptr &&
-          (*Text == 0 || (*It)->text(0) == QString::fromUtf8(Text)))
-        return *It;
-    return nullptr;
-  }
-
-  }  // namespace
-
-  // The variable wizard of the main window ("Мастер переменных") by the mouse
-  // alone, over the generated pendulum: on each page a click on its button,
-  // on an element of its tree and on a choice of its groups, then on
-  // "Стандартные" makes the variable of that choice in the list below; the
-  // list's menu, opened by a right click, selects all, deletes the selected
-  // and clears the list, and the Del key deletes the selected entries.
-  TEST_F(SimulProgramWindowsTest, TheVariableWizardByTheMouse) {
-    std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
-    TSimulationForm& F = *Form;
-    Trigger(F, "miMasterVar");
-    auto* W = dynamic_cast<TVChoiceFrm*>(Find(F, SimProgIs<TVChoiceFrm>));
-    ASSERT_NE(W, nullptr);
-    auto* Frame = qobject_cast<QMdiSubWindow*>(W->parentWidget());
-    ASSERT_NE(Frame, nullptr);
-    F.MdiArea->setActiveSubWindow(Frame);
-    SimProgPump();
-    for (const TSimProgWizardRow& Row : SimProgWizardRows) {
-      QWidget* Page = W->*Row.Page;
-      SCOPED_TRACE(W->pcData->tabText(W->pcData->indexOf(Page)).toStdString());
-      QToolButton* PageButton = W->pcDataBar->Button(W->pcData->indexOf(Page));
-      ASSERT_NE(PageButton, nullptr);
-      SimProgClick(PageButton, PageButton->rect().center());
-      SimProgPump();
-      ASSERT_EQ(W->pcData->currentWidget(), Page);
-      QTreeWidget* Tree = W->ElementTree->TreeView1;
-      ASSERT_TRUE(Tree->isVisible());
-      QTreeWidgetItem* Leaf = SimProgFirstLeaf(Tree, Row.Element);
-      ASSERT_NE(Leaf, nullptr);
-      Tree->scrollToItem(Leaf);
-      SimProgClick(Tree->viewport(), Tree->visualItemRect(Leaf).center());
-      EXPECT_EQ(Tree->currentItem(), Leaf);
-      if (Row.Group != nullptr) {
-        QRadioButton* B = SimProgChoice(W->*Row.Group, Row.Item);
-        ASSERT_NE(B, nullptr);
-        ASSERT_TRUE(B->isVisible());
-        SimProgTick(B);
-        EXPECT_TRUE(B->isChecked());
-      }
-      const int32_t Before = W->ContainerCount();
-      SimProgAnswerModals([&] { SimProgClick(W->AddStdBtn, W->AddStdBtn->rect().center()); },
-                          [&](QWidget* M) { Refuse(M); });
-      ASSERT_EQ(W->ContainerCount(), Before + 1)
-          << Leaf->text(0).toStdString() << (Unexpected.empty() ? "" : ": " + Unexpected.back());
-      const TVariableInfo& I = *W->ContainerVariable(W->ContainerCount() - 1)->Info();
-      EXPECT_EQ(I.Kind, Row.Kind);
-      EXPECT_EQ(I.LocType, Row.LocType);
-      EXPECT_EQ(I.Name, W->VIdentEdit->text().toStdString());
-    }
-    const int32_t Made = W->ContainerCount();
-    ASSERT_EQ(Made, static_cast<int32_t>(std::size(SimProgWizardRows)));
-    QTreeWidget* L = W->Container;
-    auto Menu = [&](int Row, const char* Text) {
-      SimProgListMenu(L, Row);
-      SimProgChoose(W->pmContainer, nullptr, Text);
-    };
-    Menu(0, W->miSelectAll->text().toUtf8().constData());
-    EXPECT_EQ(static_cast<int32_t>(SimProgSelectedRows(L).size()), Made);
-    // One entry of the selection left: the menu deletes it, Del the next.
-    SimProgClick(L->viewport(), L->visualItemRect(L->topLevelItem(0)).center());
-    ASSERT_EQ(SimProgSelectedRows(L), std::vector<int>{0});
-    Menu(0, W->miDelete->text().toUtf8().constData());
-    EXPECT_EQ(W->ContainerCount(), Made - 1);
-    SimProgClick(L->viewport(), L->visualItemRect(L->topLevelItem(0)).center());
-    SimProgKey(L, Qt::Key_Delete);
-    EXPECT_EQ(W->ContainerCount(), Made - 2);
-    Menu(0, W->miClear->text().toUtf8().constData());
-    EXPECT_EQ(W->ContainerCount(), 0);
-    SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
-    Form.reset();
-    EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
-  }
-
-  namespace {
-
-  // The answer Text to an input dialog M: its field emptied and Text typed
-  // with keys, then Enter.
-  void SimProgAnswerInput(QWidget* M, const QString& Text) {
-    auto* E = M->findChild<QLineEdit*>();
-    ASSERT_NE(E, nullptr) << M->metaObject()->className();
-    SimProgKey(E, Qt::Key_End);
-    while (!E->text().isEmpty()) SimProgKey(E, Qt::Key_Backspace);
-    for (const QChar C : Text) SimProgKey(E, Qt::Key_unknown, C);
-    SimProgKey(E, Qt::Key_Return, QStringLiteral("\r"));
-  }
-
-  }  // namespace
-
-  // The window of a variable list ("Список переменных") by the mouse and the
-  // keys: "+" adds a page under the name typed into its question, the rename
-  // button renames it, "−" deletes it; "Открыть" reads a list whose joints the
-  // model no longer has under their names, and the correction dialog's answers
-  // by clicks rebind, ignore, leave or delete each variable.
-  TEST_F(SimulProgramWindowsTest, TheVariableListWindowByTheMouse) {
-    fs::path Model;
-    std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &Model);
-    TSimulationForm& F = *Form;
-    Trigger(F, "miVarsList");
-    auto* V = dynamic_cast<TVarListForm*>(Find(F, SimProgIs<TVarListForm>));
-    ASSERT_NE(V, nullptr);
-    ASSERT_NE(V->List, nullptr);
-    const size_t Pages = V->List->Pages.size();
-    auto Click = [&](QAbstractButton* B, const std::function<void(QWidget*)>& Answer) {
-      ASSERT_TRUE(B->isVisible() && B->isEnabled()) << B->toolTip().toStdString();
-      SimProgAnswerModals([&] { SimProgClick(B, B->rect().center()); }, Answer);
-      SimProgPump();
-    };
-    Click(V->btnNewPage, [](QWidget* M) { SimProgAnswerInput(M, QStringLiteral("stage")); });
-    ASSERT_EQ(V->List->Pages.size(), Pages + 1);
-    EXPECT_EQ(V->List->Pages.back()->Name, "stage");
-    EXPECT_EQ(V->TabControl->tabText(V->TabControl->currentIndex()), QStringLiteral("stage"));
-    Click(V->btnChangeName, [](QWidget* M) { SimProgAnswerInput(M, QStringLiteral("renamed")); });
-    EXPECT_EQ(V->List->Pages.back()->Name, "renamed");
-    EXPECT_EQ(V->TabControl->tabText(V->TabControl->currentIndex()), QStringLiteral("renamed"));
-    Click(V->btnDelPage, [&](QWidget* M) {
-      if (qobject_cast<QMessageBox*>(M) != nullptr) return SimProgAnswerBox(M, "Yes");
-      Refuse(M);
-    });
-    EXPECT_EQ(V->List->Pages.size(), Pages);
-
-    // A list of four reactions of joints the model does not have under their
-    // names; the correction dialog of each answered by clicks: the joint
-    // picked from the tree and "Применить", "Игнорировать", "Отменить", and
-    // "Элемент удален, удалить переменную" with "Применить".
-    enum TAnswer { Picked, Ignore, Cancel, Delete };
-    const TAnswer Answers[] = {Picked, Ignore, Cancel, Delete};
-    const fs::path Lost = Model / "lost.var";
-    {
-      std::ofstream Out(Lost);
-      Out << "var\nwith page;\n  name=\"p\";\n";
-      for (size_t k = 0; k < std::size(Answers); ++k)
-        Out << "with grvar;\n  name=R" << k << ";\n  comment=\"reaction\";\n  elementname=lost" << k
-            << ";\n  subs=1; ielem=1;\n  type=react; loctype=0;\n  component=x;\n";
-      Out << "with end;\n";
-    }
-    SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
-      Chosen = Lost.string();
-      return true;
-    });
-    size_t Asked = 0;
-    Click(V->btnOpen, [&](QWidget* M) {
-      if (qobject_cast<QMessageBox*>(M) != nullptr) return SimProgAnswerBox(M, "No");
-      auto* C = dynamic_cast<TVarCorrectForm*>(M);
-      if (C == nullptr || Asked >= std::size(Answers)) return Refuse(M);
-      switch (Answers[Asked++]) {
-        case Picked: {
-          SimProgTick(C->rbRenamed);
-          ASSERT_TRUE(C->ceElement->isEnabled());
-          // The field takes no typing; a click opens the tree of joints.
-          const QString Before = C->ceElement->text();
-          SimProgKey(C->ceElement, Qt::Key_unknown, QStringLiteral("x"));
-          EXPECT_EQ(C->ceElement->text(), Before);
-          SimProgClick(C->ceElement, C->ceElement->rect().center());
-          QTreeWidget* Picker = C->Picker();
-          ASSERT_NE(Picker, nullptr);
-          ASSERT_TRUE(SimProgPumpUntil([&] { return Picker->isVisible(); }, 2000));
-          const QList<QTreeWidgetItem*> Hinge =
-              Picker->findItems(QStringLiteral("hinge"), Qt::MatchExactly | Qt::MatchRecursive);
-          ASSERT_EQ(Hinge.size(), 1);
-          SimProgClick(Picker->viewport(), Picker->visualItemRect(Hinge[0]).center());
-          EXPECT_EQ(C->ceElement->text(), QStringLiteral("hinge"));
-          SimProgClick(C->btnApply, C->btnApply->rect().center());
-          break;
-        }
-        case Ignore:
-          SimProgClick(C->btnIgnore, C->btnIgnore->rect().center());
-          break;
-        case Cancel:
-          SimProgClick(C->btnCancel, C->btnCancel->rect().center());
-          break;
-        case Delete:
-          EXPECT_TRUE(C->rbDeleted->isChecked());
-          SimProgClick(C->btnApply, C->btnApply->rect().center());
-          break;
-      }
-    });
-    SetFileDialogHook({});
-    EXPECT_EQ(Asked, std::size(Answers));
-    std::map<std::string, const TVariableInfo*> Read;
-    for (int i = 0; i < V->ListView->topLevelItemCount(); ++i)
-      if (const TCustomVariable* R = TVXListView::VariableOf(V->ListView->topLevelItem(i)))
-        Read[R->Info()->Name] = R->Info();
-    ASSERT_EQ(Read.size(), 3u);
-    ASSERT_TRUE(Read.count("R0") && Read.count("R1") && Read.count("R2"));
-    EXPECT_EQ(Read["R0"]->ElementName, "hinge");
-    EXPECT_FALSE(Read["R0"]->Ignored);
-    EXPECT_TRUE(Read["R1"]->Ignored);
-    EXPECT_TRUE(Read["R2"]->Ignored);
-    SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
-    Form.reset();
-    EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
-  }
-
-  // The menu of the graph window's list of variables, by right clicks on the
-  // list and clicks on the menu's items, in the real main window with the
-  // pendulum's angle and rate made by the variable wizard, dragged into the
-  // graph window and recorded there by a run: every item the list offers does
-  // what it names; so do the items of the plot's own menu and the ruler.
-  TEST_F(SimulProgramWindowsTest, TheGraphWindowsListMenuByTheMouse) {
-    std::unique_ptr<TSimulationForm> Form =
-        StartWindow(CopyModel(TSimProgModel::Pendulum), nullptr, QSize(1200, 900));
-    ASSERT_NE(Form, nullptr);
-    TSimulationForm& F = *Form;
-    // The joint's angle and rate made by the wizard, dragged into a new graph
-    // window and recorded there by a run of a second.
-    Trigger(F, "miMasterVar");
-    auto* W = dynamic_cast<TVChoiceFrm*>(Find(F, SimProgIs<TVChoiceFrm>));
-    ASSERT_NE(W, nullptr);
-    QToolButton* Coord = W->pcDataBar->Button(W->pcData->indexOf(W->tsCoord));
-    SimProgClick(Coord, Coord->rect().center());
-    QTreeWidget* Tree = W->ElementTree->TreeView1;
-    QTreeWidgetItem* Leaf = SimProgFirstLeaf(Tree, "");
-    ASSERT_NE(Leaf, nullptr);
-    SimProgClick(Tree->viewport(), Tree->visualItemRect(Leaf).center());
-    for (int32_t Item : {0, 1}) {
-      SimProgTick(SimProgChoice(W->DerTG, Item));
-      SimProgClick(W->AddStdBtn, W->AddStdBtn->rect().center());
-    }
-    ASSERT_EQ(W->ContainerCount(), 2);
-    Trigger(F, "miGraphic");
-    QPointer<TVXDragDropGraphs> G = SimProgChild<TVXDragDropGraphs>(F);
-    ASSERT_NE(G, nullptr);
-    F.MdiArea->tileSubWindows();
-    SimProgPump();
-    for (int Row : {0, 1})
-      SimProgDragUntil(W->Container, {Row}, G->PaintBox, G->PaintBox->rect().center(),
-                       [&] { return G->ListView->topLevelItemCount() > Row; });
-    ASSERT_EQ(G->VariableCount(), 2);  // the angle and its rate
-    SimProgAnswerModals([&] { CloseWindowWithFrame(W); }, SimProgDismiss);
-    RunFromInspector(F, 1.0, 0.02, [&] { return G->GetVariable(0)->Y.size() > 40; });
-    SimProgPump();
-    ASSERT_GT(G->GetVariable(0)->Y.size(), 40u);
-    const int Points = static_cast<int>(G->GetVariable(0)->Y.size());
-    ASSERT_GT(Points, 10);
-    QTreeWidget* L = G->ListView;
-    QMenu* M = G->ListForm->pmVarList;
-    auto Choose = [&](int Row, const char* Sub, const char* Text) {
-      SimProgListMenu(L, Row);
-      SimProgChoose(M, Sub, Text);
-    };
-
-    {
-      SCOPED_TRACE("Выделить все");
-      Choose(0, nullptr, "Выделить все");
-      EXPECT_EQ(SimProgSelectedRows(L), (std::vector<int>{0, 1}));
-    }
-    {
-      SCOPED_TRACE("Копировать в буфер");
-      QApplication::clipboard()->clear();
-      Choose(0, nullptr, "Копировать в буфер");
-      const QStringList Lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
-      EXPECT_GE(Lines.size(), Points);
-    }
-    const fs::path Text = Dir / "values.txt";
-    {
-      SCOPED_TRACE("Сохранить в текстовый файл...");
-      SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
-        Chosen = Text.string();
-        return true;
-      });
-      Choose(0, nullptr, "Сохранить в текстовый файл...");
-      EXPECT_GE(SimProgLineCount(Text), Points);
-    }
-    {
-      SCOPED_TRACE("Сохранить в файл переменных...");
-      const fs::path Saved = Dir / "saved.tgr";
-      SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
-        Chosen = Saved.string();
-        return true;
-      });
-      // The box that names the variables saved.
-      int Told = 0;
-      SimProgAnswerModals(
-          [&] { Choose(0, nullptr, "Сохранить в файл переменных..."); },
-          [&](QWidget* W) {
-            auto* B = qobject_cast<QMessageBox*>(W);
-            if (B == nullptr) return Refuse(W);
-            Told += B->text().contains(QString::fromStdString(G->GetVariable(1)->GetName()));
-            SimProgAnswerBox(W, "OK");
-          });
-      EXPECT_EQ(Told, 1);
-      std::vector<float> X, Y;
-      EXPECT_TRUE(ReadListVariableValues(Saved.string(), G->GetVariable(0)->GetName(), X, Y));
-      EXPECT_EQ(Y, G->GetVariable(0)->Y);
-      // The rows became the column file.
-      EXPECT_TRUE(fs::exists(fs::path(Saved).replace_extension(".sgr")));
-      EXPECT_FALSE(fs::exists(fs::path(Saved).replace_extension(".igr")));
-    }
-    {
-      SCOPED_TRACE("Отложить переменную по абсциссе");
-      // One variable chosen by a click (a right click keeps a selection).
-      SimProgClick(L->viewport(), L->visualItemRect(L->topLevelItem(1)).center());
-      Choose(1, nullptr, "Отложить переменную по абсциссе");
-      ASSERT_NE(G->AbscissaCurve, nullptr);
-      EXPECT_EQ(G->AbscissaCurve, G->GetVariable(1)->Curve.get());
-      // The variables' descriptors name their abscissa.
-      EXPECT_EQ(G->GetVariable(0)->Info()->AbscissaName, G->GetVariable(1)->GetName());
-      Choose(1, nullptr, "Отложить \"время\" по абсциссе");
-      EXPECT_EQ(G->AbscissaCurve, nullptr);
-      EXPECT_EQ(G->GetVariable(0)->Info()->AbscissaName, "t");
-    }
-    {
-      SCOPED_TRACE("Скрыть/Показать");
-      Choose(0, "Скрыть/Показать", "Скрыть все");
-      EXPECT_FALSE(G->GetVariable(0)->GetVisible());
-      EXPECT_FALSE(G->GetVariable(1)->GetVisible());
-      Choose(0, "Скрыть/Показать", "Показать все");
-      EXPECT_TRUE(G->GetVariable(0)->GetVisible());
-      EXPECT_TRUE(G->GetVariable(1)->GetVisible());
-    }
-    {
-      SCOPED_TRACE("Положение");
-      Choose(0, "Положение", "Сверху");
-      EXPECT_TRUE(G->ListForm->miTop->isChecked());
-      EXPECT_LT(L->mapTo(G, QPoint(0, 0)).y(), G->PaintBox->mapTo(G, QPoint(0, 0)).y());
-      Choose(0, "Положение", "Слева");
-      EXPECT_LT(L->mapTo(G, QPoint(0, 0)).x(), G->PaintBox->mapTo(G, QPoint(0, 0)).x());
-    }
-    {
-      // The window's own menu, by a right click on the plot.
-      SCOPED_TRACE("the plot's menu");
-      QWidget* Plot = G->PaintBox;
-      const QPoint Mid = G->GetPlotRect().center();
-      auto PlotMenu = [&](const char* Text) {
-        SimProgRightClick(Plot, Mid);
-        SimProgChooseFromMenu(G->PopupMenu, QString::fromUtf8(Text));
-      };
-      PlotMenu("Показать линейку");
-      ASSERT_TRUE(G->PanelRanges->isVisible());
-      // The right marker dragged to the middle of the ruler marks an interval.
-      QLabel* Right = G->PRightRange;
-      const QPoint Grip = Right->rect().center();
-      const int To = G->PanelRanges->width() / 2 - Right->x();
-      SimProgMouse(Right, QEvent::MouseButtonPress, Grip, Qt::LeftButton);
-      SimProgMouse(Right, QEvent::MouseMove, Grip + QPoint(To / 2, 0), Qt::LeftButton);
-      SimProgMouse(Right, QEvent::MouseButtonRelease, Grip + QPoint(To / 2, 0), Qt::NoButton);
-      ASSERT_TRUE(G->IntervalShown);
-      const double Whole = G->XAxis.GetMax() - G->XAxis.GetMin();
-      EXPECT_LT(G->IntervalRight - G->IntervalLeft, 0.9 * Whole);
-      PlotMenu("Показать по ширине линейки");
-      EXPECT_NEAR(G->XAxis.GetMin(), G->IntervalLeft, 1e-6);
-      EXPECT_NEAR(G->XAxis.GetMax(), G->IntervalRight, 1e-6);
-      // A double click on the ruler shows the whole run again.
-      SimProgDoubleClick(G->PanelRanges, QPoint(G->PanelRanges->width() / 2, 5));
-      EXPECT_NEAR(G->XAxis.GetMax() - G->XAxis.GetMin(), G->GetVariable(0)->X.back(), 1e-6);
-      PlotMenu("Показать линейку");
-      EXPECT_FALSE(G->PanelRanges->isVisible());
-      // "Показать все" and the pinned panel's "100%" both frame the run.
-      PlotMenu("Показать по ширине линейки");
-      PlotMenu("Показать все");
-      EXPECT_LE(G->XAxis.GetMin(), G->GetVariable(0)->X.front() + 1e-6);
-      EXPECT_GE(G->XAxis.GetMax(), G->GetVariable(0)->X.back() - 1e-6);
-      PlotMenu("Закрепить панель инструментов");
-      EXPECT_TRUE(G->ToolsPinned);
-      EXPECT_TRUE(G->PanelTools->isVisible());
-      G->XAxis.SetMin(G->GetVariable(0)->X.back() / 2);
-      SimProgClick(G->btnFullView, G->btnFullView->rect().center());
-      EXPECT_LE(G->XAxis.GetMin(), G->GetVariable(0)->X.front() + 1e-6);
-      // The panel's parameter button opens the window's dialog.
-      int Opened = 0;
-      SimProgAnswerModals(
-          [&] { SimProgClick(G->btnParameters, G->btnParameters->rect().center()); },
-          [&](QWidget* W) {
-            ++Opened;
-            SimProgDismiss(W);
-          });
-      EXPECT_EQ(Opened, 1);
-      PlotMenu("Закрепить панель инструментов");
-      EXPECT_FALSE(G->ToolsPinned);
-      QApplication::clipboard()->clear();
-      PlotMenu("Копировать изображение в буфер");
-      EXPECT_FALSE(QApplication::clipboard()->image().isNull());
-      int Asked = 0, Kind = -1;
-      SimProgAnswerModals(
-          [&] { PlotMenu("Параметры окна..."); },
-          [&](QWidget* W) {
-            auto* D = dynamic_cast<TFilterGrParamFrm*>(W);
-            if (D == nullptr) return Refuse(W);
-            ++Asked;
-            // "100%" fills the area from the data.
-            D->XMin->setText(QStringLiteral("0.5"));
-            SimProgClick(D->btnFullView, D->btnFullView->rect().center());
-            EXPECT_NEAR(D->XMin->Value(), G->GetVariable(0)->X.front(), 1e-6);
-            // The interval box enables its bounds.
-            SimProgClickTab(D->PageControl,
-                            D->PageControl->widget(SimProgPageOf(D->PageControl, D->cbFilter)));
-            const bool Was = D->cbFilter->isChecked();
-            EXPECT_EQ(D->ceFilter_Min->isEnabled(), Was);
-            SimProgTick(D->cbFilter);
-            EXPECT_EQ(D->ceFilter_Min->isEnabled(), !Was);
-            SimProgTick(D->cbFilter);
-            EXPECT_EQ(D->cbFilter->isChecked(), Was);
-            // A grid step of 0 typed on "Разметка" is refused with
-            // its box, and the dialog stays.
-            SimProgClickTab(D->PageControl,
-                            D->PageControl->widget(SimProgPageOf(D->PageControl, D->cbAutoStepX)));
-            SimProgClickTab(D->PageControlAxes, D->PageControlAxes->widget(SimProgPageOf(
-                                                    D->PageControlAxes, D->cbAutoStepX)));
-            if (D->cbAutoStepX->isChecked()) SimProgTick(D->cbAutoStepX);
-            ASSERT_TRUE(D->ceStepX->isEnabled());
-            const QString Step = D->ceStepX->text();
-            SimProgType(D->ceStepX, QStringLiteral("0"));
-            std::string Said;
-            QTimer::singleShot(50, [&] {
-              QWidget* Box = QApplication::activeModalWidget();
-              if (qobject_cast<QMessageBox*>(Box) == nullptr) return;
-              Said = qobject_cast<QMessageBox*>(Box)->text().toStdString();
-              SimProgAnswerBox(Box, "OK");
-            });
-            SimProgClick(D->ApplyBtn, D->ApplyBtn->rect().center());
-            EXPECT_EQ(Said, GraphResString(30003));
-            EXPECT_TRUE(D->isVisible());
-            SimProgType(D->ceStepX, Step);
-            SimProgTick(D->cbAutoStepX);
-            EXPECT_FALSE(D->ceStepX->isEnabled());
-            // The background colour from the colour dialog.
-            SimProgClickTab(D->PageControl, D->PageControl->widget(SimProgPageOf(
-                                                D->PageControl, D->btnBackGroundColor)));
-            SimProgClickTab(D->PageControlDesign,
-                            D->PageControlDesign->widget(
-                                SimProgPageOf(D->PageControlDesign, D->btnBackGroundColor)));
-            bool Chosen = false;
-            QTimer::singleShot(50, [&] {
-              auto* Colours = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-              if (Colours == nullptr) return;
-              Colours->setCurrentColor(QColor(255, 255, 0));
-              QPushButton* Ok =
-                  Colours->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-              Chosen = true;
-              SimProgClick(Ok, Ok->rect().center());
-            });
-            SimProgClick(D->btnBackGroundColor, D->btnBackGroundColor->rect().center());
-            EXPECT_TRUE(Chosen);
-            EXPECT_EQ(D->ColorDialogBack, QColor(255, 255, 0));
-            // A larger font made the program's default by its button.
-            SimProgClickTab(D->PageControlDesign, D->PageControlDesign->widget(SimProgPageOf(
-                                                      D->PageControlDesign, D->seFontSize)));
-            const int Font = D->seFontSize->value();
-            SimProgKey(D->seFontSize, Qt::Key_Up);
-            ASSERT_EQ(D->seFontSize->value(), Font + 1);
-            SimProgClick(D->btnSetDefaultSettings, D->btnSetDefaultSettings->rect().center());
-            EXPECT_EQ(SimulatorOptions().gwFontSize, Font + 1);
-            // The filter page: the kind chosen by keys.
-            SimProgClickTab(D->PageControl, D->tsFreqFilter);
-            ASSERT_TRUE(D->cbFilterType->isVisible());
-            D->cbFilterType->setFocus();
-            const int Start = D->cbFilterType->currentIndex();
-            SimProgKey(D->cbFilterType, Qt::Key_Down);
-            EXPECT_EQ(D->cbFilterType->currentIndex(), Start + 1);
-            Kind = D->cbFilterType->currentData().toInt();
-            SimProgClick(D->ApplyBtn, D->ApplyBtn->rect().center());
-          });
-      EXPECT_EQ(Asked, 1);
-      ASSERT_GE(Kind, 0);
-      EXPECT_EQ(dynamic_cast<TVXFilterGraphs*>(G.data())->Filter.Kind, Kind);
-    }
-    {
-      SCOPED_TRACE("Скопировать как статические");
-      Choose(0, nullptr, "Скопировать как статические");
-      ASSERT_EQ(G->VariableCount(), 3);
-      // The copy holds the points of the source within its X interval.
-      const TCustomGraphVar *Source = G->GetVariable(0), *Copy = G->GetVariable(2);
-      TSingleArray Within;
-      for (size_t k = 0; k < Source->X.size(); ++k)
-        if (!Source->UseInterval ||
-            (Source->X[k] >= Source->IntervalMin && Source->X[k] <= Source->IntervalMax))
-          Within.push_back(Source->Y[k]);
-      EXPECT_EQ(Copy->Y, Within);
-      EXPECT_TRUE(Copy->Curve->IsStatic());
-    }
-    {
-      SCOPED_TRACE("Удалить");
-      Choose(2, nullptr, "Удалить");
-      EXPECT_EQ(G->VariableCount(), 2);
-    }
-    {
-      SCOPED_TRACE("the filter");
-      Choose(0, nullptr, LoadString(119).c_str());
-      ASSERT_EQ(G->VariableCount(), 3);
-      EXPECT_EQ(G->GetVariable(2)->GetName(), LoadString(120) + G->GetVariable(0)->GetName());
-      EXPECT_EQ(G->GetVariable(2)->Y.size(), G->GetVariable(0)->Y.size());
-      Choose(2, nullptr, "Удалить");
-      ASSERT_EQ(G->VariableCount(), 2);
-    }
-    {
-      SCOPED_TRACE("Редактировать...");
-      SimProgClick(L->viewport(), L->visualItemRect(L->topLevelItem(0)).center());
-      ASSERT_EQ(SimProgSelectedRows(L), (std::vector<int>{0}));
-      int Asked = 0;
-      SimProgAnswerModals([&] { Choose(0, nullptr, "Редактировать..."); },
-                          [&](QWidget* W) {
-                            auto* P = dynamic_cast<TVarPropertyForm*>(W);
-                            if (P == nullptr) return Refuse(W);
-                            ++Asked;
-                            SimProgTick(P->VisibleCheck);
-                            SimProgClick(P->btnOk, P->btnOk->rect().center());
-                          });
-      EXPECT_EQ(Asked, 1);
-      EXPECT_FALSE(G->GetVariable(0)->GetVisible());
-    }
-    // The angle over time as a file of two columns.
-    const fs::path Angle = Dir / "angle.txt";
-    const TSingleArray AngleY = G->GetVariable(0)->Y;
-    {
-      std::ofstream Out(Angle);
-      for (size_t k = 0; k < AngleY.size(); ++k)
-        Out << G->GetVariable(0)->X[k] << ' ' << AngleY[k] << '\n';
-    }
-    {
-      SCOPED_TRACE("Удалить все");
-      SimProgAnswerModals([&] { Choose(0, nullptr, "Удалить все"); },
-                          [&](QWidget* W) { Refuse(W); });
-      EXPECT_EQ(G->VariableCount(), 0);
-    }
-    {
-      SCOPED_TRACE("Прочитать из текстового  файла...");
-      SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
-        Chosen = Angle.string();
-        return true;
-      });
-      SimProgAnswerModals([&] { Choose(-1, nullptr, "Прочитать из текстового  файла..."); },
-                          [&](QWidget* W) { Refuse(W); });
-      ASSERT_EQ(G->VariableCount(), 1);
-      ASSERT_EQ(G->GetVariable(0)->Y.size(), AngleY.size());
-      for (size_t k = 0; k < AngleY.size(); ++k)
-        EXPECT_NEAR(G->GetVariable(0)->Y[k], AngleY[k], 1e-5 * (1 + std::abs(AngleY[k]))) << k;
-    }
-    SetFileDialogHook({});
-    SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
-    Form.reset();
-    EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
-  }
-
-  // The pause window a run opens at its end, driven as the user drives it in
-  // the main window: its protocol page and the pop-up menu's two copies, the
-  // save of the current state beside the model, F9 at the end time told with
-  // information 22, the end time raised in its frame and "Продолжить" clicked
-  // (the run goes on to the new end and pauses again), Esc there interrupts.
-  TEST_F(SimulProgramWindowsTest, ThePauseWindowsButtonsKeysAndMenuReachTheRun) {
-    fs::path M;
-    std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &M);
-    TSimulationForm& F = *Form;
-    ASSERT_TRUE(MainObject.IsOpen());
-    const TIntegrationSettings SavedSettings = IntegrationSettings;
-    fs::remove(M / "current.xv");
-    F.Item("miSymulation")->trigger();
-    SimProgPump();
-    QPointer<TIntegrationForm> I = IntegrationForm;
-    ASSERT_FALSE(I.isNull());
-    IntegrationSettings.EndTime = 0.2;
-    IntegrationSettings.OutputStep = 0.01;
-    IntegrationSettings.Method = MethodBDF;
-
-    int Stage = 0, EndBoxes = 0;
-    double FirstPause = 0, SecondPause = 0;
-    std::string Copied, CopiedHtml, Caption;
-    bool Hints = false;
-    const QString EndOfTime = QString::fromStdString(GetErrorText(22));
-    QTimer Drive;
-    QObject::connect(&Drive, &QTimer::timeout, [&] {
-      if (PauseForm == nullptr || !PauseForm->isVisible() ||
-          QApplication::activeModalWidget() != nullptr)
-        return;
-      TPauseForm* P = PauseForm;
-      P->activateWindow();
-      QApplication::setActiveWindow(&F);
-      if (Stage == 0) {
-        FirstPause = RunState.NextOutputTime;
-        Caption = P->windowTitle().toStdString();
-        Hints = P->btnContinue->text() == "Продолжить" && P->btnUser->text() == "Сообщение" &&
-                P->btnSave->text() == "Записать" && P->btnInterrupt->text() == "Прервать" &&
-                P->btnInterrupt->toolTip() == "Прервать интегрирование (Esc)" &&
-                P->btnUser->isEnabled() && P->btnSave->isEnabled();
-        // The protocol and its pop-up menu, each copy by a click on its item.
-        SimProgClickTab(P->PageControl, P->tsProtocol);
-        const QPoint Row = P->lvProtocol->visualItemRect(P->lvProtocol->topLevelItem(0)).center();
-        for (QAction* Item : {P->miCopyTestToClipboard, P->miCopyTestToWord}) {
-          QApplication::clipboard()->clear();
-          // The right button, then the menu request the window system sends.
-          QWidget* V = P->lvProtocol->viewport();
-          QTest::mouseClick(V, Qt::RightButton, {}, Row);
-          QContextMenuEvent Menu(QContextMenuEvent::Mouse, Row, V->mapToGlobal(Row));
-          QApplication::sendEvent(V, &Menu);
-          if (!SimProgPumpUntil([&] { return P->puTest->isVisible(); }, 2000)) {
-            ADD_FAILURE() << "the protocol's pop-up menu did not open";
-            Stage = 3;
-            P->btnInterrupt->click();
-            return;
-          }
-          QTest::mouseClick(P->puTest, Qt::LeftButton, {},
-                            P->puTest->actionGeometry(Item).center());
-          SimProgPump();
-          const QMimeData* D = QApplication::clipboard()->mimeData();
-          if (Item == P->miCopyTestToClipboard)
-            Copied = QApplication::clipboard()->text().toStdString();
-          else if (D != nullptr && D->hasHtml())
-            CopiedHtml = D->html().toStdString();
-        }
-        QTest::mouseClick(P->btnSave, Qt::LeftButton);
-        SimProgPump();
-        Stage = 1;
-        QTest::keyClick(P, Qt::Key_F9);  // at the end time: information 22
-        return;
-      }
-      if (Stage == 1) {
-        // The end time raised in the frame by keys, then "Продолжить".
-        SimProgClickTab(P->PageControl, P->tsSolver);
-        QDoubleSpinBox* End = P->NonLinFrame->seSimulationTime;
-        QTest::mouseDClick(End, Qt::LeftButton);
-        End->selectAll();
-        QTest::keyClicks(End, QString("0%10").arg(End->locale().decimalPoint()) + "4");
-        QTest::keyClick(End, Qt::Key_Tab);
-        Stage = 2;
-        QTest::mouseClick(P->btnContinue, Qt::LeftButton);
-        return;
-      }
-      if (Stage == 2) {
-        SecondPause = RunState.NextOutputTime;
-        Stage = 3;
-        QTest::keyClick(P, Qt::Key_Escape);
-      }
-    });
-    Drive.start(20);
-    SimProgAnswerModals(
-        [&] {
-          SimProgClick(I->btnIntegration, I->btnIntegration->rect().center());
-          EXPECT_TRUE(SimProgPumpUntil([&] { return Stage == 3 && !RunState.Running; }, 60000));
-        },
-        [&](QWidget* W) {
-          if (auto* B = qobject_cast<QMessageBox*>(W); B != nullptr && B->text() == EndOfTime) {
-            EndBoxes += Stage == 1;
-            SimProgDismiss(W);
-          } else {
-            Refuse(W);
-          }
-        });
-    Drive.stop();
-    EXPECT_EQ(Stage, 3);
-    EXPECT_EQ(Caption, "Режим паузы процесса моделирования");
-    EXPECT_TRUE(Hints);
-    for (const int32_t Label : {101, 832, 835})
-      EXPECT_NE(Copied.find(LoadString(Label)), std::string::npos) << Label << ": " << Copied;
-    EXPECT_NE(CopiedHtml.find("<table"), std::string::npos);
-    EXPECT_NE(CopiedHtml.find(LoadString(832)), std::string::npos);
-    // The state saved beside the model reads back as the pendulum's.
-    EXPECT_TRUE(fs::exists(M / "current.xv"));
-    EXPECT_GT(fs::exists(M / "current.xv") ? fs::file_size(M / "current.xv") : 0u, 0u);
-    // F9 at the end told once that the end time is reached; the raised end
-    // time took the run on to 0.4 s.
-    EXPECT_EQ(EndBoxes, 1);
-    EXPECT_NEAR(FirstPause, 0.21, 0.011);
-    EXPECT_NEAR(IntegrationSettings.EndTime, 0.4, 1e-9);
-    EXPECT_NEAR(SecondPause, 0.41, 0.011);
-
-    IntegrationSettings = SavedSettings;
-    if (IntegrationForm != nullptr) CloseWindowWithFrame(IntegrationForm);
-    SimProgPump();
-    SimProgAnswerModals([&] { F.close(); }, [&](QWidget* W) { Refuse(W); });
-    Form.reset();
-    EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
-  }
-
-  // The inspector's identifier tools and information page with the mouse and
-  // keys, the model's macros file beside it: "Выполнить макрос" pops its menu
-  // up at the button, a value set chosen by keys in the menu is confirmed in
-  // the check list and sets the identifier; the identifiers saved as a
-  // parameter file and as a text; the parameter file read back offers the
-  // identifier that differs, "Принять" takes it and the last file is named;
-  // the information page names the end time, the method and the output step.
-  TEST_F(SimulProgramWindowsTest, TheInspectorsIdentifierToolsAndInformationByMouseAndKeys) {
-    fs::path M = CopyModel(TSimProgModel::Pendulum);
-    {
-      TOOList Macros;
-      auto* L = new TIdentMacros;
-      L->Name = "lengths";
-      L->Identifiers = {"l"};
-      L->ValueNames = {"short", "long"};
-      L->Values = {{0.5}, {2}};
-      Macros.Add(L);
-      ASSERT_TRUE(SaveIdentMacros(M / "macros", Macros));
-    }
-    std::unique_ptr<TSimulationForm> Form = StartWindow(M);
-    TSimulationForm& F = *Form;
-    ASSERT_TRUE(MainObject.IsOpen());
-    QWidget* Run = SimProgToolButton(F, "tbtnSimulationRun");
-    ASSERT_NE(Run, nullptr);
-    SimProgClick(Run, Run->rect().center());
-    SimProgPump();
-    QPointer<TIntegrationForm> I = IntegrationForm;
-    ASSERT_FALSE(I.isNull());
-    SimProgClickTab(I->pcIntegrator, I->tsIdentifiers);
-    TIdentifierForm* G = InspectorIdentifierForm();
-    ASSERT_NE(G, nullptr);
-    TIdentifier* Length = MainObject.Model()->Identifiers->FindByName("l");
-    ASSERT_NE(Length, nullptr);
-    auto Shown = [&] {
-      for (int r = 1; r < G->StringGrid->rowCount(); ++r)
-        if (G->CellText(r, 0) == "l") return G->CellText(r, 1);
-      return std::string();
-    };
-
-    // A value set of the macro, chosen by keys in the menu, confirmed by a
-    // click on the check list's button.
-    auto ApplyMacro = [&](int Row) {
-      ASSERT_TRUE(I->btnParMacros->isEnabled());
-      std::vector<std::string> Asked;
-      SimProgAnswerModals(
-          [&] {
-            QTest::mouseClick(I->btnParMacros, Qt::LeftButton);
-            ASSERT_TRUE(SimProgPumpUntil([&] { return I->puParMacros->isVisible(); }, 3000));
-            QMenu* Menu = I->puParMacros;
-            QTest::keyClick(Menu, Qt::Key_Down);
-            QTest::keyClick(Menu, Qt::Key_Right);
-            QMenu* Sets = Menu->actions().value(0) ? Menu->actions()[0]->menu() : nullptr;
-            ASSERT_NE(Sets, nullptr);
-            ASSERT_TRUE(SimProgPumpUntil([&] { return Sets->isVisible(); }, 3000));
-            // The sub-menu opens on its first value set.
-            for (int k = 0; k < Row; ++k) QTest::keyClick(Sets, Qt::Key_Down);
-            QTest::keyClick(Sets, Qt::Key_Return);
-            SimProgPump();
-          },
-          [&](QWidget* W) {
-            if (auto* L = dynamic_cast<TListForm*>(W)) {
-              for (int i = 0; i < L->CheckListBox1->count(); ++i)
-                Asked.push_back(L->CheckListBox1->item(i)->text().toStdString());
-              QTest::mouseClick(L->btnAccept, Qt::LeftButton);
-              return;
-            }
-            Refuse(W);
-          });
-      ASSERT_EQ(Asked.size(), 1u);
-      EXPECT_NE(Asked[0].find('l'), std::string::npos) << Asked[0];
-    };
-    ApplyMacro(1);
-    EXPECT_EQ(Length->GetValue(), 2);
-    EXPECT_EQ(Shown(), "2");
-
-    // Saved as a parameter file and as a text, each where the dialog says.
-    const fs::path Par = M / "saved.par", Txt = M / "saved.txt";
-    fs::path Chosen;
-    std::vector<TFileDialogRequest> Asked;
-    const TFileDialogHook Old = SetFileDialogHook([&](const TFileDialogRequest& R, std::string& C) {
-      Asked.push_back(R);
-      C = Chosen.string();
-      return true;
-    });
-    Chosen = Par;
-    QTest::mouseClick(I->btnParSave, Qt::LeftButton);
-    Chosen = Txt;
-    QTest::mouseClick(I->btnSaveAsText, Qt::LeftButton);
-    SimProgPump();
-    ASSERT_EQ(Asked.size(), 2u);
-    EXPECT_EQ(fs::path(Asked[0].FileName).extension(), ".par");
-    EXPECT_EQ(fs::path(Asked[1].FileName).extension(), ".txt");
-    ASSERT_TRUE(fs::exists(Par));
-    ASSERT_TRUE(fs::exists(Txt));
-    const std::string ParText = ReadAll(Par), Text = ReadAll(Txt);
-    EXPECT_NE(ParText.find("l = 2"), std::string::npos) << ParText;
-    EXPECT_NE(Text.find('l'), std::string::npos);
-    EXPECT_NE(Text.find('2'), std::string::npos);
-
-    // The other value set, then the file read back: it offers l alone.
-    ApplyMacro(0);
-    EXPECT_EQ(Length->GetValue(), 0.5);
-    Chosen = Par;
-    std::vector<std::string> Offered;
-    SimProgAnswerModals(
-        [&] {
-          QTest::mouseClick(I->btnParRead, Qt::LeftButton);
-          SimProgPump();
-        },
-        [&](QWidget* W) {
-          if (auto* D = dynamic_cast<TIdentNotFoundForm*>(W)) {
-            for (int i = 0; i < D->chkbNewValues->count(); ++i)
-              Offered.push_back(D->chkbNewValues->item(i)->text().toStdString());
-            QTest::mouseClick(D->Button1, Qt::LeftButton);
-            return;
-          }
-          Refuse(W);
-        });
-    SetFileDialogHook(Old);
-    ASSERT_EQ(Offered.size(), 1u);
-    EXPECT_EQ(Offered[0].rfind("l = 2", 0), 0u) << Offered[0];
-    EXPECT_EQ(Length->GetValue(), 2);
-    EXPECT_EQ(Shown(), "2");
-    EXPECT_TRUE(I->lbLastPar->isVisible());
-    EXPECT_NE(I->lbLastPar->text().toStdString().find("saved.par"), std::string::npos);
-
-    // The information page, filled when its tab is clicked.
-    SimProgClickTab(I->pcIntegrator, I->tsInformation);
-    const std::string Info = I->InfoMemo->toPlainText().toStdString();
-    for (const int32_t Label : {101, 102, 103, 107, 105, 106, 108})
-      EXPECT_NE(Info.find(LoadString(Label)), std::string::npos) << Label << "\n" << Info;
-    EXPECT_NE(Info.find("BDF"), std::string::npos) << Info;
-
-    if (IntegrationForm != nullptr) CloseWindowWithFrame(IntegrationForm);
-    SimProgPump();
-    SimProgAnswerModals([&] { F.close(); }, [&](QWidget* W) { Refuse(W); });
-    Form.reset();
-    EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
-  }
-
-  namespace {
-
-  // The pop-up menu Menu of W opened at At, as the right button asks for it,
-  // and its item Item clicked. False when the menu did not open.
-  bool SimProgMenuItem(QWidget* W, QPoint At, QMenu* Menu, QAction* Item) {
-    QTest::mouseClick(W, Qt::RightButton, {}, At);
-    QContextMenuEvent Request(QContextMenuEvent::Mouse, At, W->mapToGlobal(At));
-    QApplication::sendEvent(W, &Request);
-    if (!SimProgPumpUntil([&] { return Menu->isVisible(); }, 2000)) return false;
-    QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(Item).center());
-    SimProgPump();
+// The profile window of the main window ("Создание профилей...") by the
+// mouse and the keys alone: double clicks in the plot put the nodes of the
+// profile in the order of X; the inspector's "+" adds a node and its "−"
+// deletes the row clicked; the fit button frames the nodes; the curve menu
+// of a right click on a segment turns the curve by 90 degrees and the
+// rotation button's dialog turns it back; the background menu selects every
+// segment and Del deletes them after the question; the open button reads a
+// profile file; the frame button zooms to a frame drawn with the mouse; the
+// view dialog switches the grid off; the copy button puts the picture on the
+// clipboard; the point menu of a right click on a node switches its
+// smoothness; the profile type sets the open dialog's filter; the first
+// derivative is drawn in a graph window; the held buttons move and scale the
+// view and the left margin while they are held; "Выйти" asks about the
+// changes and closes the window.
+TEST_F(SimulProgramWindowsTest, TheProfileWindowByMouseAndKeys) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Railway);
+  TSimulationForm& F = *Form;
+  F.activateWindow();
+  Trigger(F, "miCreateProfile");
+  QPointer<TPlotProfileForm> P =
+      dynamic_cast<TPlotProfileForm*>(Find(F, SimProgIs<TPlotProfileForm>));
+  ASSERT_NE(P, nullptr);
+  auto* Frame = qobject_cast<QMdiSubWindow*>(P->parentWidget());
+  ASSERT_NE(Frame, nullptr);
+  F.MdiArea->setActiveSubWindow(Frame);
+  Frame->resize(900, 620);
+  SimProgPump();
+  QWidget* Plot = P->PaintBox;
+  auto Near = [](const std::vector<std::pair<double, double>>& A,
+                 const std::vector<std::pair<double, double>>& B, double Tol) {
+    if (A.size() != B.size()) return false;
+    for (size_t i = 0; i < A.size(); ++i)
+      if (std::abs(A[i].first - B[i].first) > Tol || std::abs(A[i].second - B[i].second) > Tol)
+        return false;
     return true;
+  };
+  // One pixel of the view, in world units.
+  const double Pixel = (P->XMax - P->XMin) / P->PlotWidth;
+
+  {
+    SCOPED_TRACE("double clicks");
+    const std::pair<double, double> Points[] = {{-40, 0}, {40, 0}, {0, 5}};
+    for (const auto& [X, Y] : Points) SimProgDoubleClick(Plot, SimProgPlotPixel(*P, X, Y));
+    ASSERT_EQ(P->Curves.Count(), 1);
+    EXPECT_TRUE(Near(SimProgNodes(*P), {{-40, 0}, {0, 5}, {40, 0}}, Pixel));
   }
-
-  }  // namespace
-
-  // The inspector's tools and recordings with the mouse and keys on the
-  // spring and block (k = 200, 0.05 m out): "Выполнить" of the test page
-  // shows the spring's 10 N, which the page's pop-up menu copies as text and
-  // as a table; the force switches' pop-up turns every force off, its list
-  // turns the spring on again, and two clicks on a stiff switch leave it; F9
-  // runs the model recorded under the name typed on the "XVA" page, the
-  // recording is listed, a double click replays it, and its pop-up deletes
-  // it after the question.
-  TEST_F(SimulProgramWindowsTest, TheInspectorsRecordingsAndForceToolsByMouseAndKeys) {
-    const fs::path M = Dir / "Models" / "spring_mass";
-    fs::remove_all(M);
-    fs::create_directories(M.parent_path());
-    fs::copy(GeneratedExample("spring_mass"), M, fs::copy_options::recursive);
-    for (const auto& E : fs::directory_iterator(M))
-      if (E.path().extension() == ".xva") fs::remove(E.path());
-    std::unique_ptr<TSimulationForm> Form = StartWindow(M);
-    TSimulationForm& F = *Form;
-    ASSERT_TRUE(MainObject.IsOpen());
-    const TIntegrationSettings SavedSettings = IntegrationSettings;
-    const TRunRecording SavedRecording = RunRecording;
-    IntegrationSettings.EndTime = 0.2;
-    IntegrationSettings.OutputStep = 0.01;
-    IntegrationSettings.Method = MethodBDF;
-    QWidget* Run = SimProgToolButton(F, "tbtnSimulationRun");
-    ASSERT_NE(Run, nullptr);
-    SimProgClick(Run, Run->rect().center());
+  {
+    SCOPED_TRACE("the inspector's + and -");
+    QToolButton* Add = P->Inspector->SpeedButton1;
+    SimProgClick(Add, Add->rect().center());
+    ASSERT_EQ(SimProgNodes(*P).size(), 4u);
+    EXPECT_NEAR(SimProgNodes(*P)[3].first, SimProgNodes(*P)[2].first + 0.1, 1e-9);
+    QTableWidget* Grid = P->Inspector->Grid;
+    ASSERT_TRUE(Grid->isVisible());
+    SimProgClick(Grid->viewport(), Grid->visualItemRect(Grid->item(3, 1)).center());
+    EXPECT_EQ(Grid->currentRow(), 3);
+    QToolButton* Del = P->Inspector->btnDeletePoint;
+    SimProgClick(Del, Del->rect().center());
+    EXPECT_TRUE(Near(SimProgNodes(*P), {{-40, 0}, {0, 5}, {40, 0}}, Pixel));
+    // A typed X: the cell clicked, Enter opens it, the number typed, Enter.
+    SimProgClick(Grid->viewport(), Grid->visualItemRect(Grid->item(1, 1)).center());
+    SimProgKey(Grid, Qt::Key_Return, QStringLiteral("\r"));
+    QLineEdit* Cell = nullptr;
+    for (QLineEdit* E : Grid->findChildren<QLineEdit*>())
+      if (E->isVisible()) Cell = E;
+    ASSERT_NE(Cell, nullptr);
+    SimProgKey(Cell, Qt::Key_End);
+    while (!Cell->text().isEmpty()) SimProgKey(Cell, Qt::Key_Backspace);
+    for (const QChar C : QStringLiteral("0.5")) SimProgKey(Cell, Qt::Key_unknown, C);
+    SimProgKey(Cell, Qt::Key_Return, QStringLiteral("\r"));
     SimProgPump();
-    QPointer<TIntegrationForm> I = IntegrationForm;
-    ASSERT_FALSE(I.isNull());
-
-    // The test page: the initial point's forces.
-    SimProgClickTab(I->pcIntegrator, I->tsPrepare);
-    SimProgClickTab(I->pcTools, I->tsTest);
-    QTreeWidgetItem* Spring = nullptr;
-    for (int i = 0; i < I->lvForceTest->topLevelItemCount(); ++i)
-      if (I->lvForceTest->topLevelItem(i)->text(0).contains("spring"))
-        Spring = I->lvForceTest->topLevelItem(i);
-    ASSERT_NE(Spring, nullptr);
+    EXPECT_DOUBLE_EQ(SimProgNodes(*P)[1].first, 0.5);
+    EXPECT_EQ(Grid->item(1, 1)->text(), QStringLiteral("0.5"));
+  }
+  {
+    SCOPED_TRACE("the fit button");
+    SimProgClick(P->ShowAllSpeedButton, P->ShowAllSpeedButton->rect().center());
+    EXPECT_LE(P->XMin, -40);
+    EXPECT_GE(P->XMax, 40);
+    EXPECT_LT(P->XMax - P->XMin, 100);
+  }
+  const std::vector<std::pair<double, double>> Drawn = SimProgNodes(*P);
+  {
+    SCOPED_TRACE("the curve menu");
+    // The middle of the second segment (a line).
+    SimProgPump();
+    SimProgRightClick(Plot, SimProgPlotPixel(*P, (Drawn[1].first + Drawn[2].first) / 2,
+                                             (Drawn[1].second + Drawn[2].second) / 2));
+    EXPECT_EQ(P->LastPopup, P->puCurve);
+    SimProgChooseFromMenu(P->puCurve, QString::fromUtf8("Повернуть на &90 гр."));
+    std::vector<std::pair<double, double>> Turned;
+    for (const auto& [X, Y] : Drawn) Turned.emplace_back(-Y, X);
+    EXPECT_TRUE(Near(SimProgNodes(*P), Turned, 1e-12));
+  }
+  {
+    SCOPED_TRACE("the rotation button");
+    bool Asked = false;
     SimProgAnswerModals(
         [&] {
-          QTest::mouseClick(I->btnRunTest, Qt::LeftButton);
-          EXPECT_TRUE(SimProgPumpUntil([&] { return !Spring->text(1).isEmpty(); }, 20000));
+          QMouseEvent Down(QEvent::MouseButtonPress, QPointF(4, 4),
+                           P->HScaleSpeedButton->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
+                           Qt::LeftButton, Qt::NoModifier);
+          QApplication::sendEvent(P->HScaleSpeedButton, &Down);
+          QMouseEvent Up(QEvent::MouseButtonRelease, QPointF(4, 4),
+                         P->HScaleSpeedButton->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
+                         Qt::NoButton, Qt::NoModifier);
+          QApplication::sendEvent(P->HScaleSpeedButton, &Up);
         },
-        [&](QWidget* W) { Refuse(W); });
-    double Size = 0;
-    for (int c = 1; c <= 3; ++c) Size += std::pow(Spring->text(c).toDouble(), 2);
-    EXPECT_NEAR(std::sqrt(Size), 10, 1e-3);
-    QWidget* V = I->lvForceTest->viewport();
-    const QPoint At = I->lvForceTest->visualItemRect(Spring).center();
-    ASSERT_TRUE(SimProgMenuItem(V, At, I->puTest, I->miCopyTestToClipboard));
-    const QString Copied = QApplication::clipboard()->text();
-    EXPECT_TRUE(Copied.contains("spring") && Copied.contains(Spring->text(1)))
-        << Copied.toStdString();
-    ASSERT_TRUE(SimProgMenuItem(V, At, I->puTest, I->miCopyTestToWord));
-    const QMimeData* Table = QApplication::clipboard()->mimeData();
-    ASSERT_NE(Table, nullptr);
-    EXPECT_TRUE(Table->html().contains("<table") && Table->html().contains("spring"));
-
-    // The force switches: all off by the pop-up, the spring on again from
-    // the list of the forces that are off.
-    SimProgClickTab(I->pcTools, I->tsForces);
-    QTableWidget* Grid = I->sgForceOptions;
-    const QPoint Cell = Grid->visualRect(Grid->model()->index(1, 0)).center();
-    auto Forces = [] {
-      std::vector<TInspectorForce> L;
-      for (const TInspectorForce& E : IntegrationFormServices.ForceList())
-        if (!E.Header) L.push_back(E);
-      return L;
+        [&](QWidget* M) {
+          auto* R = dynamic_cast<TRotationForm*>(M);
+          if (R == nullptr) return Refuse(M);
+          Asked = true;
+          SimProgKey(R->seAngle, Qt::Key_End);
+          SimProgKey(R->seAngle, Qt::Key_Backspace);
+          for (const QChar C : QStringLiteral("-90")) SimProgKey(R->seAngle, Qt::Key_unknown, C);
+          SimProgClick(R->Button1, R->Button1->rect().center());
+          SimProgClick(R->Button2, R->Button2->rect().center());
+        });
+    EXPECT_TRUE(Asked);
+    EXPECT_TRUE(Near(SimProgNodes(*P), Drawn, 1e-9));
+  }
+  {
+    SCOPED_TRACE("the background menu and Del");
+    SimProgRightClick(Plot, SimProgPlotPixel(*P, 0, -20 * Pixel));
+    EXPECT_EQ(P->LastPopup, P->puBackground);
+    SimProgChooseFromMenu(P->puBackground, QString::fromUtf8("Выделить всё"));
+    for (int32_t k = 1; k < P->Curves.Continuum(0)->Count(); ++k)
+      EXPECT_TRUE(P->Curves.Continuum(0)->GetCurve(k)->Selected) << k;
+    // The press in the plot gave the editor's keys their control.
+    ASSERT_EQ(P->focusWidget(), P->btnForControl);
+    int Questions = 0;
+    SimProgAnswerModals([&] { SimProgKey(P->btnForControl, Qt::Key_Delete); },
+                        [&](QWidget* M) {
+                          ++Questions;
+                          SimProgAnswerBox(M, "Yes");
+                        });
+    EXPECT_EQ(Questions, 1);
+    EXPECT_EQ(P->Curves.Count(), 0);
+  }
+  {
+    SCOPED_TRACE("the open button");
+    // A copy of the installed wheel profile, so that no answer writes the
+    // installation.
+    const fs::path Wheel = Dir / "standard.wpf";
+    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "install" / "bin" / "Rw" / "prf" / "standard.wpf",
+                  Wheel, fs::copy_options::overwrite_existing);
+    SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
+      Chosen = Wheel.string();
+      return true;
+    });
+    // The deletion left the window changed: not saved.
+    SimProgAnswerModals([&] { SimProgClick(P->btnParRead, P->btnParRead->rect().center()); },
+                        [&](QWidget* M) { SimProgAnswerBox(M, "No"); });
+    SetFileDialogHook({});
+    ASSERT_EQ(P->Curves.Count(), 1);
+    EXPECT_GT(P->Curves.Continuum(0)->Count(), 5);
+    EXPECT_FALSE(P->Modified);
+  }
+  {
+    SCOPED_TRACE("the point menu");
+    // The profile read arrives selected; a click beside it leaves the
+    // selection.
+    TContinuum* C = P->Curves.Continuum(0);
+    auto Selected = [&] {
+      int N = 0;
+      for (int32_t k = 1; k < C->Count(); ++k) N += C->GetCurve(k)->Selected;
+      return N;
     };
-    ASSERT_FALSE(Forces().empty());
-    ASSERT_TRUE(SimProgMenuItem(Grid->viewport(), Cell, I->puFrcOptions, I->miAllOff));
-    EXPECT_FALSE(I->miAllOn->isEnabled() && I->miOffList->isEnabled());  // as it was: all on
-    for (const TInspectorForce& E : Forces()) EXPECT_FALSE(E.Enabled) << E.Name;
-    std::vector<std::string> Listed;
+    EXPECT_EQ(Selected(), C->Count() - 1);
+    SimProgClick(Plot, QPoint(P->PlotLeft + 40, P->PlotTop + 5));
+    EXPECT_EQ(Selected(), 0);
+    TCurve* Node = C->GetCurve(C->Count() / 2);
+    const bool Smooth = Node->Smooth();
+    // (The view keeps its scales equal at each painting: the node's pixel
+    // is taken once the view has settled.)
+    SimProgPump();
+    const QPoint At = SimProgPlotPixel(*P, Node->X(), Node->Y());
+    SimProgMouse(Plot, QEvent::MouseMove, At, Qt::NoButton);
+    EXPECT_EQ(P->HotNode, Node);
+    SimProgRightClick(Plot, At);
+    EXPECT_EQ(P->LastPopup, P->puPoint);
+    SimProgChooseFromMenu(P->puPoint, QString::fromUtf8("Гладкость"));
+    EXPECT_EQ(Node->Smooth(), !Smooth);
+    // The mouse's place in the status bar.
+    EXPECT_TRUE(P->StatusPanels[1]->text().startsWith(QStringLiteral("( ")))
+        << P->StatusPanels[1]->text().toStdString();
+  }
+  {
+    SCOPED_TRACE("a node dragged, a band drawn, the kind box and the clipboard keys");
+    TContinuum* C = P->Curves.Continuum(0);
+    SimProgPump();
+    // An inner node dragged 10 pixels up.
+    TCurve* Node = C->GetCurve(C->Count() / 2 + 1);
+    const double Y = Node->Y();
+    const double Unit = (P->YMax - P->YMin) / P->PlotHeight;
+    const QPoint At = SimProgPlotPixel(*P, Node->X(), Node->Y());
+    SimProgMouse(Plot, QEvent::MouseMove, At, Qt::NoButton);
+    SimProgMouse(Plot, QEvent::MouseButtonPress, At, Qt::LeftButton);
+    EXPECT_EQ(P->DragNode, Node);
+    SimProgMouse(Plot, QEvent::MouseMove, At - QPoint(0, 5), Qt::LeftButton);
+    SimProgMouse(Plot, QEvent::MouseMove, At - QPoint(0, 10), Qt::LeftButton);
+    SimProgMouse(Plot, QEvent::MouseButtonRelease, At - QPoint(0, 10), Qt::NoButton);
+    EXPECT_NEAR(Node->Y(), Y + 10 * Unit, 1.5 * Unit);
+    // A band around the first three nodes selects their two segments.
+    SimProgPump();
+    int32_t X0, Y0, X2, Y2;
+    P->WorldToPixel(X0, Y0, C->GetCurve(0)->X(), C->GetCurve(0)->Y());
+    P->WorldToPixel(X2, Y2, C->GetCurve(2)->X(), C->GetCurve(2)->Y());
+    const QRect Band = QRect(QPoint(X0, Y0), QPoint(X2, Y2)).normalized().adjusted(-4, -4, 4, 4);
+    SimProgMouse(Plot, QEvent::MouseButtonPress, Band.topLeft(), Qt::LeftButton);
+    SimProgMouse(Plot, QEvent::MouseMove, Band.center(), Qt::LeftButton);
+    SimProgMouse(Plot, QEvent::MouseMove, Band.bottomRight(), Qt::LeftButton);
+    SimProgMouse(Plot, QEvent::MouseButtonRelease, Band.bottomRight(), Qt::NoButton);
+    std::vector<int32_t> Chosen;
+    for (int32_t k = 1; k < C->Count(); ++k)
+      if (C->GetCurve(k)->Selected) Chosen.push_back(k);
+    EXPECT_EQ(Chosen, (std::vector<int32_t>{1, 2}));
+    // The kind box, by a key: the selected segments take the kind shown.
+    QComboBox* Kinds = P->CurveTypeComboBox;
+    Kinds->setFocus();
+    const int Start = Kinds->currentIndex();
+    SimProgKey(Kinds, Start + 1 < Kinds->count() ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_NE(Kinds->currentIndex(), Start);
+    const std::vector<std::string> Names = CurveKindNames();
+    for (int32_t k : Chosen) {
+      const int32_t Kind = CurveKindIndex(C->GetCurve(k)->Class());
+      ASSERT_GE(Kind, 0);
+      EXPECT_EQ(Names[static_cast<size_t>(Kind)], Kinds->currentText().toStdString()) << k;
+    }
+    // Ctrl+C copies the two segments; Ctrl+V, after the question whether
+    // the profile is to be replaced, leaves them alone in the window.
+    const std::vector<std::pair<double, double>> Copied = {
+        {C->GetCurve(0)->X(), C->GetCurve(0)->Y()},
+        {C->GetCurve(1)->X(), C->GetCurve(1)->Y()},
+        {C->GetCurve(2)->X(), C->GetCurve(2)->Y()}};
+    P->btnForControl->setFocus();
+    auto Ctrl = [&](int Key) {
+      for (const QEvent::Type T : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent E(T, Key, Qt::ControlModifier);
+        QApplication::sendEvent(P->btnForControl, &E);
+      }
+    };
+    Ctrl(Qt::Key_C);
+    int Asked = 0;
+    SimProgAnswerModals([&] { Ctrl(Qt::Key_V); },
+                        [&](QWidget* M) {
+                          ++Asked;
+                          SimProgAnswerBox(M, "Yes");
+                        });
+    EXPECT_EQ(Asked, 1);
+    ASSERT_EQ(P->Curves.Count(), 1);
+    EXPECT_TRUE(Near(SimProgNodes(*P), Copied, 1e-9));
+  }
+  {
+    SCOPED_TRACE("the profile type");
+    for (const auto& [Text, Index] : {std::pair{"Рельс", 2}, std::pair{"Колесо", 1}}) {
+      QRadioButton* B = nullptr;
+      for (QRadioButton* R : P->rgProfileType->findChildren<QRadioButton*>())
+        if (R->text() == QString::fromUtf8(Text)) B = R;
+      ASSERT_NE(B, nullptr) << Text;
+      SimProgTick(B);
+      EXPECT_EQ(P->OpenDialog1.FilterIndex, Index) << Text;
+    }
+  }
+  {
+    SCOPED_TRACE("the derivative button");
+    SimProgClick(P->btnDeriv1, P->btnDeriv1->rect().center());
+    TVXVarGraphs* D = nullptr;
+    for (QWidget* W : P->findChildren<QWidget*>())
+      if (auto* G = dynamic_cast<TVXVarGraphs*>(W)) D = G;
+    ASSERT_NE(D, nullptr);
+    ASSERT_EQ(D->VariableCount(), 1);
+    EXPECT_EQ(D->GetVariable(0)->Y.size(), 2001u);
+    D->close();
+  }
+  {
+    SCOPED_TRACE("the held buttons");
+    struct THeld {
+      THoldButton* TGraphWindow::*Button;
+      const char* What;
+      std::function<double()> Measure;
+      int Sign;  // of the change while the button is held
+    };
+    const THeld Held[] = {
+        {&TGraphWindow::HMoveSpeedButton, "X moves", [&] { return P->XMin; }, +1},
+        {&TGraphWindow::VMoveSpeedButton, "Y moves", [&] { return P->YMin; }, -1},
+        {&TGraphWindow::HVScaleSpeedButton, "both scale", [&] { return P->XMax - P->XMin; }, -1},
+        {&TGraphWindow::LeftMoveSpeedButton, "left margin", [&] { return double(P->LeftMargin); },
+         -1},
+    };
+    for (const THeld& H : Held) {
+      SCOPED_TRACE(H.What);
+      THoldButton* B = P->*H.Button;
+      ASSERT_TRUE(B->isVisible() && B->isEnabled());
+      const double Before = H.Measure();
+      SimProgMouse(B, QEvent::MouseButtonPress, B->rect().center(), Qt::LeftButton);
+      SimProgPumpUntil([] { return false; }, 120);
+      SimProgMouse(B, QEvent::MouseButtonRelease, B->rect().center(), Qt::NoButton);
+      const double After = H.Measure();
+      EXPECT_GT(H.Sign * (After - Before), 0) << Before << " -> " << After;
+      // Released, it stops.
+      SimProgPumpUntil([] { return false; }, 80);
+      EXPECT_EQ(H.Measure(), After);
+    }
+  }
+  {
+    SCOPED_TRACE("the frame button");
+    SimProgClick(P->Mode2SpeedButton, P->Mode2SpeedButton->rect().center());
+    EXPECT_EQ(P->MouseMode, 1);
+    // A frame above the profile, where no segment takes the press; its
+    // corners in the view as the press leaves it (the editor keeps the
+    // scales equal at every painting).
+    const QRect R(P->PlotLeft + 40, P->PlotTop + 5, 120, 40);
+    SimProgMouse(Plot, QEvent::MouseButtonPress, R.topLeft(), Qt::LeftButton);
+    EXPECT_TRUE(P->FrameDrawing);
+    double X0, Y0, X1, Y1;
+    P->PixelToWorld(R.left(), R.bottom(), X0, Y0);
+    P->PixelToWorld(R.right(), R.top(), X1, Y1);
+    for (const auto& Node : SimProgNodes(*P))
+      ASSERT_LT(Node.second, Y0 - 5 * (P->YMax - P->YMin) / P->PlotHeight);
+    SimProgMouse(Plot, QEvent::MouseMove, R.center(), Qt::LeftButton);
+    SimProgMouse(Plot, QEvent::MouseMove, R.bottomRight(), Qt::LeftButton);
+    SimProgMouse(Plot, QEvent::MouseButtonRelease, R.bottomRight(), Qt::NoButton);
+    EXPECT_EQ(P->MouseMode, 0);
+    // The frame's middle stays the middle (equal scales widen one axis).
+    EXPECT_NEAR((P->XMin + P->XMax) / 2, (X0 + X1) / 2, (X1 - X0) / 50);
+    EXPECT_NEAR((P->YMin + P->YMax) / 2, (Y0 + Y1) / 2, (Y1 - Y0) / 50);
+    EXPECT_LT(P->XMax - P->XMin, 2 * (X1 - X0));
+  }
+  {
+    SCOPED_TRACE("the view dialog");
+    ASSERT_TRUE(P->GridVisible);
+    SimProgAnswerModals(
+        [&] { SimProgClick(P->OptionsSpeedButton, P->OptionsSpeedButton->rect().center()); },
+        [&](QWidget* M) {
+          auto* D = dynamic_cast<TGrWinParamFrm*>(M);
+          if (D == nullptr) return Refuse(M);
+          SimProgTick(D->Grid);
+          SimProgClick(D->ApplyBtn, D->ApplyBtn->rect().center());
+        });
+    EXPECT_FALSE(P->GridVisible);
+  }
+  {
+    SCOPED_TRACE("the copy button");
+    QApplication::clipboard()->clear();
+    SimProgAnswerModals(
+        [&] { SimProgClick(P->CopySpeedButton, P->CopySpeedButton->rect().center()); },
+        [&](QWidget* M) {
+          auto* D = dynamic_cast<TGrWindCopyFrm*>(M);
+          if (D == nullptr) return Refuse(M);
+          SimProgClick(D->ClipBtn, D->ClipBtn->rect().center());
+        });
+    const QImage Copied = QApplication::clipboard()->image();
+    EXPECT_EQ(Copied.size(), Plot->size());
+  }
+  {
+    SCOPED_TRACE("Выйти");
+    // The changed smoothness is not saved.
+    int Asked = 0;
+    SimProgAnswerModals([&] { SimProgClick(P->btnExit, P->btnExit->rect().center()); },
+                        [&](QWidget* M) {
+                          ++Asked;
+                          SimProgAnswerBox(M, "No");
+                        });
+    EXPECT_EQ(Asked, 1);
+    EXPECT_TRUE(SimProgPumpUntil([&] { return P.isNull(); }, 5000));
+  }
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+namespace {
+
+// A right click on a row (or, for a negative Row, below the rows) of the
+// list L: the row becomes the selection as the list's press makes it, and the
+// list's menu comes with the context-menu event the click gives.
+void SimProgListMenu(QTreeWidget* L, int Row) {
+  QWidget* VP = L->viewport();
+  const QPoint At = Row >= 0 ? L->visualItemRect(L->topLevelItem(Row)).center()
+                             : QPoint(VP->width() / 2, VP->height() - 4);
+  for (const QEvent::Type T : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent E(T, QPointF(At), VP->mapToGlobal(QPointF(At)), Qt::RightButton,
+                  T == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(VP, &E);
+  }
+  QContextMenuEvent Menu(QContextMenuEvent::Mouse, At, VP->mapToGlobal(At));
+  QApplication::sendEvent(VP, &Menu);
+  SimProgPump();
+}
+
+// The item Text of the open menu M, or of its submenu Sub, chosen by
+// clicks.
+void SimProgChoose(QMenu* M, const char* Sub, const char* Text) {
+  if (Sub != nullptr) {
+    QMenu* S = nullptr;
+    for (QAction* A : M->actions())
+      if (A->menu() != nullptr && A->text() == QString::fromUtf8(Sub)) S = A->menu();
+    ASSERT_NE(S, nullptr) << Sub;
+    SimProgClick(M, M->actionGeometry(S->menuAction()).center());
+    SimProgPumpUntil([&] { return S->isVisible(); }, 2000);
+    M = S;
+  }
+  SimProgChooseFromMenu(M, QString::fromUtf8(Text));
+}
+
+std::vector<int> SimProgSelectedRows(QTreeWidget* L) {
+  std::vector<int> R;
+  for (int i = 0; i < L->topLevelItemCount(); ++i)
+    if (L->topLevelItem(i)->isSelected()) R.push_back(i);
+  return R;
+}
+
+int SimProgLineCount(const fs::path& File) {
+  std::ifstream In(File);
+  std::string Line;
+  int N = 0;
+  while (std::getline(In, Line))
+    if (!Line.empty()) ++N;
+  return N;
+}
+
+}  // namespace
+
+namespace {
+
+// A page of the variable wizard, the tree item picked on it (by its text;
+// empty: the first element under the model), a choice clicked in one of its
+// groups (by its item index), and the variable it makes.
+struct TSimProgWizardRow {
+  QWidget* TVChoiceFrm::*Page;
+  const char* Element;
+  TChoiceGroup* TVChoiceFrm::*Group;
+  int32_t Item;
+  int32_t Kind, LocType;
+};
+
+const TSimProgWizardRow SimProgWizardRows[] = {
+    {&TVChoiceFrm::tsCoord, "", &TVChoiceFrm::DerTG, 1, 0, 1},
+    {&TVChoiceFrm::tsReactions, "", &TVChoiceFrm::RRadioGroup1, 1, 2, 1},
+    {&TVChoiceFrm::tsRelAngularVar, "bob", &TVChoiceFrm::AngVTypeGroup, 1, 10, 1},
+    {&TVChoiceFrm::tsRelLinVar, "bob", &TVChoiceFrm::RLinVarRG1, 2, 11, 2},
+    {&TVChoiceFrm::tsIdentifiers, "", nullptr, 0, 14, 0},
+};
+
+// The radio button of item Index of G.
+QRadioButton* SimProgChoice(TChoiceGroup* G, int32_t Index) {
+  const QString Text = G->Items().value(Index);
+  for (QRadioButton* B : G->findChildren<QRadioButton*>())
+    if (B->text() == Text) return B;
+  return nullptr;
+}
+
+// The first item of T's model branch that has no children.
+QTreeWidgetItem* SimProgFirstLeaf(QTreeWidget* T, const char* Text) {
+  for (QTreeWidgetItemIterator It(T); *It; ++It)
+    if ((*It)->childCount() == 0 && (*It)->parent() != nullptr &&
+        (*Text == 0 || (*It)->text(0) == QString::fromUtf8(Text)))
+      return *It;
+  return nullptr;
+}
+
+}  // namespace
+
+// The variable wizard of the main window ("Мастер переменных") by the mouse
+// alone, over the generated pendulum: on each page a click on its button,
+// on an element of its tree and on a choice of its groups, then on
+// "Стандартные" makes the variable of that choice in the list below; the
+// list's menu, opened by a right click, selects all, deletes the selected
+// and clears the list, and the Del key deletes the selected entries.
+TEST_F(SimulProgramWindowsTest, TheVariableWizardByTheMouse) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  Trigger(F, "miMasterVar");
+  auto* W = dynamic_cast<TVChoiceFrm*>(Find(F, SimProgIs<TVChoiceFrm>));
+  ASSERT_NE(W, nullptr);
+  auto* Frame = qobject_cast<QMdiSubWindow*>(W->parentWidget());
+  ASSERT_NE(Frame, nullptr);
+  F.MdiArea->setActiveSubWindow(Frame);
+  SimProgPump();
+  for (const TSimProgWizardRow& Row : SimProgWizardRows) {
+    QWidget* Page = W->*Row.Page;
+    SCOPED_TRACE(W->pcData->tabText(W->pcData->indexOf(Page)).toStdString());
+    QToolButton* PageButton = W->pcDataBar->Button(W->pcData->indexOf(Page));
+    ASSERT_NE(PageButton, nullptr);
+    SimProgClick(PageButton, PageButton->rect().center());
+    SimProgPump();
+    ASSERT_EQ(W->pcData->currentWidget(), Page);
+    QTreeWidget* Tree = W->ElementTree->TreeView1;
+    ASSERT_TRUE(Tree->isVisible());
+    QTreeWidgetItem* Leaf = SimProgFirstLeaf(Tree, Row.Element);
+    ASSERT_NE(Leaf, nullptr);
+    Tree->scrollToItem(Leaf);
+    SimProgClick(Tree->viewport(), Tree->visualItemRect(Leaf).center());
+    EXPECT_EQ(Tree->currentItem(), Leaf);
+    if (Row.Group != nullptr) {
+      QRadioButton* B = SimProgChoice(W->*Row.Group, Row.Item);
+      ASSERT_NE(B, nullptr);
+      ASSERT_TRUE(B->isVisible());
+      SimProgTick(B);
+      EXPECT_TRUE(B->isChecked());
+    }
+    const int32_t Before = W->ContainerCount();
+    SimProgAnswerModals([&] { SimProgClick(W->AddStdBtn, W->AddStdBtn->rect().center()); },
+                        [&](QWidget* M) { Refuse(M); });
+    ASSERT_EQ(W->ContainerCount(), Before + 1)
+        << Leaf->text(0).toStdString() << (Unexpected.empty() ? "" : ": " + Unexpected.back());
+    const TVariableInfo& I = *W->ContainerVariable(W->ContainerCount() - 1)->Info();
+    EXPECT_EQ(I.Kind, Row.Kind);
+    EXPECT_EQ(I.LocType, Row.LocType);
+    EXPECT_EQ(I.Name, W->VIdentEdit->text().toStdString());
+  }
+  const int32_t Made = W->ContainerCount();
+  ASSERT_EQ(Made, static_cast<int32_t>(std::size(SimProgWizardRows)));
+  QTreeWidget* L = W->Container;
+  auto Menu = [&](int Row, const char* Text) {
+    SimProgListMenu(L, Row);
+    SimProgChoose(W->pmContainer, nullptr, Text);
+  };
+  Menu(0, W->miSelectAll->text().toUtf8().constData());
+  EXPECT_EQ(static_cast<int32_t>(SimProgSelectedRows(L).size()), Made);
+  // One entry of the selection left: the menu deletes it, Del the next.
+  SimProgClick(L->viewport(), L->visualItemRect(L->topLevelItem(0)).center());
+  ASSERT_EQ(SimProgSelectedRows(L), std::vector<int>{0});
+  Menu(0, W->miDelete->text().toUtf8().constData());
+  EXPECT_EQ(W->ContainerCount(), Made - 1);
+  SimProgClick(L->viewport(), L->visualItemRect(L->topLevelItem(0)).center());
+  SimProgKey(L, Qt::Key_Delete);
+  EXPECT_EQ(W->ContainerCount(), Made - 2);
+  Menu(0, W->miClear->text().toUtf8().constData());
+  EXPECT_EQ(W->ContainerCount(), 0);
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+namespace {
+
+// The answer Text to an input dialog M: its field emptied and Text typed
+// with keys, then Enter.
+void SimProgAnswerInput(QWidget* M, const QString& Text) {
+  auto* E = M->findChild<QLineEdit*>();
+  ASSERT_NE(E, nullptr) << M->metaObject()->className();
+  SimProgKey(E, Qt::Key_End);
+  while (!E->text().isEmpty()) SimProgKey(E, Qt::Key_Backspace);
+  for (const QChar C : Text) SimProgKey(E, Qt::Key_unknown, C);
+  SimProgKey(E, Qt::Key_Return, QStringLiteral("\r"));
+}
+
+}  // namespace
+
+// The window of a variable list ("Список переменных") by the mouse and the
+// keys: "+" adds a page under the name typed into its question, the rename
+// button renames it, "−" deletes it; "Открыть" reads a list whose joints the
+// model no longer has under their names, and the correction dialog's answers
+// by clicks rebind, ignore, leave or delete each variable.
+TEST_F(SimulProgramWindowsTest, TheVariableListWindowByTheMouse) {
+  fs::path Model;
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &Model);
+  TSimulationForm& F = *Form;
+  Trigger(F, "miVarsList");
+  auto* V = dynamic_cast<TVarListForm*>(Find(F, SimProgIs<TVarListForm>));
+  ASSERT_NE(V, nullptr);
+  ASSERT_NE(V->List, nullptr);
+  const size_t Pages = V->List->Pages.size();
+  auto Click = [&](QAbstractButton* B, const std::function<void(QWidget*)>& Answer) {
+    ASSERT_TRUE(B->isVisible() && B->isEnabled()) << B->toolTip().toStdString();
+    SimProgAnswerModals([&] { SimProgClick(B, B->rect().center()); }, Answer);
+    SimProgPump();
+  };
+  Click(V->btnNewPage, [](QWidget* M) { SimProgAnswerInput(M, QStringLiteral("stage")); });
+  ASSERT_EQ(V->List->Pages.size(), Pages + 1);
+  EXPECT_EQ(V->List->Pages.back()->Name, "stage");
+  EXPECT_EQ(V->TabControl->tabText(V->TabControl->currentIndex()), QStringLiteral("stage"));
+  Click(V->btnChangeName, [](QWidget* M) { SimProgAnswerInput(M, QStringLiteral("renamed")); });
+  EXPECT_EQ(V->List->Pages.back()->Name, "renamed");
+  EXPECT_EQ(V->TabControl->tabText(V->TabControl->currentIndex()), QStringLiteral("renamed"));
+  Click(V->btnDelPage, [&](QWidget* M) {
+    if (qobject_cast<QMessageBox*>(M) != nullptr) return SimProgAnswerBox(M, "Yes");
+    Refuse(M);
+  });
+  EXPECT_EQ(V->List->Pages.size(), Pages);
+
+  // A list of four reactions of joints the model does not have under their
+  // names; the correction dialog of each answered by clicks: the joint
+  // picked from the tree and "Применить", "Игнорировать", "Отменить", and
+  // "Элемент удален, удалить переменную" with "Применить".
+  enum TAnswer { Picked, Ignore, Cancel, Delete };
+  const TAnswer Answers[] = {Picked, Ignore, Cancel, Delete};
+  const fs::path Lost = Model / "lost.var";
+  {
+    std::ofstream Out(Lost);
+    Out << "var\nwith page;\n  name=\"p\";\n";
+    for (size_t k = 0; k < std::size(Answers); ++k)
+      Out << "with grvar;\n  name=R" << k << ";\n  comment=\"reaction\";\n  elementname=lost" << k
+          << ";\n  subs=1; ielem=1;\n  type=react; loctype=0;\n  component=x;\n";
+    Out << "with end;\n";
+  }
+  SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
+    Chosen = Lost.string();
+    return true;
+  });
+  size_t Asked = 0;
+  Click(V->btnOpen, [&](QWidget* M) {
+    if (qobject_cast<QMessageBox*>(M) != nullptr) return SimProgAnswerBox(M, "No");
+    auto* C = dynamic_cast<TVarCorrectForm*>(M);
+    if (C == nullptr || Asked >= std::size(Answers)) return Refuse(M);
+    switch (Answers[Asked++]) {
+      case Picked: {
+        SimProgTick(C->rbRenamed);
+        ASSERT_TRUE(C->ceElement->isEnabled());
+        // The field takes no typing; a click opens the tree of joints.
+        const QString Before = C->ceElement->text();
+        SimProgKey(C->ceElement, Qt::Key_unknown, QStringLiteral("x"));
+        EXPECT_EQ(C->ceElement->text(), Before);
+        SimProgClick(C->ceElement, C->ceElement->rect().center());
+        QTreeWidget* Picker = C->Picker();
+        ASSERT_NE(Picker, nullptr);
+        ASSERT_TRUE(SimProgPumpUntil([&] { return Picker->isVisible(); }, 2000));
+        const QList<QTreeWidgetItem*> Hinge =
+            Picker->findItems(QStringLiteral("hinge"), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(Hinge.size(), 1);
+        SimProgClick(Picker->viewport(), Picker->visualItemRect(Hinge[0]).center());
+        EXPECT_EQ(C->ceElement->text(), QStringLiteral("hinge"));
+        SimProgClick(C->btnApply, C->btnApply->rect().center());
+        break;
+      }
+      case Ignore:
+        SimProgClick(C->btnIgnore, C->btnIgnore->rect().center());
+        break;
+      case Cancel:
+        SimProgClick(C->btnCancel, C->btnCancel->rect().center());
+        break;
+      case Delete:
+        EXPECT_TRUE(C->rbDeleted->isChecked());
+        SimProgClick(C->btnApply, C->btnApply->rect().center());
+        break;
+    }
+  });
+  SetFileDialogHook({});
+  EXPECT_EQ(Asked, std::size(Answers));
+  std::map<std::string, const TVariableInfo*> Read;
+  for (int i = 0; i < V->ListView->topLevelItemCount(); ++i)
+    if (const TCustomVariable* R = TVXListView::VariableOf(V->ListView->topLevelItem(i)))
+      Read[R->Info()->Name] = R->Info();
+  ASSERT_EQ(Read.size(), 3u);
+  ASSERT_TRUE(Read.count("R0") && Read.count("R1") && Read.count("R2"));
+  EXPECT_EQ(Read["R0"]->ElementName, "hinge");
+  EXPECT_FALSE(Read["R0"]->Ignored);
+  EXPECT_TRUE(Read["R1"]->Ignored);
+  EXPECT_TRUE(Read["R2"]->Ignored);
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The menu of the graph window's list of variables, by right clicks on the
+// list and clicks on the menu's items, in the real main window with the
+// pendulum's angle and rate made by the variable wizard, dragged into the
+// graph window and recorded there by a run: every item the list offers does
+// what it names; so do the items of the plot's own menu and the ruler.
+TEST_F(SimulProgramWindowsTest, TheGraphWindowsListMenuByTheMouse) {
+  std::unique_ptr<TSimulationForm> Form =
+      StartWindow(CopyModel(TSimProgModel::Pendulum), nullptr, QSize(1200, 900));
+  ASSERT_NE(Form, nullptr);
+  TSimulationForm& F = *Form;
+  // The joint's angle and rate made by the wizard, dragged into a new graph
+  // window and recorded there by a run of a second.
+  Trigger(F, "miMasterVar");
+  auto* W = dynamic_cast<TVChoiceFrm*>(Find(F, SimProgIs<TVChoiceFrm>));
+  ASSERT_NE(W, nullptr);
+  QToolButton* Coord = W->pcDataBar->Button(W->pcData->indexOf(W->tsCoord));
+  SimProgClick(Coord, Coord->rect().center());
+  QTreeWidget* Tree = W->ElementTree->TreeView1;
+  QTreeWidgetItem* Leaf = SimProgFirstLeaf(Tree, "");
+  ASSERT_NE(Leaf, nullptr);
+  SimProgClick(Tree->viewport(), Tree->visualItemRect(Leaf).center());
+  for (int32_t Item : {0, 1}) {
+    SimProgTick(SimProgChoice(W->DerTG, Item));
+    SimProgClick(W->AddStdBtn, W->AddStdBtn->rect().center());
+  }
+  ASSERT_EQ(W->ContainerCount(), 2);
+  Trigger(F, "miGraphic");
+  QPointer<TVXDragDropGraphs> G = SimProgChild<TVXDragDropGraphs>(F);
+  ASSERT_NE(G, nullptr);
+  F.MdiArea->tileSubWindows();
+  SimProgPump();
+  for (int Row : {0, 1})
+    SimProgDragUntil(W->Container, {Row}, G->PaintBox, G->PaintBox->rect().center(),
+                     [&] { return G->ListView->topLevelItemCount() > Row; });
+  ASSERT_EQ(G->VariableCount(), 2);  // the angle and its rate
+  SimProgAnswerModals([&] { CloseWindowWithFrame(W); }, SimProgDismiss);
+  RunFromInspector(F, 1.0, 0.02, [&] { return G->GetVariable(0)->Y.size() > 40; });
+  SimProgPump();
+  ASSERT_GT(G->GetVariable(0)->Y.size(), 40u);
+  const int Points = static_cast<int>(G->GetVariable(0)->Y.size());
+  ASSERT_GT(Points, 10);
+  QTreeWidget* L = G->ListView;
+  QMenu* M = G->ListForm->pmVarList;
+  auto Choose = [&](int Row, const char* Sub, const char* Text) {
+    SimProgListMenu(L, Row);
+    SimProgChoose(M, Sub, Text);
+  };
+
+  {
+    SCOPED_TRACE("Выделить все");
+    Choose(0, nullptr, "Выделить все");
+    EXPECT_EQ(SimProgSelectedRows(L), (std::vector<int>{0, 1}));
+  }
+  {
+    SCOPED_TRACE("Копировать в буфер");
+    QApplication::clipboard()->clear();
+    Choose(0, nullptr, "Копировать в буфер");
+    const QStringList Lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    EXPECT_GE(Lines.size(), Points);
+  }
+  const fs::path Text = Dir / "values.txt";
+  {
+    SCOPED_TRACE("Сохранить в текстовый файл...");
+    SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
+      Chosen = Text.string();
+      return true;
+    });
+    Choose(0, nullptr, "Сохранить в текстовый файл...");
+    EXPECT_GE(SimProgLineCount(Text), Points);
+  }
+  {
+    SCOPED_TRACE("Сохранить в файл переменных...");
+    const fs::path Saved = Dir / "saved.tgr";
+    SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
+      Chosen = Saved.string();
+      return true;
+    });
+    // The box that names the variables saved.
+    int Told = 0;
+    SimProgAnswerModals(
+        [&] { Choose(0, nullptr, "Сохранить в файл переменных..."); },
+        [&](QWidget* W) {
+          auto* B = qobject_cast<QMessageBox*>(W);
+          if (B == nullptr) return Refuse(W);
+          Told += B->text().contains(QString::fromStdString(G->GetVariable(1)->GetName()));
+          SimProgAnswerBox(W, "OK");
+        });
+    EXPECT_EQ(Told, 1);
+    std::vector<float> X, Y;
+    EXPECT_TRUE(ReadListVariableValues(Saved.string(), G->GetVariable(0)->GetName(), X, Y));
+    EXPECT_EQ(Y, G->GetVariable(0)->Y);
+    // The rows became the column file.
+    EXPECT_TRUE(fs::exists(fs::path(Saved).replace_extension(".sgr")));
+    EXPECT_FALSE(fs::exists(fs::path(Saved).replace_extension(".igr")));
+  }
+  {
+    SCOPED_TRACE("Отложить переменную по абсциссе");
+    // One variable chosen by a click (a right click keeps a selection).
+    SimProgClick(L->viewport(), L->visualItemRect(L->topLevelItem(1)).center());
+    Choose(1, nullptr, "Отложить переменную по абсциссе");
+    ASSERT_NE(G->AbscissaCurve, nullptr);
+    EXPECT_EQ(G->AbscissaCurve, G->GetVariable(1)->Curve.get());
+    // The variables' descriptors name their abscissa.
+    EXPECT_EQ(G->GetVariable(0)->Info()->AbscissaName, G->GetVariable(1)->GetName());
+    Choose(1, nullptr, "Отложить \"время\" по абсциссе");
+    EXPECT_EQ(G->AbscissaCurve, nullptr);
+    EXPECT_EQ(G->GetVariable(0)->Info()->AbscissaName, "t");
+  }
+  {
+    SCOPED_TRACE("Скрыть/Показать");
+    Choose(0, "Скрыть/Показать", "Скрыть все");
+    EXPECT_FALSE(G->GetVariable(0)->GetVisible());
+    EXPECT_FALSE(G->GetVariable(1)->GetVisible());
+    Choose(0, "Скрыть/Показать", "Показать все");
+    EXPECT_TRUE(G->GetVariable(0)->GetVisible());
+    EXPECT_TRUE(G->GetVariable(1)->GetVisible());
+  }
+  {
+    SCOPED_TRACE("Положение");
+    Choose(0, "Положение", "Сверху");
+    EXPECT_TRUE(G->ListForm->miTop->isChecked());
+    EXPECT_LT(L->mapTo(G, QPoint(0, 0)).y(), G->PaintBox->mapTo(G, QPoint(0, 0)).y());
+    Choose(0, "Положение", "Слева");
+    EXPECT_LT(L->mapTo(G, QPoint(0, 0)).x(), G->PaintBox->mapTo(G, QPoint(0, 0)).x());
+  }
+  {
+    // The window's own menu, by a right click on the plot.
+    SCOPED_TRACE("the plot's menu");
+    QWidget* Plot = G->PaintBox;
+    const QPoint Mid = G->GetPlotRect().center();
+    auto PlotMenu = [&](const char* Text) {
+      SimProgRightClick(Plot, Mid);
+      SimProgChooseFromMenu(G->PopupMenu, QString::fromUtf8(Text));
+    };
+    PlotMenu("Показать линейку");
+    ASSERT_TRUE(G->PanelRanges->isVisible());
+    // The right marker dragged to the middle of the ruler marks an interval.
+    QLabel* Right = G->PRightRange;
+    const QPoint Grip = Right->rect().center();
+    const int To = G->PanelRanges->width() / 2 - Right->x();
+    SimProgMouse(Right, QEvent::MouseButtonPress, Grip, Qt::LeftButton);
+    SimProgMouse(Right, QEvent::MouseMove, Grip + QPoint(To / 2, 0), Qt::LeftButton);
+    SimProgMouse(Right, QEvent::MouseButtonRelease, Grip + QPoint(To / 2, 0), Qt::NoButton);
+    ASSERT_TRUE(G->IntervalShown);
+    const double Whole = G->XAxis.GetMax() - G->XAxis.GetMin();
+    EXPECT_LT(G->IntervalRight - G->IntervalLeft, 0.9 * Whole);
+    PlotMenu("Показать по ширине линейки");
+    EXPECT_NEAR(G->XAxis.GetMin(), G->IntervalLeft, 1e-6);
+    EXPECT_NEAR(G->XAxis.GetMax(), G->IntervalRight, 1e-6);
+    // A double click on the ruler shows the whole run again.
+    SimProgDoubleClick(G->PanelRanges, QPoint(G->PanelRanges->width() / 2, 5));
+    EXPECT_NEAR(G->XAxis.GetMax() - G->XAxis.GetMin(), G->GetVariable(0)->X.back(), 1e-6);
+    PlotMenu("Показать линейку");
+    EXPECT_FALSE(G->PanelRanges->isVisible());
+    // "Показать все" and the pinned panel's "100%" both frame the run.
+    PlotMenu("Показать по ширине линейки");
+    PlotMenu("Показать все");
+    EXPECT_LE(G->XAxis.GetMin(), G->GetVariable(0)->X.front() + 1e-6);
+    EXPECT_GE(G->XAxis.GetMax(), G->GetVariable(0)->X.back() - 1e-6);
+    PlotMenu("Закрепить панель инструментов");
+    EXPECT_TRUE(G->ToolsPinned);
+    EXPECT_TRUE(G->PanelTools->isVisible());
+    G->XAxis.SetMin(G->GetVariable(0)->X.back() / 2);
+    SimProgClick(G->btnFullView, G->btnFullView->rect().center());
+    EXPECT_LE(G->XAxis.GetMin(), G->GetVariable(0)->X.front() + 1e-6);
+    // The panel's parameter button opens the window's dialog.
+    int Opened = 0;
+    SimProgAnswerModals([&] { SimProgClick(G->btnParameters, G->btnParameters->rect().center()); },
+                        [&](QWidget* W) {
+                          ++Opened;
+                          SimProgDismiss(W);
+                        });
+    EXPECT_EQ(Opened, 1);
+    PlotMenu("Закрепить панель инструментов");
+    EXPECT_FALSE(G->ToolsPinned);
+    QApplication::clipboard()->clear();
+    PlotMenu("Копировать изображение в буфер");
+    EXPECT_FALSE(QApplication::clipboard()->image().isNull());
+    int Asked = 0, Kind = -1;
+    SimProgAnswerModals(
+        [&] { PlotMenu("Параметры окна..."); },
+        [&](QWidget* W) {
+          auto* D = dynamic_cast<TFilterGrParamFrm*>(W);
+          if (D == nullptr) return Refuse(W);
+          ++Asked;
+          // "100%" fills the area from the data.
+          D->XMin->setText(QStringLiteral("0.5"));
+          SimProgClick(D->btnFullView, D->btnFullView->rect().center());
+          EXPECT_NEAR(D->XMin->Value(), G->GetVariable(0)->X.front(), 1e-6);
+          // The interval box enables its bounds.
+          SimProgClickTab(D->PageControl,
+                          D->PageControl->widget(SimProgPageOf(D->PageControl, D->cbFilter)));
+          const bool Was = D->cbFilter->isChecked();
+          EXPECT_EQ(D->ceFilter_Min->isEnabled(), Was);
+          SimProgTick(D->cbFilter);
+          EXPECT_EQ(D->ceFilter_Min->isEnabled(), !Was);
+          SimProgTick(D->cbFilter);
+          EXPECT_EQ(D->cbFilter->isChecked(), Was);
+          // A grid step of 0 typed on "Разметка" is refused with
+          // its box, and the dialog stays.
+          SimProgClickTab(D->PageControl,
+                          D->PageControl->widget(SimProgPageOf(D->PageControl, D->cbAutoStepX)));
+          SimProgClickTab(D->PageControlAxes, D->PageControlAxes->widget(SimProgPageOf(
+                                                  D->PageControlAxes, D->cbAutoStepX)));
+          if (D->cbAutoStepX->isChecked()) SimProgTick(D->cbAutoStepX);
+          ASSERT_TRUE(D->ceStepX->isEnabled());
+          const QString Step = D->ceStepX->text();
+          SimProgType(D->ceStepX, QStringLiteral("0"));
+          std::string Said;
+          QTimer::singleShot(50, [&] {
+            QWidget* Box = QApplication::activeModalWidget();
+            if (qobject_cast<QMessageBox*>(Box) == nullptr) return;
+            Said = qobject_cast<QMessageBox*>(Box)->text().toStdString();
+            SimProgAnswerBox(Box, "OK");
+          });
+          SimProgClick(D->ApplyBtn, D->ApplyBtn->rect().center());
+          EXPECT_EQ(Said, GraphResString(30003));
+          EXPECT_TRUE(D->isVisible());
+          SimProgType(D->ceStepX, Step);
+          SimProgTick(D->cbAutoStepX);
+          EXPECT_FALSE(D->ceStepX->isEnabled());
+          // The background colour from the colour dialog.
+          SimProgClickTab(D->PageControl, D->PageControl->widget(SimProgPageOf(
+                                              D->PageControl, D->btnBackGroundColor)));
+          SimProgClickTab(D->PageControlDesign, D->PageControlDesign->widget(SimProgPageOf(
+                                                    D->PageControlDesign, D->btnBackGroundColor)));
+          bool Chosen = false;
+          QTimer::singleShot(50, [&] {
+            auto* Colours = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            if (Colours == nullptr) return;
+            Colours->setCurrentColor(QColor(255, 255, 0));
+            QPushButton* Ok = Colours->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            Chosen = true;
+            SimProgClick(Ok, Ok->rect().center());
+          });
+          SimProgClick(D->btnBackGroundColor, D->btnBackGroundColor->rect().center());
+          EXPECT_TRUE(Chosen);
+          EXPECT_EQ(D->ColorDialogBack, QColor(255, 255, 0));
+          // A larger font made the program's default by its button.
+          SimProgClickTab(D->PageControlDesign, D->PageControlDesign->widget(SimProgPageOf(
+                                                    D->PageControlDesign, D->seFontSize)));
+          const int Font = D->seFontSize->value();
+          SimProgKey(D->seFontSize, Qt::Key_Up);
+          ASSERT_EQ(D->seFontSize->value(), Font + 1);
+          SimProgClick(D->btnSetDefaultSettings, D->btnSetDefaultSettings->rect().center());
+          EXPECT_EQ(SimulatorOptions().gwFontSize, Font + 1);
+          // The filter page: the kind chosen by keys.
+          SimProgClickTab(D->PageControl, D->tsFreqFilter);
+          ASSERT_TRUE(D->cbFilterType->isVisible());
+          D->cbFilterType->setFocus();
+          const int Start = D->cbFilterType->currentIndex();
+          SimProgKey(D->cbFilterType, Qt::Key_Down);
+          EXPECT_EQ(D->cbFilterType->currentIndex(), Start + 1);
+          Kind = D->cbFilterType->currentData().toInt();
+          SimProgClick(D->ApplyBtn, D->ApplyBtn->rect().center());
+        });
+    EXPECT_EQ(Asked, 1);
+    ASSERT_GE(Kind, 0);
+    EXPECT_EQ(dynamic_cast<TVXFilterGraphs*>(G.data())->Filter.Kind, Kind);
+  }
+  {
+    SCOPED_TRACE("Скопировать как статические");
+    Choose(0, nullptr, "Скопировать как статические");
+    ASSERT_EQ(G->VariableCount(), 3);
+    // The copy holds the points of the source within its X interval.
+    const TCustomGraphVar *Source = G->GetVariable(0), *Copy = G->GetVariable(2);
+    TSingleArray Within;
+    for (size_t k = 0; k < Source->X.size(); ++k)
+      if (!Source->UseInterval ||
+          (Source->X[k] >= Source->IntervalMin && Source->X[k] <= Source->IntervalMax))
+        Within.push_back(Source->Y[k]);
+    EXPECT_EQ(Copy->Y, Within);
+    EXPECT_TRUE(Copy->Curve->IsStatic());
+  }
+  {
+    SCOPED_TRACE("Удалить");
+    Choose(2, nullptr, "Удалить");
+    EXPECT_EQ(G->VariableCount(), 2);
+  }
+  {
+    SCOPED_TRACE("the filter");
+    Choose(0, nullptr, LoadString(119).c_str());
+    ASSERT_EQ(G->VariableCount(), 3);
+    EXPECT_EQ(G->GetVariable(2)->GetName(), LoadString(120) + G->GetVariable(0)->GetName());
+    EXPECT_EQ(G->GetVariable(2)->Y.size(), G->GetVariable(0)->Y.size());
+    Choose(2, nullptr, "Удалить");
+    ASSERT_EQ(G->VariableCount(), 2);
+  }
+  {
+    SCOPED_TRACE("Редактировать...");
+    SimProgClick(L->viewport(), L->visualItemRect(L->topLevelItem(0)).center());
+    ASSERT_EQ(SimProgSelectedRows(L), (std::vector<int>{0}));
+    int Asked = 0;
+    SimProgAnswerModals([&] { Choose(0, nullptr, "Редактировать..."); },
+                        [&](QWidget* W) {
+                          auto* P = dynamic_cast<TVarPropertyForm*>(W);
+                          if (P == nullptr) return Refuse(W);
+                          ++Asked;
+                          SimProgTick(P->VisibleCheck);
+                          SimProgClick(P->btnOk, P->btnOk->rect().center());
+                        });
+    EXPECT_EQ(Asked, 1);
+    EXPECT_FALSE(G->GetVariable(0)->GetVisible());
+  }
+  // The angle over time as a file of two columns.
+  const fs::path Angle = Dir / "angle.txt";
+  const TSingleArray AngleY = G->GetVariable(0)->Y;
+  {
+    std::ofstream Out(Angle);
+    for (size_t k = 0; k < AngleY.size(); ++k)
+      Out << G->GetVariable(0)->X[k] << ' ' << AngleY[k] << '\n';
+  }
+  {
+    SCOPED_TRACE("Удалить все");
+    SimProgAnswerModals([&] { Choose(0, nullptr, "Удалить все"); }, [&](QWidget* W) { Refuse(W); });
+    EXPECT_EQ(G->VariableCount(), 0);
+  }
+  {
+    SCOPED_TRACE("Прочитать из текстового  файла...");
+    SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
+      Chosen = Angle.string();
+      return true;
+    });
+    SimProgAnswerModals([&] { Choose(-1, nullptr, "Прочитать из текстового  файла..."); },
+                        [&](QWidget* W) { Refuse(W); });
+    ASSERT_EQ(G->VariableCount(), 1);
+    ASSERT_EQ(G->GetVariable(0)->Y.size(), AngleY.size());
+    for (size_t k = 0; k < AngleY.size(); ++k)
+      EXPECT_NEAR(G->GetVariable(0)->Y[k], AngleY[k], 1e-5 * (1 + std::abs(AngleY[k]))) << k;
+  }
+  SetFileDialogHook({});
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The pause window a run opens at its end, driven as the user drives it in
+// the main window: its protocol page and the pop-up menu's two copies, the
+// save of the current state beside the model, F9 at the end time told with
+// information 22, the end time raised in its frame and "Продолжить" clicked
+// (the run goes on to the new end and pauses again), Esc there interrupts.
+TEST_F(SimulProgramWindowsTest, ThePauseWindowsButtonsKeysAndMenuReachTheRun) {
+  fs::path M;
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &M);
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  const TIntegrationSettings SavedSettings = IntegrationSettings;
+  fs::remove(M / "current.xv");
+  F.Item("miSymulation")->trigger();
+  SimProgPump();
+  QPointer<TIntegrationForm> I = IntegrationForm;
+  ASSERT_FALSE(I.isNull());
+  IntegrationSettings.EndTime = 0.2;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Method = MethodBDF;
+
+  int Stage = 0, EndBoxes = 0;
+  double FirstPause = 0, SecondPause = 0;
+  std::string Copied, CopiedHtml, Caption;
+  bool Hints = false;
+  const QString EndOfTime = QString::fromStdString(GetErrorText(22));
+  QTimer Drive;
+  QObject::connect(&Drive, &QTimer::timeout, [&] {
+    if (PauseForm == nullptr || !PauseForm->isVisible() ||
+        QApplication::activeModalWidget() != nullptr)
+      return;
+    TPauseForm* P = PauseForm;
+    P->activateWindow();
+    QApplication::setActiveWindow(&F);
+    if (Stage == 0) {
+      FirstPause = RunState.NextOutputTime;
+      Caption = P->windowTitle().toStdString();
+      Hints = P->btnContinue->text() == "Продолжить" && P->btnUser->text() == "Сообщение" &&
+              P->btnSave->text() == "Записать" && P->btnInterrupt->text() == "Прервать" &&
+              P->btnInterrupt->toolTip() == "Прервать интегрирование (Esc)" &&
+              P->btnUser->isEnabled() && P->btnSave->isEnabled();
+      // The protocol and its pop-up menu, each copy by a click on its item.
+      SimProgClickTab(P->PageControl, P->tsProtocol);
+      const QPoint Row = P->lvProtocol->visualItemRect(P->lvProtocol->topLevelItem(0)).center();
+      for (QAction* Item : {P->miCopyTestToClipboard, P->miCopyTestToWord}) {
+        QApplication::clipboard()->clear();
+        // The right button, then the menu request the window system sends.
+        QWidget* V = P->lvProtocol->viewport();
+        QTest::mouseClick(V, Qt::RightButton, {}, Row);
+        QContextMenuEvent Menu(QContextMenuEvent::Mouse, Row, V->mapToGlobal(Row));
+        QApplication::sendEvent(V, &Menu);
+        if (!SimProgPumpUntil([&] { return P->puTest->isVisible(); }, 2000)) {
+          ADD_FAILURE() << "the protocol's pop-up menu did not open";
+          Stage = 3;
+          P->btnInterrupt->click();
+          return;
+        }
+        QTest::mouseClick(P->puTest, Qt::LeftButton, {}, P->puTest->actionGeometry(Item).center());
+        SimProgPump();
+        const QMimeData* D = QApplication::clipboard()->mimeData();
+        if (Item == P->miCopyTestToClipboard)
+          Copied = QApplication::clipboard()->text().toStdString();
+        else if (D != nullptr && D->hasHtml())
+          CopiedHtml = D->html().toStdString();
+      }
+      QTest::mouseClick(P->btnSave, Qt::LeftButton);
+      SimProgPump();
+      Stage = 1;
+      QTest::keyClick(P, Qt::Key_F9);  // at the end time: information 22
+      return;
+    }
+    if (Stage == 1) {
+      // The end time raised in the frame by keys, then "Продолжить".
+      SimProgClickTab(P->PageControl, P->tsSolver);
+      QDoubleSpinBox* End = P->NonLinFrame->seSimulationTime;
+      QTest::mouseDClick(End, Qt::LeftButton);
+      End->selectAll();
+      QTest::keyClicks(End, QString("0%10").arg(End->locale().decimalPoint()) + "4");
+      QTest::keyClick(End, Qt::Key_Tab);
+      Stage = 2;
+      QTest::mouseClick(P->btnContinue, Qt::LeftButton);
+      return;
+    }
+    if (Stage == 2) {
+      SecondPause = RunState.NextOutputTime;
+      Stage = 3;
+      QTest::keyClick(P, Qt::Key_Escape);
+    }
+  });
+  Drive.start(20);
+  SimProgAnswerModals(
+      [&] {
+        SimProgClick(I->btnIntegration, I->btnIntegration->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil([&] { return Stage == 3 && !RunState.Running; }, 60000));
+      },
+      [&](QWidget* W) {
+        if (auto* B = qobject_cast<QMessageBox*>(W); B != nullptr && B->text() == EndOfTime) {
+          EndBoxes += Stage == 1;
+          SimProgDismiss(W);
+        } else {
+          Refuse(W);
+        }
+      });
+  Drive.stop();
+  EXPECT_EQ(Stage, 3);
+  EXPECT_EQ(Caption, "Режим паузы процесса моделирования");
+  EXPECT_TRUE(Hints);
+  for (const int32_t Label : {101, 832, 835})
+    EXPECT_NE(Copied.find(LoadString(Label)), std::string::npos) << Label << ": " << Copied;
+  EXPECT_NE(CopiedHtml.find("<table"), std::string::npos);
+  EXPECT_NE(CopiedHtml.find(LoadString(832)), std::string::npos);
+  // The state saved beside the model reads back as the pendulum's.
+  EXPECT_TRUE(fs::exists(M / "current.xv"));
+  EXPECT_GT(fs::exists(M / "current.xv") ? fs::file_size(M / "current.xv") : 0u, 0u);
+  // F9 at the end told once that the end time is reached; the raised end
+  // time took the run on to 0.4 s.
+  EXPECT_EQ(EndBoxes, 1);
+  EXPECT_NEAR(FirstPause, 0.21, 0.011);
+  EXPECT_NEAR(IntegrationSettings.EndTime, 0.4, 1e-9);
+  EXPECT_NEAR(SecondPause, 0.41, 0.011);
+
+  IntegrationSettings = SavedSettings;
+  if (IntegrationForm != nullptr) CloseWindowWithFrame(IntegrationForm);
+  SimProgPump();
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* W) { Refuse(W); });
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The inspector's identifier tools and information page with the mouse and
+// keys, the model's macros file beside it: "Выполнить макрос" pops its menu
+// up at the button, a value set chosen by keys in the menu is confirmed in
+// the check list and sets the identifier; the identifiers saved as a
+// parameter file and as a text; the parameter file read back offers the
+// identifier that differs, "Принять" takes it and the last file is named;
+// the information page names the end time, the method and the output step.
+TEST_F(SimulProgramWindowsTest, TheInspectorsIdentifierToolsAndInformationByMouseAndKeys) {
+  fs::path M = CopyModel(TSimProgModel::Pendulum);
+  {
+    TOOList Macros;
+    auto* L = new TIdentMacros;
+    L->Name = "lengths";
+    L->Identifiers = {"l"};
+    L->ValueNames = {"short", "long"};
+    L->Values = {{0.5}, {2}};
+    Macros.Add(L);
+    ASSERT_TRUE(SaveIdentMacros(M / "macros", Macros));
+  }
+  std::unique_ptr<TSimulationForm> Form = StartWindow(M);
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  QWidget* Run = SimProgToolButton(F, "tbtnSimulationRun");
+  ASSERT_NE(Run, nullptr);
+  SimProgClick(Run, Run->rect().center());
+  SimProgPump();
+  QPointer<TIntegrationForm> I = IntegrationForm;
+  ASSERT_FALSE(I.isNull());
+  SimProgClickTab(I->pcIntegrator, I->tsIdentifiers);
+  TIdentifierForm* G = InspectorIdentifierForm();
+  ASSERT_NE(G, nullptr);
+  TIdentifier* Length = MainObject.Model()->Identifiers->FindByName("l");
+  ASSERT_NE(Length, nullptr);
+  auto Shown = [&] {
+    for (int r = 1; r < G->StringGrid->rowCount(); ++r)
+      if (G->CellText(r, 0) == "l") return G->CellText(r, 1);
+    return std::string();
+  };
+
+  // A value set of the macro, chosen by keys in the menu, confirmed by a
+  // click on the check list's button.
+  auto ApplyMacro = [&](int Row) {
+    ASSERT_TRUE(I->btnParMacros->isEnabled());
+    std::vector<std::string> Asked;
     SimProgAnswerModals(
         [&] {
-          ASSERT_TRUE(SimProgMenuItem(Grid->viewport(), Cell, I->puFrcOptions, I->miOffList));
+          QTest::mouseClick(I->btnParMacros, Qt::LeftButton);
+          ASSERT_TRUE(SimProgPumpUntil([&] { return I->puParMacros->isVisible(); }, 3000));
+          QMenu* Menu = I->puParMacros;
+          QTest::keyClick(Menu, Qt::Key_Down);
+          QTest::keyClick(Menu, Qt::Key_Right);
+          QMenu* Sets = Menu->actions().value(0) ? Menu->actions()[0]->menu() : nullptr;
+          ASSERT_NE(Sets, nullptr);
+          ASSERT_TRUE(SimProgPumpUntil([&] { return Sets->isVisible(); }, 3000));
+          // The sub-menu opens on its first value set.
+          for (int k = 0; k < Row; ++k) QTest::keyClick(Sets, Qt::Key_Down);
+          QTest::keyClick(Sets, Qt::Key_Return);
+          SimProgPump();
         },
         [&](QWidget* W) {
           if (auto* L = dynamic_cast<TListForm*>(W)) {
             for (int i = 0; i < L->CheckListBox1->count(); ++i)
-              Listed.push_back(L->CheckListBox1->item(i)->text().toStdString());
-            L->CheckListBox1->setFocus();
-            L->CheckListBox1->setCurrentRow(0);
-            QTest::keyClick(L->CheckListBox1, Qt::Key_Space);
+              Asked.push_back(L->CheckListBox1->item(i)->text().toStdString());
             QTest::mouseClick(L->btnAccept, Qt::LeftButton);
             return;
           }
           Refuse(W);
         });
-    ASSERT_FALSE(Listed.empty());
-    EXPECT_NE(Listed[0].find("spring"), std::string::npos) << Listed[0];
-    EXPECT_TRUE(Forces()[0].Enabled);
-    const bool Stiff = Forces()[0].Stiff;
-    const QPoint StiffCell = Grid->visualRect(Grid->model()->index(1, 2)).center();
-    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, StiffCell);
-    EXPECT_NE(Forces()[0].Stiff, Stiff);
-    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, StiffCell);
-    EXPECT_EQ(Forces()[0].Stiff, Stiff);
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_NE(Asked[0].find('l'), std::string::npos) << Asked[0];
+  };
+  ApplyMacro(1);
+  EXPECT_EQ(Length->GetValue(), 2);
+  EXPECT_EQ(Shown(), "2");
 
-    // The recording: switched on and named on its page, the run by F9.
-    SimProgClickTab(I->pcIntegrator, I->tsFiles);
-    if (!I->chkXVA->isChecked()) QTest::mouseClick(I->chkXVA, Qt::LeftButton, {}, QPoint(6, 6));
-    ASSERT_TRUE(RunRecording.On);
-    SimProgType(I->edXVA, "rec");
-    EXPECT_EQ(RunRecording.Name, "rec");
-    QTimer Leave;
-    int Paused = 0, Replayed = 0;
-    QObject::connect(&Leave, &QTimer::timeout, [&] {
-      if (PauseForm != nullptr && PauseForm->isVisible()) {
-        ++Paused;
-        PauseForm->btnInterrupt->click();
-      }
-      for (QWidget* W : QApplication::allWidgets())
-        if (auto* P = dynamic_cast<TXVAPauseForm*>(W); P != nullptr && P->isVisible()) {
-          ++Replayed;
-          (P->btnInterrupt->isEnabled() ? P->btnInterrupt : P->btnContinue)->click();
+  // Saved as a parameter file and as a text, each where the dialog says.
+  const fs::path Par = M / "saved.par", Txt = M / "saved.txt";
+  fs::path Chosen;
+  std::vector<TFileDialogRequest> Asked;
+  const TFileDialogHook Old = SetFileDialogHook([&](const TFileDialogRequest& R, std::string& C) {
+    Asked.push_back(R);
+    C = Chosen.string();
+    return true;
+  });
+  Chosen = Par;
+  QTest::mouseClick(I->btnParSave, Qt::LeftButton);
+  Chosen = Txt;
+  QTest::mouseClick(I->btnSaveAsText, Qt::LeftButton);
+  SimProgPump();
+  ASSERT_EQ(Asked.size(), 2u);
+  EXPECT_EQ(fs::path(Asked[0].FileName).extension(), ".par");
+  EXPECT_EQ(fs::path(Asked[1].FileName).extension(), ".txt");
+  ASSERT_TRUE(fs::exists(Par));
+  ASSERT_TRUE(fs::exists(Txt));
+  const std::string ParText = ReadAll(Par), Text = ReadAll(Txt);
+  EXPECT_NE(ParText.find("l = 2"), std::string::npos) << ParText;
+  EXPECT_NE(Text.find('l'), std::string::npos);
+  EXPECT_NE(Text.find('2'), std::string::npos);
+
+  // The other value set, then the file read back: it offers l alone.
+  ApplyMacro(0);
+  EXPECT_EQ(Length->GetValue(), 0.5);
+  Chosen = Par;
+  std::vector<std::string> Offered;
+  SimProgAnswerModals(
+      [&] {
+        QTest::mouseClick(I->btnParRead, Qt::LeftButton);
+        SimProgPump();
+      },
+      [&](QWidget* W) {
+        if (auto* D = dynamic_cast<TIdentNotFoundForm*>(W)) {
+          for (int i = 0; i < D->chkbNewValues->count(); ++i)
+            Offered.push_back(D->chkbNewValues->item(i)->text().toStdString());
+          QTest::mouseClick(D->Button1, Qt::LeftButton);
+          return;
         }
-    });
-    Leave.start(20);
-    I->activateWindow();
-    QApplication::setActiveWindow(&F);
-    SimProgAnswerModals(
-        [&] {
-          QTest::keyClick(I->btnIntegration, Qt::Key_F9);
-          EXPECT_TRUE(SimProgPumpUntil(
-              [&] { return I.isNull() && IntegrationForm != nullptr && !RunState.Running; },
-              60000));
-        },
-        [&](QWidget* W) {
-          if (auto* B = qobject_cast<QMessageBox*>(W);
-              B != nullptr && B->text() == QString::fromStdString(GetErrorText(22)))
-            SimProgDismiss(W);
-          else
-            Refuse(W);
-        });
-    EXPECT_EQ(Paused, 1);
-    ASSERT_TRUE(fs::exists(M / "rec.xva"));
+        Refuse(W);
+      });
+  SetFileDialogHook(Old);
+  ASSERT_EQ(Offered.size(), 1u);
+  EXPECT_EQ(Offered[0].rfind("l = 2", 0), 0u) << Offered[0];
+  EXPECT_EQ(Length->GetValue(), 2);
+  EXPECT_EQ(Shown(), "2");
+  EXPECT_TRUE(I->lbLastPar->isVisible());
+  EXPECT_NE(I->lbLastPar->text().toStdString().find("saved.par"), std::string::npos);
 
-    // Listed on the page of the new inspector; a double click replays it.
-    I = IntegrationForm;
-    ASSERT_FALSE(I.isNull());
-    SimProgClickTab(I->pcIntegrator, I->tsFiles);
-    QTreeWidgetItem* Rec = nullptr;
-    for (int i = 0; i < I->ListView1->topLevelItemCount(); ++i)
-      if (I->ListView1->topLevelItem(i)->text(0) == "rec.xva") Rec = I->ListView1->topLevelItem(i);
-    ASSERT_NE(Rec, nullptr);
-    const QPoint RecAt = I->ListView1->visualItemRect(Rec).center();
-    int Ended = 0;
-    SimProgAnswerModals(
-        [&] {
-          // Press, release, double click and release, as the mouse gives them.
-          QWidget* L = I->ListView1->viewport();
-          for (const QEvent::Type T : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                       QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-            QMouseEvent E(T, QPointF(RecAt), L->mapToGlobal(QPointF(RecAt)), Qt::LeftButton,
-                          T == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                          Qt::NoModifier);
-            QApplication::sendEvent(L, &E);
-          }
-          SimProgPump();
-        },
-        [&](QWidget* W) {
-          // The replay tells that it reached the recording's end.
-          if (auto* B = qobject_cast<QMessageBox*>(W); B != nullptr && Ended == 0) {
-            ++Ended;
-            SimProgDismiss(W);
-            return;
-          }
+  // The information page, filled when its tab is clicked.
+  SimProgClickTab(I->pcIntegrator, I->tsInformation);
+  const std::string Info = I->InfoMemo->toPlainText().toStdString();
+  for (const int32_t Label : {101, 102, 103, 107, 105, 106, 108})
+    EXPECT_NE(Info.find(LoadString(Label)), std::string::npos) << Label << "\n" << Info;
+  EXPECT_NE(Info.find("BDF"), std::string::npos) << Info;
+
+  if (IntegrationForm != nullptr) CloseWindowWithFrame(IntegrationForm);
+  SimProgPump();
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* W) { Refuse(W); });
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+namespace {
+
+// The pop-up menu Menu of W opened at At, as the right button asks for it,
+// and its item Item clicked. False when the menu did not open.
+bool SimProgMenuItem(QWidget* W, QPoint At, QMenu* Menu, QAction* Item) {
+  QTest::mouseClick(W, Qt::RightButton, {}, At);
+  QContextMenuEvent Request(QContextMenuEvent::Mouse, At, W->mapToGlobal(At));
+  QApplication::sendEvent(W, &Request);
+  if (!SimProgPumpUntil([&] { return Menu->isVisible(); }, 2000)) return false;
+  QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(Item).center());
+  SimProgPump();
+  return true;
+}
+
+}  // namespace
+
+// The inspector's tools and recordings with the mouse and keys on the
+// spring and block (k = 200, 0.05 m out): "Выполнить" of the test page
+// shows the spring's 10 N, which the page's pop-up menu copies as text and
+// as a table; the force switches' pop-up turns every force off, its list
+// turns the spring on again, and two clicks on a stiff switch leave it; F9
+// runs the model recorded under the name typed on the "XVA" page, the
+// recording is listed, a double click replays it, and its pop-up deletes
+// it after the question.
+TEST_F(SimulProgramWindowsTest, TheInspectorsRecordingsAndForceToolsByMouseAndKeys) {
+  const fs::path M = Dir / "Models" / "spring_mass";
+  fs::remove_all(M);
+  fs::create_directories(M.parent_path());
+  fs::copy(GeneratedExample("spring_mass"), M, fs::copy_options::recursive);
+  for (const auto& E : fs::directory_iterator(M))
+    if (E.path().extension() == ".xva") fs::remove(E.path());
+  std::unique_ptr<TSimulationForm> Form = StartWindow(M);
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  const TIntegrationSettings SavedSettings = IntegrationSettings;
+  const TRunRecording SavedRecording = RunRecording;
+  IntegrationSettings.EndTime = 0.2;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Method = MethodBDF;
+  QWidget* Run = SimProgToolButton(F, "tbtnSimulationRun");
+  ASSERT_NE(Run, nullptr);
+  SimProgClick(Run, Run->rect().center());
+  SimProgPump();
+  QPointer<TIntegrationForm> I = IntegrationForm;
+  ASSERT_FALSE(I.isNull());
+
+  // The test page: the initial point's forces.
+  SimProgClickTab(I->pcIntegrator, I->tsPrepare);
+  SimProgClickTab(I->pcTools, I->tsTest);
+  QTreeWidgetItem* Spring = nullptr;
+  for (int i = 0; i < I->lvForceTest->topLevelItemCount(); ++i)
+    if (I->lvForceTest->topLevelItem(i)->text(0).contains("spring"))
+      Spring = I->lvForceTest->topLevelItem(i);
+  ASSERT_NE(Spring, nullptr);
+  SimProgAnswerModals(
+      [&] {
+        QTest::mouseClick(I->btnRunTest, Qt::LeftButton);
+        EXPECT_TRUE(SimProgPumpUntil([&] { return !Spring->text(1).isEmpty(); }, 20000));
+      },
+      [&](QWidget* W) { Refuse(W); });
+  double Size = 0;
+  for (int c = 1; c <= 3; ++c) Size += std::pow(Spring->text(c).toDouble(), 2);
+  EXPECT_NEAR(std::sqrt(Size), 10, 1e-3);
+  QWidget* V = I->lvForceTest->viewport();
+  const QPoint At = I->lvForceTest->visualItemRect(Spring).center();
+  ASSERT_TRUE(SimProgMenuItem(V, At, I->puTest, I->miCopyTestToClipboard));
+  const QString Copied = QApplication::clipboard()->text();
+  EXPECT_TRUE(Copied.contains("spring") && Copied.contains(Spring->text(1)))
+      << Copied.toStdString();
+  ASSERT_TRUE(SimProgMenuItem(V, At, I->puTest, I->miCopyTestToWord));
+  const QMimeData* Table = QApplication::clipboard()->mimeData();
+  ASSERT_NE(Table, nullptr);
+  EXPECT_TRUE(Table->html().contains("<table") && Table->html().contains("spring"));
+
+  // The force switches: all off by the pop-up, the spring on again from
+  // the list of the forces that are off.
+  SimProgClickTab(I->pcTools, I->tsForces);
+  QTableWidget* Grid = I->sgForceOptions;
+  const QPoint Cell = Grid->visualRect(Grid->model()->index(1, 0)).center();
+  auto Forces = [] {
+    std::vector<TInspectorForce> L;
+    for (const TInspectorForce& E : IntegrationFormServices.ForceList())
+      if (!E.Header) L.push_back(E);
+    return L;
+  };
+  ASSERT_FALSE(Forces().empty());
+  ASSERT_TRUE(SimProgMenuItem(Grid->viewport(), Cell, I->puFrcOptions, I->miAllOff));
+  EXPECT_FALSE(I->miAllOn->isEnabled() && I->miOffList->isEnabled());  // as it was: all on
+  for (const TInspectorForce& E : Forces()) EXPECT_FALSE(E.Enabled) << E.Name;
+  std::vector<std::string> Listed;
+  SimProgAnswerModals(
+      [&] { ASSERT_TRUE(SimProgMenuItem(Grid->viewport(), Cell, I->puFrcOptions, I->miOffList)); },
+      [&](QWidget* W) {
+        if (auto* L = dynamic_cast<TListForm*>(W)) {
+          for (int i = 0; i < L->CheckListBox1->count(); ++i)
+            Listed.push_back(L->CheckListBox1->item(i)->text().toStdString());
+          L->CheckListBox1->setFocus();
+          L->CheckListBox1->setCurrentRow(0);
+          QTest::keyClick(L->CheckListBox1, Qt::Key_Space);
+          QTest::mouseClick(L->btnAccept, Qt::LeftButton);
+          return;
+        }
+        Refuse(W);
+      });
+  ASSERT_FALSE(Listed.empty());
+  EXPECT_NE(Listed[0].find("spring"), std::string::npos) << Listed[0];
+  EXPECT_TRUE(Forces()[0].Enabled);
+  const bool Stiff = Forces()[0].Stiff;
+  const QPoint StiffCell = Grid->visualRect(Grid->model()->index(1, 2)).center();
+  QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, StiffCell);
+  EXPECT_NE(Forces()[0].Stiff, Stiff);
+  QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, StiffCell);
+  EXPECT_EQ(Forces()[0].Stiff, Stiff);
+
+  // The recording: switched on and named on its page, the run by F9.
+  SimProgClickTab(I->pcIntegrator, I->tsFiles);
+  if (!I->chkXVA->isChecked()) QTest::mouseClick(I->chkXVA, Qt::LeftButton, {}, QPoint(6, 6));
+  ASSERT_TRUE(RunRecording.On);
+  SimProgType(I->edXVA, "rec");
+  EXPECT_EQ(RunRecording.Name, "rec");
+  QTimer Leave;
+  int Paused = 0, Replayed = 0;
+  QObject::connect(&Leave, &QTimer::timeout, [&] {
+    if (PauseForm != nullptr && PauseForm->isVisible()) {
+      ++Paused;
+      PauseForm->btnInterrupt->click();
+    }
+    for (QWidget* W : QApplication::allWidgets())
+      if (auto* P = dynamic_cast<TXVAPauseForm*>(W); P != nullptr && P->isVisible()) {
+        ++Replayed;
+        (P->btnInterrupt->isEnabled() ? P->btnInterrupt : P->btnContinue)->click();
+      }
+  });
+  Leave.start(20);
+  I->activateWindow();
+  QApplication::setActiveWindow(&F);
+  SimProgAnswerModals(
+      [&] {
+        QTest::keyClick(I->btnIntegration, Qt::Key_F9);
+        EXPECT_TRUE(SimProgPumpUntil(
+            [&] { return I.isNull() && IntegrationForm != nullptr && !RunState.Running; }, 60000));
+      },
+      [&](QWidget* W) {
+        if (auto* B = qobject_cast<QMessageBox*>(W);
+            B != nullptr && B->text() == QString::fromStdString(GetErrorText(22)))
+          SimProgDismiss(W);
+        else
           Refuse(W);
-        });
-    EXPECT_EQ(I->edXVAForRun->text(), "rec.xva");
-    EXPECT_GE(Replayed, 1);
-    EXPECT_EQ(Ended, 1);
-    Leave.stop();
+      });
+  EXPECT_EQ(Paused, 1);
+  ASSERT_TRUE(fs::exists(M / "rec.xva"));
 
-    // Its pop-up deletes it once the question is answered Yes.
-    int Asked = 0;
-    SimProgAnswerModals(
-        [&] { ASSERT_TRUE(SimProgMenuItem(I->ListView1->viewport(), RecAt, I->puXVA, I->N3)); },
-        [&](QWidget* W) {
-          if (auto* B = qobject_cast<QMessageBox*>(W)) {
-            ++Asked;
-            QAbstractButton* Yes = nullptr;
-            for (QAbstractButton* Button : B->buttons())
-              if (Button->text().remove('&') == "Да") Yes = Button;
-            ASSERT_NE(Yes, nullptr) << B->text().toStdString();
-            QTest::mouseClick(Yes, Qt::LeftButton);
-            return;
-          }
-          Refuse(W);
-        });
-    EXPECT_EQ(Asked, 1);
-    EXPECT_FALSE(fs::exists(M / "rec.xva"));
-    EXPECT_EQ(I->ListView1->topLevelItemCount(), 0);
+  // Listed on the page of the new inspector; a double click replays it.
+  I = IntegrationForm;
+  ASSERT_FALSE(I.isNull());
+  SimProgClickTab(I->pcIntegrator, I->tsFiles);
+  QTreeWidgetItem* Rec = nullptr;
+  for (int i = 0; i < I->ListView1->topLevelItemCount(); ++i)
+    if (I->ListView1->topLevelItem(i)->text(0) == "rec.xva") Rec = I->ListView1->topLevelItem(i);
+  ASSERT_NE(Rec, nullptr);
+  const QPoint RecAt = I->ListView1->visualItemRect(Rec).center();
+  int Ended = 0;
+  SimProgAnswerModals(
+      [&] {
+        // Press, release, double click and release, as the mouse gives them.
+        QWidget* L = I->ListView1->viewport();
+        for (const QEvent::Type T : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                     QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+          QMouseEvent E(T, QPointF(RecAt), L->mapToGlobal(QPointF(RecAt)), Qt::LeftButton,
+                        T == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                        Qt::NoModifier);
+          QApplication::sendEvent(L, &E);
+        }
+        SimProgPump();
+      },
+      [&](QWidget* W) {
+        // The replay tells that it reached the recording's end.
+        if (auto* B = qobject_cast<QMessageBox*>(W); B != nullptr && Ended == 0) {
+          ++Ended;
+          SimProgDismiss(W);
+          return;
+        }
+        Refuse(W);
+      });
+  EXPECT_EQ(I->edXVAForRun->text(), "rec.xva");
+  EXPECT_GE(Replayed, 1);
+  EXPECT_EQ(Ended, 1);
+  Leave.stop();
 
-    IntegrationSettings = SavedSettings;
-    RunRecording = SavedRecording;
-    if (IntegrationForm != nullptr) CloseWindowWithFrame(IntegrationForm);
-    SimProgPump();
-    SimProgAnswerModals([&] { F.close(); }, [&](QWidget* W) { Refuse(W); });
-    Form.reset();
-    EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
-  }
+  // Its pop-up deletes it once the question is answered Yes.
+  int Asked = 0;
+  SimProgAnswerModals(
+      [&] { ASSERT_TRUE(SimProgMenuItem(I->ListView1->viewport(), RecAt, I->puXVA, I->N3)); },
+      [&](QWidget* W) {
+        if (auto* B = qobject_cast<QMessageBox*>(W)) {
+          ++Asked;
+          QAbstractButton* Yes = nullptr;
+          for (QAbstractButton* Button : B->buttons())
+            if (Button->text().remove('&') == "Да") Yes = Button;
+          ASSERT_NE(Yes, nullptr) << B->text().toStdString();
+          QTest::mouseClick(Yes, Qt::LeftButton);
+          return;
+        }
+        Refuse(W);
+      });
+  EXPECT_EQ(Asked, 1);
+  EXPECT_FALSE(fs::exists(M / "rec.xva"));
+  EXPECT_EQ(I->ListView1->topLevelItemCount(), 0);
+
+  IntegrationSettings = SavedSettings;
+  RunRecording = SavedRecording;
+  if (IntegrationForm != nullptr) CloseWindowWithFrame(IntegrationForm);
+  SimProgPump();
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* W) { Refuse(W); });
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
