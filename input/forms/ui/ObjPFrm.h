@@ -62,6 +62,9 @@ class TObjParamForm : public TDataForm {
   void SetDefaultsClick(int32_t Item);
   void chkCanDragClick(bool Checked);
 
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
  private:
   void ShowColors();
   bool FLastCheckOk = true;
