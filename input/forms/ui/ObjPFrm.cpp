@@ -9,7 +9,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -350,18 +349,6 @@ void TObjParamForm::rgSelectionClick(int32_t Index) {
   if (ModelWindow != nullptr && ModelWindow->View != nullptr)
     ModelWindow->View->SetContourMode(uint8_t(Index));
   SetModified(true);
-}
-
-bool TObjParamForm::eventFilter(QObject* Watched, QEvent* Event) {
-  // Delete in the scene-image box takes the image away.
-  if (Watched == comboGO && Event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Delete &&
-      static_cast<QKeyEvent*>(Event)->modifiers() == Qt::NoModifier) {
-    comboGO->setCurrentIndex(-1);
-    comboGOChange(-1);
-    return true;
-  }
-  return TDataForm::eventFilter(Watched, Event);
 }
 
 void TObjParamForm::comboGOChange(int32_t Index) {

@@ -62,9 +62,6 @@ class TObjParamForm : public TDataForm {
   void SetDefaultsClick(int32_t Item);
   void chkCanDragClick(bool Checked);
 
- protected:
-  bool eventFilter(QObject* Watched, QEvent* Event) override;
-
  private:
   void ShowColors();
   bool FLastCheckOk = true;
