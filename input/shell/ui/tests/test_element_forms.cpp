@@ -63,6 +63,7 @@
 #include "input/forms/ui/Polyfrm.h"
 #include "input/forms/ui/RodFrm.h"
 #include "input/forms/ui/SFrcForm.h"
+#include "input/forms/ui/SubsFrm.h"
 #include "input/forms/ui/TimeFrm.h"
 #include "input/forms/ui/aFrcFrm.h"
 #include "input/forms/ui/cFrcBsc.h"
@@ -82,8 +83,10 @@
 #include "model/Points.h"
 #include "model/SFrcData.h"
 #include "model/SpecialJoints.h"
+#include "model/Subsystems.h"
 #include "model/TimeFunctions.h"
 #include "model/VXObject.h"
+#include "model/Wheelsets.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -1375,6 +1378,102 @@ TEST_F(TElementFormsTest, TheGraphicObjectFormsControlsChangeTheirObject) {
          Key(Qt::Key_End);
        },
        [&] { return Elem()->ParamsAs<IGoRec>()->igo == 1; }},
+  };
+  Walk(Rows);
+}
+
+// An included sub-model on the sub-models page: the types offered, its
+// identifier (one another sub-model has is refused with text 775), its
+// placement, and the button that opens it in a window of its own.
+TEST_F(TElementFormsTest, TheSubmodelFormsControlsChangeTheirSubmodel) {
+  auto* F = OpenForm<TSubsystemsForm>("with_subsystem", 1, "left_wheel");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_NE(F, nullptr);
+  auto* D = dynamic_cast<TSingleSSForm*>(F->DetailForm);
+  ASSERT_NE(D, nullptr);
+  TMBSSubsystem* S = D->Subsystem();
+  ASSERT_NE(S, nullptr);
+  EXPECT_EQ(F->cbSSType->count(), 3) << "included, external, suspension";
+  auto* Other = dynamic_cast<TSubsystem*>(Model->Subsystems.Get(1));
+  ASSERT_NE(Other, nullptr);
+  const std::string Taken = Other->AnyModel()->DirName;
+  ASSERT_FALSE(Taken.empty());
+  const std::vector<TRow> Rows = {
+      {"edSSIdent", [&] { Enter(D->edSSIdent, "lw"); }, [&] { return S->DirName == "lw"; }},
+      {"edSSIdent taken",
+       [&] {
+         Enter(D->edSSIdent, QString::fromStdString(Taken));
+         EXPECT_EQ(TakeSilentMessages().size(), 1u);
+       },
+       [&] {
+         return S->DirName != Taken && S->DirName != "lw" &&
+                D->edSSIdent->text().toStdString() == S->DirName;
+       }},
+      {"placement tab: edTranslX",
+       [&] {
+         ShowTab(D->PageControl1, D->TabSheet2);
+         Enter(D->edTranslX, "0.1");
+       },
+       [&] { return S->Shift1Text[0] == "0.1"; }},
+      {"edTranslZ2", [&] { Enter(D->edTranslZ2, "0.2"); },
+       [&] { return S->Shift2Text[2] == "0.2"; }},
+      {"cbRot1 End",
+       [&] {
+         FocusOn(D->cbRot[0]);
+         Key(Qt::Key_End);
+       },
+       [&] { return S->PlaceAxis[0] == 3; }},
+      {"seAngle1", [&] { Enter(D->seAngle[0], "30"); }, [&] { return S->PlaceAngle[0] == 30; }},
+      {"btnOpenInWizard",
+       [&] {
+         ShowTab(D->PageControl1, D->TabSheet1);
+         MouseClick(D->btnOpenInWizard);
+       },
+       [&] {
+         for (QWidget* W : QApplication::topLevelWidgets())
+           if (auto* V = dynamic_cast<TVXWizardForm*>(W);
+               V != nullptr && V != Window && V->EditedSubsystem == D->Holder())
+             return V->isVisible();
+         return false;
+       },
+       false},
+  };
+  Walk(Rows);
+}
+
+// A wheelset on the sub-models page: its radius and half base (a text that
+// is no number refused with text 286); its placement takes only the shift
+// along x.
+TEST_F(TElementFormsTest, TheWheelsetFormsControlsChangeTheirWheelset) {
+  auto* F = OpenForm<TSubsystemsForm>("all_families", 1, "wheelset");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_NE(F, nullptr);
+  auto* D = dynamic_cast<TRWForm*>(F->DetailForm);
+  ASSERT_NE(D, nullptr);
+  TRailWheelNew* W = D->Wheelset();
+  ASSERT_NE(W, nullptr);
+  const double Radius = W->WheelRadius;
+  const std::vector<TRow> Rows = {
+      {"wheelset tab: edWRadius",
+       [&] {
+         ShowTab(D->PageControl1, D->tsWheelset);
+         Enter(D->edWRadius, "0.5");
+       },
+       [&] { return W->WheelRadius == 0.5 && Radius != 0.5; }},
+      {"edWRadius refuses a text",
+       [&] {
+         Enter(D->edWRadius, "r");
+         EXPECT_EQ(TakeSilentMessages().size(), 1u);
+         Enter(D->edWRadius, "0.5");
+       },
+       [&] { return W->WheelRadius == 0.5; }, false},
+      {"edWBase", [&] { Enter(D->edWBase, "0.8"); }, [&] { return W->HalfBase == 0.8; }},
+      {"placement tab", [&] { ShowTab(D->PageControl1, D->TabSheet2); },
+       [&] {
+         return D->edTranslX->isEnabled() && !D->gbRotation->isVisible() &&
+                !D->gbTranslation2->isVisible();
+       },
+       false},
   };
   Walk(Rows);
 }
