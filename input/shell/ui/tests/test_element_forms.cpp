@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -37,10 +38,12 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "apps/common/ui/ElemListFrm.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
@@ -50,6 +53,7 @@
 #include "input/forms/ui/BFrcLawFrms.h"
 #include "input/forms/ui/BodyFrm.h"
 #include "input/forms/ui/CFrcFrm.h"
+#include "input/forms/ui/ConnFrm.h"
 #include "input/forms/ui/FictFrm.h"
 #include "input/forms/ui/GE_GO.h"
 #include "input/forms/ui/GOFrm.h"
@@ -107,8 +111,10 @@ class TElementFormsTest : public TMainWindowFixture {
     OpenShownMainWindow();
   }
   // The model window of a copy of an example, in front.
-  void Open(const std::string& Example) {
-    Model = OpenFolder(CopyExample(Example));
+  void Open(const std::string& Example) { OpenAt(CopyExample(Example)); }
+  // The model window of the model in Folder, in front.
+  void OpenAt(const std::filesystem::path& Folder) {
+    Model = OpenFolder(Folder);
     ASSERT_NE(Model, nullptr);
     Window = Main->WindowOf(Model);
     ASSERT_NE(Window, nullptr);
@@ -1476,6 +1482,94 @@ TEST_F(TElementFormsTest, TheWheelsetFormsControlsChangeTheirWheelset) {
        false},
   };
   Walk(Rows);
+}
+
+// The connection page of a model whose sub-model has a spring tied to the
+// outside and whose own body has a point: the spring selected with a click
+// and Enter, the point chosen in the picker, the tick taken off again, a
+// tick set by hand undone, and the picker opened from the right button's
+// menu.
+TEST_F(TElementFormsTest, TheConnectionFormsControlsConnectTheSubmodelsLinks) {
+  Open("with_subsystem");
+  if (IsSkipped() || HasFatalFailure()) return;
+  {
+    auto* H = dynamic_cast<TSubsystem*>(Model->Subsystems.Get(0));
+    ASSERT_NE(H, nullptr);
+    TVXSimpleObject* Wheel = H->AnyModel();
+    auto* Spring = new TBFrc(Wheel);
+    Spring->SetName("spring");
+    Spring->SetBody1(Wheel->FindBody("wheel"));
+    Spring->SetBody2(External);
+    Wheel->BFrcs.Add(Spring);
+    auto* P = new TVX3DPoint(Model->FindBody("frame"));
+    P->SetCoordText(1, "0.1");
+    P->PointName = "c1";
+    Model->FindBody("frame")->ContactPoints.Add(P);
+    Wheel->UpdateLists(true);
+    Model->UpdateLists(true);
+    ASSERT_TRUE(Model->SaveModel());
+    const std::filesystem::path Folder = std::filesystem::path(Model->Dir) / Model->GetName();
+    Main->CloseModel(Model, true);
+    OpenAt(Folder);
+    if (IsSkipped() || HasFatalFailure()) return;
+  }
+  auto* F = OpenPage<TConnectionForm>(10);
+  ASSERT_NE(F, nullptr);
+  QListWidget* L = F->ExtElementList;
+  ASSERT_EQ(L->count(), 1);
+  ASSERT_EQ(L->item(0)->text().toStdString(), "left_wheel.spring");
+  TBasicElement* Spring = F->Listed[0];
+  const auto Item = [L] { return L->visualItemRect(L->item(0)); };
+  const auto Tick = [L, Item] {
+    QStyleOptionViewItem O;
+    O.initFrom(L);
+    O.rect = Item();
+    O.features |= QStyleOptionViewItem::HasCheckIndicator;
+    MouseClick(L->viewport(),
+               L->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &O, L).center());
+  };
+  const auto Ticked = [L] { return L->item(0)->checkState() == Qt::Checked; };
+  const auto Choose = [&] {
+    ASSERT_NE(F->Picker, nullptr);
+    QTreeWidget* T = F->Picker->TreeView1;
+    QTreeWidgetItem* Node = nullptr;
+    for (QTreeWidgetItemIterator It(T); *It; ++It)
+      if (auto* Pt = dynamic_cast<TVX3DPoint*>(
+              static_cast<TBasicElement*>(static_cast<TObject*>(TElemListFrm::NodeData(*It))));
+          Pt != nullptr && Pt->PointName == "c1")
+        Node = *It;
+    ASSERT_NE(Node, nullptr);
+    T->scrollToItem(Node);
+    MouseClick(T->viewport(), T->visualItemRect(Node).center());
+  };
+  const std::vector<TRow> Rows = {
+      {"a click on the spring, Enter",
+       [&] {
+         MouseClick(L->viewport(), Item().center());
+         Key(Qt::Key_Return);
+       },
+       [&] { return F->Picker != nullptr && F->Picker->isVisible(); }, false},
+      {"the point chosen", Choose,
+       [&] {
+         return Ticked() && Model->Connections.Count() == 1 && F->Picker == nullptr &&
+                L->item(0)->text().contains("-->");
+       }},
+      {"the tick taken off", Tick,
+       [&] {
+         return !Ticked() && Model->Connections.Count() == 0 &&
+                L->item(0)->text().toStdString() == "left_wheel.spring";
+       }},
+      {"a tick set by hand", Tick, [&] { return !Ticked(); }, false},
+      {"right button: assign a point",
+       [&] {
+         QTest::mouseClick(L->viewport(), Qt::RightButton, Qt::NoModifier, Item().center());
+         MenuClick(F->puConnection, 0);
+         Choose();
+       },
+       [&] { return Ticked() && Model->Connections.Count() == 1; }},
+  };
+  Walk(Rows);
+  EXPECT_EQ(F->Listed[0], Spring);
 }
 
 }  // namespace
