@@ -785,6 +785,21 @@ TEST_F(TElementFormsTest, TheLinearForceFormsControlsChangeTheirElement) {
       {"ceMatrix: OK", [&] { EditMatrix("77", true); },
        [&] { return L->C[0][0] == "77" && F->ceMatrix->text().toStdString() == LoadString(725); }},
       {"ceMatrix: Cancel", [&] { EditMatrix("88", false); }, [&] { return L->C[0][0] == "77"; }},
+      {"btnCompute2Body", [&] { MouseClick(F->btnCompute2Body); },
+       [&] {
+         // The point given in body 2's axes lies where ro2 of body 1 lies.
+         TBody *B1 = L->Body1, *B2 = L->GetBody2();
+         double Worst = 0;
+         for (int i = 1; i <= 3; ++i) {
+           double From1 = B1->Position.Comp(i), From2 = B2->Position.Comp(i);
+           for (int k = 1; k <= 3; ++k) {
+             From1 += B1->Rotation(i, k) * L->Point2.Comp(k);
+             From2 += B2->Rotation(i, k) * std::stod(L->GetPointText(2, k));
+           }
+           Worst = std::max(Worst, std::fabs(From1 - From2));
+         }
+         return Worst < 1e-9 && F->edX2->text().toStdString() == L->GetPointText(2, 1);
+       }},
       {"cbElementType Down: dissipative", [&] { ChooseType(F->cbElementType, Qt::Key_Down); },
        [&] {
          return L->Kind == 1 && L->ForceText[0].empty() && F->edFX->text().isEmpty() &&
