@@ -908,6 +908,15 @@ TEST_F(TElementFormsTest, TheSpecialForceFormsControlsChangeTheirForce) {
                   return S != nullptr && S->Kind == Kind && F->DetailForm != nullptr;
                 }};
   };
+  // The law box of the axial force or torque on its own page, stepped from
+  // "none" to the first law.
+  const auto LawBox = [&](bool Torque) {
+    auto* C = Form(Of<TComboFrictionForm>);
+    QComboBox* Box = Torque ? C->cbTrqType : C->cbElementType;
+    for (int i = 0; i < C->Pages->count(); ++i)
+      if (C->Pages->widget(i)->isAncestorOf(Box)) ShowTab(C->Pages, C->Pages->widget(i));
+    ChooseType(Box, Qt::Key_Down);
+  };
   const std::vector<TRow> Rows = {
       {"spring: edHeight", [&] { Enter(Form(Of<TSpringForm>)->edHeight, "1.2"); },
        [&] { return Data(Of<TSpringFrc>)->Height == "1.2"; }},
@@ -944,7 +953,73 @@ TEST_F(TElementFormsTest, TheSpecialForceFormsControlsChangeTheirForce) {
        [&] {
          return Data(Of<TComboFriction>)->Flat == !Form(Of<TComboFrictionForm>)->chk3D->isChecked();
        }},
+      {"combined friction: chkClearance",
+       [&] { MouseClick(Form(Of<TComboFrictionForm>)->chkClearance); },
+       [&] {
+         auto* C = Form(Of<TComboFrictionForm>);
+         return Data(Of<TComboFriction>)->Clearance &&
+                C->Pages->isTabVisible(C->Pages->indexOf(C->tsClearance));
+       }},
+      {"combined friction: the axial force's law", [&] { LawBox(false); },
+       [&] {
+         auto* C = Form(Of<TComboFrictionForm>);
+         return Data(Of<TComboFriction>)->GetFrictionLawType() == 0 &&
+                dynamic_cast<TBFrcLinForm*>(C->FrictionForm) != nullptr &&
+                C->FrictionForm->PanelData->isVisible();
+       }},
+      {"the axial force's linear law: edC",
+       [&] {
+         Enter(dynamic_cast<TBFrcLinForm*>(Form(Of<TComboFrictionForm>)->FrictionForm)->edC, "7");
+       },
+       [&] {
+         auto* L = dynamic_cast<TBFrcLinear*>(Data(Of<TComboFriction>)->FrictionLaw.get());
+         return L != nullptr && L->k == "7";
+       }},
+      {"combined friction: the axial torque's law", [&] { LawBox(true); },
+       [&] {
+         auto* C = Form(Of<TComboFrictionForm>);
+         return Data(Of<TComboFriction>)->GetTorqueLawType() == 0 && C->TorqueForm != nullptr &&
+                C->TorqueForm->PanelData->isVisible();
+       }},
       Type(Qt::Key_Down, 2),
+      {"cam: cbElementType End: a flat follower",
+       [&] {
+         FocusOn(Form(Of<TCamForm>)->cbElementType);
+         Key(Qt::Key_End);
+       },
+       [&] {
+         return Data(Of<TCamForce>)->Contact == CamContact::Plane &&
+                Form(Of<TCamForm>)->edEX2->isVisible() &&
+                !Form(Of<TCamForm>)->edRRoller->isVisible();
+       }},
+      {"cam: edEX2", [&] { Enter(Form(Of<TCamForm>)->edEX2, "1"); },
+       [&] { return Data(Of<TCamForce>)->E2.x == 1; }},
+      {"cam: edC", [&] { Enter(Form(Of<TCamForm>)->edC, "2e6"); },
+       [&] { return Data(Of<TCamForce>)->cstiff == "2e6"; }},
+      {"cam: a profile given separately",
+       [&] { MouseClick(Form(Of<TCamForm>)->rgCamProfileTypeButtons->button(1)); },
+       [&] {
+         return !Data(Of<TCamForce>)->GoFromBody &&
+                Form(Of<TCamForm>)->PanelForUserProfile->isVisible() &&
+                !Form(Of<TCamForm>)->PanelForBodyGo->isVisible();
+       }},
+      {"cam: edEY1", [&] { Enter(Form(Of<TCamForm>)->edEY1, "1"); },
+       [&] { return Data(Of<TCamForce>)->E1.y == 1; }},
+      {"cam: seAngle", [&] { Enter(Form(Of<TCamForm>)->seAngle, "15"); },
+       [&] { return Data(Of<TCamForce>)->Angle == 15; }},
+      {"cam: chkUnilateral", [&] { MouseClick(Form(Of<TCamForm>)->chkUnilateral); },
+       [&] { return !Data(Of<TCamForce>)->Unilateral; }},
+      {"cam: cbElementType Home: a roller",
+       [&] {
+         FocusOn(Form(Of<TCamForm>)->cbElementType);
+         Key(Qt::Key_Home);
+       },
+       [&] {
+         return Data(Of<TCamForce>)->Contact == CamContact::Roller &&
+                Form(Of<TCamForm>)->edRRoller->isVisible();
+       }},
+      {"cam: edRRoller", [&] { Enter(Form(Of<TCamForm>)->edRRoller, "0.07"); },
+       [&] { return Data(Of<TCamForce>)->RollerRadius == "0.07"; }},
       Type(Qt::Key_Down, 3),
   };
   Walk(Rows);
