@@ -56,6 +56,7 @@
 #include "input/forms/ui/ConnFrm.h"
 #include "input/forms/ui/FictFrm.h"
 #include "input/forms/ui/GE_GO.h"
+#include "input/forms/ui/GJntFrm.h"
 #include "input/forms/ui/GOFrm.h"
 #include "input/forms/ui/Geform.h"
 #include "input/forms/ui/J1dofFrm.h"
@@ -68,7 +69,9 @@
 #include "input/forms/ui/RodFrm.h"
 #include "input/forms/ui/SFrcForm.h"
 #include "input/forms/ui/SubsFrm.h"
+#include "input/forms/ui/TcFrm.h"
 #include "input/forms/ui/TimeFrm.h"
+#include "input/forms/ui/TvRvFrm.h"
 #include "input/forms/ui/aFrcFrm.h"
 #include "input/forms/ui/cFrcBsc.h"
 #include "input/forms/ui/cFrcPlan.h"
@@ -1660,6 +1663,107 @@ TEST_F(TElementFormsTest, TheConnectionFormsControlsConnectTheSubmodelsLinks) {
   };
   Walk(Rows);
   EXPECT_EQ(F->Listed[0], Spring);
+}
+
+// A generalized joint's elementary transformations: the constant
+// translation's texts, a tab click to the coordinate along a vector, its
+// axis list and initial value, its type changed in the type list, and the
+// add, insert and delete buttons of the list.
+TEST_F(TElementFormsTest, TheGeneralizedJointFormsControlsChangeTheirTransformations) {
+  Open("external_joint");
+  if (IsSkipped() || HasFatalFailure()) return;
+  TJointForm* F = OpenJoint("tether");
+  ASSERT_NE(F, nullptr);
+  auto* D = dynamic_cast<TGeneralJointForm*>(F->DetailForm);
+  ASSERT_NE(D, nullptr);
+  TOOList* List = D->Elements;
+  ASSERT_NE(List, nullptr);
+  ASSERT_EQ(List->Count(), 3);
+  const auto ET = [List](int32_t I) { return static_cast<TET*>(List->Get(I)); };
+  const auto Form = [D](auto* Sample) { return As(Sample, D->DetailForm); };
+  const auto Tab = [D](int I) {
+    MouseClick(D->tcDataList, D->tcDataList->tabRect(I).center());
+    ASSERT_EQ(D->tcDataList->currentIndex(), I);
+  };
+  const std::vector<TRow> Rows = {
+      {"constant translation: edEX", [&] { Enter(Form(Of<TETTcForm>)->edEX, "0.15"); },
+       [&] { return As(Of<TETtc>, ET(0)->Data.get())->GetCoordText(1) == "0.15"; }},
+      {"the second tab", [&] { Tab(1); },
+       [&] { return D->Current() == ET(1) && Form(Of<TTvRvForm>) != nullptr; }, false},
+      {"coordinate: cbVector, X",
+       [&] {
+         FocusOn(Form(Of<TTvRvForm>)->cbVector);
+         Key(Qt::Key_Home);
+         PickDown(1);
+       },
+       [&] {
+         const TVector3& A = As(Of<TETGeneral>, ET(1)->Data.get())->Axis;
+         return A.x == 1 && A.y == 0 && A.z == 0 &&
+                D->tcDataList->tabText(1).toStdString() == D->ETCaption(ET(1));
+       }},
+      {"coordinate: seX0", [&] { Enter(Form(Of<TTvRvForm>)->seX0, "0.25"); },
+       [&] { return As(Of<TETGeneral>, ET(1)->Data.get())->Coord0 == 0.25; }},
+      {"cbETType Down",
+       [&] {
+         const int32_t Was = ET(1)->Type;
+         FocusOn(D->cbETType);
+         SetSilentAnswer(mrYes);
+         PickDown(1);
+         SetSilentAnswer(mrNo);
+         TakeSilentMessages();
+         EXPECT_NE(ET(1)->Type, Was);
+       },
+       [&] { return D->DetailForm != nullptr && D->cbETType->currentIndex() == ET(1)->Type; }},
+      {"+", [&] { MouseClick(D->btnAdd); }, [&] { return List->Count() == 4; }},
+      {"insert",
+       [&] {
+         Tab(0);
+         MouseClick(D->btnInsert);
+       },
+       [&] {
+         return List->Count() == 5 && ET(0)->Type == ETType::None && ET(1)->Type == ETType::tc;
+       }},
+      {"-",
+       [&] {
+         SetSilentAnswer(mrYes);
+         MouseClick(D->btnDelete);
+         SetSilentAnswer(mrNo);
+         TakeSilentMessages();
+       },
+       [&] { return List->Count() == 4; }},
+  };
+  Walk(Rows);
+}
+
+// A new joint named by the bodies chosen for it: "Joint" and a number
+// becomes "j", body 1, "_" and body 2; a name that another joint bears
+// takes "_1".
+TEST_F(TElementFormsTest, ANewJointIsNamedAfterItsBodies) {
+  Open("all_families");
+  if (IsSkipped() || HasFatalFailure()) return;
+  TJointForm* F = OpenJoint("pivot");
+  ASSERT_NE(F, nullptr);
+  const auto ChooseBody = [&](QToolButton* Button, const std::string& Name) {
+    MouseClick(Button);
+    ASSERT_NE(F->Chooser, nullptr);
+    QTreeWidget* T = F->Chooser->TreeView1;
+    for (QTreeWidgetItemIterator It(T); *It; ++It)
+      if ((*It)->text(0).toStdString() == Name) {
+        T->scrollToItem(*It);
+        MouseClick(T->viewport(), T->visualItemRect(*It).center());
+        return;
+      }
+    ADD_FAILURE() << "no body " << Name;
+  };
+  for (const char* Expected : {"jblock_arm", "jblock_arm_1"}) {
+    SCOPED_TRACE(Expected);
+    MouseClick(F->btnAdd);
+    ASSERT_EQ(F->Joint()->GetName().rfind("Joint", 0), 0u) << F->Joint()->GetName();
+    ChooseBody(F->btnBody1, "block");
+    ChooseBody(F->btnBody2, "arm");
+    EXPECT_EQ(F->Joint()->GetName(), Expected);
+    EXPECT_EQ(F->edName->text().toStdString(), Expected);
+  }
 }
 
 }  // namespace
