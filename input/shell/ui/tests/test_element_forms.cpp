@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -48,6 +49,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "graphics3d/elements/GraphicElement.h"
+#include "graphs/plot/ui/VXVarGraphs.h"
 #include "input/forms/ui/BFLFrm.h"
 #include "input/forms/ui/BFrcForm.h"
 #include "input/forms/ui/BFrcLawFrms.h"
@@ -246,6 +248,22 @@ class TElementFormsTest : public TMainWindowFixture {
     ASSERT_EQ(Grid->currentRow(), Row);
     for (const QChar C : Text) TypeChar(C);
     Key(Qt::Key_Return);
+  }
+  // The time function's table right-clicked on its row Row, and Item of
+  // its menu clicked.
+  static void TimeMenu(TTimeForm* T, int Row, QAction* Item) {
+    QTableWidget* G = T->StringGrid;
+    const QPoint At = G->visualItemRect(G->item(Row, 0)).center();
+    MouseClick(G->viewport(), At);
+    // A right click asks the grid for its menu.
+    QTest::mouseClick(G->viewport(), Qt::RightButton, Qt::NoModifier, At);
+    if (!T->PopupMenu->isVisible()) {
+      QContextMenuEvent Menu(QContextMenuEvent::Mouse, At, G->viewport()->mapToGlobal(At));
+      QApplication::sendEvent(G->viewport(), &Menu);
+    }
+    ASSERT_TRUE(T->PopupMenu->isVisible());
+    ASSERT_TRUE(Item->isEnabled());
+    MouseClick(T->PopupMenu, T->PopupMenu->actionGeometry(Item).center());
   }
   // A click on item Item of the menu Menu, which must be shown.
   static void MenuClick(QMenu* Menu, int Item) {
@@ -452,6 +470,54 @@ TEST_F(TElementFormsTest, TheOneDegreeJointFormsControlsChangeTheirJoint) {
          }},
         {"the time function's edFunctionName", [&] { Enter(D->TimeForm->edFunctionName, "drive"); },
          [&] { return J1->GetTimeFunction()->FunctionName == "drive"; }},
+        {"the time function's Файл",
+         [&] { MouseClick(D->TimeForm->TFunctionTypeButtons->button(3)); },
+         [&] {
+           return J1->GetTimeFunction()->Kind == TTimeFunction::tfFile &&
+                  D->TimeForm->FilenameEdit->isVisible() && !D->TimeForm->StringGrid->isVisible();
+         }},
+        {"the time function's FilenameEdit",
+         [&] { Enter(D->TimeForm->FilenameEdit, " drive.dat "); },
+         [&] { return J1->GetTimeFunction()->FileName == "drive.dat"; }},
+        {"the time function's Расписание",
+         [&] { MouseClick(D->TimeForm->TFunctionTypeButtons->button(2)); },
+         [&] {
+           return J1->GetTimeFunction()->Kind == TTimeFunction::tfSchedule &&
+                  D->TimeForm->StringGrid->isVisible() && D->TimeForm->StringGrid->rowCount() == 2;
+         }},
+        {"the table's menu: Добавить строку",
+         [&] { TimeMenu(D->TimeForm, 1, D->TimeForm->miAddLine); },
+         [&] {
+           const auto& T = J1->GetTimeFunction()->ScheduleTimes;
+           return T.size() == 3 && T.back() == T[1] + "+1" &&
+                  D->TimeForm->StringGrid->rowCount() == 3;
+         }},
+        {"the table's menu: Вставить строку",
+         [&] { TimeMenu(D->TimeForm, 0, D->TimeForm->miInsertLine); },
+         [&] {
+           const auto& T = J1->GetTimeFunction()->ScheduleTimes;
+           return T.size() == 4 && T[0].empty() && J1->GetTimeFunction()->ScheduleValues[0].empty();
+         }},
+        {"the table's menu: Удалить строку",
+         [&] { TimeMenu(D->TimeForm, 0, D->TimeForm->miDeleteLine); },
+         [&] { return J1->GetTimeFunction()->ScheduleTimes.size() == 3; }},
+        {"the table's menu: Нарисовать...",
+         [&] {
+           int32_t Curves = -1;
+           // The plot window, once shown, is counted and closed.
+           QTimer Watch;
+           QObject::connect(&Watch, &QTimer::timeout, [&Curves] {
+             for (QWidget* W : QApplication::topLevelWidgets())
+               if (auto* G = dynamic_cast<TVXVarGraphs*>(W); G != nullptr && G->isVisible()) {
+                 Curves = G->VariableCount();
+                 G->close();
+               }
+           });
+           Watch.start(20);
+           TimeMenu(D->TimeForm, 0, D->TimeForm->miShowPlot);
+           EXPECT_EQ(Curves, 3);
+         },
+         [] { return true; }, false},
     };
     Walk(Rows);
     TakeSilentMessages();
