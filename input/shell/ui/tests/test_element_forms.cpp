@@ -84,6 +84,7 @@
 #include "model/CamSpring.h"
 #include "model/Contacts.h"
 #include "model/ElementaryTransforms.h"
+#include "model/ForceLawLists.h"
 #include "model/ForceLaws.h"
 #include "model/GraphicObject.h"
 #include "model/Joints.h"
@@ -539,6 +540,10 @@ TEST_F(TElementFormsTest, TheJointForceLawFormsControlsChangeTheirLaw) {
   ASSERT_LT(J1->GetForceLawType(), 0);
   const auto Law = [J1](auto* Sample) { return As(Sample, J1->GetForceLaw()); };
   const auto Form = [D](auto* Sample) { return As(Sample, D->LawForm); };
+  const auto Point = [&](int32_t I) {
+    return static_cast<TVX3DPoint*>(
+        static_cast<TBasicElement*>(Law(Of<TBFrcPointsSymb>)->Points.Get(I)));
+  };
   // The next kind of the list taken with the keys.
   const auto NextKind = [&](int32_t Kind) {
     return TRow{"cbJFrcType",
@@ -598,6 +603,35 @@ TEST_F(TElementFormsTest, TheJointForceLawFormsControlsChangeTheirLaw) {
        }},
       {"points: t", [&] { MouseClick(Form(Of<TBFrcPointsSymbForm>)->ArgumentButtons->button(2)); },
        [&] { return Law(Of<TBFrcPointsSymb>)->Argument == 2; }},
+      {"points: a cell typed",
+       [&] { EnterCell(Form(Of<TBFrcPointsSymbForm>)->StringGrid, 0, 0, "0.5"); },
+       [&] { return Point(0)->GetCoordText(1) == "0.5"; }},
+      {"points: Ctrl+C", [&] { Key(Qt::Key_C, Qt::ControlModifier); },
+       [&] {
+         return Law(Of<TBFrcPointsSymb>)->Points.Count() == 2 && Point(1)->GetCoordText(1) == "0.5";
+       }},
+      {"points: Ctrl+keypad plus",
+       [&] { Key(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier); },
+       [&] { return Law(Of<TBFrcPointsSymb>)->Points.Count() == 3; }},
+      {"points: Ctrl+keypad minus",
+       [&] { Key(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier); },
+       [&] { return Law(Of<TBFrcPointsSymb>)->Points.Count() == 2; }},
+      {"points: btnVisualize",
+       [&] {
+         int32_t Curves = -1;
+         QTimer Watch;
+         QObject::connect(&Watch, &QTimer::timeout, [&Curves] {
+           for (QWidget* W : QApplication::topLevelWidgets())
+             if (auto* G = dynamic_cast<TVXVarGraphs*>(W); G != nullptr && G->isVisible()) {
+               Curves = G->VariableCount();
+               G->close();
+             }
+         });
+         Watch.start(20);
+         MouseClick(Form(Of<TBFrcPointsSymbForm>)->btnVisualize);
+         EXPECT_EQ(Curves, 1);
+       },
+       [] { return true; }, false},
       NextKind(7),
       {"expression: edF", [&] { Enter(Form(Of<TBFrcExprForm>)->edF, "-2*x-v"); },
        [&] { return Law(Of<TBFrcExpression>)->Expression == "-2*x-v"; }},
@@ -605,7 +639,23 @@ TEST_F(TElementFormsTest, TheJointForceLawFormsControlsChangeTheirLaw) {
       {"external: edIdentifier", [&] { Enter(Form(Of<TbFrcExtForm>)->edIdentifier, "bforce1"); },
        [&] { return Law(Of<TBFrcExternal>)->ForceName == "bforce1"; }},
       NextKind(9),
-      {"list", [] {}, [&] { return dynamic_cast<TBFrcListForm*>(D->LawForm) != nullptr; }, false},
+      {"list: +", [&] { MouseClick(Form(Of<TBFrcListForm>)->btnAdd); },
+       [&] {
+         return Law(Of<TBFrcList>)->Count() == 1 && Form(Of<TBFrcListForm>)->cbFrcType->isVisible();
+       }},
+      {"list: cbFrcType Down",
+       [&] {
+         FocusOn(Form(Of<TBFrcListForm>)->cbFrcType);
+         SetSilentAnswer(mrYes);
+         PickDown(1);
+         SetSilentAnswer(mrNo);
+         TakeSilentMessages();
+       },
+       [&] {
+         auto* L = Form(Of<TBFrcListForm>);
+         return Law(Of<TBFrcList>)->Entry(0)->LawType >= 0 && L->LawForm != nullptr &&
+                L->LawForm->PanelData->isVisible();
+       }},
   };
   Walk(Rows);
 }
