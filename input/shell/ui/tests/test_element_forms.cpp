@@ -78,6 +78,7 @@
 #include "input/forms/ui/cFrcBsc.h"
 #include "input/forms/ui/cFrcPlan.h"
 #include "input/shell/ui/WizFrmN.h"
+#include "input/shell/ui/editview/IAnWin.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
@@ -1879,6 +1880,69 @@ TEST_F(TElementFormsTest, ANewJointIsNamedAfterItsBodies) {
     ChooseBody(F->btnBody2, "arm");
     EXPECT_EQ(F->Joint()->GetName(), Expected);
     EXPECT_EQ(F->edName->text().toStdString(), Expected);
+  }
+}
+
+// A click in the view on the body a page shows adds a point where the body
+// was hit: the bodies page to the body's points, the plane-and-points
+// contact to the points of its first body. The new point lies on the
+// body's picture, in the body's axes.
+TEST_F(TElementFormsTest, AClickOnTheShownBodyAddsAPointWhereItWasClicked) {
+  Open("all_families");
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto* View = dynamic_cast<TIAnimationWindow*>(Window->View);
+  ASSERT_NE(View, nullptr);
+  View->PaintBox->setFixedSize(400, 400);
+  QApplication::processEvents();
+  if (!View->PaintBox->context() && (View->Grab(), !View->PaintBox->context()))
+    GTEST_SKIP() << "no GL context";
+  TBody* Block = Model->FindBody("block");
+  ASSERT_NE(Block, nullptr);
+  struct TCase {
+    const char* Page;
+    std::function<TOOList*()> Open;
+  };
+  const std::vector<TCase> Cases = {
+      {"bodies",
+       [&]() -> TOOList* {
+         auto* F = OpenElement<TBodyForm>(3, "block");
+         return F != nullptr ? &F->Body()->ContactPoints : nullptr;
+       }},
+      {"plane-and-points contact",
+       [&]() -> TOOList* {
+         auto* F = OpenElement<TCFrcForm>(7, "floor");
+         auto* D = F != nullptr ? dynamic_cast<TcPlanePointForm*>(F->DetailForm) : nullptr;
+         return D != nullptr ? &D->PlanePoint()->Points : nullptr;
+       }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Page);
+    TOOList* Points = C.Open();
+    ASSERT_NE(Points, nullptr);
+    const int32_t N = Points->Count();
+    QApplication::processEvents();
+    View->Grab();
+    int32_t X = -1, Y = -1;
+    // Inside the block's picture, clear of its axes at the origin.
+    TVector3 At = Block->Position;
+    const TVector3 Local{0.05, 0.04, -0.1};
+    for (int i = 1; i <= 3; ++i)
+      for (int k = 1; k <= 3; ++k) At.Comp(i) += Block->Rotation(i, k) * Local.Comp(k);
+    View->ModelToScreen(At, X, Y);
+    Model->IsChanged = false;
+    SendMouse(View->PaintBox, QEvent::MouseMove, X, Y, Qt::NoButton);
+    SendMouse(View->PaintBox, QEvent::MouseButtonPress, X, Y, Qt::LeftButton);
+    SendMouse(View->PaintBox, QEvent::MouseButtonRelease, X, Y, Qt::NoButton);
+    QApplication::processEvents();
+    ASSERT_EQ(Points->Count(), N + 1);
+    EXPECT_TRUE(Model->IsChanged);
+    // In the block's axes the point lies on its picture: a box 0.2 wide
+    // about the block's origin.
+    auto* P = static_cast<TVX3DPoint*>(static_cast<TBasicElement*>(Points->Get(N)));
+    const double PX = std::stod(P->GetCoordText(1)), PY = std::stod(P->GetCoordText(2)),
+                 PZ = std::stod(P->GetCoordText(3));
+    const double Out = std::max({std::fabs(PX), std::fabs(PY), std::fabs(PZ)});
+    EXPECT_NEAR(Out, 0.1, 1e-3) << PX << " " << PY << " " << PZ;
   }
 }
 
