@@ -40,7 +40,9 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,7 @@
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
+#include "foundation/ui/FileDialogs.h"
 #include "graphics3d/elements/GraphicElement.h"
 #include "graphs/plot/ui/VXVarGraphs.h"
 #include "input/forms/ui/BFLFrm.h"
@@ -56,6 +59,7 @@
 #include "input/forms/ui/BodyFrm.h"
 #include "input/forms/ui/CFrcFrm.h"
 #include "input/forms/ui/ConnFrm.h"
+#include "input/forms/ui/CoordInfoFrm.h"
 #include "input/forms/ui/FictFrm.h"
 #include "input/forms/ui/GE_GO.h"
 #include "input/forms/ui/GJntFrm.h"
@@ -1501,6 +1505,15 @@ TEST_F(TElementFormsTest, TheGraphicObjectFormsControlsChangeTheirObject) {
   const auto Poly = [E] { return dynamic_cast<TPolyForm*>(E->DetailForm); };
   const auto Vertices = [Elem] { return Elem()->ParamsAs<IPolRec>()->Vertices; };
   const auto Faces = [Elem] { return Elem()->ParamsAs<IPolRec>()->Faces; };
+  // The file dialogs answered with one file of the test's folder.
+  const std::string File = (Dir / "arm.vxi").string();
+  struct TRestore {
+    TFileDialogHook Hook;
+    ~TRestore() { SetFileDialogHook(Hook); }
+  } Restore{SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
+    Chosen = File;
+    return true;
+  })};
   const std::vector<TRow> Rows = {
       {"placement tab: edTranslX",
        [&] {
@@ -1594,6 +1607,15 @@ TEST_F(TElementFormsTest, TheGraphicObjectFormsControlsChangeTheirObject) {
          Key(Qt::Key_End);
        },
        [&] { return Elem()->ParamsAs<IGoRec>()->igo == 1; }},
+      {"btnSave", [&] { MouseClick(F->btnSave); },
+       [&] {
+         std::ifstream In(File);
+         const std::string Text((std::istreambuf_iterator<char>(In)), {});
+         return Text.find("OBJECT;") != std::string::npos;
+       },
+       false},
+      {"btnOpen: the file's elements appended", [&] { MouseClick(F->btnOpen); },
+       [&] { return G->Elements.size() == 2 * (N + 1); }},
   };
   Walk(Rows);
 }
@@ -1944,6 +1966,27 @@ TEST_F(TElementFormsTest, AClickOnTheShownBodyAddsAPointWhereItWasClicked) {
     const double Out = std::max({std::fabs(PX), std::fabs(PY), std::fabs(PZ)});
     EXPECT_NEAR(Out, 0.1, 1e-3) << PX << " " << PY << " " << PZ;
   }
+}
+
+// The model's information page, opened from its node in the tree: the
+// branches of the element kinds in their order, the joints numbered with
+// their full names, and the coordinates of the uncut joints.
+TEST_F(TElementFormsTest, TheInformationPageListsTheModelsElementsAndCoordinates) {
+  Open("all_families");
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto* F = OpenPage<TCoordForm>(11);
+  ASSERT_NE(F, nullptr);
+  QTreeWidget* T = F->TreeView1;
+  ASSERT_EQ(T->topLevelItemCount(), 11);
+  const int32_t Order[11] = {699, 700, 660, 701, 702, 703, 706, 704, 705, 707, 697};
+  for (int i = 0; i < 11; ++i)
+    EXPECT_EQ(T->topLevelItem(i)->text(0).toStdString(), LoadString(Order[i])) << i;
+  QTreeWidgetItem* Joints = T->topLevelItem(4);
+  ASSERT_EQ(Joints->childCount(), Model->Joints.Count());
+  EXPECT_EQ(Joints->child(0)->text(0).toStdString(), "1: slide");
+  // slide and pivot one coordinate each, the six-degree track six.
+  EXPECT_EQ(T->topLevelItem(2)->childCount(), 8);
+  EXPECT_EQ(T->topLevelItem(2)->child(0)->text(0).toStdString(), "1: slide(1)");
 }
 
 }  // namespace
