@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyleOptionViewItem>
@@ -1573,6 +1574,24 @@ TEST_F(TElementFormsTest, TheGraphicObjectFormsControlsChangeTheirObject) {
        [&] {
          return Elem()->Material.Diffuse == TGLColor{0.72f, 0.45f, 0.2f, 1};
        }},
+      {"PanelDiffuse: the colour dialog",
+       [&] {
+         WithDialog<QColorDialog>(
+             [&] { MouseClick(E->PanelDiffuse); },
+             [](QColorDialog* D) {
+               D->setCurrentColor(QColor(255, 0, 0));
+               MouseClick(D->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+             });
+       },
+       [&] { return Elem()->Material.Diffuse[0] == 1 && Elem()->Material.Diffuse[1] == 0; }},
+      {"rgVisibleSide: Задняя", [&] { MouseClick(E->rgVisibleSideItems[2]); },
+       [&] { return Elem()->VisibleSide == 2; }},
+      {"ScrollBarShininess: a click right of the slider",
+       [&] {
+         QScrollBar* B = E->ScrollBarShininess;
+         MouseClick(B, {B->width() - 20, B->height() / 2});
+       },
+       [&] { return Elem()->Material.Shininess > 10; }},
       {"chkWired", [&] { MouseClick(E->chkWired); }, [&] { return Elem()->Wired; }},
       {"seLineWidth", [&] { Enter(E->seLineWidth, "3"); }, [&] { return Elem()->Width == 3; }},
       {"material tab: ceDensity",
