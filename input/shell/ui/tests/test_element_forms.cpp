@@ -319,6 +319,33 @@ class TElementFormsTest : public TMainWindowFixture {
     if (IsSkipped() || HasFatalFailure()) return nullptr;
     return OpenElement<T>(Page, Name);
   }
+  // The copy of Example opened and its element Name of page Page shown in
+  // a form of class TF whose element is of class TD; false when not (the
+  // test skipped or failed).
+  template <class TF, class TD>
+  bool OpenData(const std::string& Example, int32_t Page, const std::string& Name, TF*& F, TD*& D) {
+    F = OpenForm<TF>(Example, Page, Name);
+    if (IsSkipped() || HasFatalFailure()) return false;
+    D = F != nullptr ? dynamic_cast<TD*>(F->CurrentData) : nullptr;
+    EXPECT_NE(D, nullptr) << Name;
+    return D != nullptr;
+  }
+  // The number of curves of the plot window that Open shows, which is then
+  // closed.
+  static int32_t PlotCurves(const std::function<void()>& Open) {
+    int32_t Curves = -1;
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&Curves] {
+      for (QWidget* W : QApplication::topLevelWidgets())
+        if (auto* G = dynamic_cast<TVXVarGraphs*>(W); G != nullptr && G->isVisible()) {
+          Curves = G->VariableCount();
+          G->close();
+        }
+    });
+    Watch.start(20);
+    Open();
+    return Curves;
+  }
   // The type list Box given the focus and stepped with key K; the question
   // before a change of type answered Yes. The number of messages shown.
   static size_t ChooseType(QComboBox* Box, int K) {
@@ -510,19 +537,7 @@ TEST_F(TElementFormsTest, TheOneDegreeJointFormsControlsChangeTheirJoint) {
          [&] { return J1->GetTimeFunction()->ScheduleTimes.size() == 3; }},
         {"the table's menu: Нарисовать...",
          [&] {
-           int32_t Curves = -1;
-           // The plot window, once shown, is counted and closed.
-           QTimer Watch;
-           QObject::connect(&Watch, &QTimer::timeout, [&Curves] {
-             for (QWidget* W : QApplication::topLevelWidgets())
-               if (auto* G = dynamic_cast<TVXVarGraphs*>(W); G != nullptr && G->isVisible()) {
-                 Curves = G->VariableCount();
-                 G->close();
-               }
-           });
-           Watch.start(20);
-           TimeMenu(D->TimeForm, 0, D->TimeForm->miShowPlot);
-           EXPECT_EQ(Curves, 3);
+           EXPECT_EQ(PlotCurves([&] { TimeMenu(D->TimeForm, 0, D->TimeForm->miShowPlot); }), 3);
          },
          [] { return true; }, false},
     };
@@ -624,18 +639,7 @@ TEST_F(TElementFormsTest, TheJointForceLawFormsControlsChangeTheirLaw) {
        [&] { return Law(Of<TBFrcPointsSymb>)->Points.Count() == 2; }},
       {"points: btnVisualize",
        [&] {
-         int32_t Curves = -1;
-         QTimer Watch;
-         QObject::connect(&Watch, &QTimer::timeout, [&Curves] {
-           for (QWidget* W : QApplication::topLevelWidgets())
-             if (auto* G = dynamic_cast<TVXVarGraphs*>(W); G != nullptr && G->isVisible()) {
-               Curves = G->VariableCount();
-               G->close();
-             }
-         });
-         Watch.start(20);
-         MouseClick(Form(Of<TBFrcPointsSymbForm>)->btnVisualize);
-         EXPECT_EQ(Curves, 1);
+         EXPECT_EQ(PlotCurves([&] { MouseClick(Form(Of<TBFrcPointsSymbForm>)->btnVisualize); }), 1);
        },
        [] { return true; }, false},
       NextKind(7),
@@ -857,11 +861,9 @@ TEST_F(TElementFormsTest, TheBipolarForceFormsControlsChangeTheirForce) {
 // editor opened from its button, and the dissipative type that empties the
 // preload and hides the orientation.
 TEST_F(TElementFormsTest, TheLinearForceFormsControlsChangeTheirElement) {
-  auto* F = OpenForm<TLFrcForm>("all_families", 6, "bushing");
-  if (IsSkipped() || HasFatalFailure()) return;
-  ASSERT_NE(F, nullptr);
-  auto* L = dynamic_cast<TLFrc*>(F->CurrentData);
-  ASSERT_NE(L, nullptr);
+  TLFrcForm* F = nullptr;
+  TLFrc* L = nullptr;
+  if (!OpenData("all_families", 6, "bushing", F, L)) return;
   ASSERT_EQ(L->Kind, 0);
   ASSERT_FALSE(L->Bilinear);
   const bool Auto = L->Autodetection2;
@@ -1153,11 +1155,9 @@ TEST_F(TElementFormsTest, TheSpecialForceFormsControlsChangeTheirForce) {
 // The generalized force: its six force and torque fields and the point of
 // reduction on body 2; the fields of point 1 are not shown.
 TEST_F(TElementFormsTest, TheGeneralizedForceFormsControlsChangeTheirForce) {
-  auto* F = OpenForm<TAFrcForm>("all_families", 8, "push");
-  if (IsSkipped() || HasFatalFailure()) return;
-  ASSERT_NE(F, nullptr);
-  auto* A = dynamic_cast<TAFrc*>(F->CurrentData);
-  ASSERT_NE(A, nullptr);
+  TAFrcForm* F = nullptr;
+  TAFrc* A = nullptr;
+  if (!OpenData("all_families", 8, "push", F, A)) return;
   EXPECT_FALSE(F->edX1->isVisible());
   EXPECT_FALSE(F->cbElementGO->isEnabled());
   std::vector<TRow> Rows;
@@ -1493,11 +1493,9 @@ TEST_F(TElementFormsTest, ThePlanePointContactFormsControlsChangeTheirContact) {
 // density and mass mode, the element's own shift, the wire frame, and the
 // included-object element that offers the objects before its own.
 TEST_F(TElementFormsTest, TheGraphicObjectFormsControlsChangeTheirObject) {
-  auto* F = OpenForm<TGOForm>("all_families", 2, "arm");
-  if (IsSkipped() || HasFatalFailure()) return;
-  ASSERT_NE(F, nullptr);
-  auto* G = dynamic_cast<TInpGraphicObject*>(F->CurrentData);
-  ASSERT_NE(G, nullptr);
+  TGOForm* F = nullptr;
+  TInpGraphicObject* G = nullptr;
+  if (!OpenData("all_families", 2, "arm", F, G)) return;
   ASSERT_EQ(Model->GraphicObjects.IndexOf(G), 2);
   TGrEForm* E = F->ElementEditor;
   ASSERT_NE(E, nullptr);
