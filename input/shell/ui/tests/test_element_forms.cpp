@@ -76,12 +76,14 @@
 #include "input/forms/ui/RodFrm.h"
 #include "input/forms/ui/SFrcForm.h"
 #include "input/forms/ui/SubsFrm.h"
+#include "input/forms/ui/SuspFrm.h"
 #include "input/forms/ui/TcFrm.h"
 #include "input/forms/ui/TimeFrm.h"
 #include "input/forms/ui/TvRvFrm.h"
 #include "input/forms/ui/aFrcFrm.h"
 #include "input/forms/ui/cFrcBsc.h"
 #include "input/forms/ui/cFrcPlan.h"
+#include "input/model_ext/VehicleSuspension.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/editview/IAnWin.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
@@ -120,6 +122,9 @@ class TElementFormsTest : public TMainWindowFixture {
  protected:
   void SetUp() override {
     TMainWindowFixture::SetUp();
+    // Sub-models of kind 3 are vehicle suspensions, as the program's start
+    // installs them.
+    InstallVehicleSuspension();
     OpenShownMainWindow();
   }
   // The model window of a copy of an example, in front.
@@ -332,7 +337,7 @@ class TElementFormsTest : public TMainWindowFixture {
   }
   // The number of curves of the plot window that Open shows, which is then
   // closed.
-  static int32_t PlotCurves(const std::function<void()>& Open) {
+  int32_t PlotCurves(const std::function<void()>& Open) {
     int32_t Curves = -1;
     QTimer Watch;
     QObject::connect(&Watch, &QTimer::timeout, [&Curves] {
@@ -344,6 +349,11 @@ class TElementFormsTest : public TMainWindowFixture {
     });
     Watch.start(20);
     Open();
+    // The test's X server has no window manager to hand the activation back
+    // to the model window once the plot closes.
+    Window->activateWindow();
+    QApplication::setActiveWindow(Window);
+    QApplication::processEvents();
     return Curves;
   }
   // The type list Box given the focus and stepped with key K; the question
@@ -1903,14 +1913,15 @@ TEST_F(TElementFormsTest, ANewJointIsNamedAfterItsBodies) {
     MouseClick(Button);
     ASSERT_NE(F->Chooser, nullptr);
     QTreeWidget* T = F->Chooser->TreeView1;
-    for (QTreeWidgetItemIterator It(T); *It; ++It)
-      if ((*It)->text(0).toStdString() == Name) {
-        T->scrollToItem(*It);
-        MouseClick(T->viewport(), T->visualItemRect(*It).center());
-        return;
-      }
-    ADD_FAILURE() << "no body " << Name;
+    QTreeWidgetItem* Node = nullptr;
+    for (QTreeWidgetItemIterator It(T); *It && Node == nullptr; ++It)
+      if ((*It)->text(0).toStdString() == Name) Node = *It;
+    ASSERT_NE(Node, nullptr) << "no body " << Name;
+    // The click closes the chooser with its tree.
+    T->scrollToItem(Node);
+    MouseClick(T->viewport(), T->visualItemRect(Node).center());
   };
+
   for (const char* Expected : {"jblock_arm", "jblock_arm_1"}) {
     SCOPED_TRACE(Expected);
     MouseClick(F->btnAdd);
@@ -2004,6 +2015,36 @@ TEST_F(TElementFormsTest, TheInformationPageListsTheModelsElementsAndCoordinates
   // slide and pivot one coordinate each, the six-degree track six.
   EXPECT_EQ(T->topLevelItem(2)->childCount(), 8);
   EXPECT_EQ(T->topLevelItem(2)->child(0)->text(0).toStdString(), "1: slide(1)");
+}
+
+// A new sub-model made a suspension with the type list, then switched to
+// the live axle's picture with its eight attachments and back to the double
+// wishbone's with twelve.
+TEST_F(TElementFormsTest, ASuspensionIsChosenAndSwitchedOnTheSubmodelsPage) {
+  auto* F = OpenForm<TSubsystemsForm>("with_subsystem", 1, "left_wheel");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_NE(F, nullptr);
+  const int32_t Count = Model->Subsystems.Count();
+  MouseClick(F->btnAdd);
+  ASSERT_EQ(Model->Subsystems.Count(), Count + 1);
+  const auto Form = [F] { return dynamic_cast<TSuspensionCustomForm*>(F->DetailForm); };
+  const auto Edits = [&] {
+    return Form() != nullptr && Form()->GeometryForm != nullptr ? Form()->GeometryForm->Edits.size()
+                                                                : size_t(0);
+  };
+  const std::vector<TRow> Rows = {
+      {"cbSSType End: a suspension", [&] { ChooseType(F->cbSSType, Qt::Key_End); },
+       [&] { return Form() != nullptr; }},
+      {"cbSuspensionType End: the live axle",
+       [&] {
+         FocusOn(Form()->cbSuspensionType);
+         Key(Qt::Key_End);
+       },
+       [&] { return Edits() == 8; }},
+      {"cbSuspensionType Home: the double wishbone", [&] { Key(Qt::Key_Home); },
+       [&] { return Edits() == 12; }},
+  };
+  Walk(Rows);
 }
 
 }  // namespace
