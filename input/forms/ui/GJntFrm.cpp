@@ -205,6 +205,8 @@ void TGeneralJointForm::btnInsertClick() {
   tcDataList->blockSignals(Was);
   Elements->CurrentIndex = P;
   SetCurrentData(E);
+  // An inserted transformation changes the joint as an added one does.
+  SetModified(true);
 }
 
 void TGeneralJointForm::btnDeleteClick() {

@@ -257,9 +257,11 @@ TGrEForm::TGrEForm(QWidget* Owner) : TDataListForm(Owner) {
       }
   };
   ColorDialog = [this](QColor& C) {
-    const QColor R = QColorDialog::getColor(C, this);
-    if (!R.isValid()) return false;
-    C = R;
+    // Qt's own dialog, so that it opens the same way on every desktop.
+    QColorDialog Dialog(C, this);
+    Dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (Dialog.exec() != QDialog::Accepted || !Dialog.selectedColor().isValid()) return false;
+    C = Dialog.selectedColor();
     return true;
   };
 

@@ -372,17 +372,21 @@ void TObjParamForm::SetShapeColor(int32_t Which, int32_t Color) {
       ModelWindow->View->SetGridColor(Color);
   }
   ShowColors();
+  // The colours are written with the model: a choice alone is kept on close.
+  SetModified(true);
 }
 
 void TObjParamForm::ShapeMouseDown(int32_t Which) {
-  if (Model == nullptr || SilentMessageBoxes()) return;
-  const QColor C = QColorDialog::getColor(
-      ToQColorObjPFrm(Which == 0 ? Model->BkgColor : Model->GridColor), this);
-  if (C.isValid()) SetShapeColor(Which, FromQColorObjPFrm(C));
+  if (Model == nullptr) return;
+  QColorDialog Dialog(ToQColorObjPFrm(Which == 0 ? Model->BkgColor : Model->GridColor), this);
+  Dialog.setOption(QColorDialog::DontUseNativeDialog);
+  if (Dialog.exec() == QDialog::Accepted && Dialog.selectedColor().isValid())
+    SetShapeColor(Which, FromQColorObjPFrm(Dialog.selectedColor()));
 }
 
 void TObjParamForm::tbAxeSaturationChange(int32_t Position) {
   if (Model == nullptr) return;
+  if (float(Position) != Model->AxesSaturation) SetModified(true);
   Model->SetAxesSaturation(float(Position));
   if (ModelWindow != nullptr && ModelWindow->View != nullptr)
     ModelWindow->View->SetGridIntensity(float(Position));

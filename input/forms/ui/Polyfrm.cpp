@@ -117,6 +117,8 @@ TPolyForm::TPolyForm(TGrEForm* Editor) : TGEDetailForm(Editor) {
   NoPolygons->setAlignment(Qt::AlignCenter);
   ListView = new QListWidget(Panel2);
   ListView->setObjectName("ListView");
+  // Editing starts from the form's own handlers (click, double click, Enter).
+  ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView->installEventFilter(this);
   ListView->hide();
   LL->addWidget(NoPolygons);
@@ -144,6 +146,9 @@ TPolyForm::TPolyForm(TGrEForm* Editor) : TGEDetailForm(Editor) {
     // A typed caption is checked (a check box change keeps it as it is).
     ListViewEdited(Item, Item->text().toStdString());
   });
+  // A click on a polygon, as a double click, starts editing its numbers.
+  connect(ListView, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* Item) { ListView->editItem(Item); });
   connect(ListView, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* Item) { ListView->editItem(Item); });
 }

@@ -12,15 +12,23 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
 #include <QSpinBox>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -31,53 +39,99 @@
 #include <QTreeWidgetItem>
 
 #include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "apps/common/ui/ElemListFrm.h"
+#include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
+#include "foundation/ui/FileDialogs.h"
+#include "graphics3d/elements/GraphicElement.h"
+#include "graphs/plot/ui/VXVarGraphs.h"
 #include "input/forms/ui/BFLFrm.h"
 #include "input/forms/ui/BFrcForm.h"
 #include "input/forms/ui/BFrcLawFrms.h"
+#include "input/forms/ui/BodyFrm.h"
 #include "input/forms/ui/CFrcFrm.h"
+#include "input/forms/ui/ConnFrm.h"
+#include "input/forms/ui/CoordInfoFrm.h"
 #include "input/forms/ui/FictFrm.h"
+#include "input/forms/ui/GE_GO.h"
+#include "input/forms/ui/GJntFrm.h"
+#include "input/forms/ui/GOFrm.h"
+#include "input/forms/ui/Geform.h"
 #include "input/forms/ui/J1dofFrm.h"
 #include "input/forms/ui/J6dofFrm.h"
 #include "input/forms/ui/JointFrm.h"
 #include "input/forms/ui/LFrcForm.h"
+#include "input/forms/ui/OPntFrm.h"
+#include "input/forms/ui/ObjPFrm.h"
+#include "input/forms/ui/Polyfrm.h"
 #include "input/forms/ui/RodFrm.h"
 #include "input/forms/ui/SFrcForm.h"
+#include "input/forms/ui/SubsFrm.h"
+#include "input/forms/ui/SuspFrm.h"
+#include "input/forms/ui/TcFrm.h"
 #include "input/forms/ui/TimeFrm.h"
+#include "input/forms/ui/TvRvFrm.h"
 #include "input/forms/ui/aFrcFrm.h"
+#include "input/forms/ui/cFrcBsc.h"
 #include "input/forms/ui/cFrcPlan.h"
+#include "input/model_ext/VehicleSuspension.h"
 #include "input/shell/ui/WizFrmN.h"
+#include "input/shell/ui/editview/IAnWin.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
 #include "model/BipolarForces.h"
+#include "model/Body.h"
 #include "model/CamSpring.h"
 #include "model/Contacts.h"
 #include "model/ElementaryTransforms.h"
+#include "model/ForceLawLists.h"
 #include "model/ForceLaws.h"
+#include "model/GraphicObject.h"
 #include "model/Joints.h"
 #include "model/LinearForces.h"
 #include "model/PointForceLaws.h"
+#include "model/Points.h"
 #include "model/SFrcData.h"
 #include "model/SpecialJoints.h"
+#include "model/Subsystems.h"
 #include "model/TimeFunctions.h"
 #include "model/VXObject.h"
+#include "model/Wheelsets.h"
 #include "platform/Messages.h"
 
 namespace {
+
+// A class named by a value: Of<T> passed where a lambda casts to T.
+template <class T>
+T* const Of = nullptr;
+// Ptr as the class of Sample, or null.
+template <class T, class P>
+T* As(T* /*Sample*/, P* Ptr) {
+  return dynamic_cast<T*>(Ptr);
+}
 
 class TElementFormsTest : public TMainWindowFixture {
  protected:
   void SetUp() override {
     TMainWindowFixture::SetUp();
+    // Sub-models of kind 3 are vehicle suspensions, as the program's start
+    // installs them.
+    InstallVehicleSuspension();
     OpenShownMainWindow();
   }
   // The model window of a copy of an example, in front.
-  void Open(const std::string& Example) {
-    Model = OpenFolder(CopyExample(Example));
+  void Open(const std::string& Example) { OpenAt(CopyExample(Example)); }
+  // The model window of the model in Folder, in front.
+  void OpenAt(const std::filesystem::path& Folder) {
+    Model = OpenFolder(Folder);
     ASSERT_NE(Model, nullptr);
     Window = Main->WindowOf(Model);
     ASSERT_NE(Window, nullptr);
@@ -139,16 +193,20 @@ class TElementFormsTest : public TMainWindowFixture {
     Key(Qt::Key_Return);
     ASSERT_FALSE(C->view()->isVisible());
   }
+  // Character C typed into the widget with the focus, with the key code a
+  // keyboard gives it (a printable ASCII character is its own key code).
+  static void TypeChar(QChar C) {
+    const int K = C.unicode() < 128 ? C.toUpper().unicode() : 0;
+    QKeyEvent Down(QEvent::KeyPress, K, Qt::NoModifier, QString(C));
+    QApplication::sendEvent(QApplication::focusWidget(), &Down);
+    QKeyEvent Up(QEvent::KeyRelease, K, Qt::NoModifier, QString(C));
+    QApplication::sendEvent(QApplication::focusWidget(), &Up);
+  }
   // Text typed into field W over all it shows, not confirmed.
   static void TypeOver(QWidget* W, const QString& Text) {
     FocusByClick(W);
     Key(Qt::Key_A, Qt::ControlModifier);
-    for (const QChar C : Text) {
-      QKeyEvent Down(QEvent::KeyPress, 0, Qt::NoModifier, QString(C));
-      QApplication::sendEvent(QApplication::focusWidget(), &Down);
-      QKeyEvent Up(QEvent::KeyRelease, 0, Qt::NoModifier, QString(C));
-      QApplication::sendEvent(QApplication::focusWidget(), &Up);
-    }
+    for (const QChar C : Text) TypeChar(C);
     QApplication::processEvents();
   }
   // Text typed into field W and confirmed with Enter.
@@ -161,27 +219,23 @@ class TElementFormsTest : public TMainWindowFixture {
     const int I = Tabs->indexOf(Page);
     ASSERT_GE(I, 0);
     ASSERT_TRUE(Tabs->isTabVisible(I));
-    MouseClick(Tabs->tabBar(), Tabs->tabBar()->tabRect(I).center());
+    // A tab scrolled out of a narrow bar is brought in with its arrows.
+    QTabBar* Bar = Tabs->tabBar();
+    for (int Tries = 0; Tries < Bar->count() && !Bar->rect().contains(Bar->tabRect(I).center());
+         ++Tries) {
+      const Qt::ArrowType Way = Bar->tabRect(I).center().x() < 0 ? Qt::LeftArrow : Qt::RightArrow;
+      for (QToolButton* Arrow : Bar->findChildren<QToolButton*>()) {
+        if (Arrow->arrowType() == Way && Arrow->isVisible() && Arrow->isEnabled())
+          MouseClick(Arrow);
+      }
+    }
+    MouseClick(Bar, Bar->tabRect(I).center());
     ASSERT_EQ(Tabs->currentWidget(), Page);
   }
-  // The joint named Name opened from the tree with a click.
-  TJointForm* OpenJoint(const std::string& Name) {
-    QTreeWidgetItem* N = Window->CategoryNode(4);
-    if (N == nullptr) return nullptr;
-    N->setExpanded(true);
-    for (int i = 0; i < N->childCount(); ++i)
-      if (N->child(i)->text(0).toStdString() == Name) {
-        Window->Tree->scrollToItem(N->child(i));
-        QApplication::processEvents();
-        MouseClick(Window->Tree->viewport(), Window->Tree->visualItemRect(N->child(i)).center());
-        auto* F = dynamic_cast<TJointForm*>(Window->ListPage());
-        if (F == nullptr || F->Joint() == nullptr || F->Joint()->GetName() != Name) return nullptr;
-        return F;
-      }
-    return nullptr;
-  }
-  // The element named Name of page Page opened from the tree with a click.
-  TTwoBodyForm* OpenElement(int32_t Page, const std::string& Name) {
+  // The element named Name of page Page opened from the tree with a click,
+  // as a form of class T (null when it is not shown so).
+  template <class T = TDataListForm>
+  T* OpenElement(int32_t Page, const std::string& Name) {
     QTreeWidgetItem* N = Window->CategoryNode(Page);
     if (N == nullptr) return nullptr;
     N->setExpanded(true);
@@ -190,12 +244,126 @@ class TElementFormsTest : public TMainWindowFixture {
         Window->Tree->scrollToItem(N->child(i));
         QApplication::processEvents();
         MouseClick(Window->Tree->viewport(), Window->Tree->visualItemRect(N->child(i)).center());
-        auto* F = dynamic_cast<TTwoBodyForm*>(Window->ListPage());
-        if (F == nullptr || F->CurrentData == nullptr || F->CurrentData->GetName() != Name)
+        TDataListForm* L = Window->ListPage();
+        if (L == nullptr || L->CurrentData == nullptr || L->CurrentData->GetName() != Name)
           return nullptr;
-        return F;
+        return dynamic_cast<T*>(L);
       }
     return nullptr;
+  }
+  // Text typed into cell (Row, Col) of Grid after a click on it, confirmed
+  // with Enter.
+  static void EnterCell(QTableWidget* Grid, int Row, int Col, const QString& Text) {
+    ASSERT_NE(Grid->item(Row, Col), nullptr);
+    Grid->scrollToItem(Grid->item(Row, Col));
+    MouseClick(Grid->viewport(), Grid->visualItemRect(Grid->item(Row, Col)).center());
+    ASSERT_EQ(Grid->currentRow(), Row);
+    for (const QChar C : Text) TypeChar(C);
+    Key(Qt::Key_Return);
+  }
+  // The time function's table right-clicked on its row Row, and Item of
+  // its menu clicked.
+  static void TimeMenu(TTimeForm* T, int Row, QAction* Item) {
+    QTableWidget* G = T->StringGrid;
+    const QPoint At = G->visualItemRect(G->item(Row, 0)).center();
+    MouseClick(G->viewport(), At);
+    // A right click asks the grid for its menu.
+    QTest::mouseClick(G->viewport(), Qt::RightButton, Qt::NoModifier, At);
+    if (!T->PopupMenu->isVisible()) {
+      QContextMenuEvent Menu(QContextMenuEvent::Mouse, At, G->viewport()->mapToGlobal(At));
+      QApplication::sendEvent(G->viewport(), &Menu);
+    }
+    ASSERT_TRUE(T->PopupMenu->isVisible());
+    ASSERT_TRUE(Item->isEnabled());
+    MouseClick(T->PopupMenu, T->PopupMenu->actionGeometry(Item).center());
+  }
+  // A click on item Item of the menu Menu, which must be shown.
+  static void MenuClick(QMenu* Menu, int Item) {
+    ASSERT_TRUE(Menu->isVisible());
+    MouseClick(Menu, Menu->actionGeometry(Menu->actions()[Item]).center());
+  }
+  // The page of Category opened with a click on its node (the root's node:
+  // the model's own page), as a form of class T.
+  template <class T>
+  T* OpenPage(int32_t Category) {
+    QTreeWidgetItem* N = Category == 0 ? Window->RootNode() : Window->CategoryNode(Category);
+    if (N == nullptr) return nullptr;
+    Window->Tree->scrollToItem(N);
+    QApplication::processEvents();
+    MouseClick(Window->Tree->viewport(), Window->Tree->visualItemRect(N).center());
+    return dynamic_cast<T*>(Window->PageForm());
+  }
+  // The modal dialog of class T that Click opens, handled by Answer once it
+  // is shown; the model window active again afterwards (the test's X server
+  // has no window manager to hand the activation back).
+  template <class T>
+  void WithDialog(const std::function<void()>& Click, std::function<void(T*)> Answer) {
+    QTimer::singleShot(0, [Answer] {
+      auto* D = dynamic_cast<T*>(QApplication::activeModalWidget());
+      if (D == nullptr) {
+        ADD_FAILURE() << "no dialog";
+        if (auto* W = qobject_cast<QDialog*>(QApplication::activeModalWidget())) W->reject();
+        return;
+      }
+      D->activateWindow();
+      QApplication::setActiveWindow(D);
+      QApplication::processEvents();
+      Answer(D);
+    });
+    Click();
+    Window->activateWindow();
+    QApplication::setActiveWindow(Window);
+    QApplication::processEvents();
+  }
+  TJointForm* OpenJoint(const std::string& Name) { return OpenElement<TJointForm>(4, Name); }
+  // The copy of Example opened and its element Name of page Page shown, as
+  // a form of class T.
+  template <class T>
+  T* OpenForm(const std::string& Example, int32_t Page, const std::string& Name) {
+    Open(Example);
+    if (IsSkipped() || HasFatalFailure()) return nullptr;
+    return OpenElement<T>(Page, Name);
+  }
+  // The copy of Example opened and its element Name of page Page shown in
+  // a form of class TF whose element is of class TD; false when not (the
+  // test skipped or failed).
+  template <class TF, class TD>
+  bool OpenData(const std::string& Example, int32_t Page, const std::string& Name, TF*& F, TD*& D) {
+    F = OpenForm<TF>(Example, Page, Name);
+    if (IsSkipped() || HasFatalFailure()) return false;
+    D = F != nullptr ? dynamic_cast<TD*>(F->CurrentData) : nullptr;
+    EXPECT_NE(D, nullptr) << Name;
+    return D != nullptr;
+  }
+  // The number of curves of the plot window that Open shows, which is then
+  // closed.
+  int32_t PlotCurves(const std::function<void()>& Open) {
+    int32_t Curves = -1;
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&Curves] {
+      for (QWidget* W : QApplication::topLevelWidgets())
+        if (auto* G = dynamic_cast<TVXVarGraphs*>(W); G != nullptr && G->isVisible()) {
+          Curves = G->VariableCount();
+          G->close();
+        }
+    });
+    Watch.start(20);
+    Open();
+    // The test's X server has no window manager to hand the activation back
+    // to the model window once the plot closes.
+    Window->activateWindow();
+    QApplication::setActiveWindow(Window);
+    QApplication::processEvents();
+    return Curves;
+  }
+  // The type list Box given the focus and stepped with key K; the question
+  // before a change of type answered Yes. The number of messages shown.
+  static size_t ChooseType(QComboBox* Box, int K) {
+    FocusOn(Box);
+    SetSilentAnswer(mrYes);
+    Key(K);
+    SetSilentAnswer(mrNo);
+    return TakeSilentMessages().size();
   }
   // A row of a form's table: what the user does, and whether the joint took
   // it. Changed: whether the model must then count as changed.
@@ -346,6 +514,42 @@ TEST_F(TElementFormsTest, TheOneDegreeJointFormsControlsChangeTheirJoint) {
          }},
         {"the time function's edFunctionName", [&] { Enter(D->TimeForm->edFunctionName, "drive"); },
          [&] { return J1->GetTimeFunction()->FunctionName == "drive"; }},
+        {"the time function's Файл",
+         [&] { MouseClick(D->TimeForm->TFunctionTypeButtons->button(3)); },
+         [&] {
+           return J1->GetTimeFunction()->Kind == TTimeFunction::tfFile &&
+                  D->TimeForm->FilenameEdit->isVisible() && !D->TimeForm->StringGrid->isVisible();
+         }},
+        {"the time function's FilenameEdit",
+         [&] { Enter(D->TimeForm->FilenameEdit, " drive.dat "); },
+         [&] { return J1->GetTimeFunction()->FileName == "drive.dat"; }},
+        {"the time function's Расписание",
+         [&] { MouseClick(D->TimeForm->TFunctionTypeButtons->button(2)); },
+         [&] {
+           return J1->GetTimeFunction()->Kind == TTimeFunction::tfSchedule &&
+                  D->TimeForm->StringGrid->isVisible() && D->TimeForm->StringGrid->rowCount() == 2;
+         }},
+        {"the table's menu: Добавить строку",
+         [&] { TimeMenu(D->TimeForm, 1, D->TimeForm->miAddLine); },
+         [&] {
+           const auto& T = J1->GetTimeFunction()->ScheduleTimes;
+           return T.size() == 3 && T.back() == T[1] + "+1" &&
+                  D->TimeForm->StringGrid->rowCount() == 3;
+         }},
+        {"the table's menu: Вставить строку",
+         [&] { TimeMenu(D->TimeForm, 0, D->TimeForm->miInsertLine); },
+         [&] {
+           const auto& T = J1->GetTimeFunction()->ScheduleTimes;
+           return T.size() == 4 && T[0].empty() && J1->GetTimeFunction()->ScheduleValues[0].empty();
+         }},
+        {"the table's menu: Удалить строку",
+         [&] { TimeMenu(D->TimeForm, 0, D->TimeForm->miDeleteLine); },
+         [&] { return J1->GetTimeFunction()->ScheduleTimes.size() == 3; }},
+        {"the table's menu: Нарисовать...",
+         [&] {
+           EXPECT_EQ(PlotCurves([&] { TimeMenu(D->TimeForm, 0, D->TimeForm->miShowPlot); }), 3);
+         },
+         [] { return true; }, false},
     };
     Walk(Rows);
     TakeSilentMessages();
@@ -365,26 +569,12 @@ TEST_F(TElementFormsTest, TheJointForceLawFormsControlsChangeTheirLaw) {
   auto* J1 = dynamic_cast<T1dofJoint*>(F->Joint()->Data.get());
   ASSERT_NE(J1, nullptr);
   ASSERT_LT(J1->GetForceLawType(), 0);
-  const auto Law = [J1](auto* Sample) {
-    return dynamic_cast<std::remove_pointer_t<decltype(Sample)>*>(J1->GetForceLaw());
+  const auto Law = [J1](auto* Sample) { return As(Sample, J1->GetForceLaw()); };
+  const auto Form = [D](auto* Sample) { return As(Sample, D->LawForm); };
+  const auto Point = [&](int32_t I) {
+    return static_cast<TVX3DPoint*>(
+        static_cast<TBasicElement*>(Law(Of<TBFrcPointsSymb>)->Points.Get(I)));
   };
-  const auto Form = [D](auto* Sample) {
-    return dynamic_cast<std::remove_pointer_t<decltype(Sample)>*>(D->LawForm);
-  };
-  TBFrcLinear* const Lin = nullptr;
-  TBFrcFriction* const Fric = nullptr;
-  TBFrcElastFriction2* const Fric2 = nullptr;
-  TBElastPlast* const Plast = nullptr;
-  TBFrcPointsSymb* const PtS = nullptr;
-  TBFrcExpression* const Expr = nullptr;
-  TBFrcExternal* const Ext = nullptr;
-  TBFrcLinForm* const LinF = nullptr;
-  TBFrcFrictionForm* const FricF = nullptr;
-  TBFrcElastFriction2Form* const Fric2F = nullptr;
-  TBFrcElastPlastForm* const PlastF = nullptr;
-  TBFrcPointsSymbForm* const PtSF = nullptr;
-  TBFrcExprForm* const ExprF = nullptr;
-  TbFrcExtForm* const ExtF = nullptr;
   // The next kind of the list taken with the keys.
   const auto NextKind = [&](int32_t Kind) {
     return TRow{"cbJFrcType",
@@ -403,51 +593,89 @@ TEST_F(TElementFormsTest, TheJointForceLawFormsControlsChangeTheirLaw) {
   const std::vector<TRow> Rows = {
       {"force tab", [&] { ShowTab(D->PageControl, D->tsJForce); }, [] { return true; }, false},
       NextKind(0),
-      {"linear: edC", [&] { Enter(Form(LinF)->edC, "5"); }, [&] { return Law(Lin)->k == "5"; }},
-      {"linear: edX0", [&] { Enter(Form(LinF)->edX0, "0.3"); },
-       [&] { return Law(Lin)->x0 == "0.3"; }},
-      {"linear: Скорость", [&] { MouseClick(Form(LinF)->ForceTypeButtons->button(1)); },
+      {"linear: edC", [&] { Enter(Form(Of<TBFrcLinForm>)->edC, "5"); },
+       [&] { return Law(Of<TBFrcLinear>)->k == "5"; }},
+      {"linear: edX0", [&] { Enter(Form(Of<TBFrcLinForm>)->edX0, "0.3"); },
+       [&] { return Law(Of<TBFrcLinear>)->x0 == "0.3"; }},
+      {"linear: Скорость", [&] { MouseClick(Form(Of<TBFrcLinForm>)->ForceTypeButtons->button(1)); },
        [&] {
-         return !Law(Lin)->Argument && !Form(LinF)->edX0->isVisible() &&
-                Form(LinF)->lbFrc->text() == "F = - c*v";
+         return !Law(Of<TBFrcLinear>)->Argument && !Form(Of<TBFrcLinForm>)->edX0->isVisible() &&
+                Form(Of<TBFrcLinForm>)->lbFrc->text() == "F = - c*v";
        }},
-      {"linear: Длина", [&] { MouseClick(Form(LinF)->ForceTypeButtons->button(0)); },
-       [&] { return Law(Lin)->Argument && Form(LinF)->edX0->isVisible(); }},
+      {"linear: Длина", [&] { MouseClick(Form(Of<TBFrcLinForm>)->ForceTypeButtons->button(0)); },
+       [&] { return Law(Of<TBFrcLinear>)->Argument && Form(Of<TBFrcLinForm>)->edX0->isVisible(); }},
       NextKind(1),
-      {"friction: edCStiff", [&] { Enter(Form(FricF)->edCStiff, "7"); },
-       [&] { return Law(Fric)->c == "7" && Law(Fric)->ffr == "1"; }},
-      {"friction: edF0", [&] { Enter(Form(FricF)->edF0, "3"); },
-       [&] { return Law(Fric)->n == "3"; }},
+      {"friction: edCStiff", [&] { Enter(Form(Of<TBFrcFrictionForm>)->edCStiff, "7"); },
+       [&] { return Law(Of<TBFrcFriction>)->c == "7" && Law(Of<TBFrcFriction>)->ffr == "1"; }},
+      {"friction: edF0", [&] { Enter(Form(Of<TBFrcFrictionForm>)->edF0, "3"); },
+       [&] { return Law(Of<TBFrcFriction>)->n == "3"; }},
       NextKind(2),
-      {"elastic friction: edCDiss", [&] { Enter(Form(FricF)->edCDiss, "4"); },
-       [&] { return Law(Fric)->d == "4"; }},
+      {"elastic friction: edCDiss", [&] { Enter(Form(Of<TBFrcFrictionForm>)->edCDiss, "4"); },
+       [&] { return Law(Of<TBFrcFriction>)->d == "4"; }},
       NextKind(3),
-      {"elastic friction 2: edL0", [&] { Enter(Form(Fric2F)->edL0, "0.2"); },
-       [&] { return Law(Fric2)->l0 == "0.2"; }},
-      {"elastic friction 2: edFriction", [&] { Enter(Form(Fric2F)->edFriction, "0.4"); },
-       [&] { return Law(Fric2)->ffr == "0.4"; }},
+      {"elastic friction 2: edL0", [&] { Enter(Form(Of<TBFrcElastFriction2Form>)->edL0, "0.2"); },
+       [&] { return Law(Of<TBFrcElastFriction2>)->l0 == "0.2"; }},
+      {"elastic friction 2: edFriction",
+       [&] { Enter(Form(Of<TBFrcElastFriction2Form>)->edFriction, "0.4"); },
+       [&] { return Law(Of<TBFrcElastFriction2>)->ffr == "0.4"; }},
       NextKind(4),
-      {"elastic-plastic: edCStiff", [&] { Enter(Form(PlastF)->edCStiff, "9"); },
-       [&] { return Law(Plast)->c == "9"; }},
-      {"elastic-plastic: edCDissLinear", [&] { Enter(Form(PlastF)->edCDissLinear, "8"); },
-       [&] { return Law(Plast)->d == "8"; }},
+      {"elastic-plastic: edCStiff", [&] { Enter(Form(Of<TBFrcElastPlastForm>)->edCStiff, "9"); },
+       [&] { return Law(Of<TBElastPlast>)->c == "9"; }},
+      {"elastic-plastic: edCDissLinear",
+       [&] { Enter(Form(Of<TBFrcElastPlastForm>)->edCDissLinear, "8"); },
+       [&] { return Law(Of<TBElastPlast>)->d == "8"; }},
       NextKind(5),
       NextKind(6),
-      {"points: add", [&] { MouseClick(Form(PtSF)->btnAddPoint); },
+      {"points: add", [&] { MouseClick(Form(Of<TBFrcPointsSymbForm>)->btnAddPoint); },
        [&] {
-         return Law(PtS)->Points.Count() == 1 && Form(PtSF)->btnVisualize->isEnabled() &&
-                Form(PtSF)->StringGrid->rowCount() == 1;
+         return Law(Of<TBFrcPointsSymb>)->Points.Count() == 1 &&
+                Form(Of<TBFrcPointsSymbForm>)->btnVisualize->isEnabled() &&
+                Form(Of<TBFrcPointsSymbForm>)->StringGrid->rowCount() == 1;
        }},
-      {"points: t", [&] { MouseClick(Form(PtSF)->ArgumentButtons->button(2)); },
-       [&] { return Law(PtS)->Argument == 2; }},
+      {"points: t", [&] { MouseClick(Form(Of<TBFrcPointsSymbForm>)->ArgumentButtons->button(2)); },
+       [&] { return Law(Of<TBFrcPointsSymb>)->Argument == 2; }},
+      {"points: a cell typed",
+       [&] { EnterCell(Form(Of<TBFrcPointsSymbForm>)->StringGrid, 0, 0, "0.5"); },
+       [&] { return Point(0)->GetCoordText(1) == "0.5"; }},
+      {"points: Ctrl+C", [&] { Key(Qt::Key_C, Qt::ControlModifier); },
+       [&] {
+         return Law(Of<TBFrcPointsSymb>)->Points.Count() == 2 && Point(1)->GetCoordText(1) == "0.5";
+       }},
+      {"points: Ctrl+keypad plus",
+       [&] { Key(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier); },
+       [&] { return Law(Of<TBFrcPointsSymb>)->Points.Count() == 3; }},
+      {"points: Ctrl+keypad minus",
+       [&] { Key(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier); },
+       [&] { return Law(Of<TBFrcPointsSymb>)->Points.Count() == 2; }},
+      {"points: btnVisualize",
+       [&] {
+         EXPECT_EQ(PlotCurves([&] { MouseClick(Form(Of<TBFrcPointsSymbForm>)->btnVisualize); }), 1);
+       },
+       [] { return true; }, false},
       NextKind(7),
-      {"expression: edF", [&] { Enter(Form(ExprF)->edF, "-2*x-v"); },
-       [&] { return Law(Expr)->Expression == "-2*x-v"; }},
+      {"expression: edF", [&] { Enter(Form(Of<TBFrcExprForm>)->edF, "-2*x-v"); },
+       [&] { return Law(Of<TBFrcExpression>)->Expression == "-2*x-v"; }},
       NextKind(8),
-      {"external: edIdentifier", [&] { Enter(Form(ExtF)->edIdentifier, "bforce1"); },
-       [&] { return Law(Ext)->ForceName == "bforce1"; }},
+      {"external: edIdentifier", [&] { Enter(Form(Of<TbFrcExtForm>)->edIdentifier, "bforce1"); },
+       [&] { return Law(Of<TBFrcExternal>)->ForceName == "bforce1"; }},
       NextKind(9),
-      {"list", [] {}, [&] { return dynamic_cast<TBFrcListForm*>(D->LawForm) != nullptr; }, false},
+      {"list: +", [&] { MouseClick(Form(Of<TBFrcListForm>)->btnAdd); },
+       [&] {
+         return Law(Of<TBFrcList>)->Count() == 1 && Form(Of<TBFrcListForm>)->cbFrcType->isVisible();
+       }},
+      {"list: cbFrcType Down",
+       [&] {
+         FocusOn(Form(Of<TBFrcListForm>)->cbFrcType);
+         SetSilentAnswer(mrYes);
+         PickDown(1);
+         SetSilentAnswer(mrNo);
+         TakeSilentMessages();
+       },
+       [&] {
+         auto* L = Form(Of<TBFrcListForm>);
+         return Law(Of<TBFrcList>)->Entry(0)->LawType >= 0 && L->LawForm != nullptr &&
+                L->LawForm->PanelData->isVisible();
+       }},
   };
   Walk(Rows);
 }
@@ -594,9 +822,8 @@ TEST_F(TElementFormsTest, TheRodFormShowsTheLengthItsPointsGive) {
 // law's own form, the reference to a named law list (no form of its own),
 // and the coupler's form with its sixteen values and its device count.
 TEST_F(TElementFormsTest, TheBipolarForceFormsControlsChangeTheirForce) {
-  Open("all_families");
+  auto* F = OpenForm<TBFrcForm>("all_families", 5, "support");
   if (IsSkipped() || HasFatalFailure()) return;
-  auto* F = dynamic_cast<TBFrcForm*>(OpenElement(5, "support"));
   ASSERT_NE(F, nullptr);
   TBFrc* B = F->Force();
   ASSERT_NE(B, nullptr);
@@ -612,13 +839,7 @@ TEST_F(TElementFormsTest, TheBipolarForceFormsControlsChangeTheirForce) {
       if (TBFrcAutoCoplung::ParamKeys[size_t(i)] == Key) return Law()->Params[size_t(i)];
     return std::string("(no such key)");
   };
-  const auto Choose = [&](int Which) {
-    FocusOn(F->cbElementType);
-    SetSilentAnswer(mrYes);
-    Key(Which);
-    SetSilentAnswer(mrNo);
-    EXPECT_EQ(TakeSilentMessages().size(), 1u);
-  };
+  const auto Choose = [&](int Which) { EXPECT_EQ(ChooseType(F->cbElementType, Which), 1u); };
   const std::vector<TRow> Rows = {
       {"edX1", [&] { Enter(F->edX1, "0.05"); },
        [&] { return B->GetPointText(1, 1) == "0.05" && F->lbLength->text() == Length(); }},
@@ -650,12 +871,9 @@ TEST_F(TElementFormsTest, TheBipolarForceFormsControlsChangeTheirForce) {
 // editor opened from its button, and the dissipative type that empties the
 // preload and hides the orientation.
 TEST_F(TElementFormsTest, TheLinearForceFormsControlsChangeTheirElement) {
-  Open("all_families");
-  if (IsSkipped() || HasFatalFailure()) return;
-  auto* F = dynamic_cast<TLFrcForm*>(OpenElement(6, "bushing"));
-  ASSERT_NE(F, nullptr);
-  auto* L = dynamic_cast<TLFrc*>(F->CurrentData);
-  ASSERT_NE(L, nullptr);
+  TLFrcForm* F = nullptr;
+  TLFrc* L = nullptr;
+  if (!OpenData("all_families", 6, "bushing", F, L)) return;
   ASSERT_EQ(L->Kind, 0);
   ASSERT_FALSE(L->Bilinear);
   const bool Auto = L->Autodetection2;
@@ -704,14 +922,22 @@ TEST_F(TElementFormsTest, TheLinearForceFormsControlsChangeTheirElement) {
       {"ceMatrix: OK", [&] { EditMatrix("77", true); },
        [&] { return L->C[0][0] == "77" && F->ceMatrix->text().toStdString() == LoadString(725); }},
       {"ceMatrix: Cancel", [&] { EditMatrix("88", false); }, [&] { return L->C[0][0] == "77"; }},
-      {"cbElementType Down: dissipative",
+      {"btnCompute2Body", [&] { MouseClick(F->btnCompute2Body); },
        [&] {
-         FocusOn(F->cbElementType);
-         SetSilentAnswer(mrYes);
-         Key(Qt::Key_Down);
-         SetSilentAnswer(mrNo);
-         TakeSilentMessages();
-       },
+         // The point given in body 2's axes lies where ro2 of body 1 lies.
+         TBody *B1 = L->Body1, *B2 = L->GetBody2();
+         double Worst = 0;
+         for (int i = 1; i <= 3; ++i) {
+           double From1 = B1->Position.Comp(i), From2 = B2->Position.Comp(i);
+           for (int k = 1; k <= 3; ++k) {
+             From1 += B1->Rotation(i, k) * L->Point2.Comp(k);
+             From2 += B2->Rotation(i, k) * std::stod(L->GetPointText(2, k));
+           }
+           Worst = std::max(Worst, std::fabs(From1 - From2));
+         }
+         return Worst < 1e-9 && F->edX2->text().toStdString() == L->GetPointText(2, 1);
+       }},
+      {"cbElementType Down: dissipative", [&] { ChooseType(F->cbElementType, Qt::Key_Down); },
        [&] {
          return L->Kind == 1 && L->ForceText[0].empty() && F->edFX->text().isEmpty() &&
                 F->PanelForOrientation->isHidden() &&
@@ -724,91 +950,74 @@ TEST_F(TElementFormsTest, TheLinearForceFormsControlsChangeTheirElement) {
 // A new contact walked through its types with the keys: the friction and
 // stiffness of every contact, and the geometry of each type's own form.
 TEST_F(TElementFormsTest, TheContactFormsControlsChangeTheirContact) {
-  Open("all_families");
+  auto* F = OpenForm<TCFrcForm>("all_families", 7, "floor");
   if (IsSkipped() || HasFatalFailure()) return;
-  auto* F = dynamic_cast<TCFrcForm*>(OpenElement(7, "floor"));
   ASSERT_NE(F, nullptr);
   MouseClick(F->btnAdd);
   auto* C = dynamic_cast<TContFrc*>(F->CurrentData);
   ASSERT_NE(C, nullptr);
   ASSERT_EQ(C->Kind, -1);
   EXPECT_EQ(F->DetailForm, nullptr);
-  const auto Geometry = [C](auto* Sample) {
-    return dynamic_cast<std::remove_pointer_t<decltype(Sample)>*>(C->Geometry.get());
-  };
-  const auto Form = [F](auto* Sample) {
-    return dynamic_cast<std::remove_pointer_t<decltype(Sample)>*>(F->DetailForm);
-  };
-  TBasicContact* const Basic = nullptr;
-  TContPlaneSphere* const PS = nullptr;
-  TContPlaneCircle* const PC = nullptr;
-  TContSphereSphere* const SS = nullptr;
-  TContZPoints* const ZP = nullptr;
-  TContZSphere* const ZS = nullptr;
-  TContBasicForm* const BasicF = nullptr;
-  TcPlaneSphereForm* const PSF = nullptr;
-  TcPlaneCircleForm* const PCF = nullptr;
-  TContSphereSphereForm* const SSF = nullptr;
-  TcZPointForm* const ZPF = nullptr;
-  TZContactSphereForm* const ZSF = nullptr;
+  const auto Geometry = [C](auto* Sample) { return As(Sample, C->Geometry.get()); };
+  const auto Form = [F](auto* Sample) { return As(Sample, F->DetailForm); };
   // The type box stepped with Key; the form's geometry page then shown.
   const auto Type = [&](int Which, int32_t Kind) {
     return TRow{"cbElementType",
                 [&, Which] {
-                  FocusOn(F->cbElementType);
-                  SetSilentAnswer(mrYes);
-                  Key(Which);
-                  SetSilentAnswer(mrNo);
-                  TakeSilentMessages();
-                  ASSERT_NE(Form(BasicF), nullptr);
-                  ShowTab(Form(BasicF)->PageControl1, Form(BasicF)->tsGeometry);
+                  ChooseType(F->cbElementType, Which);
+                  ASSERT_NE(Form(Of<TContBasicForm>), nullptr);
+                  ShowTab(Form(Of<TContBasicForm>)->PageControl1,
+                          Form(Of<TContBasicForm>)->tsGeometry);
                 },
-                [=] { return C->Kind == Kind && Form(BasicF) != nullptr; }};
+                [=] { return C->Kind == Kind && Form(Of<TContBasicForm>) != nullptr; }};
   };
   const std::vector<TRow> Rows = {
       Type(Qt::Key_Home, 0),
       {"edF",
        [&] {
-         ShowTab(Form(BasicF)->PageControl1, Form(BasicF)->tsParams);
-         Enter(Form(BasicF)->edF, "0.4");
+         ShowTab(Form(Of<TContBasicForm>)->PageControl1, Form(Of<TContBasicForm>)->tsParams);
+         Enter(Form(Of<TContBasicForm>)->edF, "0.4");
        },
-       [&] { return Geometry(Basic)->f == "0.4"; }},
-      {"edD", [&] { Enter(Form(BasicF)->edD, "250"); },
-       [&] { return Geometry(Basic)->cdiss == "250"; }},
+       [&] { return Geometry(Of<TBasicContact>)->f == "0.4"; }},
+      {"edD", [&] { Enter(Form(Of<TContBasicForm>)->edD, "250"); },
+       [&] { return Geometry(Of<TBasicContact>)->cdiss == "250"; }},
       Type(Qt::Key_Down, 1),
-      {"sphere-plane: EdSZ", [&] { Enter(Form(PSF)->EdSZ, "0.1"); },
-       [&] { return Geometry(PS)->sz == "0.1"; }},
-      {"sphere-plane: edSR", [&] { Enter(Form(PSF)->edSR, "0.2"); },
-       [&] { return Geometry(PS)->sr == "0.2"; }},
+      {"sphere-plane: EdSZ", [&] { Enter(Form(Of<TcPlaneSphereForm>)->EdSZ, "0.1"); },
+       [&] { return Geometry(Of<TContPlaneSphere>)->sz == "0.1"; }},
+      {"sphere-plane: edSR", [&] { Enter(Form(Of<TcPlaneSphereForm>)->edSR, "0.2"); },
+       [&] { return Geometry(Of<TContPlaneSphere>)->sr == "0.2"; }},
       Type(Qt::Key_Down, 2),
-      {"circle-plane: edSR", [&] { Enter(Form(PCF)->edSR, "0.3"); },
-       [&] { return Geometry(PC)->sr == "0.3"; }},
-      {"circle-plane: edCEX", [&] { Enter(Form(PCF)->edCEX, "2"); },
-       [&] { return Geometry(PC)->CircleNormal.x == 2; }},
-      {"circle-plane: edCEX, the same number", [&] { Enter(Form(PCF)->edCEX, "2.0"); },
-       [&] { return Geometry(PC)->CircleNormal.x == 2; }, false},
+      {"circle-plane: edSR", [&] { Enter(Form(Of<TcPlaneCircleForm>)->edSR, "0.3"); },
+       [&] { return Geometry(Of<TContPlaneCircle>)->sr == "0.3"; }},
+      {"circle-plane: edCEX", [&] { Enter(Form(Of<TcPlaneCircleForm>)->edCEX, "2"); },
+       [&] { return Geometry(Of<TContPlaneCircle>)->CircleNormal.x == 2; }},
+      {"circle-plane: edCEX, the same number",
+       [&] { Enter(Form(Of<TcPlaneCircleForm>)->edCEX, "2.0"); },
+       [&] { return Geometry(Of<TContPlaneCircle>)->CircleNormal.x == 2; }, false},
       Type(Qt::Key_Down, 3),
-      {"sphere-sphere: edS1X", [&] { Enter(Form(SSF)->edS1X, "0.05"); },
-       [&] { return Geometry(SS)->s1x == "0.05"; }},
-      {"sphere-sphere: edS2R", [&] { Enter(Form(SSF)->edS2R, "0.6"); },
-       [&] { return Geometry(SS)->s2r == "0.6"; }},
+      {"sphere-sphere: edS1X", [&] { Enter(Form(Of<TContSphereSphereForm>)->edS1X, "0.05"); },
+       [&] { return Geometry(Of<TContSphereSphere>)->s1x == "0.05"; }},
+      {"sphere-sphere: edS2R", [&] { Enter(Form(Of<TContSphereSphereForm>)->edS2R, "0.6"); },
+       [&] { return Geometry(Of<TContSphereSphere>)->s2r == "0.6"; }},
       Type(Qt::Key_Down, 4),
-      {"points-surface: edFunction", [&] { Enter(Form(ZPF)->Surface.edFunction, "p1*p2"); },
-       [&] { return Geometry(ZP)->FunctionText == "p1*p2"; }},
-      {"points-surface: function", [&] { MouseClick(Form(ZPF)->Surface.rbFunction); },
+      {"points-surface: edFunction",
+       [&] { Enter(Form(Of<TcZPointForm>)->Surface.edFunction, "p1*p2"); },
+       [&] { return Geometry(Of<TContZPoints>)->FunctionText == "p1*p2"; }},
+      {"points-surface: function", [&] { MouseClick(Form(Of<TcZPointForm>)->Surface.rbFunction); },
        [&] {
-         return Geometry(ZP)->FunctionType != SurfaceFunction::Expression &&
-                Geometry(ZP)->FunctionText.empty() &&
-                Form(ZPF)->Surface.edFunctionName->isVisible() &&
-                !Form(ZPF)->Surface.edFunction->isVisible();
+         return Geometry(Of<TContZPoints>)->FunctionType != SurfaceFunction::Expression &&
+                Geometry(Of<TContZPoints>)->FunctionText.empty() &&
+                Form(Of<TcZPointForm>)->Surface.edFunctionName->isVisible() &&
+                !Form(Of<TcZPointForm>)->Surface.edFunction->isVisible();
        }},
-      {"points-surface: edFunctionName", [&] { Enter(Form(ZPF)->Surface.edFunctionName, "zfun"); },
-       [&] { return Geometry(ZP)->FunctionText == "zfun"; }},
+      {"points-surface: edFunctionName",
+       [&] { Enter(Form(Of<TcZPointForm>)->Surface.edFunctionName, "zfun"); },
+       [&] { return Geometry(Of<TContZPoints>)->FunctionText == "zfun"; }},
       Type(Qt::Key_Down, 5),
-      {"sphere-surface: EdSX", [&] { Enter(Form(ZSF)->EdSX, "0.15"); },
-       [&] { return Geometry(ZS)->zsx == "0.15"; }},
-      {"sphere-surface: edSR", [&] { Enter(Form(ZSF)->edSR, "0.7"); },
-       [&] { return Geometry(ZS)->zsr == "0.7"; }},
+      {"sphere-surface: EdSX", [&] { Enter(Form(Of<TZContactSphereForm>)->EdSX, "0.15"); },
+       [&] { return Geometry(Of<TContZSphere>)->zsx == "0.15"; }},
+      {"sphere-surface: edSR", [&] { Enter(Form(Of<TZContactSphereForm>)->edSR, "0.7"); },
+       [&] { return Geometry(Of<TContZSphere>)->zsr == "0.7"; }},
   };
   Walk(Rows);
 }
@@ -818,76 +1027,136 @@ TEST_F(TElementFormsTest, TheContactFormsControlsChangeTheirContact) {
 // the gear's ratio, second axis and gearing box and the combined friction's
 // coefficient and flat box.
 TEST_F(TElementFormsTest, TheSpecialForceFormsControlsChangeTheirForce) {
-  Open("all_families");
+  auto* F = OpenForm<TsFrcForm>("all_families", 9, "coil");
   if (IsSkipped() || HasFatalFailure()) return;
-  auto* F = dynamic_cast<TsFrcForm*>(OpenElement(9, "coil"));
   ASSERT_NE(F, nullptr);
   const auto Data = [F](auto* Sample) {
     auto* S = dynamic_cast<TSpecialFrc*>(F->CurrentData);
-    return dynamic_cast<std::remove_pointer_t<decltype(Sample)>*>(S != nullptr ? S->Data.get()
-                                                                               : nullptr);
+    return As(Sample, S != nullptr ? S->Data.get() : nullptr);
   };
-  const auto Form = [F](auto* Sample) {
-    return dynamic_cast<std::remove_pointer_t<decltype(Sample)>*>(F->DetailForm);
-  };
-  TSpringFrc* const Sp = nullptr;
-  TGearingFRC* const Gear = nullptr;
-  TComboFriction* const Combo = nullptr;
-  TSpringForm* const SpF = nullptr;
-  TGearForm* const GearF = nullptr;
-  TComboFrictionForm* const ComboF = nullptr;
-  ASSERT_NE(Data(Sp), nullptr);
-  ASSERT_NE(Form(SpF), nullptr);
-  const bool Bar = Data(Sp)->BarStiff;
+  const auto Form = [F](auto* Sample) { return As(Sample, F->DetailForm); };
+  ASSERT_NE(Data(Of<TSpringFrc>), nullptr);
+  ASSERT_NE(Form(Of<TSpringForm>), nullptr);
+  const bool Bar = Data(Of<TSpringFrc>)->BarStiff;
   const auto Type = [&](int Which, int32_t Kind) {
-    return TRow{"cbElementType",
-                [&, Which] {
-                  FocusOn(F->cbElementType);
-                  SetSilentAnswer(mrYes);
-                  Key(Which);
-                  SetSilentAnswer(mrNo);
-                  TakeSilentMessages();
-                },
+    return TRow{"cbElementType", [&, Which] { ChooseType(F->cbElementType, Which); },
                 [=] {
                   auto* S = dynamic_cast<TSpecialFrc*>(F->CurrentData);
                   return S != nullptr && S->Kind == Kind && F->DetailForm != nullptr;
                 }};
   };
+  // The law box of the axial force or torque on its own page, stepped from
+  // "none" to the first law.
+  const auto LawBox = [&](bool Torque) {
+    auto* C = Form(Of<TComboFrictionForm>);
+    QComboBox* Box = Torque ? C->cbTrqType : C->cbElementType;
+    for (int i = 0; i < C->Pages->count(); ++i)
+      if (C->Pages->widget(i)->isAncestorOf(Box)) ShowTab(C->Pages, C->Pages->widget(i));
+    ChooseType(Box, Qt::Key_Down);
+  };
   const std::vector<TRow> Rows = {
-      {"spring: edHeight", [&] { Enter(Form(SpF)->edHeight, "1.2"); },
-       [&] { return Data(Sp)->Height == "1.2"; }},
-      {"spring: X", [&] { MouseClick(Form(SpF)->RadioGroup1Buttons->button(0)); },
-       [&] { return Data(Sp)->IAxis == 0; }},
-      {"spring: CheckBox1", [&] { MouseClick(Form(SpF)->CheckBox1); },
-       [&] { return Data(Sp)->BarStiff == !Bar; }},
+      {"spring: edHeight", [&] { Enter(Form(Of<TSpringForm>)->edHeight, "1.2"); },
+       [&] { return Data(Of<TSpringFrc>)->Height == "1.2"; }},
+      {"spring: X", [&] { MouseClick(Form(Of<TSpringForm>)->RadioGroup1Buttons->button(0)); },
+       [&] { return Data(Of<TSpringFrc>)->IAxis == 0; }},
+      {"spring: CheckBox1", [&] { MouseClick(Form(Of<TSpringForm>)->CheckBox1); },
+       [&] { return Data(Of<TSpringFrc>)->BarStiff == !Bar; }},
       {"spring: edN",
        [&] {
-         if (!Form(SpF)->edN->isVisible()) MouseClick(Form(SpF)->CheckBox1);
-         Enter(Form(SpF)->edN, "12");
+         if (!Form(Of<TSpringForm>)->edN->isVisible()) MouseClick(Form(Of<TSpringForm>)->CheckBox1);
+         Enter(Form(Of<TSpringForm>)->edN, "12");
        },
-       [&] { return Data(Sp)->NumOfCoil == "12"; }},
+       [&] { return Data(Of<TSpringFrc>)->NumOfCoil == "12"; }},
       {"+", [&] { MouseClick(F->btnAdd); },
-       [&] { return F->DetailForm == nullptr && Data(Sp) == nullptr; }},
+       [&] { return F->DetailForm == nullptr && Data(Of<TSpringFrc>) == nullptr; }},
       Type(Qt::Key_Home, 0),
-      {"gear: edI", [&] { Enter(Form(GearF)->edI, "2"); },
-       [&] { return Data(Gear)->gearratio == "2"; }},
+      {"gear: edI", [&] { Enter(Form(Of<TGearForm>)->edI, "2"); },
+       [&] { return Data(Of<TGearingFRC>)->gearratio == "2"; }},
       {"gear: cbVector2 End",
        [&] {
-         FocusOn(Form(GearF)->cbVector2);
+         FocusOn(Form(Of<TGearForm>)->cbVector2);
          Key(Qt::Key_End);
        },
        [&] {
-         const TVector3& E = Data(Gear)->E2;
-         return E.x == 0 && E.y == 0 && E.z == 1 && Form(GearF)->edEZ2->text() == "1";
+         const TVector3& E = Data(Of<TGearingFRC>)->E2;
+         return E.x == 0 && E.y == 0 && E.z == 1 && Form(Of<TGearForm>)->edEZ2->text() == "1";
        }},
-      {"gear: chkExtGearing", [&] { MouseClick(Form(GearF)->chkExtGearing); },
-       [&] { return !Data(Gear)->External; }, false},
+      {"gear: chkExtGearing", [&] { MouseClick(Form(Of<TGearForm>)->chkExtGearing); },
+       [&] { return !Data(Of<TGearingFRC>)->External; }, false},
       Type(Qt::Key_Down, 1),
-      {"combined friction: edF", [&] { Enter(Form(ComboF)->Texts[0], "0.5"); },
-       [&] { return Data(Combo)->ffr == "0.5"; }},
-      {"combined friction: chk3D", [&] { MouseClick(Form(ComboF)->chk3D); },
-       [&] { return Data(Combo)->Flat == !Form(ComboF)->chk3D->isChecked(); }},
+      {"combined friction: edF", [&] { Enter(Form(Of<TComboFrictionForm>)->Texts[0], "0.5"); },
+       [&] { return Data(Of<TComboFriction>)->ffr == "0.5"; }},
+      {"combined friction: chk3D", [&] { MouseClick(Form(Of<TComboFrictionForm>)->chk3D); },
+       [&] {
+         return Data(Of<TComboFriction>)->Flat == !Form(Of<TComboFrictionForm>)->chk3D->isChecked();
+       }},
+      {"combined friction: chkClearance",
+       [&] { MouseClick(Form(Of<TComboFrictionForm>)->chkClearance); },
+       [&] {
+         auto* C = Form(Of<TComboFrictionForm>);
+         return Data(Of<TComboFriction>)->Clearance &&
+                C->Pages->isTabVisible(C->Pages->indexOf(C->tsClearance));
+       }},
+      {"combined friction: the axial force's law", [&] { LawBox(false); },
+       [&] {
+         auto* C = Form(Of<TComboFrictionForm>);
+         return Data(Of<TComboFriction>)->GetFrictionLawType() == 0 &&
+                dynamic_cast<TBFrcLinForm*>(C->FrictionForm) != nullptr &&
+                C->FrictionForm->PanelData->isVisible();
+       }},
+      {"the axial force's linear law: edC",
+       [&] {
+         Enter(dynamic_cast<TBFrcLinForm*>(Form(Of<TComboFrictionForm>)->FrictionForm)->edC, "7");
+       },
+       [&] {
+         auto* L = dynamic_cast<TBFrcLinear*>(Data(Of<TComboFriction>)->FrictionLaw.get());
+         return L != nullptr && L->k == "7";
+       }},
+      {"combined friction: the axial torque's law", [&] { LawBox(true); },
+       [&] {
+         auto* C = Form(Of<TComboFrictionForm>);
+         return Data(Of<TComboFriction>)->GetTorqueLawType() == 0 && C->TorqueForm != nullptr &&
+                C->TorqueForm->PanelData->isVisible();
+       }},
       Type(Qt::Key_Down, 2),
+      {"cam: cbElementType End: a flat follower",
+       [&] {
+         FocusOn(Form(Of<TCamForm>)->cbElementType);
+         Key(Qt::Key_End);
+       },
+       [&] {
+         return Data(Of<TCamForce>)->Contact == CamContact::Plane &&
+                Form(Of<TCamForm>)->edEX2->isVisible() &&
+                !Form(Of<TCamForm>)->edRRoller->isVisible();
+       }},
+      {"cam: edEX2", [&] { Enter(Form(Of<TCamForm>)->edEX2, "1"); },
+       [&] { return Data(Of<TCamForce>)->E2.x == 1; }},
+      {"cam: edC", [&] { Enter(Form(Of<TCamForm>)->edC, "2e6"); },
+       [&] { return Data(Of<TCamForce>)->cstiff == "2e6"; }},
+      {"cam: a profile given separately",
+       [&] { MouseClick(Form(Of<TCamForm>)->rgCamProfileTypeButtons->button(1)); },
+       [&] {
+         return !Data(Of<TCamForce>)->GoFromBody &&
+                Form(Of<TCamForm>)->PanelForUserProfile->isVisible() &&
+                !Form(Of<TCamForm>)->PanelForBodyGo->isVisible();
+       }},
+      {"cam: edEY1", [&] { Enter(Form(Of<TCamForm>)->edEY1, "1"); },
+       [&] { return Data(Of<TCamForce>)->E1.y == 1; }},
+      {"cam: seAngle", [&] { Enter(Form(Of<TCamForm>)->seAngle, "15"); },
+       [&] { return Data(Of<TCamForce>)->Angle == 15; }},
+      {"cam: chkUnilateral", [&] { MouseClick(Form(Of<TCamForm>)->chkUnilateral); },
+       [&] { return !Data(Of<TCamForce>)->Unilateral; }},
+      {"cam: cbElementType Home: a roller",
+       [&] {
+         FocusOn(Form(Of<TCamForm>)->cbElementType);
+         Key(Qt::Key_Home);
+       },
+       [&] {
+         return Data(Of<TCamForce>)->Contact == CamContact::Roller &&
+                Form(Of<TCamForm>)->edRRoller->isVisible();
+       }},
+      {"cam: edRRoller", [&] { Enter(Form(Of<TCamForm>)->edRRoller, "0.07"); },
+       [&] { return Data(Of<TCamForce>)->RollerRadius == "0.07"; }},
       Type(Qt::Key_Down, 3),
   };
   Walk(Rows);
@@ -896,12 +1165,9 @@ TEST_F(TElementFormsTest, TheSpecialForceFormsControlsChangeTheirForce) {
 // The generalized force: its six force and torque fields and the point of
 // reduction on body 2; the fields of point 1 are not shown.
 TEST_F(TElementFormsTest, TheGeneralizedForceFormsControlsChangeTheirForce) {
-  Open("all_families");
-  if (IsSkipped() || HasFatalFailure()) return;
-  auto* F = dynamic_cast<TAFrcForm*>(OpenElement(8, "push"));
-  ASSERT_NE(F, nullptr);
-  auto* A = dynamic_cast<TAFrc*>(F->CurrentData);
-  ASSERT_NE(A, nullptr);
+  TAFrcForm* F = nullptr;
+  TAFrc* A = nullptr;
+  if (!OpenData("all_families", 8, "push", F, A)) return;
   EXPECT_FALSE(F->edX1->isVisible());
   EXPECT_FALSE(F->cbElementGO->isEnabled());
   std::vector<TRow> Rows;
@@ -913,6 +1179,871 @@ TEST_F(TElementFormsTest, TheGeneralizedForceFormsControlsChangeTheirForce) {
   }
   Rows.push_back(
       {"edY2", [&] { Enter(F->edY2, "0.15"); }, [&] { return A->GetPointText(2, 2) == "0.15"; }});
+  Walk(Rows);
+}
+
+// The model's own page, opened with a click on the tree's root: the type
+// with its question, the gravity direction, the size that scales the linear
+// increment, the scene image chosen with the keys and taken away with
+// Delete, the increments, the selection style, the colours through the
+// colour dialog, the axes intensity, the defaults menu and the can-drag box.
+TEST_F(TElementFormsTest, TheModelParametersFormsControlsChangeTheModel) {
+  Open("all_families");
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto* F = OpenPage<TObjParamForm>(0);
+  ASSERT_NE(F, nullptr);
+  EXPECT_EQ(F->lbObjectPath->text().toStdString(), Model->Dir + "/" + Model->GetName());
+  ASSERT_EQ(Model->ObjectType, 0);
+  ASSERT_GT(Model->GraphicObjects.Count(), 1);
+  ASSERT_EQ(Model->Identifiers->FindByName("v0"), nullptr);
+  const double Size = Model->Size, Linear = Model->LinearIncrement;
+  const uint8_t Style = Model->SelectionStyle;
+  const bool Drag = Window->CanDragBodies;
+  const int32_t Subs = Model->Subsystems.Count();
+  const auto Menu = [F](int Item) {
+    MouseClick(F->sbSetDefaults);
+    ASSERT_TRUE(F->puSetDefaults->isVisible());
+    MouseClick(F->puSetDefaults,
+               F->puSetDefaults->actionGeometry(F->puSetDefaults->actions()[Item]).center());
+  };
+  const std::vector<TRow> Rows = {
+      {"edGravityX", [&] { Enter(F->edGravityX, "0.5"); },
+       [&] { return Model->Gravity[0] == "0.5"; }},
+      {"edGravityZ refuses a broken text",
+       [&] {
+         Enter(F->edGravityZ, "2*(");
+         EXPECT_EQ(TakeSilentMessages().size(), 1u);
+         Enter(F->edGravityZ, Model->Gravity[2].c_str());
+       },
+       [&] { return Model->Gravity[2] == "-1.0"; }, false},
+      {"RxSpinEdit1 doubled", [&] { Enter(F->RxSpinEdit1, QString::number(2 * Size)); },
+       [&] {
+         return Model->Size == 2 * Size && Model->LinearIncrement == 2 * Linear &&
+                F->seLinearIncrement->value() ==
+                    F->seLinearIncrement->valueFromText(QString::number(2 * Linear));
+       }},
+      {"RxSpinEdit1 0 shows 1", [&] { Enter(F->RxSpinEdit1, "0"); },
+       [&] { return F->RxSpinEdit1->value() == 1 && Model->Size == 2 * Size; }, false},
+      {"comboGO Down",
+       [&] {
+         FocusOn(F->comboGO);
+         PickDown(1);
+       },
+       [&] { return Model->SceneIndex == F->comboGO->currentIndex() && Model->SceneIndex >= 0; }},
+      {"comboGO Delete", [&] { Key(Qt::Key_Delete); },
+       [&] {
+         return Model->SceneIndex == -1 && F->comboGO->currentIndex() == -1 &&
+                F->comboGO->placeholderText().toStdString() == LoadString(722);
+       }},
+      {"settings tab", [&] { ShowTab(F->PageControl1, F->PageControl1->widget(1)); },
+       [&] { return F->seLinearIncrement->isVisible(); }, false},
+      {"seLinearIncrement", [&] { Enter(F->seLinearIncrement, "0.125"); },
+       [&] { return Model->LinearIncrement == 0.125; }},
+      {"seAngleIncrement", [&] { Enter(F->seAngleIncrement, "15"); },
+       [&] { return Model->AngleIncrement == 15; }},
+      {"По умолчанию", [&] { MouseClick(F->Button1); },
+       [&] { return F->seLinearIncrement->value() == 0.125 && F->seAngleIncrement->value() == 15; },
+       false},
+      {"view tab", [&] { ShowTab(F->PageControl1, F->PageControl1->widget(2)); },
+       [&] { return F->chkCanDrag->isVisible(); }, false},
+      {"rgSelection", [&] { MouseClick(F->SelectionButtons->button(1 - Style)); },
+       [&] { return Model->SelectionStyle == 1 - Style; }},
+      {"shBackgroundColor: OK",
+       [&] {
+         WithDialog<QColorDialog>(
+             [&] { MouseClick(F->shBackgroundColor); },
+             [](QColorDialog* D) {
+               D->setCurrentColor(QColor(16, 32, 48));
+               MouseClick(D->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+             });
+       },
+       [&] { return Model->BkgColor == (16 | (32 << 8) | (48 << 16)); }},
+      {"shGridColor: Cancel",
+       [&] {
+         WithDialog<QColorDialog>(
+             [&] { MouseClick(F->shGridColor); },
+             [](QColorDialog* D) {
+               D->setCurrentColor(QColor(1, 2, 3));
+               MouseClick(D->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel));
+             });
+       },
+       [&] { return Model->GridColor != (1 | (2 << 8) | (3 << 16)); }, false},
+      {"tbAxeSaturation PageDown",
+       [&] {
+         FocusOn(F->tbAxeSaturation);
+         Key(Qt::Key_PageDown);
+       },
+       [&] { return Model->AxesSaturation == 100 - F->tbAxeSaturation->pageStep(); }},
+      {"sbSetDefaults: Оси", [&] { Menu(2); },
+       [&] { return Model->AxesSaturation == 100 && F->tbAxeSaturation->value() == 100; }},
+      {"sbSetDefaults: Фон", [&] { Menu(0); },
+       [&] { return Model->BkgColor != (16 | (32 << 8) | (48 << 16)); }},
+      {"chkCanDrag", [&] { MouseClick(F->chkCanDrag); },
+       [&] { return Window->CanDragBodies == !Drag; }, false},
+      {"object tab", [&] { ShowTab(F->PageControl1, F->PageControl1->widget(0)); },
+       [] { return true; }, false},
+      {"rgObjType: railway vehicle", [&] { MouseClick(F->ObjTypeButtons->button(1)); },
+       [&] {
+         const TIdentifier* V0 = Model->Identifiers->FindByName("v0");
+         return Model->ObjectType == 1 && V0 != nullptr && !V0->Deletable &&
+                !F->chkCanDrag->isEnabled() && !Window->CanDragBodies;
+       }},
+      {"rgObjType: general refused",
+       [&] {
+         SetSilentAnswer(mrNo);
+         MouseClick(F->ObjTypeButtons->button(0));
+         EXPECT_EQ(TakeSilentMessages().size(), 1u);
+       },
+       [&] {
+         return Model->ObjectType == 1 && F->ObjTypeButtons->button(1)->isChecked() &&
+                Model->Subsystems.Count() == Subs;
+       },
+       false},
+  };
+  Walk(Rows);
+}
+
+// The bodies page: the point grid with its buttons, a typed cell and the
+// Ctrl keys, the convention of the angles (shown only), the oriented
+// points, and the adjusted joint: shown on the joints page for a body that
+// has one, made from the menu for a new body.
+TEST_F(TElementFormsTest, TheBodyFormsControlsChangeTheirBody) {
+  auto* F = OpenForm<TBodyForm>("all_families", 3, "block");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_NE(F, nullptr);
+  TBody* B = F->Body();
+  ASSERT_NE(B->TreeJoint, nullptr);
+  const int32_t N = B->ContactPoints.Count();
+  const auto Point = [B](int32_t I) {
+    return static_cast<TVX3DPoint*>(static_cast<TBasicElement*>(B->ContactPoints.Get(I)));
+  };
+  const auto Points = [B, F](int32_t Count) {
+    return B->ContactPoints.Count() == Count && F->StringGrid->rowCount() == Count;
+  };
+  TOrientedPointsForm* O = F->OPointsForm;
+  const int32_t NO = B->OrientedPoints.Count();
+  const auto OPoint = [B] {
+    return static_cast<TVX3DOrientedPoint*>(
+        static_cast<TBasicElement*>(B->OrientedPoints.Get(B->OrientedPoints.Count() - 1)));
+  };
+  const std::vector<TRow> Rows = {
+      {"points tab", [&] { ShowTab(F->PageControl1, F->tsPoints); },
+       [&] { return F->btnAddPoint->isVisible(); }, false},
+      {"btnAddPoint", [&] { MouseClick(F->btnAddPoint); },
+       [&] { return Points(N + 1) && F->StringGrid->currentRow() == N; }},
+      {"a cell typed", [&] { EnterCell(F->StringGrid, N, 0, "0.25"); },
+       [&] { return Point(N)->x == "0.25"; }},
+      {"Ctrl+C", [&] { Key(Qt::Key_C, Qt::ControlModifier); },
+       [&] { return Points(N + 2) && Point(N + 1)->x == "0.25"; }},
+      {"Ctrl+keypad plus", [&] { Key(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier); },
+       [&] { return Points(N + 3); }},
+      {"Ctrl+keypad minus", [&] { Key(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier); },
+       [&] { return Points(N + 2); }},
+      {"btnCopyPoint",
+       [&] {
+         MouseClick(F->StringGrid->viewport(),
+                    F->StringGrid->visualItemRect(F->StringGrid->item(N, 1)).center());
+         MouseClick(F->btnCopyPoint);
+       },
+       [&] { return Points(N + 3) && Point(N + 2)->x == "0.25"; }},
+      {"btnDeletePoint", [&] { MouseClick(F->btnDeletePoint); }, [&] { return Points(N + 2); }},
+      {"position tab", [&] { ShowTab(F->PageControl1, F->tsPosition); },
+       [&] { return F->edTranslX->isReadOnly() == (B->BodyJoint == nullptr); }, false},
+      {"cbAngleTypes Down shows the angles only",
+       [&] {
+         FocusOn(F->cbAngleTypes);
+         Key(Qt::Key_Home);
+         for (int i = 0; i < 3; ++i) Key(Qt::Key_Down);
+       },
+       [&] { return TBodyForm::AngleConvention == 3; }, false},
+      {"cbAngleTypes Home", [&] { Key(Qt::Key_Home); },
+       [&] { return TBodyForm::AngleConvention == 0; }, false},
+      {"oriented points tab: +",
+       [&] {
+         ShowTab(F->PageControl1, F->TabSheet3);
+         MouseClick(O->btnAdd);
+       },
+       [&] { return B->OrientedPoints.Count() == NO + 1 && O->edX1->isVisible(); }},
+      {"oriented point: edY1", [&] { Enter(O->edY1, "0.75"); },
+       [&] { return OPoint()->GetCoordText(2) == "0.75"; }},
+      {"oriented point: cbRot2 End",
+       [&] {
+         FocusOn(O->cbRot2);
+         Key(Qt::Key_End);
+       },
+       [&] { return OPoint()->GetAxis(2) == 3; }},
+      {"oriented point: seAngle3", [&] { Enter(O->seAngle3, "45"); },
+       [&] { return OPoint()->GetAngle(3) == 45; }},
+      {"oriented point: comment", [&] { TypeOver(O->EdOPointComment, "eye"); },
+       [&] { return OPoint()->PointName == "eye"; }},
+      {"btnAdjustedJoint: the joints page",
+       [&] {
+         ShowTab(F->PageControl1, F->TabSheet1);
+         MouseClick(F->btnAdjustedJoint);
+       },
+       [&] {
+         return Window->CurrentPage == 4 && Window->ListPage() != nullptr &&
+                Window->ListPage()->CurrentData == B->TreeJoint;
+       },
+       false},
+  };
+  Walk(Rows);
+  TBodyForm::AngleConvention = 0;
+  // A new body has no adjusted joint: the button's menu makes one.
+  F = OpenPage<TBodyForm>(3);
+  ASSERT_NE(F, nullptr);
+  MouseClick(F->btnAdd);
+  TBody* New = F->Body();
+  ASSERT_NE(New, nullptr);
+  ASSERT_EQ(New->TreeJoint, nullptr);
+  EXPECT_EQ(F->lbAdjustedJoint->text().toStdString(), LoadString(688));
+  const int32_t Joints = Model->Joints.Count();
+  const std::vector<TRow> NewRows = {
+      {"btnAdjustedJoint: Вращательный",
+       [&] {
+         MouseClick(F->btnAdjustedJoint);
+         MenuClick(F->AdjestedJointPopUp, 0);
+       },
+       [&] {
+         return Model->Joints.Count() == Joints + 1 && New->TreeJoint != nullptr &&
+                New->TreeJoint->GetName() == "j" + New->GetName() &&
+                F->lbAdjustedJoint->text().toStdString().find(LoadString(687)) == 0;
+       }},
+  };
+  Walk(NewRows);
+}
+
+// The plane-and-points contact: friction and stiffness, the bounded plane
+// with its limits and turn, the one-sided box, the plane's point and normal,
+// the point grid typed into, with its buttons and Ctrl keys, and the close
+// contact with its clearance and automatic normal.
+TEST_F(TElementFormsTest, ThePlanePointContactFormsControlsChangeTheirContact) {
+  auto* F = OpenForm<TCFrcForm>("all_families", 7, "floor");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_NE(F, nullptr);
+  auto* D = dynamic_cast<TcPlanePointForm*>(F->DetailForm);
+  ASSERT_NE(D, nullptr);
+  TContPlanePoint* C = D->PlanePoint();
+  ASSERT_NE(C, nullptr);
+  ASSERT_EQ(C->Points.Count(), 4);
+  ASSERT_TRUE(C->Unlimited);
+  ASSERT_FALSE(C->CloseContact);
+  const bool OneSided = C->Unilateral;
+  QTabWidget* Tabs = D->PageControl1;
+  const auto Limits = [Tabs, D] { return Tabs->isTabVisible(Tabs->indexOf(D->tsLimits)); };
+  const auto Points = [C, D](int32_t N) {
+    return C->Points.Count() == N && D->StringGrid->rowCount() == N;
+  };
+  const std::vector<TRow> Rows = {
+      {"parameters tab", [&] { ShowTab(Tabs, D->tsParams); }, [&] { return !Limits(); }, false},
+      {"edF0", [&] { Enter(D->edF0, "0.35"); }, [&] { return C->f0 == "0.35"; }},
+      {"edC", [&] { Enter(D->edC, "2e4"); }, [&] { return C->cstiff == "2e4"; }},
+      {"chkLimited off", [&] { MouseClick(D->chkLimited); },
+       [&] { return !C->Unlimited && Limits(); }},
+      {"limits tab: edXMin",
+       [&] {
+         ShowTab(Tabs, D->tsLimits);
+         Enter(D->edXMin, "-0.7");
+       },
+       [&] { return C->xmin == "-0.7"; }},
+      {"seRotAngle", [&] { Enter(D->seRotAngle, "90"); },
+       [&] { return std::fabs(C->LimitAngle - M_PI / 2) < 1e-12; }},
+      {"seRotAngle the same", [&] { Enter(D->seRotAngle, "90"); }, [] { return true; }, false},
+      {"chkLimited on",
+       [&] {
+         ShowTab(Tabs, D->tsParams);
+         MouseClick(D->chkLimited);
+       },
+       [&] { return C->Unlimited && !Limits(); }},
+      {"chkUnilateral", [&] { MouseClick(D->chkUnilateral); },
+       [&] { return C->Unilateral == !OneSided && C->Unlimited; }},
+      {"geometry tab: edX",
+       [&] {
+         ShowTab(Tabs, D->tsGeometry);
+         Enter(D->edX, "0.2");
+       },
+       [&] { return C->GetPointText(1) == "0.2"; }},
+      {"edEz", [&] { Enter(D->edEz, "2"); }, [&] { return C->Normal.z == 2; }},
+      {"a cell typed, the grid left",
+       [&] {
+         EnterCell(D->StringGrid, 0, 2, "-0.2");
+         FocusByClick(D->edY);
+         FocusOn(D->StringGrid);
+       },
+       [&] { return C->Point(0)->GetCoordText(3) == "-0.2"; }},
+      {"Ctrl+keypad plus", [&] { Key(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier); },
+       [&] { return Points(5); }},
+      {"Ctrl+keypad minus", [&] { Key(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier); },
+       [&] { return Points(4); }},
+      {"btnAdd", [&] { MouseClick(D->btnAdd); },
+       [&] { return Points(5) && D->StringGrid->currentRow() == 4; }},
+      {"btnDelete", [&] { MouseClick(D->btnDelete); }, [&] { return Points(4); }},
+      {"chkCloseContact",
+       [&] {
+         ShowTab(Tabs, D->tsParams);
+         MouseClick(D->chkCloseContact);
+       },
+       [&] {
+         return C->CloseContact && D->edClearence->isVisible() && D->chkAutoNormal->isVisible() &&
+                D->edX->isReadOnly() && C->GetPointText(1) == C->Point(0)->GetCoordText(1);
+       }},
+      {"edClearence", [&] { Enter(D->edClearence, "0.01"); },
+       [&] { return C->clearance == "0.01"; }},
+      {"edNormalDeviationY", [&] { Enter(D->edNormalDeviationY, "0.1"); },
+       [&] { return C->dnormaly == "0.1"; }},
+      {"chkAutoNormal", [&] { MouseClick(D->chkAutoNormal); },
+       [&] { return C->AutoNormal && D->edEx->isReadOnly(); }},
+  };
+  Walk(Rows);
+}
+
+// The graphic objects' page: the object's placement, a new element given
+// its kind, the polyhedron's vertex table with its buttons and Ctrl keys,
+// a polygon typed into the list and inverted, a standard colour, the
+// density and mass mode, the element's own shift, the wire frame, and the
+// included-object element that offers the objects before its own.
+TEST_F(TElementFormsTest, TheGraphicObjectFormsControlsChangeTheirObject) {
+  TGOForm* F = nullptr;
+  TInpGraphicObject* G = nullptr;
+  if (!OpenData("all_families", 2, "arm", F, G)) return;
+  ASSERT_EQ(Model->GraphicObjects.IndexOf(G), 2);
+  TGrEForm* E = F->ElementEditor;
+  ASSERT_NE(E, nullptr);
+  const size_t N = G->Elements.size();
+  const auto Elem = [E] { return dynamic_cast<TGraphicElement*>(E->CurrentData); };
+  const auto Poly = [E] { return dynamic_cast<TPolyForm*>(E->DetailForm); };
+  const auto Vertices = [Elem] { return Elem()->ParamsAs<IPolRec>()->Vertices; };
+  const auto Faces = [Elem] { return Elem()->ParamsAs<IPolRec>()->Faces; };
+  // The file dialogs answered with one file of the test's folder.
+  const std::string File = (Dir / "arm.vxi").string();
+  struct TRestore {
+    TFileDialogHook Hook;
+    ~TRestore() { SetFileDialogHook(Hook); }
+  } Restore{SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
+    Chosen = File;
+    return true;
+  })};
+  const std::vector<TRow> Rows = {
+      {"placement tab: edTranslX",
+       [&] {
+         ShowTab(F->PageControl1, F->tsPlacement);
+         Enter(F->edTranslX, "0.1");
+       },
+       [&] { return G->goshift1[0] == "0.1"; }},
+      {"edTranslZ2", [&] { Enter(F->edTranslZ2, "0.2"); }, [&] { return G->goshift2[2] == "0.2"; }},
+      {"seAngle2", [&] { Enter(F->seAngle2, "30"); }, [&] { return G->RotAngles[1] == 30; }},
+      {"cbRot3 End",
+       [&] {
+         FocusOn(F->cbRot3);
+         Key(Qt::Key_End);
+       },
+       [&] { return G->RotAxes[2] == 3; }},
+      {"description tab: +",
+       [&] {
+         ShowTab(F->PageControl1, F->PageControl1->widget(0));
+         MouseClick(E->btnAdd);
+       },
+       [&] { return G->Elements.size() == N + 1 && Elem() != nullptr && Elem()->Kind < 0; }},
+      {"cbGEType Home: polyhedron", [&] { ChooseType(E->cbGEType, Qt::Key_Home); },
+       [&] { return Elem()->Kind == 0 && Poly() != nullptr && E->pcGE->isVisible(); }},
+      {"polyhedron: btnAdd three times",
+       [&] {
+         for (int i = 0; i < 3; ++i) MouseClick(Poly()->btnAdd);
+       },
+       [&] { return Vertices().size() == 3 && Poly()->StringGrid->isVisible(); }},
+      {"a vertex cell typed", [&] { EnterCell(Poly()->StringGrid, 0, 1, "0.5"); },
+       [&] { return Vertices()[0].GetCoordText(1) == "0.5"; }},
+      {"Ctrl+C", [&] { Key(Qt::Key_C, Qt::ControlModifier); },
+       [&] { return Vertices().size() == 4 && Poly()->StringGrid->item(3, 1)->text() == "0.5"; }},
+      {"Ctrl+keypad minus", [&] { Key(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier); },
+       [&] { return Vertices().size() == 3; }},
+      {"btnPolyAdd, a polygon typed",
+       [&] {
+         MouseClick(Poly()->btnPolyAdd);
+         QListWidget* L = Poly()->ListView;
+         ASSERT_EQ(L->count(), 1);
+         MouseClick(L->viewport(), L->visualItemRect(L->item(0)).center());
+         TypeOver(QApplication::focusWidget(), "1,2,3");
+         Key(Qt::Key_Return);
+       },
+       [&] {
+         return Faces().size() == 1 && Faces()[0].Indices == std::vector<int32_t>{1, 2, 3};
+       }},
+      {"btnConvert", [&] { MouseClick(Poly()->btnConvert); },
+       [&] {
+         return Faces()[0].Indices == std::vector<int32_t>{3, 2, 1};
+       }},
+      {"colours tab: Медь",
+       [&] {
+         ShowTab(E->pcGE, E->tsColors);
+         MouseClick(E->BitBtn1);
+         MenuClick(E->puStdColors, 3);
+       },
+       [&] {
+         return Elem()->Material.Diffuse == TGLColor{0.72f, 0.45f, 0.2f, 1};
+       }},
+      {"PanelDiffuse: the colour dialog",
+       [&] {
+         WithDialog<QColorDialog>(
+             [&] { MouseClick(E->PanelDiffuse); },
+             [](QColorDialog* D) {
+               D->setCurrentColor(QColor(255, 0, 0));
+               MouseClick(D->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+             });
+       },
+       [&] { return Elem()->Material.Diffuse[0] == 1 && Elem()->Material.Diffuse[1] == 0; }},
+      {"rgVisibleSide: Задняя", [&] { MouseClick(E->rgVisibleSideItems[2]); },
+       [&] { return Elem()->VisibleSide == 2; }},
+      {"ScrollBarShininess: a click right of the slider",
+       [&] {
+         QScrollBar* B = E->ScrollBarShininess;
+         MouseClick(B, {B->width() - 20, B->height() / 2});
+       },
+       [&] { return Elem()->Material.Shininess > 10; }},
+      {"chkWired", [&] { MouseClick(E->chkWired); }, [&] { return Elem()->Wired; }},
+      {"seLineWidth", [&] { Enter(E->seLineWidth, "3"); }, [&] { return Elem()->Width == 3; }},
+      {"material tab: ceDensity",
+       [&] {
+         ShowTab(E->pcGE, E->tsMaterial);
+         Enter(E->ceDensity, "7800");
+       },
+       [&] { return Elem()->Density == 7800; }},
+      {"cbMaterial Дерево",
+       [&] {
+         FocusOn(E->cbMaterial);
+         Key(Qt::Key_End);
+       },
+       [&] { return Elem()->Density == 780 && E->ceDensity->value() == 780; }},
+      {"rbFlat", [&] { MouseClick(E->rbFlat); },
+       [&] { return Elem()->SolidType == 1 && E->ceWidth->isEnabled(); }},
+      {"position tab: edTranslX2",
+       [&] {
+         ShowTab(E->pcGE, E->tsPosition);
+         Enter(E->edTranslX2, "0.3");
+       },
+       [&] { return Elem()->Shift2[0] == "0.3"; }},
+      {"cbGEType End: an included object", [&] { ChooseType(E->cbGEType, Qt::Key_End); },
+       [&] {
+         auto* Go = dynamic_cast<TGeGoForm*>(E->DetailForm);
+         return Elem()->Kind == 9 && Go != nullptr && Go->cbgo->count() == 2;
+       }},
+      {"cbgo End",
+       [&] {
+         ShowTab(E->pcGE, E->tsParameters);
+         FocusOn(dynamic_cast<TGeGoForm*>(E->DetailForm)->cbgo);
+         Key(Qt::Key_End);
+       },
+       [&] { return Elem()->ParamsAs<IGoRec>()->igo == 1; }},
+      {"btnSave", [&] { MouseClick(F->btnSave); },
+       [&] {
+         std::ifstream In(File);
+         const std::string Text((std::istreambuf_iterator<char>(In)), {});
+         return Text.find("OBJECT;") != std::string::npos;
+       },
+       false},
+      {"btnOpen: the file's elements appended", [&] { MouseClick(F->btnOpen); },
+       [&] { return G->Elements.size() == 2 * (N + 1); }},
+  };
+  Walk(Rows);
+}
+
+// An included sub-model on the sub-models page: the types offered, its
+// identifier (one another sub-model has is refused with text 775), its
+// placement, and the button that opens it in a window of its own.
+TEST_F(TElementFormsTest, TheSubmodelFormsControlsChangeTheirSubmodel) {
+  auto* F = OpenForm<TSubsystemsForm>("with_subsystem", 1, "left_wheel");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_NE(F, nullptr);
+  auto* D = dynamic_cast<TSingleSSForm*>(F->DetailForm);
+  ASSERT_NE(D, nullptr);
+  TMBSSubsystem* S = D->Subsystem();
+  ASSERT_NE(S, nullptr);
+  EXPECT_EQ(F->cbSSType->count(), 3) << "included, external, suspension";
+  auto* Other = dynamic_cast<TSubsystem*>(Model->Subsystems.Get(1));
+  ASSERT_NE(Other, nullptr);
+  const std::string Taken = Other->AnyModel()->DirName;
+  ASSERT_FALSE(Taken.empty());
+  const std::vector<TRow> Rows = {
+      {"edSSIdent", [&] { Enter(D->edSSIdent, "lw"); }, [&] { return S->DirName == "lw"; }},
+      {"edSSIdent taken",
+       [&] {
+         Enter(D->edSSIdent, QString::fromStdString(Taken));
+         EXPECT_EQ(TakeSilentMessages().size(), 1u);
+       },
+       [&] {
+         return S->DirName != Taken && S->DirName != "lw" &&
+                D->edSSIdent->text().toStdString() == S->DirName;
+       }},
+      {"placement tab: edTranslX",
+       [&] {
+         ShowTab(D->PageControl1, D->TabSheet2);
+         Enter(D->edTranslX, "0.1");
+       },
+       [&] { return S->Shift1Text[0] == "0.1"; }},
+      {"edTranslZ2", [&] { Enter(D->edTranslZ2, "0.2"); },
+       [&] { return S->Shift2Text[2] == "0.2"; }},
+      {"cbRot1 End",
+       [&] {
+         FocusOn(D->cbRot[0]);
+         Key(Qt::Key_End);
+       },
+       [&] { return S->PlaceAxis[0] == 3; }},
+      {"seAngle1", [&] { Enter(D->seAngle[0], "30"); }, [&] { return S->PlaceAngle[0] == 30; }},
+      {"btnOpenInWizard",
+       [&] {
+         ShowTab(D->PageControl1, D->TabSheet1);
+         MouseClick(D->btnOpenInWizard);
+       },
+       [&] {
+         for (QWidget* W : QApplication::topLevelWidgets())
+           if (auto* V = dynamic_cast<TVXWizardForm*>(W);
+               V != nullptr && V != Window && V->EditedSubsystem == D->Holder())
+             return V->isVisible();
+         return false;
+       },
+       false},
+  };
+  Walk(Rows);
+}
+
+// A wheelset on the sub-models page: its radius and half base (a text that
+// is no number refused with text 286); its placement takes only the shift
+// along x.
+TEST_F(TElementFormsTest, TheWheelsetFormsControlsChangeTheirWheelset) {
+  auto* F = OpenForm<TSubsystemsForm>("all_families", 1, "wheelset");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_NE(F, nullptr);
+  auto* D = dynamic_cast<TRWForm*>(F->DetailForm);
+  ASSERT_NE(D, nullptr);
+  TRailWheelNew* W = D->Wheelset();
+  ASSERT_NE(W, nullptr);
+  const double Radius = W->WheelRadius;
+  const std::vector<TRow> Rows = {
+      {"wheelset tab: edWRadius",
+       [&] {
+         ShowTab(D->PageControl1, D->tsWheelset);
+         Enter(D->edWRadius, "0.5");
+       },
+       [&] { return W->WheelRadius == 0.5 && Radius != 0.5; }},
+      {"edWRadius refuses a text",
+       [&] {
+         Enter(D->edWRadius, "r");
+         EXPECT_EQ(TakeSilentMessages().size(), 1u);
+         Enter(D->edWRadius, "0.5");
+       },
+       [&] { return W->WheelRadius == 0.5; }, false},
+      {"edWBase", [&] { Enter(D->edWBase, "0.8"); }, [&] { return W->HalfBase == 0.8; }},
+      {"placement tab", [&] { ShowTab(D->PageControl1, D->TabSheet2); },
+       [&] {
+         return D->edTranslX->isEnabled() && !D->gbRotation->isVisible() &&
+                !D->gbTranslation2->isVisible();
+       },
+       false},
+  };
+  Walk(Rows);
+}
+
+// The connection page of a model whose sub-model has a spring tied to the
+// outside and whose own body has a point: the spring selected with a click
+// and Enter, the point chosen in the picker, the tick taken off again, a
+// tick set by hand undone, and the picker opened from the right button's
+// menu.
+TEST_F(TElementFormsTest, TheConnectionFormsControlsConnectTheSubmodelsLinks) {
+  Open("with_subsystem");
+  if (IsSkipped() || HasFatalFailure()) return;
+  {
+    auto* H = dynamic_cast<TSubsystem*>(Model->Subsystems.Get(0));
+    ASSERT_NE(H, nullptr);
+    TVXSimpleObject* Wheel = H->AnyModel();
+    auto* Spring = new TBFrc(Wheel);
+    Spring->SetName("spring");
+    Spring->SetBody1(Wheel->FindBody("wheel"));
+    Spring->SetBody2(External);
+    Wheel->BFrcs.Add(Spring);
+    auto* P = new TVX3DPoint(Model->FindBody("frame"));
+    P->SetCoordText(1, "0.1");
+    P->PointName = "c1";
+    Model->FindBody("frame")->ContactPoints.Add(P);
+    Wheel->UpdateLists(true);
+    Model->UpdateLists(true);
+    ASSERT_TRUE(Model->SaveModel());
+    const std::filesystem::path Folder = std::filesystem::path(Model->Dir) / Model->GetName();
+    Main->CloseModel(Model, true);
+    OpenAt(Folder);
+    if (IsSkipped() || HasFatalFailure()) return;
+  }
+  auto* F = OpenPage<TConnectionForm>(10);
+  ASSERT_NE(F, nullptr);
+  QListWidget* L = F->ExtElementList;
+  ASSERT_EQ(L->count(), 1);
+  ASSERT_EQ(L->item(0)->text().toStdString(), "left_wheel.spring");
+  TBasicElement* Spring = F->Listed[0];
+  const auto Item = [L] { return L->visualItemRect(L->item(0)); };
+  const auto Tick = [L, Item] {
+    QStyleOptionViewItem O;
+    O.initFrom(L);
+    O.rect = Item();
+    O.features |= QStyleOptionViewItem::HasCheckIndicator;
+    MouseClick(L->viewport(),
+               L->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &O, L).center());
+  };
+  const auto Ticked = [L] { return L->item(0)->checkState() == Qt::Checked; };
+  const auto Choose = [&] {
+    ASSERT_NE(F->Picker, nullptr);
+    QTreeWidget* T = F->Picker->TreeView1;
+    QTreeWidgetItem* Node = nullptr;
+    for (QTreeWidgetItemIterator It(T); *It; ++It)
+      if (auto* Pt = dynamic_cast<TVX3DPoint*>(
+              static_cast<TBasicElement*>(static_cast<TObject*>(TElemListFrm::NodeData(*It))));
+          Pt != nullptr && Pt->PointName == "c1")
+        Node = *It;
+    ASSERT_NE(Node, nullptr);
+    T->scrollToItem(Node);
+    MouseClick(T->viewport(), T->visualItemRect(Node).center());
+  };
+  const std::vector<TRow> Rows = {
+      {"a click on the spring, Enter",
+       [&] {
+         MouseClick(L->viewport(), Item().center());
+         Key(Qt::Key_Return);
+       },
+       [&] { return F->Picker != nullptr && F->Picker->isVisible(); }, false},
+      {"the point chosen", Choose,
+       [&] {
+         return Ticked() && Model->Connections.Count() == 1 && F->Picker == nullptr &&
+                L->item(0)->text().contains("-->");
+       }},
+      {"the tick taken off", Tick,
+       [&] {
+         return !Ticked() && Model->Connections.Count() == 0 &&
+                L->item(0)->text().toStdString() == "left_wheel.spring";
+       }},
+      {"a tick set by hand", Tick, [&] { return !Ticked(); }, false},
+      {"right button: assign a point",
+       [&] {
+         QTest::mouseClick(L->viewport(), Qt::RightButton, Qt::NoModifier, Item().center());
+         MenuClick(F->puConnection, 0);
+         Choose();
+       },
+       [&] { return Ticked() && Model->Connections.Count() == 1; }},
+  };
+  Walk(Rows);
+  EXPECT_EQ(F->Listed[0], Spring);
+}
+
+// A generalized joint's elementary transformations: the constant
+// translation's texts, a tab click to the coordinate along a vector, its
+// axis list and initial value, its type changed in the type list, and the
+// add, insert and delete buttons of the list.
+TEST_F(TElementFormsTest, TheGeneralizedJointFormsControlsChangeTheirTransformations) {
+  Open("external_joint");
+  if (IsSkipped() || HasFatalFailure()) return;
+  TJointForm* F = OpenJoint("tether");
+  ASSERT_NE(F, nullptr);
+  auto* D = dynamic_cast<TGeneralJointForm*>(F->DetailForm);
+  ASSERT_NE(D, nullptr);
+  TOOList* List = D->Elements;
+  ASSERT_NE(List, nullptr);
+  ASSERT_EQ(List->Count(), 3);
+  const auto ET = [List](int32_t I) { return static_cast<TET*>(List->Get(I)); };
+  const auto Form = [D](auto* Sample) { return As(Sample, D->DetailForm); };
+  const auto Tab = [D](int I) {
+    MouseClick(D->tcDataList, D->tcDataList->tabRect(I).center());
+    ASSERT_EQ(D->tcDataList->currentIndex(), I);
+  };
+  const std::vector<TRow> Rows = {
+      {"constant translation: edEX", [&] { Enter(Form(Of<TETTcForm>)->edEX, "0.15"); },
+       [&] { return As(Of<TETtc>, ET(0)->Data.get())->GetCoordText(1) == "0.15"; }},
+      {"the second tab", [&] { Tab(1); },
+       [&] { return D->Current() == ET(1) && Form(Of<TTvRvForm>) != nullptr; }, false},
+      {"coordinate: cbVector, X",
+       [&] {
+         FocusOn(Form(Of<TTvRvForm>)->cbVector);
+         Key(Qt::Key_Home);
+         PickDown(1);
+       },
+       [&] {
+         const TVector3& A = As(Of<TETGeneral>, ET(1)->Data.get())->Axis;
+         return A.x == 1 && A.y == 0 && A.z == 0 &&
+                D->tcDataList->tabText(1).toStdString() == D->ETCaption(ET(1));
+       }},
+      {"coordinate: seX0", [&] { Enter(Form(Of<TTvRvForm>)->seX0, "0.25"); },
+       [&] { return As(Of<TETGeneral>, ET(1)->Data.get())->Coord0 == 0.25; }},
+      {"cbETType Down",
+       [&] {
+         const int32_t Was = ET(1)->Type;
+         FocusOn(D->cbETType);
+         SetSilentAnswer(mrYes);
+         PickDown(1);
+         SetSilentAnswer(mrNo);
+         TakeSilentMessages();
+         EXPECT_NE(ET(1)->Type, Was);
+       },
+       [&] { return D->DetailForm != nullptr && D->cbETType->currentIndex() == ET(1)->Type; }},
+      {"+", [&] { MouseClick(D->btnAdd); }, [&] { return List->Count() == 4; }},
+      {"insert",
+       [&] {
+         Tab(0);
+         MouseClick(D->btnInsert);
+       },
+       [&] {
+         return List->Count() == 5 && ET(0)->Type == ETType::None && ET(1)->Type == ETType::tc;
+       }},
+      {"-",
+       [&] {
+         SetSilentAnswer(mrYes);
+         MouseClick(D->btnDelete);
+         SetSilentAnswer(mrNo);
+         TakeSilentMessages();
+       },
+       [&] { return List->Count() == 4; }},
+  };
+  Walk(Rows);
+}
+
+// A new joint named by the bodies chosen for it: "Joint" and a number
+// becomes "j", body 1, "_" and body 2; a name that another joint bears
+// takes "_1".
+TEST_F(TElementFormsTest, ANewJointIsNamedAfterItsBodies) {
+  Open("all_families");
+  if (IsSkipped() || HasFatalFailure()) return;
+  TJointForm* F = OpenJoint("pivot");
+  ASSERT_NE(F, nullptr);
+  const auto ChooseBody = [&](QToolButton* Button, const std::string& Name) {
+    MouseClick(Button);
+    ASSERT_NE(F->Chooser, nullptr);
+    QTreeWidget* T = F->Chooser->TreeView1;
+    QTreeWidgetItem* Node = nullptr;
+    for (QTreeWidgetItemIterator It(T); *It && Node == nullptr; ++It)
+      if ((*It)->text(0).toStdString() == Name) Node = *It;
+    ASSERT_NE(Node, nullptr) << "no body " << Name;
+    // The click closes the chooser with its tree.
+    T->scrollToItem(Node);
+    MouseClick(T->viewport(), T->visualItemRect(Node).center());
+  };
+
+  for (const char* Expected : {"jblock_arm", "jblock_arm_1"}) {
+    SCOPED_TRACE(Expected);
+    MouseClick(F->btnAdd);
+    ASSERT_EQ(F->Joint()->GetName().rfind("Joint", 0), 0u) << F->Joint()->GetName();
+    ChooseBody(F->btnBody1, "block");
+    ChooseBody(F->btnBody2, "arm");
+    EXPECT_EQ(F->Joint()->GetName(), Expected);
+    EXPECT_EQ(F->edName->text().toStdString(), Expected);
+  }
+}
+
+// A click in the view on the body a page shows adds a point where the body
+// was hit: the bodies page to the body's points, the plane-and-points
+// contact to the points of its first body. The new point lies on the
+// body's picture, in the body's axes.
+TEST_F(TElementFormsTest, AClickOnTheShownBodyAddsAPointWhereItWasClicked) {
+  Open("all_families");
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto* View = dynamic_cast<TIAnimationWindow*>(Window->View);
+  ASSERT_NE(View, nullptr);
+  View->PaintBox->setFixedSize(400, 400);
+  QApplication::processEvents();
+  if (!View->PaintBox->context() && (View->Grab(), !View->PaintBox->context()))
+    GTEST_SKIP() << "no GL context";
+  TBody* Block = Model->FindBody("block");
+  ASSERT_NE(Block, nullptr);
+  struct TCase {
+    const char* Page;
+    std::function<TOOList*()> Open;
+  };
+  const std::vector<TCase> Cases = {
+      {"bodies",
+       [&]() -> TOOList* {
+         auto* F = OpenElement<TBodyForm>(3, "block");
+         return F != nullptr ? &F->Body()->ContactPoints : nullptr;
+       }},
+      {"plane-and-points contact",
+       [&]() -> TOOList* {
+         auto* F = OpenElement<TCFrcForm>(7, "floor");
+         auto* D = F != nullptr ? dynamic_cast<TcPlanePointForm*>(F->DetailForm) : nullptr;
+         return D != nullptr ? &D->PlanePoint()->Points : nullptr;
+       }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Page);
+    TOOList* Points = C.Open();
+    ASSERT_NE(Points, nullptr);
+    const int32_t N = Points->Count();
+    QApplication::processEvents();
+    View->Grab();
+    int32_t X = -1, Y = -1;
+    // Inside the block's picture, clear of its axes at the origin.
+    TVector3 At = Block->Position;
+    const TVector3 Local{0.05, 0.04, -0.1};
+    for (int i = 1; i <= 3; ++i)
+      for (int k = 1; k <= 3; ++k) At.Comp(i) += Block->Rotation(i, k) * Local.Comp(k);
+    View->ModelToScreen(At, X, Y);
+    Model->IsChanged = false;
+    SendMouse(View->PaintBox, QEvent::MouseMove, X, Y, Qt::NoButton);
+    SendMouse(View->PaintBox, QEvent::MouseButtonPress, X, Y, Qt::LeftButton);
+    SendMouse(View->PaintBox, QEvent::MouseButtonRelease, X, Y, Qt::NoButton);
+    QApplication::processEvents();
+    ASSERT_EQ(Points->Count(), N + 1);
+    EXPECT_TRUE(Model->IsChanged);
+    // In the block's axes the point lies on its picture: a box 0.2 wide
+    // about the block's origin.
+    auto* P = static_cast<TVX3DPoint*>(static_cast<TBasicElement*>(Points->Get(N)));
+    const double PX = std::stod(P->GetCoordText(1)), PY = std::stod(P->GetCoordText(2)),
+                 PZ = std::stod(P->GetCoordText(3));
+    const double Out = std::max({std::fabs(PX), std::fabs(PY), std::fabs(PZ)});
+    EXPECT_NEAR(Out, 0.1, 1e-3) << PX << " " << PY << " " << PZ;
+  }
+}
+
+// The model's information page, opened from its node in the tree: the
+// branches of the element kinds in their order, the joints numbered with
+// their full names, and the coordinates of the uncut joints.
+TEST_F(TElementFormsTest, TheInformationPageListsTheModelsElementsAndCoordinates) {
+  Open("all_families");
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto* F = OpenPage<TCoordForm>(11);
+  ASSERT_NE(F, nullptr);
+  QTreeWidget* T = F->TreeView1;
+  ASSERT_EQ(T->topLevelItemCount(), 11);
+  const int32_t Order[11] = {699, 700, 660, 701, 702, 703, 706, 704, 705, 707, 697};
+  for (int i = 0; i < 11; ++i)
+    EXPECT_EQ(T->topLevelItem(i)->text(0).toStdString(), LoadString(Order[i])) << i;
+  QTreeWidgetItem* Joints = T->topLevelItem(4);
+  ASSERT_EQ(Joints->childCount(), Model->Joints.Count());
+  EXPECT_EQ(Joints->child(0)->text(0).toStdString(), "1: slide");
+  // slide and pivot one coordinate each, the six-degree track six.
+  EXPECT_EQ(T->topLevelItem(2)->childCount(), 8);
+  EXPECT_EQ(T->topLevelItem(2)->child(0)->text(0).toStdString(), "1: slide(1)");
+}
+
+// A new sub-model made a suspension with the type list, then switched to
+// the live axle's picture with its eight attachments and back to the double
+// wishbone's with twelve.
+TEST_F(TElementFormsTest, ASuspensionIsChosenAndSwitchedOnTheSubmodelsPage) {
+  auto* F = OpenForm<TSubsystemsForm>("with_subsystem", 1, "left_wheel");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_NE(F, nullptr);
+  const int32_t Count = Model->Subsystems.Count();
+  MouseClick(F->btnAdd);
+  ASSERT_EQ(Model->Subsystems.Count(), Count + 1);
+  const auto Form = [F] { return dynamic_cast<TSuspensionCustomForm*>(F->DetailForm); };
+  const auto Edits = [&] {
+    return Form() != nullptr && Form()->GeometryForm != nullptr ? Form()->GeometryForm->Edits.size()
+                                                                : size_t(0);
+  };
+  const std::vector<TRow> Rows = {
+      {"cbSSType End: a suspension", [&] { ChooseType(F->cbSSType, Qt::Key_End); },
+       [&] { return Form() != nullptr; }},
+      {"cbSuspensionType End: the live axle",
+       [&] {
+         FocusOn(Form()->cbSuspensionType);
+         Key(Qt::Key_End);
+       },
+       [&] { return Edits() == 8; }},
+      {"cbSuspensionType Home: the double wishbone", [&] { Key(Qt::Key_Home); },
+       [&] { return Edits() == 12; }},
+  };
   Walk(Rows);
 }
 
