@@ -6,8 +6,11 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QListView>
 #include <QLocale>
+#include <QStyle>
 #include <QTreeView>
+#include <algorithm>
 
 #include "platform/QtTranslation.h"
 
@@ -61,6 +64,16 @@ void FitFileDialog(QFileDialog* Dialog) {
   H->setSectionResizeMode(0, QHeaderView::Stretch);
   for (int C : {SizeColumn, TypeColumn, DateColumn})
     H->setSectionResizeMode(C, QHeaderView::ResizeToContents);
+  // The places on the left read whole ("Компьютер" is wider than the width
+  // Qt starts them with).
+  if (auto* Side = Dialog->findChild<QListView*>("sidebar"); Side && Side->model()) {
+    int W = 0;
+    for (int R = 0; R < Side->model()->rowCount(); ++R)
+      W = std::max(W, Side->sizeHintForIndex(Side->model()->index(R, 0)).width());
+    if (W > 0)
+      Side->setMinimumWidth(W + 2 * Side->frameWidth() +
+                            Side->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Side));
+  }
 }
 
 void InstallFileDialogFit(QCoreApplication* App) {

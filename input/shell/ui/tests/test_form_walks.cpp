@@ -441,13 +441,12 @@ TEST_F(TFormWalkTest, TheGeneralizedJointFormsControlsBuildItsChain) {
        [&] { return Item(1)->Type == ETType::rc && Rc() != nullptr; }},
       {"seAngle", [&] { Enter(Rc()->seAngle, "45"); },
        [&] { return Item(1)->General()->Coord0 == 45; }},
-      {"btnInsert before the current one: untyped, the model kept",
+      {"btnInsert before the current one: untyped, the model changed as by an addition",
        [&] { MouseClick(G->btnInsert); },
        [&] {
          return Chain->Count() == 3 && Item(1)->Type == ETType::None &&
                 Tabs(G->tcDataList)[1] == None && G->tcDataList->currentIndex() == 1;
-       },
-       false},
+       }},
       {"cbETType: tc", [&] { PickItem(G->cbETType, ETType::tc); },
        [&] { return Item(1)->Type == ETType::tc && Tc() != nullptr; }},
       {"the shift's edEX", [&] { Enter(Tc()->edEX, "0.1"); },

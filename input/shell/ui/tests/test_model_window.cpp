@@ -534,7 +534,9 @@ TEST_F(TModelWindowTest, WindowsRenderForTheScreenshots) {
   ASSERT_NE(M, nullptr);
   TVXWizardForm* W = Window(M);
   W->showNormal();
-  W->resize(1100, 700);
+  // Wide enough for the tree, the view with its buttons and the inspector
+  // side by side (narrower, the inspector is cut at the window's edge).
+  W->resize(1240, 700);
   FollowTableLanguage();
   const QImage Params = W->Inspector->grab().toImage();
   // The model window reads whole: its tree's items, its pages' tabs and the
