@@ -638,7 +638,7 @@ TEST_F(LinearWindowsTest, EquilibriumStudyOverTheStiffness) {
     W.show();
     W.FullView();
     QApplication::processEvents();
-    SaveScreen(W, "linear_equilibrium_study.png");
+    SaveScreen(W, "linear_equilibrium_study.png", true);
   }
   ASSERT_EQ(Qs.size(), 10u);
   EXPECT_EQ(PickDuring, std::vector<bool>(10, false));
@@ -1101,7 +1101,7 @@ void SavePage(TLinForm& F, QWidget* Page, const std::string& Name) {
   F.PageControl->setCurrentWidget(Page);
   F.show();
   QApplication::processEvents();
-  SaveScreen(F, Name);
+  SaveScreen(F, Name, true);
 }
 
 // The coned wheelset (a railway vehicle): the "Колесо/Рельс" page holds
@@ -1332,7 +1332,7 @@ TEST_F(LinearWindowsTest, WindowsRenderForTheScreenshots) {
   auto Save = [&](QWidget* W, const std::string& Name) {
     W->show();
     QApplication::processEvents();
-    SaveScreen(*W, Name);
+    SaveScreen(*W, Name, true);
   };
   Open("double");
   {

@@ -1,7 +1,8 @@
 // VxSimul as a user starts it: the program's start-up and its own
 // installation, the main window opened on a model folder, and each command
-// of the main window whose window the installation provides, triggered
-// through its menu item. The window must open where the program puts it
+// of the main window whose window the installation provides, chosen with
+// the mouse in its menu (or with its tool button where no menu shows it).
+// The window must open where the program puts it
 // (a child of the main window's area, or a modal dialog with its caption),
 // be listed among the main window's windows where the program lists it, and
 // leave the list again when it is closed.
@@ -40,11 +41,13 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -80,8 +83,10 @@
 #include "foundation/tests/RegistryTestFixture.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/tests/ScreenShots.h"
+#include "graphics3d/animation/ui/AnimCopyFrm.h"
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
 #include "graphics3d/elements/Material.h"
+#include "graphics3d/view/CameraCommands.h"
 #include "graphics3d/view/ViewGeometry.h"
 #include "graphics3d/view/ui/ObjectView.h"
 #include "graphs/curves/ui/plotprfl.h"
@@ -123,7 +128,9 @@
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/shell/CustomControlPanel.h"
+#include "sim/shell/RecentList.h"
 #include "sim/shell/ShellState.h"
+#include "sim/shell/SimulatorOptions.h"
 #include "sim/shell/ui/AngCalc.h"
 #include "sim/shell/ui/ControlPanelEditor.h"
 #include "sim/shell/ui/ControlPanelForms.h"
@@ -474,6 +481,126 @@ void SimProgCheckPageKeys(QWidget* W) {
 
 }  // namespace
 
+namespace {
+
+// A caption as the menu shows it, without its mnemonic marks.
+QString SimProgShownCaption(QString T) { return T.remove('&'); }
+
+// Path chosen with the mouse in F's menu bar, as a user chooses it: a click
+// on the menu's title opens it, a click on a sub-menu's item opens the
+// sub-menu, a click on the last item chooses it. Path[0] is a title of the
+// menu bar, each next one an item of the menu before.
+void SimProgChoosePath(QMainWindow& F, const std::vector<QAction*>& Path) {
+  ASSERT_GE(Path.size(), 2u);
+  QMenuBar* Bar = F.menuBar();
+  QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->actionGeometry(Path[0]).center());
+  QMenu* Menu = Path[0]->menu();
+  ASSERT_NE(Menu, nullptr);
+  ASSERT_TRUE(SimProgPumpUntil([&] { return Menu->isVisible(); }, 2000))
+      << "the menu " << Path[0]->text().toStdString() << " did not open";
+  for (size_t i = 1; i < Path.size(); ++i) {
+    QAction* A = Path[i];
+    ASSERT_TRUE(A->isEnabled() && A->isVisible()) << A->text().toStdString();
+    const QPoint At = Menu->actionGeometry(A).center();
+    // (A chosen item may be gone once it has run: a recent list is made
+    // again.)
+    QMenu* Sub = A->menu();
+    const std::string Caption = A->text().toStdString();
+    QTest::mouseMove(Menu, At);
+    QTest::mouseClick(Menu, Qt::LeftButton, {}, At);
+    if (Sub == nullptr) break;
+    Menu = Sub;
+    ASSERT_TRUE(SimProgPumpUntil([&] { return Menu->isVisible(); }, 2000))
+        << "the sub-menu " << Caption << " did not open";
+  }
+  SimProgPump();
+}
+
+// The item of Captions (as shown, without "&", the menu bar's title first)
+// chosen with the mouse in F's menu bar.
+void SimProgChooseInMenus(QMainWindow& F, const std::vector<QString>& Captions) {
+  std::vector<QAction*> Path;
+  QList<QAction*> Level = F.menuBar()->actions();
+  for (const QString& C : Captions) {
+    QAction* Found = nullptr;
+    for (QAction* A : Level)
+      if (SimProgShownCaption(A->text()) == C) Found = A;
+    ASSERT_NE(Found, nullptr) << C.toStdString();
+    Path.push_back(Found);
+    if (Found->menu() != nullptr) Level = Found->menu()->actions();
+  }
+  SimProgChoosePath(F, Path);
+}
+
+// The way from F's menu bar to A through menus a user can open (shown and
+// enabled), A itself shown and enabled; empty when there is none.
+std::vector<QAction*> SimProgMenuPath(QMainWindow& F, QAction* A) {
+  std::function<bool(QMenu*, std::vector<QAction*>&)> Down = [&](QMenu* M,
+                                                                 std::vector<QAction*>& P) {
+    for (QAction* X : M->actions()) {
+      if (!X->isVisible() || !X->isEnabled()) continue;
+      P.push_back(X);
+      if (X == A || (X->menu() != nullptr && Down(X->menu(), P))) return true;
+      P.pop_back();
+    }
+    return false;
+  };
+  for (QAction* T : F.menuBar()->actions()) {
+    std::vector<QAction*> P{T};
+    if (T->isVisible() && T->isEnabled() && T->menu() != nullptr && Down(T->menu(), P)) return P;
+  }
+  return {};
+}
+
+// A clicked with the mouse in the pop-up menu that comes up next (a tool
+// button's menu runs its own loop).
+void SimProgClickWhenItPopsUp(QAction* A) {
+  auto* T = new QTimer;
+  T->setInterval(20);
+  QObject::connect(T, &QTimer::timeout, [T, A] {
+    for (QWidget* W : QApplication::topLevelWidgets())
+      if (auto* M = qobject_cast<QMenu*>(W);
+          M != nullptr && M->isVisible() && M->actions().contains(A)) {
+        T->stop();
+        T->deleteLater();
+        const QPoint At = M->actionGeometry(A).center();
+        QTest::mouseMove(M, At);
+        QTest::mouseClick(M, Qt::LeftButton, {}, At);
+        return;
+      }
+  });
+  T->start();
+  QTimer::singleShot(5000, T, [T] { T->deleteLater(); });
+}
+
+// A given as a user gives it in F: chosen in the menus when they reach it,
+// else with a click on the tool button that carries it, else with a click
+// on the tool button whose menu holds it and then on the item. The way
+// taken, or empty when the user cannot reach A.
+std::string SimProgChooseAction(TSimulationForm& F, QAction* A) {
+  if (const std::vector<QAction*> Path = SimProgMenuPath(F, A); !Path.empty()) {
+    SimProgChoosePath(F, Path);
+    return "menu";
+  }
+  for (QToolBar* Bar : F.findChildren<QToolBar*>()) {
+    if (!Bar->isVisible()) continue;
+    for (QAction* B : Bar->actions()) {
+      auto* Button = qobject_cast<QToolButton*>(Bar->widgetForAction(B));
+      if (Button == nullptr || !Button->isVisible() || !Button->isEnabled()) continue;
+      const bool Carries = B == A;
+      const bool Holds = B->menu() != nullptr && B->menu()->actions().contains(A);
+      if (!Carries && !Holds) continue;
+      if (Holds) SimProgClickWhenItPopsUp(A);
+      QTest::mouseClick(Button, Qt::LeftButton, {}, Button->rect().center());
+      SimProgPump();
+      return Carries ? "tool button" : "tool button's menu";
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 TEST_P(SimulProgramTest, TheMainWindowsCommandOpensItsWindow) {
   const TSimProgRow& Row = GetParam();
   const fs::path Model = CopyModel(Row.Model);
@@ -501,7 +628,9 @@ TEST_P(SimulProgramTest, TheMainWindowsCommandOpensItsWindow) {
 
   std::string Caption, Filter, DialogClass;
   bool DialogOfRow = false;
-  SimProgAnswerModals([&] { A->trigger(); },
+  // Given as a user gives it: in the menus, or with its tool button.
+  std::string Way;
+  SimProgAnswerModals([&] { Way = SimProgChooseAction(F, A); },
                       [&](QWidget* M) {
                         if (DialogOfRow || Row.IsDialog == nullptr || !Row.IsDialog(M)) {
                           Refuse(M);
@@ -520,6 +649,7 @@ TEST_P(SimulProgramTest, TheMainWindowsCommandOpensItsWindow) {
                         SimProgDismiss(M);
                       });
   SimProgPump();
+  ASSERT_FALSE(Way.empty()) << "no menu or tool button reaches the command";
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 
   if (Row.IsDialog != nullptr) {
@@ -800,12 +930,9 @@ TEST_F(SimulProgramTest, AHandOffThatNothingOpensIsSaidNamingItsFile) {
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
-// Offers a key to the shortcuts of the active window, as the platform does
-// before it delivers the key (QtGui).
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
-                                               Qt::KeyboardModifiers mods,
-                                               const QString& text = QString(),
-                                               bool autorep = false, ushort count = 1);
+// QTest declares qt_sendShortcutOverrideEvent, which offers a key to the
+// shortcuts of the active window as the platform does before it delivers the
+// key (QtGui).
 
 namespace {
 
@@ -2395,6 +2522,638 @@ TEST_F(SimulProgramWindowsTest, EveryItemsSettingsShowTheirFieldsInOrder) {
   SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
   Form.reset();
   MainObject.CloseModel();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+namespace {
+
+// The button Name ("Yes", "No", "Cancel", ...) of a message box, clicked
+// with the mouse.
+void SimProgClickBoxButton(QWidget* M, const char* Name) {
+  auto* B = qobject_cast<QMessageBox*>(M);
+  ASSERT_NE(B, nullptr) << M->metaObject()->className();
+  auto* Button = B->findChild<QPushButton*>(QString::fromUtf8(Name));
+  ASSERT_NE(Button, nullptr) << Name;
+  QTest::mouseClick(Button, Qt::LeftButton, {}, Button->rect().center());
+}
+
+}  // namespace
+
+// The model's commands of the main window's "Файл" menu, as a user gives
+// them with the mouse and the keys: "Закрыть" chosen in the menu and Shift+F4
+// close the model (its folder joins "Открыть заново"); an entry of "Открыть
+// заново" opens its model; an entry whose folder holds no model library asks
+// (166), and Yes takes it off the list. One row per way.
+TEST_F(SimulProgramWindowsTest, TheFileMenusModelCommandsByMouseAndKeys) {
+  fs::path A;
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &A);
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  const fs::path NoLibrary = Dir / "Models" / "nolib";
+  fs::create_directories(NoLibrary);
+  const QString File = SimProgShownCaption(F.miFile->title());
+  const QString Reopen = SimProgShownCaption(F.miReopen->title());
+  // The caption of the recent list's entry for Folder.
+  const auto Entry = [&](const fs::path& Folder) {
+    for (QAction* E : F.miReopen->actions())
+      if (SimProgShownCaption(E->text()).endsWith(" " + QString::fromStdString(Folder.string())))
+        return SimProgShownCaption(E->text());
+    return QString();
+  };
+  struct TRow {
+    const char* Way;
+    std::function<void()> Do;
+    bool Open;  // a model is open after it (the copy A)
+  };
+  const std::vector<TRow> Rows = {
+      {"Закрыть in the menu",
+       [&] {
+         SimProgChooseInMenus(F, {File, QString::fromUtf8("Закрыть")});
+       },
+       false},
+      {"an entry of Открыть заново",
+       [&] {
+         ASSERT_FALSE(Entry(A).isEmpty()) << "the closed model is not listed";
+         SimProgChooseInMenus(F, {File, Reopen, Entry(A)});
+       },
+       true},
+      {"Shift+F4",
+       [&] {
+         F.activateWindow();
+         F.setFocus();
+         SimProgRealKey(Qt::Key_F4, Qt::ShiftModifier);
+       },
+       false},
+      {"an entry without a model library, Yes",
+       [&] {
+         F.MRUManager.Add(NoLibrary.string());
+         F.RebuildReopenMenu();
+         const QString Gone = Entry(NoLibrary);
+         ASSERT_FALSE(Gone.isEmpty());
+         bool Asked = false;
+         SimProgAnswerModals(
+             [&] {
+               SimProgChooseInMenus(F, {File, Reopen, Gone});
+             },
+             [&](QWidget* M) {
+               Asked = qobject_cast<QMessageBox*>(M) != nullptr &&
+                       qobject_cast<QMessageBox*>(M)->text().contains(
+                           QString::fromStdString(NoLibrary.string()));
+               SimProgClickBoxButton(M, "Yes");
+             });
+         EXPECT_TRUE(Asked) << "no question naming the folder";
+         EXPECT_TRUE(Entry(NoLibrary).isEmpty()) << "the entry stays";
+       },
+       false},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Way);
+    R.Do();
+    SimProgPump();
+    EXPECT_EQ(MainObject.IsOpen(), R.Open);
+    if (R.Open) {
+      EXPECT_EQ(F.ModelFolder(), A.string());
+      EXPECT_EQ(F.windowTitle().toStdString(), FormatText(LoadString(425), {A.string()}));
+    } else {
+      EXPECT_EQ(F.windowTitle().toStdString(), LoadString(424));
+    }
+    for (QMenu* M : F.findChildren<QMenu*>()) EXPECT_FALSE(M->isVisible()) << "a menu stays open";
+  }
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The radio items dialog of a radio group, opened by "Значения" in the
+// control-panel editor of the main window, driven by the mouse and the keys:
+// a name typed and Enter adds it (the add button is the default while a name
+// is typed), "Добавить" adds, a row clicked and "Удалить" removes it, a row
+// clicked and Del removes it, "Отменить" leaves the group as it was and
+// "OK" gives it the list shown.
+TEST_F(SimulProgramWindowsTest, TheRadioItemsDialogByMouseAndKeys) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  Trigger(F, "miControlDeskEditor");
+  auto* E = dynamic_cast<TFormCPEditor*>(Find(F, SimProgIs<TFormCPEditor>));
+  ASSERT_NE(E, nullptr);
+  SimProgPump();
+  QWidget* Add = E->PanelTool->widgetForAction(E->btnAdd[5]);
+  ASSERT_NE(Add, nullptr);
+  QTest::mouseClick(Add, Qt::LeftButton, {}, Add->rect().center());
+  QTest::mouseClick(E->PanelBase, Qt::LeftButton, {}, QPoint(10, 10));
+  SimProgPump();
+  ASSERT_EQ(E->Panel->Items.size(), 1u);
+  auto* Group = dynamic_cast<TVXRadioGroup*>(E->Panel->Items.back().get());
+  ASSERT_NE(Group, nullptr);
+  auto* View = dynamic_cast<TQtControlView*>(Group->Control());
+  ASSERT_NE(View, nullptr);
+  QTest::mouseClick(View->Widget(), Qt::LeftButton, {}, QPoint(3, 3));
+  SimProgPump();
+  ASSERT_FALSE(E->SettingsForm.isNull());
+  QPushButton* Values = E->SettingsForm->ceValues;
+  ASSERT_NE(Values, nullptr);
+
+  // The names the dialog lists.
+  const auto Listed = [](TFormVXRadioGroupItems* D) {
+    std::vector<std::string> N;
+    for (int i = 0; i < D->lvItems->topLevelItemCount(); ++i)
+      N.push_back(D->lvItems->topLevelItem(i)->text(0).toStdString());
+    return N;
+  };
+  const auto Click = [](QWidget* W) {
+    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
+    QApplication::processEvents();
+  };
+  const auto ClickRow = [](TFormVXRadioGroupItems* D, const char* Name) {
+    const auto Rows = D->lvItems->findItems(QString::fromUtf8(Name), Qt::MatchExactly, 0);
+    ASSERT_EQ(Rows.size(), 1) << Name;
+    QTest::mouseClick(D->lvItems->viewport(), Qt::LeftButton, {},
+                      D->lvItems->visualItemRect(Rows[0]).center());
+    QApplication::processEvents();
+  };
+  const auto TypeName = [](TFormVXRadioGroupItems* D, const char* Name) {
+    QTest::mouseClick(D->edName, Qt::LeftButton, {}, D->edName->rect().center());
+    D->edName->selectAll();
+    // Letters of any alphabet, as the keyboard gives them.
+    for (const QChar C : QString::fromUtf8(Name))
+      for (const QEvent::Type T : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent K(T, 0, Qt::NoModifier, QString(C));
+        QApplication::sendEvent(D->edName, &K);
+      }
+  };
+  struct TRow {
+    const char* Way;
+    std::function<void(TFormVXRadioGroupItems*)> Do;
+    std::vector<std::string> Listed;
+  };
+  const std::vector<TRow> Rows = {
+      {"a name typed and Enter",
+       [&](TFormVXRadioGroupItems* D) {
+         TypeName(D, "один");
+         QTest::keyClick(D->edName, Qt::Key_Return);
+       },
+       {"один"}},
+      {"Добавить",
+       [&](TFormVXRadioGroupItems* D) {
+         TypeName(D, "два");
+         Click(D->btnItemAdd);
+       },
+       {"один", "два"}},
+      {"a row and Удалить",
+       [&](TFormVXRadioGroupItems* D) {
+         ClickRow(D, "один");
+         Click(D->btnDelete);
+       },
+       {"два"}},
+      {"a row and Del",
+       [&](TFormVXRadioGroupItems* D) {
+         TypeName(D, "три");
+         Click(D->btnItemAdd);
+         ClickRow(D, "два");
+         ASSERT_TRUE(D->lvItems->hasFocus());
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+       },
+       {"три"}},
+  };
+  // The first opening walks the rows and ends with OK; the second adds a
+  // name and ends with "Отменить".
+  bool Walked = false;
+  SimProgAnswerModals([&] { Click(Values); },
+                      [&](QWidget* M) {
+                        auto* D = dynamic_cast<TFormVXRadioGroupItems*>(M);
+                        if (D == nullptr) return Refuse(M);
+                        for (const TRow& R : Rows) {
+                          SCOPED_TRACE(R.Way);
+                          R.Do(D);
+                          EXPECT_EQ(Listed(D), R.Listed);
+                        }
+                        Walked = true;
+                        Click(D->btnOK);
+                      });
+  ASSERT_TRUE(Walked);
+  ASSERT_EQ(Group->RadioItems.size(), 1u);
+  EXPECT_EQ(Group->RadioItems[0].Name, "три");
+  SimProgAnswerModals([&] { Click(Values); },
+                      [&](QWidget* M) {
+                        auto* D = dynamic_cast<TFormVXRadioGroupItems*>(M);
+                        if (D == nullptr) return Refuse(M);
+                        TypeName(D, "четыре");
+                        Click(D->btnItemAdd);
+                        EXPECT_EQ(Listed(D), (std::vector<std::string>{"три", "четыре"}));
+                        Click(D->btnCancel);
+                      });
+  ASSERT_EQ(Group->RadioItems.size(), 1u);
+  EXPECT_EQ(Group->RadioItems[0].Name, "три");
+  E->Panel->SetModified(false);
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  MainObject.CloseModel();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+namespace {
+
+// The items of Path clicked with the mouse, one after the other, in the
+// pop-up menus that come up (a sub-menu opens at the click on its item).
+// How many of them were clicked.
+std::shared_ptr<size_t> SimProgClickPopupPath(const std::vector<QAction*>& Path) {
+  auto* T = new QTimer;
+  T->setInterval(20);
+  auto Step = std::make_shared<size_t>(0);
+  QObject::connect(T, &QTimer::timeout, [T, Path, Step] {
+    if (*Step >= Path.size()) return;
+    QAction* A = Path[*Step];
+    for (QWidget* W : QApplication::topLevelWidgets())
+      if (auto* M = qobject_cast<QMenu*>(W);
+          M != nullptr && M->isVisible() && M->actions().contains(A)) {
+        const QPoint At = M->actionGeometry(A).center();
+        QTest::mouseMove(M, At);
+        QTest::mouseClick(M, Qt::LeftButton, {}, At);
+        if (++*Step == Path.size()) {
+          T->stop();
+          T->deleteLater();
+        }
+        return;
+      }
+  });
+  T->start();
+  QTimer::singleShot(5000, T, [T] { T->deleteLater(); });
+  return Step;
+}
+
+// The menu item of Menu's sub-menu that holds A (A itself when Menu holds
+// it).
+std::vector<QAction*> SimProgPopupPath(QMenu* Menu, QAction* A) {
+  for (QAction* X : Menu->actions()) {
+    if (X == A) return {A};
+    if (X->menu() != nullptr && X->menu()->actions().contains(A)) return {X, A};
+  }
+  return {};
+}
+
+bool SimProgSameMatrix(const TMatrix3& A, const TMatrix3& B) {
+  for (int k = 0; k < 9; ++k)
+    if (std::abs(A[k] - B[k]) > 1e-9) return false;
+  return true;
+}
+
+}  // namespace
+
+// The animation window of the main window ("Аним."), driven as a user
+// drives it: the items of its pop-up menu (a right click on an empty place
+// of the scene), its keys with the focus in the window and its tool buttons.
+// Each row says what the window then shows: the camera, the grid plane, the
+// axes, the selection style, the projection, the shading, wire drawing and
+// the zoom-to-point mode; the recording dialog ("Запись анимации...")
+// ticked, switched to .gif with the Down key and given a frame step sets
+// the window recording.
+TEST_F(SimulProgramWindowsTest, TheAnimationWindowsMenuKeysAndButtons) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  ASSERT_EQ(SimProgChooseAction(F, F.Item("miObject")), "menu");
+  auto* W = dynamic_cast<TIntTrajectoryWindow*>(Find(F, SimProgIs<TIntTrajectoryWindow>));
+  ASSERT_NE(W, nullptr);
+  if (W->PaintBox == nullptr) GTEST_SKIP() << "no GL surface";
+  F.activateWindow();
+  SimProgPump();
+  QWidget* Scene = W->SceneWidget();
+  const QPoint Empty(6, Scene->height() - 6);
+  // A right click on an empty place of the scene, then Items.
+  const auto Popup = [&](QAction* A) {
+    const std::vector<QAction*> Path = SimProgPopupPath(W->PopupMenu, A);
+    ASSERT_FALSE(Path.empty()) << A->text().toStdString();
+    const std::shared_ptr<size_t> Clicked = SimProgClickPopupPath(Path);
+    QTest::mouseClick(Scene, Qt::RightButton, {}, Empty);
+    ASSERT_TRUE(SimProgPumpUntil([&] { return *Clicked == Path.size(); }, 3000))
+        << "the pop-up menu did not offer " << A->text().toStdString();
+    SimProgPump();
+  };
+  const auto Key = [&](int K, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+    QTest::mouseClick(Scene, Qt::LeftButton, {}, Empty);
+    QWidget* Focus = QApplication::focusWidget();
+    ASSERT_TRUE(Focus == W || (Focus != nullptr && W->isAncestorOf(Focus)))
+        << "the click did not give the window the focus";
+    SimProgRealKey(K, Mods);
+  };
+  const auto Click = [&](QToolButton* B) {
+    ASSERT_TRUE(B->isVisible() && B->isEnabled()) << B->objectName().toStdString();
+    QTest::mouseClick(B, Qt::LeftButton, {}, B->rect().center());
+    SimProgPump();
+  };
+  QMenu* GridMenu = nullptr;
+  for (QAction* X : W->PopupMenu->actions())
+    if (X->menu() != nullptr && X->menu()->actions().contains(W->GridItems[3]))
+      GridMenu = X->menu();
+  ASSERT_NE(GridMenu, nullptr);
+  const TMatrix3 Identity = TViewGeometry::IdentityMatrix();
+  double HalfWidth = 0;
+  struct TRow {
+    const char* Way;
+    std::function<void()> Do;
+    std::function<bool()> Shows;
+  };
+  const std::vector<TRow> Rows = {
+      {"Вид - Сверху", [&] { Popup(W->ViewItems[4]); },
+       [&] { return SimProgSameMatrix(W->CameraMatrix, StandardViewMatrix(5)); }},
+      {"Сетка - X-Z", [&] { Popup(W->GridItems[3]); }, [&] { return W->GridPlane == 3; }},
+      {"Сетка - Нет", [&] { Popup(W->GridItems[0]); }, [&] { return W->GridPlane == 0; }},
+      {"Оси координат", [&] { Popup(W->itAxes); }, [&] { return !W->ShowAxes; }},
+      {"Габариты", [&] { Popup(W->sItemGabarites); }, [&] { return W->ContourMode == 0; }},
+      {"Контур", [&] { Popup(W->sItemContour); }, [&] { return W->ContourMode == 1; }},
+      {"Сглаживание", [&] { Popup(W->miSmoothing); }, [&] { return !W->GetSmoothing(); }},
+      {"Перспектива",
+       [&] {
+         Popup(W->itProjection);
+         HalfWidth = W->View->OrthoHalfWidth;
+       },
+       [&] { return W->View->Projection == prOrthographic && !W->itProjection->isChecked(); }},
+      {"R", [&] { Key(Qt::Key_R); }, [&] { return SimProgSameMatrix(W->CameraMatrix, Identity); }},
+      {"+", [&] { Key(Qt::Key_Plus, Qt::KeypadModifier); },
+       [&] { return std::abs(W->View->OrthoHalfWidth - 0.9 * HalfWidth) < 1e-12; }},
+      {"-", [&] { Key(Qt::Key_Minus, Qt::KeypadModifier); },
+       [&] { return std::abs(W->View->OrthoHalfWidth - 0.99 * HalfWidth) < 1e-12; }},
+      {"Left", [&] { Key(Qt::Key_Left); }, [&] { return W->View->Target.x > 0; }},
+      {"X", [&] { Key(Qt::Key_X); }, [&] { return !SimProgSameMatrix(W->CameraMatrix, Identity); }},
+      {"Shift+X", [&] { Key(Qt::Key_X, Qt::ShiftModifier); },
+       [&] { return SimProgSameMatrix(W->CameraMatrix, Identity); }},
+      {"Ctrl+Z does nothing", [&] { Key(Qt::Key_Z, Qt::ControlModifier); },
+       [&] { return SimProgSameMatrix(W->CameraMatrix, Identity); }},
+      {"Z", [&] { Key(Qt::Key_Z); }, [&] { return !SimProgSameMatrix(W->CameraMatrix, Identity); }},
+      {"R button", [&] { Click(W->btnReset); },
+       [&] {
+         return SimProgSameMatrix(W->CameraMatrix, Identity) && W->View->Target.x == 0 &&
+                W->View->Target.y == 0;
+       }},
+      {"wire button", [&] { Click(W->btnGraphSwitch); }, [&] { return W->Solid == 0; }},
+      {"zoom-to-point button", [&] { Click(W->btnZoomPoint); },
+       [&] { return W->ZoomPointMode && W->btnZoomPoint->isChecked(); }},
+      {"Esc", [&] { SimProgRealKey(Qt::Key_Escape); },
+       [&] { return !W->ZoomPointMode && !W->btnZoomPoint->isChecked(); }},
+      {"Запись анимации...: .gif, step typed, OK",
+       [&] {
+         SimProgAnswerModals(
+             [&] { Popup(W->itSaveAnimation); },
+             [&](QWidget* M) {
+               auto* D = dynamic_cast<TAnimCopyFrm*>(M);
+               if (D == nullptr) return Refuse(M);
+               QTest::mouseClick(D->chbSaveAnimation, Qt::LeftButton, {},
+                                 QPoint(6, D->chbSaveAnimation->height() / 2));
+               D->cbAnimType->setFocus();
+               QTest::keyClick(D->cbAnimType, Qt::Key_Down);
+               D->RxSpinEdit1->selectAll();
+               QTest::keyClicks(D->RxSpinEdit1,
+                                "0" + D->RxSpinEdit1->locale().decimalPoint() + "05");
+               QTest::mouseClick(D->btnOK, Qt::LeftButton, {}, D->btnOK->rect().center());
+             });
+       },
+       [&] {
+         return W->Recording && W->AnimationKind == 2 && std::abs(W->FrameStep - 0.05) < 1e-12;
+       }},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Way);
+    R.Do();
+    if (HasFatalFailure()) break;
+    EXPECT_TRUE(R.Shows());
+    EXPECT_FALSE(W->PopupMenu->isVisible());
+  }
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The orientation calculator of the main window ("Калькулятор ориентации..."
+// chosen in the menu), typed into as a user types: each row a field
+// clicked, its text typed over and Enter, or a control clicked or stepped
+// with the keys, and what the form then shows. Cardan (1,2,3) at 30, 20,
+// then 90 degrees for the second angle shows 50, 90, 0; q0 typed as 0.5
+// with the other components typed as 0 shows the quaternion (1, 0, 0, 0)
+// (the components shown as 0 are exactly 0); the axis field z takes no
+// minus sign (its lower limit is 0), and 270 degrees about z shows
+// A(2,1) = -1 in the grid (whose rows are the columns of A); "Радиан" shows the angles in
+// radians, the orientation kept; the sequence box stepped down with the
+// keys keeps the orientation.
+TEST_F(SimulProgramWindowsTest, TheOrientationCalculatorTakesTypedValues) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  ASSERT_FALSE(SimProgChooseAction(F, F.Item("miAngleCalculator")).empty());
+  auto* C = dynamic_cast<TAngCalculatorForm*>(Find(F, SimProgIs<TAngCalculatorForm>));
+  ASSERT_NE(C, nullptr);
+  SimProgPump();
+  // Text typed over what Field shows, then Enter.
+  const auto Type = [](QDoubleSpinBox* Field, const QString& Text) {
+    ASSERT_TRUE(Field->isVisible() && Field->isEnabled()) << Field->objectName().toStdString();
+    QTest::mouseClick(Field, Qt::LeftButton, {}, QPoint(6, Field->height() / 2));
+    Field->selectAll();
+    QString T = Text;
+    T.replace('.', Field->locale().decimalPoint());
+    QTest::keyClicks(Field, T);
+    QTest::keyClick(Field, Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  // The page of the calculator that holds W shown by a click on its tab.
+  const auto Show = [&](QWidget* W) {
+    for (QTabWidget* T : C->findChildren<QTabWidget*>())
+      for (int i = 0; i < T->count(); ++i)
+        if (T->widget(i)->isAncestorOf(W) && T->currentIndex() != i) {
+          QTest::mouseClick(T->tabBar(), Qt::LeftButton, {}, T->tabBar()->tabRect(i).center());
+          QApplication::processEvents();
+        }
+  };
+  const auto Grid = [&](int Row, int Column) {
+    QTableWidgetItem* I = C->StringGrid1->item(Row, Column);
+    return I != nullptr ? I->text().toStdString() : std::string();
+  };
+  TMatrix3 Kept;
+  struct TRow {
+    const char* Way;
+    std::function<void()> Do;
+    std::function<void()> Check;
+  };
+  const std::vector<TRow> Rows = {
+      {"Cardan angles 30, 20, 90",
+       [&] {
+         Show(C->seAngle[0]);
+         Type(C->seAngle[0], "30");
+         Type(C->seAngle[2], "20");
+         Type(C->seAngle[1], "90");
+       },
+       [&] {
+         EXPECT_NEAR(C->seAngle[0]->value(), 50, 1e-6);
+         EXPECT_NEAR(C->seAngle[1]->value(), 90, 1e-6);
+         EXPECT_EQ(C->seAngle[2]->value(), 0);
+       }},
+      {"q0 = 0.5 alone",
+       [&] {
+         Show(C->seQ[0]);
+         for (int k = 1; k < 4; ++k) Type(C->seQ[size_t(k)], "0");
+         Type(C->seQ[0], "0.5");
+       },
+       [&] {
+         EXPECT_EQ(C->seQ[0]->value(), 1);
+         for (int k = 1; k < 4; ++k) EXPECT_EQ(C->seQ[size_t(k)]->value(), 0);
+         EXPECT_EQ(Grid(0, 0), "1");
+       }},
+      {"axis z and 270 degrees",
+       [&] {
+         Show(C->seE[2]);
+         Type(C->seE[2], "1");
+         Type(C->seAngleTheta, "90");
+         Type(C->seE[2], "-1");
+         Type(C->seAngleTheta, "270");
+       },
+       [&] {
+         EXPECT_NEAR(C->seE[2]->value(), 1, 1e-8);
+         EXPECT_NEAR(C->seAngleTheta->value(), 270, 1e-6);
+         EXPECT_EQ(Grid(0, 1), "-1") << "A(2,1) of a turn of 270 degrees about z";
+         Kept = C->A;
+       }},
+      {"Радиан",
+       [&] {
+         QTest::mouseClick(C->rbRadian, Qt::LeftButton, {}, QPoint(6, C->rbRadian->height() / 2));
+         QApplication::processEvents();
+       },
+       [&] {
+         EXPECT_EQ(C->UnitFactor, 1);
+         EXPECT_TRUE(SimProgSameMatrix(C->A, Kept));
+         EXPECT_NEAR(C->seAngleTheta->value(), 1.5 * M_PI, 1e-7);
+       }},
+      {"the sequence box stepped with Down",
+       [&] {
+         Show(C->cbAngleTypes);
+         C->cbAngleTypes->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(C->cbAngleTypes, Qt::Key_Down);
+         QApplication::processEvents();
+       },
+       [&] {
+         EXPECT_EQ(C->Sequence, 2);
+         EXPECT_EQ(C->cbAngleTypes->currentText().toStdString(), "1,3,2");
+         EXPECT_TRUE(SimProgSameMatrix(C->A, Kept));
+       }},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Way);
+    R.Do();
+    if (HasFatalFailure()) break;
+    R.Check();
+  }
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+namespace {
+
+// The node of Tree whose text is Name, anywhere in the tree.
+QTreeWidgetItem* SimProgNode(QTreeWidget* Tree, const QString& Name) {
+  for (QTreeWidgetItemIterator It(Tree); *It != nullptr; ++It)
+    if ((*It)->text(0) == Name) return *It;
+  return nullptr;
+}
+
+}  // namespace
+
+// The open-object form of the main window as a user drives it, opened each
+// time with F3 in the main window: a model's node double-clicked opens it;
+// a folder typed into the folder field with Enter shows its models, a node
+// clicked and "OK" opens that model; Esc and "Отменить" leave the open
+// model as it is. The model before joins "Открыть заново" each time another
+// opens.
+TEST_F(SimulProgramWindowsTest, TheOpenFormByMouseAndKeys) {
+  fs::path A;
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &A);
+  TSimulationForm& F = *Form;
+  const fs::path Other = Dir / "Other" / "second";
+  fs::create_directories(Other.parent_path());
+  fs::copy(A, Other, fs::copy_options::recursive);
+  SimulatorOptions().LastObjectPathes = A.parent_path().string();
+  // The form the key brings up, handed to Do once its scan has ended.
+  const auto WithForm = [&](const std::function<void(TOpenForm*)>& Do) {
+    bool Shown = false;
+    SimProgAnswerModals(
+        [&] {
+          F.activateWindow();
+          F.setFocus();
+          SimProgRealKey(Qt::Key_F3);
+        },
+        [&](QWidget* M) {
+          auto* O = dynamic_cast<TOpenForm*>(M);
+          if (O == nullptr) return Refuse(M);
+          Shown = true;
+          SimProgPumpUntil([&] { return !O->Scanning() && !O->ScanPending(); }, 10000);
+          Do(O);
+          if (O->isVisible()) O->reject();
+        });
+    EXPECT_TRUE(Shown) << "F3 showed no open form";
+    SimProgPump();
+  };
+  const auto DoubleClick = [](QTreeWidget* T, QTreeWidgetItem* N) {
+    T->scrollToItem(N);
+    const QPoint At = T->visualItemRect(N).center();
+    QTest::mouseClick(T->viewport(), Qt::LeftButton, {}, At);
+    QTest::mouseDClick(T->viewport(), Qt::LeftButton, {}, At);
+  };
+  struct TRow {
+    const char* Way;
+    std::function<void(TOpenForm*)> Do;
+    fs::path Open;  // the model open after it
+  };
+  const std::vector<TRow> Rows = {
+      {"Esc",
+       [&](TOpenForm* O) {
+         QTest::keyClick(O->tvObjects, Qt::Key_Escape);
+         EXPECT_FALSE(O->isVisible());
+       },
+       A},
+      {"a folder typed, Enter, a node clicked, OK",
+       [&](TOpenForm* O) {
+         QTest::mouseClick(O->DirectoryEdit, Qt::LeftButton);
+         O->DirectoryEdit->selectAll();
+         QTest::keyClicks(O->DirectoryEdit, QString::fromStdString(Other.parent_path().string()));
+         QTest::keyClick(O->DirectoryEdit, Qt::Key_Return);
+         SimProgPumpUntil([&] { return !O->Scanning() && !O->ScanPending(); }, 10000);
+         QTreeWidgetItem* N = SimProgNode(O->tvObjects, "second");
+         ASSERT_NE(N, nullptr) << "the typed folder's model is not shown";
+         O->tvObjects->scrollToItem(N);
+         QTest::mouseClick(O->tvObjects->viewport(), Qt::LeftButton, {},
+                           O->tvObjects->visualItemRect(N).center());
+         QTest::mouseClick(O->btnOK, Qt::LeftButton, {}, O->btnOK->rect().center());
+       },
+       Other},
+      {"Отменить",
+       [&](TOpenForm* O) {
+         QTest::mouseClick(O->btnCancel, Qt::LeftButton, {}, O->btnCancel->rect().center());
+         EXPECT_FALSE(O->isVisible());
+       },
+       Other},
+      {"a model's node double-clicked",
+       [&](TOpenForm* O) {
+         QTreeWidgetItem* N =
+             SimProgNode(O->tvObjects, QString::fromStdString(A.filename().string()));
+         if (N == nullptr) {
+           // The form starts beside the open model: its parent's folder.
+           QTest::mouseClick(O->DirectoryEdit, Qt::LeftButton);
+           O->DirectoryEdit->selectAll();
+           QTest::keyClicks(O->DirectoryEdit, QString::fromStdString(A.parent_path().string()));
+           QTest::keyClick(O->DirectoryEdit, Qt::Key_Return);
+           SimProgPumpUntil([&] { return !O->Scanning() && !O->ScanPending(); }, 10000);
+           N = SimProgNode(O->tvObjects, QString::fromStdString(A.filename().string()));
+         }
+         ASSERT_NE(N, nullptr);
+         DoubleClick(O->tvObjects, N);
+       },
+       A},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Way);
+    WithForm(R.Do);
+    if (HasFatalFailure()) break;
+    EXPECT_TRUE(MainObject.IsOpen());
+    EXPECT_TRUE(SamePath(F.ModelFolder(), R.Open.string())) << F.ModelFolder();
+  }
+  EXPECT_TRUE(F.MRUManager.Contains(Other.string()));
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
