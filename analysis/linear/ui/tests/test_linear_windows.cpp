@@ -638,7 +638,7 @@ TEST_F(LinearWindowsTest, EquilibriumStudyOverTheStiffness) {
     W.show();
     W.FullView();
     QApplication::processEvents();
-    SaveScreen(W, "linear_equilibrium_study.png", true);
+    SaveScreen(W, "linear_equilibrium_study.png");
   }
   ASSERT_EQ(Qs.size(), 10u);
   EXPECT_EQ(PickDuring, std::vector<bool>(10, false));
