@@ -1716,6 +1716,60 @@ TEST_F(SimulProgramWindowsTest, AChildWindowsKeysComeBeforeTheMainWindowsKeys) {
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
+// Every key of the main window's menus, typed as the keyboard gives it
+// (the modifiers going down first) with the focus in the main window (its
+// window list box), reaches its own command and no other: a key given twice,
+// or taken by a widget of the main window, would run nothing or another
+// command. The railway model's window has its own keys too. The commands are
+// counted, not run (their windows are the commands' table's).
+TEST_F(SimulProgramWindowsTest, EveryKeyOfTheMainWindowReachesItsCommand) {
+  std::set<std::string> Reached;
+  for (const TSimProgModel Model : {TSimProgModel::Pendulum, TSimProgModel::Railway}) {
+    std::unique_ptr<TSimulationForm> Form = Start(Model);
+    TSimulationForm& F = *Form;
+    ASSERT_TRUE(MainObject.IsOpen());
+    std::vector<TSimProgKey> Keys;
+    for (QAction* A : F.menuBar()->actions())
+      if (A->menu() != nullptr) SimProgMenuKeys(*A->menu(), &F, Keys);
+    std::map<QAction*, int> Runs;
+    for (const TSimProgKey& K : Keys) {
+      QObject::disconnect(K.Action, &QAction::triggered, nullptr, nullptr);
+      QObject::connect(K.Action, &QAction::triggered, &F, [&Runs, A = K.Action] { ++Runs[A]; });
+    }
+    int Pressed = 0;
+    for (const TSimProgKey& K : Keys) {
+      if (!SimProgReachable(K.Action)) continue;
+      const QKeyCombination Key = K.Action->shortcut()[0];
+      const std::string What = SimProgShownCaption(K.Action->text()).toStdString() + " " +
+                               K.Action->shortcut().toString().toStdString();
+      SCOPED_TRACE(What);
+      Runs.clear();
+      F.activateWindow();
+      F.cbWindowList->setFocus();
+      QApplication::processEvents();
+      ASSERT_TRUE(F.cbWindowList->hasFocus());
+      SimProgAnswerModals([&] { SimProgRealKey(Key.key(), Key.keyboardModifiers()); },
+                          SimProgDismiss);
+      ++Pressed;
+      EXPECT_EQ(Runs[K.Action], 1) << "the key does not reach its command";
+      int Others = 0;
+      for (const auto& [A, N] : Runs) Others += A != K.Action ? N : 0;
+      EXPECT_EQ(Others, 0) << "the key runs another command too";
+      Reached.insert(K.Action->shortcut().toString().toStdString());
+    }
+    EXPECT_GT(Pressed, 15);
+    SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+    Form.reset();
+    MainObject.CloseModel();
+  }
+  // Among them the keys of the File menu, the windows and the railway.
+  for (const char* K :
+       {"F3", "Shift+F4", "Ctrl+R", "Ctrl+S", "Ctrl+A", "Alt+X", "F9", "F8", "Ctrl+G", "Ctrl+T",
+        "Ctrl+M", "Ctrl+L", "F10", "Alt+0", "F6", "F5", "F11", "Ctrl+N", "Ctrl+P"})
+    EXPECT_TRUE(Reached.count(K)) << K;
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
 // The control-panel editor in the main window, driven by the mouse and the
 // keys alone: Esc leaves the add mode that an add button chose; Del removes
 // the item last clicked (an edit box, whose field would take the key), and
