@@ -1110,6 +1110,8 @@ QWidget* TSimulationForm::NewGraphWindow() {
 TIntAnimationWindow* TSimulationForm::NewAnimationWindow(bool Bare) {
   if (!MainObject.IsOpen()) return nullptr;
   auto* W = new TIntTrajectoryWindow;
+  // Its recorded frames go to the options' folder of temporary files.
+  W->TempFolder = SimulatorOptions().TemporaryPathes;
   W->LoadModelScene(MainObject.Model());
   W->SetOwnerForm(W);
   W->ShowDefaultView();

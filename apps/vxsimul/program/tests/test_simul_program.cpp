@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -136,6 +137,7 @@
 #include "sim/shell/ui/ControlPanelForms.h"
 #include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
+#include "sim/shell/ui/IntOptions.h"
 #include "sim/shell/ui/ProcessInfoTable.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/IntegrationSettings.h"
@@ -3206,6 +3208,123 @@ TEST_F(SimulProgramWindowsTest, TheOpenFormByMouseAndKeys) {
     EXPECT_TRUE(SamePath(F.ModelFolder(), R.Open.string())) << F.ModelFolder();
   }
   EXPECT_TRUE(F.MRUManager.Contains(Other.string()));
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+namespace {
+
+// The page of every tab widget in Root that holds W shown by a click on its
+// tab.
+void SimProgShowPageOf(QWidget* Root, QWidget* W) {
+  for (QTabWidget* T : Root->findChildren<QTabWidget*>())
+    for (int i = 0; i < T->count(); ++i)
+      if (T->widget(i)->isAncestorOf(W) && T->currentIndex() != i) {
+        QTest::mouseClick(T->tabBar(), Qt::LeftButton, {}, T->tabBar()->tabRect(i).center());
+        QApplication::processEvents();
+      }
+}
+
+// A click on W as the user clicks it: a check box on its box.
+void SimProgClickOn(QWidget* Root, QWidget* W) {
+  SimProgShowPageOf(Root, W);
+  ASSERT_TRUE(W->isVisible() && W->isEnabled()) << W->objectName().toStdString();
+  QTest::mouseClick(
+      W, Qt::LeftButton, {},
+      qobject_cast<QCheckBox*>(W) != nullptr ? QPoint(6, W->height() / 2) : W->rect().center());
+  QApplication::processEvents();
+}
+
+// Text typed over what the field W shows.
+void SimProgTypeOver(QWidget* Root, QWidget* W, const QString& Text) {
+  SimProgClickOn(Root, W);
+  if (auto* E = qobject_cast<QLineEdit*>(W)) E->selectAll();
+  if (auto* S = qobject_cast<QAbstractSpinBox*>(W)) S->selectAll();
+  for (const QChar C : Text)
+    for (const QEvent::Type T : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent K(T, 0, Qt::NoModifier, QString(C));
+      QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : W, &K);
+    }
+  QApplication::processEvents();
+}
+
+}  // namespace
+
+// The options dialog of the main window (F10) as a user fills it: boxes
+// ticked, texts typed, the number format stepped down with the keys, the
+// precision typed; "Отменить" leaves the program's options as they were,
+// "OK" gives them what the dialog shows; the open graph window takes the
+// new comment prefix, and the animation windows, open and new, the folder
+// of temporary files for their frames.
+TEST_F(SimulProgramWindowsTest, TheOptionsDialogByMouseAndKeys) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  Trigger(F, "miGraphic");
+  auto* G = dynamic_cast<TVXFilterGraphs*>(Find(F, SimProgIs<TVXFilterGraphs>));
+  ASSERT_NE(G, nullptr);
+  const TSimulatorOptions Before = SimulatorOptions();
+  // F10 in the main window; Fill does what the user does in the dialog.
+  const auto Options = [&](const std::function<void(TIntOptions*)>& Fill) {
+    bool Shown = false;
+    SimProgAnswerModals(
+        [&] {
+          F.activateWindow();
+          F.cbWindowList->setFocus();
+          SimProgRealKey(Qt::Key_F10);
+        },
+        [&](QWidget* M) {
+          auto* D = dynamic_cast<TIntOptions*>(M);
+          if (D == nullptr) return Refuse(M);
+          Shown = true;
+          Fill(D);
+          if (D->isVisible()) D->reject();
+        });
+    EXPECT_TRUE(Shown) << "F10 showed no options dialog";
+  };
+  Options([&](TIntOptions* D) {
+    SimProgClickOn(D, D->chkZDown);
+    SimProgTypeOver(D, D->ceCommentPrefix, "%%");
+    SimProgClickOn(D, D->btnCancel);
+  });
+  EXPECT_EQ(SimulatorOptions(), Before) << "Отменить";
+  Options([&](TIntOptions* D) {
+    SimProgClickOn(D, D->chkAutoDeleteVariables);
+    SimProgTypeOver(D, D->ceCommentPrefix, "%%");
+    SimProgShowPageOf(D, D->cbFormat);
+    D->cbFormat->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(D->cbFormat, Qt::Key_Down);
+    SimProgTypeOver(D, D->sePrecision, "5");
+    EXPECT_TRUE(D->lbFormattedNumberExample->text().startsWith("1.2346E"))
+        << D->lbFormattedNumberExample->text().toStdString();
+    SimProgClickOn(D, D->btnOk);
+  });
+  const TSimulatorOptions& After = SimulatorOptions();
+  EXPECT_EQ(After.CommentPrefix, "%%");
+  EXPECT_EQ(After.AutoDeleteVars, !Before.AutoDeleteVars);
+  EXPECT_EQ(After.ZDown, Before.ZDown);
+  EXPECT_EQ(After.ExportFloatFormat, Before.ExportFloatFormat + 1);
+  EXPECT_EQ(After.Precision, 5);
+  EXPECT_EQ(G->CommentPrefix, "%%") << "the open graph window";
+  // The animation windows record their frames in the folder of temporary
+  // files typed into the dialog, the open one and a new one.
+  const fs::path Temp = Dir / "frames";
+  fs::create_directories(Temp);
+  ASSERT_FALSE(SimProgChooseAction(F, F.Item("miObject")).empty());
+  auto* A = dynamic_cast<TIntTrajectoryWindow*>(Find(F, SimProgIs<TIntTrajectoryWindow>));
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->TempFolder, Before.TemporaryPathes);
+  Options([&](TIntOptions* D) {
+    SimProgTypeOver(D, D->deTemporaryFilesPath, QString::fromStdString(Temp.string()));
+    SimProgClickOn(D, D->btnOk);
+  });
+  EXPECT_EQ(A->TempFolder, Temp.string());
+  ASSERT_FALSE(SimProgChooseAction(F, F.Item("miObject")).empty());
+  for (QMdiSubWindow* S : F.MdiArea->subWindowList())
+    if (auto* W = dynamic_cast<TIntTrajectoryWindow*>(S->widget())) {
+      EXPECT_EQ(W->TempFolder, Temp.string());
+    }
+  SimulatorOptions() = Before;
   SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
   Form.reset();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
