@@ -490,7 +490,9 @@ QString SimProgShownCaption(QString T) { return T.remove('&'); }
 
 // Path chosen with the mouse in F's menu bar, as a user chooses it: a click
 // on the menu's title opens it, a click on a sub-menu's item opens the
-// sub-menu, a click on the last item chooses it. Path[0] is a title of the
+// sub-menu, a click on the last item chooses it. (The clicks go to the
+// widgets; the display's pointer is not moved, so tests sharing the display
+// are not disturbed.) Path[0] is a title of the
 // menu bar, each next one an item of the menu before.
 void SimProgChoosePath(QMainWindow& F, const std::vector<QAction*>& Path) {
   ASSERT_GE(Path.size(), 2u);
@@ -508,7 +510,6 @@ void SimProgChoosePath(QMainWindow& F, const std::vector<QAction*>& Path) {
     // again.)
     QMenu* Sub = A->menu();
     const std::string Caption = A->text().toStdString();
-    QTest::mouseMove(Menu, At);
     QTest::mouseClick(Menu, Qt::LeftButton, {}, At);
     if (Sub == nullptr) break;
     Menu = Sub;
@@ -566,7 +567,6 @@ void SimProgClickWhenItPopsUp(QAction* A) {
         T->stop();
         T->deleteLater();
         const QPoint At = M->actionGeometry(A).center();
-        QTest::mouseMove(M, At);
         QTest::mouseClick(M, Qt::LeftButton, {}, At);
         return;
       }
@@ -2823,7 +2823,6 @@ std::shared_ptr<size_t> SimProgClickPopupPath(const std::vector<QAction*>& Path)
       if (auto* M = qobject_cast<QMenu*>(W);
           M != nullptr && M->isVisible() && M->actions().contains(A)) {
         const QPoint At = M->actionGeometry(A).center();
-        QTest::mouseMove(M, At);
         QTest::mouseClick(M, Qt::LeftButton, {}, At);
         if (++*Step == Path.size()) {
           T->stop();
