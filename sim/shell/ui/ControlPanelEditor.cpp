@@ -750,8 +750,11 @@ void TFormCPEditor::GripMouseMove(QPoint Screen) {
 
 void TFormCPEditor::GripMouseUp() {
   PanelResizing = false;
-  Panel->SetWidth(PanelBase->width());
-  Panel->SetHeight(PanelBase->height());
+  // Both sizes are read first: the panel's new width sizes the design area
+  // again with the old height.
+  const QSize S = PanelBase->size();
+  Panel->SetWidth(S.width());
+  Panel->SetHeight(S.height());
 }
 
 void TFormCPEditor::DeleteSelected() {

@@ -3329,6 +3329,125 @@ TEST_F(SimulProgramWindowsTest, TheOptionsDialogByMouseAndKeys) {
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
+// The control-panel editor's mouse work in the main window, one row per
+// gesture, each a press, a move with the button held and a release as the
+// mouse gives them: an item pressed and dragged at once stays where it is
+// (the move waits 300 ms); held past the delay and dragged, it follows the
+// drag; the size handles move its edges; the grips of the design area size
+// the area, never below 50 pixels, and the panel keeps the size.
+TEST_F(SimulProgramWindowsTest, TheControlPanelEditorsItemsMoveAndSizeWithTheMouse) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  Trigger(F, "miControlDeskEditor");
+  auto* E = dynamic_cast<TFormCPEditor*>(Find(F, SimProgIs<TFormCPEditor>));
+  ASSERT_NE(E, nullptr);
+  SimProgPump();
+  QWidget* Add = E->PanelTool->widgetForAction(E->btnAdd[1]);
+  ASSERT_NE(Add, nullptr);
+  QTest::mouseClick(Add, Qt::LeftButton, {}, Add->rect().center());
+  QTest::mouseClick(E->PanelBase, Qt::LeftButton, {}, QPoint(20, 20));
+  SimProgPump();
+  ASSERT_EQ(E->Panel->Items.size(), 1u);
+  TVXCustomControl* Item = E->Panel->Items[0].get();
+  auto* View = dynamic_cast<TQtControlView*>(Item->Control());
+  ASSERT_NE(View, nullptr);
+  QWidget* Box = View->Widget();
+  // A press at From of W, a move by By with the button held (after Wait
+  // holds), a release there.
+  const auto Drag = [](QWidget* W, QPoint From, QPoint By, const std::function<bool()>& Wait) {
+    QTest::mousePress(W, Qt::LeftButton, {}, From);
+    if (Wait) {
+      EXPECT_TRUE(SimProgPumpUntil(Wait, 2000)) << "the move delay did not pass";
+    }
+    QTest::mouseMove(W, From + By);
+    QTest::mouseRelease(W, Qt::LeftButton, {}, From + By);
+    QApplication::processEvents();
+  };
+  struct TBounds {
+    int L, T, W, H;
+  };
+  const auto Bounds = [&] {
+    return TBounds{Item->GetLeft(), Item->GetTop(), Item->GetWidth(), Item->GetHeight()};
+  };
+  TBounds B0{};
+  struct TRow {
+    const char* Way;
+    std::function<void()> Do;
+    std::function<void()> Check;
+  };
+  const std::vector<TRow> Rows = {
+      {"pressed and dragged at once",
+       [&] {
+         B0 = Bounds();
+         Drag(Box, QPoint(4, 4), QPoint(30, 15), nullptr);
+       },
+       [&] {
+         EXPECT_EQ(Bounds().L, B0.L);
+         EXPECT_EQ(Bounds().T, B0.T);
+       }},
+      {"held past the delay and dragged",
+       [&] {
+         B0 = Bounds();
+         Drag(Box, QPoint(4, 4), QPoint(30, 15), [&] { return E->MoveAllowed; });
+       },
+       [&] {
+         EXPECT_EQ(Bounds().L, B0.L + 30);
+         EXPECT_EQ(Bounds().T, B0.T + 15);
+         EXPECT_EQ(Bounds().W, B0.W);
+       }},
+      {"the bottom-right handle",
+       [&] {
+         B0 = Bounds();
+         ASSERT_TRUE(E->Handles[7]->isVisible());
+         Drag(E->Handles[7], QPoint(2, 2), QPoint(15, 5), nullptr);
+       },
+       [&] {
+         EXPECT_EQ(Bounds().L, B0.L);
+         EXPECT_EQ(Bounds().W, B0.W + 15);
+         EXPECT_EQ(Bounds().H, B0.H + 5);
+       }},
+      {"the left handle",
+       [&] {
+         B0 = Bounds();
+         ASSERT_TRUE(E->Handles[3]->isVisible());
+         Drag(E->Handles[3], QPoint(2, 2), QPoint(5, 0), nullptr);
+       },
+       [&] {
+         EXPECT_EQ(Bounds().L, B0.L + 5);
+         EXPECT_EQ(Bounds().W, B0.W - 5);
+       }},
+      {"the right grip",
+       [&] {
+         B0 = {0, 0, E->PanelBase->width(), E->PanelBase->height()};
+         Drag(E->Grips[0], QPoint(2, 2), QPoint(40, 0), nullptr);
+       },
+       [&] {
+         EXPECT_EQ(E->PanelBase->width(), B0.W + 40);
+         EXPECT_EQ(E->Panel->Width, B0.W + 40);
+         EXPECT_EQ(E->PanelBase->height(), B0.H);
+       }},
+      {"the corner grip far up and left",
+       [&] { Drag(E->Grips[1], QPoint(2, 2), QPoint(-2000, -2000), nullptr); },
+       [&] {
+         EXPECT_EQ(E->PanelBase->width(), 50);
+         EXPECT_EQ(E->PanelBase->height(), 50);
+         EXPECT_EQ(E->Panel->Width, 50);
+         EXPECT_EQ(E->Panel->Height, 50);
+       }},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Way);
+    R.Do();
+    if (HasFatalFailure()) break;
+    R.Check();
+  }
+  E->Panel->SetModified(false);
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  MainObject.CloseModel();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
 // The inspector of a model without railway: the pages that would show
 // nothing (result files, tyres, finite-element subsystems, the railway page)
 // are hidden and no key reaches them; every shown tab is in sight with its
