@@ -3448,6 +3448,117 @@ TEST_F(SimulProgramWindowsTest, TheControlPanelEditorsItemsMoveAndSizeWithTheMou
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
+// The control-panel editor's file buttons in the main window, clicked with
+// the mouse (the file dialogs answered through their seam, the question
+// with its buttons): "Сохранить как..." writes the panel where the dialog
+// says and names the panel so; "Сохранить" after a change writes it there
+// again; "Открыть" with the panel changed asks (16): "Отмена" keeps the
+// panel as it is, "Нет" reads the file chosen.
+TEST_F(SimulProgramWindowsTest, TheControlPanelEditorsFileButtons) {
+  fs::path Model;
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &Model);
+  TSimulationForm& F = *Form;
+  Trigger(F, "miControlDeskEditor");
+  auto* E = dynamic_cast<TFormCPEditor*>(Find(F, SimProgIs<TFormCPEditor>));
+  ASSERT_NE(E, nullptr);
+  SimProgPump();
+  TCustomControlPanel& P = *E->Panel;
+  const fs::path File = Model / "desk.cp";
+  std::vector<TFileDialogRequest> Asked;
+  SetFileDialogHook([&](const TFileDialogRequest& R, std::string& Chosen) {
+    Asked.push_back(R);
+    Chosen = File.string();
+    return true;
+  });
+  const auto Press = [&](QAction* A) {
+    QWidget* B = E->PanelTool->widgetForAction(A);
+    ASSERT_NE(B, nullptr);
+    ASSERT_TRUE(B->isEnabled()) << A->toolTip().toStdString();
+    QTest::mouseClick(B, Qt::LeftButton, {}, B->rect().center());
+    SimProgPump();
+  };
+  const auto Place = [&](int Kind, QPoint At) {
+    QWidget* B = E->PanelTool->widgetForAction(E->btnAdd[size_t(Kind)]);
+    QTest::mouseClick(B, Qt::LeftButton, {}, B->rect().center());
+    QTest::mouseClick(E->PanelBase, Qt::LeftButton, {}, At);
+    SimProgPump();
+  };
+  std::vector<std::string> Questions;
+  struct TRow {
+    const char* Way;
+    std::function<void()> Do;
+    std::function<void()> Check;
+  };
+  const std::vector<TRow> Rows = {
+      {"Сохранить как...",
+       [&] {
+         Place(0, QPoint(10, 10));
+         Press(E->btnSaveAs);
+       },
+       [&] {
+         ASSERT_EQ(Asked.size(), 1u);
+         EXPECT_FALSE(Asked[0].Open);
+         EXPECT_TRUE(fs::exists(File));
+         EXPECT_EQ(P.FileName, File.string());
+         EXPECT_FALSE(P.IsModified());
+       }},
+      {"Сохранить after a change",
+       [&] {
+         Place(1, QPoint(10, 60));
+         Press(E->btnSaveCP);
+       },
+       [&] {
+         EXPECT_EQ(Asked.size(), 1u) << "no dialog for a panel with a file";
+         TCustomControlPanel Read;
+         Read.LoadFromFile(File);
+         EXPECT_EQ(Read.Items.size(), 2u);
+         EXPECT_FALSE(P.IsModified());
+       }},
+      {"Открыть on a changed panel, Отмена",
+       [&] {
+         Place(2, QPoint(10, 110));
+         SimProgAnswerModals([&] { Press(E->btnOpenCP); },
+                             [&](QWidget* M) {
+                               if (auto* B = qobject_cast<QMessageBox*>(M))
+                                 Questions.push_back(B->text().toStdString());
+                               SimProgClickBoxButton(M, "Cancel");
+                             });
+       },
+       [&] {
+         EXPECT_EQ(Questions, std::vector<std::string>{LoadString(16)});
+         EXPECT_EQ(P.Items.size(), 3u);
+         EXPECT_TRUE(P.IsModified());
+       }},
+      {"Открыть on a changed panel, Нет",
+       [&] {
+         Questions.clear();
+         SimProgAnswerModals([&] { Press(E->btnOpenCP); },
+                             [&](QWidget* M) {
+                               if (auto* B = qobject_cast<QMessageBox*>(M))
+                                 Questions.push_back(B->text().toStdString());
+                               SimProgClickBoxButton(M, "No");
+                             });
+       },
+       [&] {
+         EXPECT_EQ(Questions, std::vector<std::string>{LoadString(16)});
+         EXPECT_EQ(P.Items.size(), 2u) << "the file as saved";
+         EXPECT_FALSE(P.IsModified());
+         EXPECT_TRUE(Asked.back().Open);
+       }},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Way);
+    R.Do();
+    if (HasFatalFailure()) break;
+    R.Check();
+  }
+  P.SetModified(false);
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  MainObject.CloseModel();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
 // The inspector of a model without railway: the pages that would show
 // nothing (result files, tyres, finite-element subsystems, the railway page)
 // are hidden and no key reaches them; every shown tab is in sight with its
