@@ -86,6 +86,7 @@
 #include "foundation/ui/tests/ScreenShots.h"
 #include "graphics3d/animation/ui/AnimCopyFrm.h"
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
+#include "graphics3d/animation/ui/VectorForms.h"
 #include "graphics3d/elements/Material.h"
 #include "graphics3d/view/CameraCommands.h"
 #include "graphics3d/view/ViewGeometry.h"
@@ -599,6 +600,44 @@ std::string SimProgChooseAction(TSimulationForm& F, QAction* A) {
     }
   }
   return {};
+}
+
+// The page of every tab widget in Root that holds W shown by a click on its
+// tab.
+void SimProgShowPageOf(QWidget* Root, QWidget* W) {
+  for (QTabWidget* T : Root->findChildren<QTabWidget*>())
+    for (int i = 0; i < T->count(); ++i)
+      if (T->widget(i)->isAncestorOf(W) && T->currentIndex() != i) {
+        QTest::mouseClick(T->tabBar(), Qt::LeftButton, {}, T->tabBar()->tabRect(i).center());
+        QApplication::processEvents();
+      }
+}
+
+// A click on W as the user clicks it: a check box on its box.
+void SimProgClickOn(QWidget* Root, QWidget* W) {
+  SimProgShowPageOf(Root, W);
+  ASSERT_TRUE(W->isVisible() && W->isEnabled()) << W->objectName().toStdString();
+  QTest::mouseClick(
+      W, Qt::LeftButton, {},
+      qobject_cast<QCheckBox*>(W) != nullptr ? QPoint(6, W->height() / 2) : W->rect().center());
+  QApplication::processEvents();
+}
+
+// Text typed over what the field W shows.
+void SimProgTypeOver(QWidget* Root, QWidget* W, const QString& Text) {
+  SimProgClickOn(Root, W);
+  if (auto* E = qobject_cast<QLineEdit*>(W)) E->selectAll();
+  QString Typed = Text;
+  if (auto* S = qobject_cast<QAbstractSpinBox*>(W)) {
+    S->selectAll();
+    Typed.replace('.', S->locale().decimalPoint());
+  }
+  for (const QChar C : Typed)
+    for (const QEvent::Type T : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent K(T, 0, Qt::NoModifier, QString(C));
+      QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : W, &K);
+    }
+  QApplication::processEvents();
 }
 
 }  // namespace
@@ -2859,7 +2898,9 @@ bool SimProgSameMatrix(const TMatrix3& A, const TMatrix3& B) {
 // of the scene), its keys with the focus in the window and its tool buttons.
 // Each row says what the window then shows: the camera, the grid plane, the
 // axes, the selection style, the projection, the shading, wire drawing and
-// the zoom-to-point mode; the recording dialog ("Запись анимации...")
+// the zoom-to-point mode; the vector scales dialog ("Масштаб векторов")
+// cancelled and accepted with values typed on both its pages; the recording
+// dialog ("Запись анимации...")
 // ticked, switched to .gif with the Down key and given a frame step sets
 // the window recording.
 TEST_F(SimulProgramWindowsTest, TheAnimationWindowsMenuKeysAndButtons) {
@@ -2944,6 +2985,29 @@ TEST_F(SimulProgramWindowsTest, TheAnimationWindowsMenuKeysAndButtons) {
        [&] { return W->ZoomPointMode && W->btnZoomPoint->isChecked(); }},
       {"Esc", [&] { SimProgRealKey(Qt::Key_Escape); },
        [&] { return !W->ZoomPointMode && !W->btnZoomPoint->isChecked(); }},
+      {"Масштаб векторов: values typed, Отменить",
+       [&] {
+         SimProgAnswerModals([&] { Popup(W->miScale); },
+                             [&](QWidget* M) {
+                               auto* D = dynamic_cast<TVectorScaleFrm*>(M);
+                               if (D == nullptr) return Refuse(M);
+                               SimProgTypeOver(D, D->edA, "4");
+                               SimProgClickOn(D, D->btnCancel);
+                             });
+       },
+       [&] { return W->VectorScales[1] == 10 && W->VectorScales[8] == 0.05; }},
+      {"Масштаб векторов: values typed on both pages, Принять",
+       [&] {
+         SimProgAnswerModals([&] { Popup(W->miScale); },
+                             [&](QWidget* M) {
+                               auto* D = dynamic_cast<TVectorScaleFrm*>(M);
+                               if (D == nullptr) return Refuse(M);
+                               SimProgTypeOver(D, D->edA, "4");
+                               SimProgTypeOver(D, D->seArrowRad, "0.1");
+                               SimProgClickOn(D, D->btnAccept);
+                             });
+       },
+       [&] { return W->VectorScales[1] == 4 && W->VectorScales[8] == 0.1; }},
       {"Запись анимации...: .gif, step typed, OK",
        [&] {
          SimProgAnswerModals(
@@ -3211,44 +3275,6 @@ TEST_F(SimulProgramWindowsTest, TheOpenFormByMouseAndKeys) {
   Form.reset();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
-
-namespace {
-
-// The page of every tab widget in Root that holds W shown by a click on its
-// tab.
-void SimProgShowPageOf(QWidget* Root, QWidget* W) {
-  for (QTabWidget* T : Root->findChildren<QTabWidget*>())
-    for (int i = 0; i < T->count(); ++i)
-      if (T->widget(i)->isAncestorOf(W) && T->currentIndex() != i) {
-        QTest::mouseClick(T->tabBar(), Qt::LeftButton, {}, T->tabBar()->tabRect(i).center());
-        QApplication::processEvents();
-      }
-}
-
-// A click on W as the user clicks it: a check box on its box.
-void SimProgClickOn(QWidget* Root, QWidget* W) {
-  SimProgShowPageOf(Root, W);
-  ASSERT_TRUE(W->isVisible() && W->isEnabled()) << W->objectName().toStdString();
-  QTest::mouseClick(
-      W, Qt::LeftButton, {},
-      qobject_cast<QCheckBox*>(W) != nullptr ? QPoint(6, W->height() / 2) : W->rect().center());
-  QApplication::processEvents();
-}
-
-// Text typed over what the field W shows.
-void SimProgTypeOver(QWidget* Root, QWidget* W, const QString& Text) {
-  SimProgClickOn(Root, W);
-  if (auto* E = qobject_cast<QLineEdit*>(W)) E->selectAll();
-  if (auto* S = qobject_cast<QAbstractSpinBox*>(W)) S->selectAll();
-  for (const QChar C : Text)
-    for (const QEvent::Type T : {QEvent::KeyPress, QEvent::KeyRelease}) {
-      QKeyEvent K(T, 0, Qt::NoModifier, QString(C));
-      QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : W, &K);
-    }
-  QApplication::processEvents();
-}
-
-}  // namespace
 
 // The options dialog of the main window (F10) as a user fills it: boxes
 // ticked, texts typed, the number format stepped down with the keys, the
