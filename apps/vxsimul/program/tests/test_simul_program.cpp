@@ -242,6 +242,12 @@ const TSimProgRow SimProgRows[] = {
     {"miCalculator", Pend, Child, SimProgIs<TIdentifierForm>, true, nullptr, 0, nullptr, nullptr},
     {"miObject", Pend, Child, SimProgIs<TIntTrajectoryWindow>, true, nullptr, 0, nullptr, nullptr},
     {"miGraphic", Pend, Child, SimProgIs<TVXFilterGraphs>, true, nullptr, 0, nullptr, nullptr},
+    {"miAbout", Pend, Cancelled, nullptr, false, SimProgIs<TFormAbout>, 0, "О программе...",
+     nullptr},
+    {"miReadDesktop", Pend, Cancelled, nullptr, false, SimProgIs<QFileDialog>, 0, nullptr,
+     "(*.icf"},
+    {"N4", Pend, Cancelled, nullptr, false, SimProgIs<QFileDialog>, 0, nullptr, "(*.icf"},
+    {"N5", Pend, Cancelled, nullptr, false, SimProgIs<QFileDialog>, 0, nullptr, "(*.icf"},
 };
 
 // Messages run until Done holds or Ms milliseconds have passed, deferred
