@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -3694,13 +3695,15 @@ QPoint SimProgDeepestInk(const QImage& Image, QRgb Background) {
 }  // namespace
 
 // "Все силы для bob" from the scene menu of the main window's animation
-// window, then a run from the inspector: at every output point the window
+// window (a right click on the bob and a click on the item), then a run
+// from the inspector: at every output point the window
 // draws the bob's weight, the hinge's reaction force and moment and the
 // bob's inertia force and moment, each as the closed form of the swing
 // gives it (q'' = -m g l sin q / (m l^2 + Iyy); the bob, l below the hinge,
 // accelerates by l q'' along the tangent and l q'^2 towards the hinge), and
 // the three forces balance. The reactions are the window's for that run
-// only.
+// only. The force set's row in the window's vector list, double-clicked,
+// opens its parameters, where a colour chosen with the keys is taken.
 TEST_F(SimulProgramRunTest, TheForceSetOfABodyShowsItsReactionsAndInertia) {
   const fs::path Model = CopyModel(TSimProgModel::Pendulum);
   ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
@@ -3736,15 +3739,14 @@ TEST_F(SimulProgramRunTest, TheForceSetOfABodyShowsItsReactionsAndInertia) {
   }
   const QPoint Bob = SimProgDeepestInk(Scene, Scene.pixel(2, 2));
   ASSERT_GE(Bob.x(), 0);
-  W->PaintBoxMouseDown(Qt::RightButton, Qt::NoModifier, Bob.x(), Bob.y());
+  // A right click on the bob, then the menu's item for its forces.
+  const std::shared_ptr<size_t> Clicked = SimProgClickPopupPath({W->miAllFrcForBody});
+  QTest::mouseClick(W->SceneWidget(), Qt::RightButton, {}, Bob);
+  ASSERT_TRUE(SimProgPumpUntil([&] { return *Clicked == 1; }, 3000))
+      << "the scene menu offered no forces of a body";
+  EXPECT_EQ(W->miAllFrcForBody->text().toStdString(), "Все силы для bob");
   SimProgPump();
-  QAction* AllForces = nullptr;
-  for (QAction* Item : W->PopupMenu->actions())
-    if (Item->isVisible() && Item->text() == QString::fromUtf8("Все силы для bob"))
-      AllForces = Item;
-  ASSERT_NE(AllForces, nullptr);
-  AllForces->trigger();
-  W->PopupMenu->hide();
+  EXPECT_FALSE(W->PopupMenu->isVisible());
   ASSERT_EQ(W->Vectors.size(), 1u);
   TAnimationVector* V = W->Vectors[0].get();
 
@@ -3854,6 +3856,29 @@ TEST_F(SimulProgramRunTest, TheForceSetOfABodyShowsItsReactionsAndInertia) {
     EXPECT_EQ(P.Names, P.Set.size());
   }
   EXPECT_GE(Drawn.size(), 10u);
+
+  // The force set's row of the window's vector list double-clicked: its
+  // parameters dialog, a colour chosen with the keys, OK.
+  ASSERT_EQ(W->lvVectors->count(), 1);
+  const TColor Before = V->Color;
+  bool Asked = false;
+  SimProgAnswerModals(
+      [&] {
+        QListWidgetItem* Row = W->lvVectors->item(0);
+        const QPoint At = W->lvVectors->visualItemRect(Row).center();
+        QTest::mouseClick(W->lvVectors->viewport(), Qt::LeftButton, {}, At);
+        QTest::mouseDClick(W->lvVectors->viewport(), Qt::LeftButton, {}, At);
+      },
+      [&](QWidget* M) {
+        auto* D = dynamic_cast<TVectorParamForm*>(M);
+        if (D == nullptr) return Refuse(M);
+        Asked = true;
+        D->ColorComboBox->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(D->ColorComboBox, Qt::Key_Down);
+        QTest::mouseClick(D->ButtonOk, Qt::LeftButton, {}, D->ButtonOk->rect().center());
+      });
+  EXPECT_TRUE(Asked) << "no parameters dialog";
+  EXPECT_NE(V->Color, Before);
 
   SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
   Form.reset();
