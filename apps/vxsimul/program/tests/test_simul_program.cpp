@@ -3592,6 +3592,63 @@ TEST_F(SimulProgramWindowsTest, TheControlPanelEditorsFileButtons) {
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
+// The window list of the main window as a user uses it: Alt+0 typed in the
+// main window shows it with a row per window of the main window; a click on
+// a row brings that window to the front of the area, a window hidden
+// (minimised away) shown again; a window closed leaves the list.
+TEST_F(SimulProgramWindowsTest, TheWindowListByKeyAndClicks) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  Trigger(F, "miGraphic");
+  QPointer<QWidget> Graph = Find(F, SimProgIs<TVXFilterGraphs>);
+  ASSERT_NE(Graph, nullptr);
+  Trigger(F, "miCalculator");
+  QPointer<QWidget> Calc = Find(F, SimProgIs<TIdentifierForm>);
+  ASSERT_NE(Calc, nullptr);
+  F.activateWindow();
+  F.cbWindowList->setFocus();
+  SimProgRealKey(Qt::Key_0, Qt::AltModifier);
+  SimProgPump();
+  auto* L = dynamic_cast<TWindowListForm*>(Find(F, SimProgIs<TWindowListForm>));
+  ASSERT_NE(L, nullptr) << "Alt+0 showed no window list";
+  const auto Row = [&](const QWidget* W) -> QTreeWidgetItem* {
+    for (int i = 0; i < L->ListView->topLevelItemCount(); ++i)
+      if (TWindowListForm::ItemWindow(L->ListView->topLevelItem(i)) == W)
+        return L->ListView->topLevelItem(i);
+    return nullptr;
+  };
+  const auto Click = [&](QTreeWidgetItem* I) {
+    L->ListView->scrollToItem(I);
+    QTest::mouseClick(L->ListView->viewport(), Qt::LeftButton, {},
+                      L->ListView->visualItemRect(I).center());
+    SimProgPump();
+  };
+  ASSERT_NE(Row(Graph), nullptr);
+  ASSERT_NE(Row(Calc), nullptr);
+  // The calculator is in front; the graph window's row brings it forward.
+  ASSERT_NE(F.MdiArea->activeSubWindow(), nullptr);
+  EXPECT_EQ(F.MdiArea->activeSubWindow()->widget(), Calc.data());
+  Click(Row(Graph));
+  ASSERT_NE(F.MdiArea->activeSubWindow(), nullptr);
+  EXPECT_EQ(F.MdiArea->activeSubWindow()->widget(), Graph.data());
+  // A hidden window comes back with its row.
+  Calc->parentWidget()->hide();
+  Click(Row(Calc));
+  EXPECT_TRUE(Calc->parentWidget()->isVisible());
+  ASSERT_NE(F.MdiArea->activeSubWindow(), nullptr);
+  EXPECT_EQ(F.MdiArea->activeSubWindow()->widget(), Calc.data());
+  // A window closed leaves the list.
+  CloseWindowWithFrame(Graph);
+  SimProgPumpUntil([&] { return Graph.isNull(); }, 5000);
+  EXPECT_EQ(Row(Graph.data()), nullptr);
+  for (int i = 0; i < L->ListView->topLevelItemCount(); ++i)
+    EXPECT_NE(L->ListView->topLevelItem(i)->text(0).toStdString(), "") << i;
+  L->close();
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
 // The inspector of a model without railway: the pages that would show
 // nothing (result files, tyres, finite-element subsystems, the railway page)
 // are hidden and no key reaches them; every shown tab is in sight with its
