@@ -2644,7 +2644,8 @@ void SimProgClickBoxButton(QWidget* M, const char* Name) {
 // The model's commands of the main window's "Файл" menu, as a user gives
 // them with the mouse and the keys: "Закрыть" chosen in the menu and Shift+F4
 // close the model (its folder joins "Открыть заново"); an entry of "Открыть
-// заново" opens its model; an entry whose folder holds no model library asks
+// заново" opens its model; a configuration listed under "Прочитать
+// конфигурацию" is read; an entry whose folder holds no model library asks
 // (166), and Yes takes it off the list. One row per way.
 TEST_F(SimulProgramWindowsTest, TheFileMenusModelCommandsByMouseAndKeys) {
   fs::path A;
@@ -2675,8 +2676,29 @@ TEST_F(SimulProgramWindowsTest, TheFileMenusModelCommandsByMouseAndKeys) {
        false},
       {"an entry of Открыть заново",
        [&] {
+         // A whole configuration beside the model, listed when it opens:
+         // its identifiers as the program wrote them at the close, a run of
+         // 7.5 s.
+         ASSERT_TRUE(fs::exists(A / "last.par"));
+         fs::copy_file(A / "last.par", A / "set1.par", fs::copy_options::overwrite_existing);
+         std::ofstream(A / "set1.icf", std::ios::binary)
+             << "icf\r\nwith integr;\r\n  tout = 7.5; step = 0.01; error = 1e-6; method = "
+                "bdf;\r\n";
          ASSERT_FALSE(Entry(A).isEmpty()) << "the closed model is not listed";
          SimProgChooseInMenus(F, {File, Reopen, Entry(A)});
+       },
+       true},
+      {"a configuration of the read sub-menu",
+       [&] {
+         IntegrationSettings.EndTime = 1;
+         QAction* Set1 = nullptr;
+         for (QAction* X : F.miReadConfiguration->actions())
+           if (SimProgShownCaption(X->text()) == "set1") Set1 = X;
+         ASSERT_NE(Set1, nullptr) << "the configuration is not listed";
+         const std::vector<QAction*> Path = SimProgMenuPath(F, Set1);
+         ASSERT_EQ(Path.size(), 3u) << "not reached through the File menu";
+         SimProgChoosePath(F, Path);
+         EXPECT_EQ(IntegrationSettings.EndTime, 7.5) << "the configuration was not read";
        },
        true},
       {"Shift+F4",
