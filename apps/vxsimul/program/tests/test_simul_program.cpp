@@ -38,6 +38,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSize>
+#include <QSlider>
 #include <QString>
 #include <QStringList>
 #include <QTabBar>
@@ -3668,6 +3669,93 @@ TEST_F(SimulProgramWindowsTest, TheWindowListByKeyAndClicks) {
   L->close();
   SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
   Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The control panel's player opened from the main window ("Открыть пульт
+// управления..."), its items used as a user uses them on the pendulum: the
+// track bar on m (1 to 5 by 0.5) stepped with the Right key from 2.5 to 3,
+// the radio group on m (1.5, 2.5, 3, 4.5) clicked at 4.5, the button on l
+// clicked (0.75). Each sets its identifier in the model, and the other item
+// on it (the edit box on l) follows without a word (every value lies on
+// both).
+TEST_F(SimulProgramWindowsTest, ThePlayersItemsByMouseAndKeys) {
+  fs::path Model;
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &Model);
+  TSimulationForm& F = *Form;
+  std::ofstream(Model / "items.cp", std::ios::binary)
+      << "with main;\r\n  height=260;\r\n  width=300;\r\n"
+         "  with trackbar;\r\n    left=10;\r\n    top=10;\r\n    width=150;\r\n    height=45;\r\n"
+         "    identifiername=\"m\";\r\n    defvalue=2.5;\r\n    maxvalue=5;\r\n    minvalue=1;\r\n"
+         "    increment=0.5;\r\n"
+         "  with rdgroup;\r\n    left=10;\r\n    top=60;\r\n    width=150;\r\n    height=110;\r\n"
+         "    identifiername=\"m\";\r\n    rbname=\"a\";\r\n    rbvalue=1.5;\r\n"
+         "    rbname=\"b\";\r\n    rbvalue=2.5;\r\n    rbname=\"c\";\r\n    rbvalue=3;\r\n"
+         "    rbname=\"d\";\r\n    rbvalue=4.5;\r\n    itemindex=1;\r\n"
+         "  with editbox;\r\n    left=10;\r\n    top=180;\r\n    width=100;\r\n    height=23;\r\n"
+         "    identifiername=\"l\";\r\n    defvalue=1;\r\n"
+         "  with button;\r\n    left=10;\r\n    top=210;\r\n    width=75;\r\n    height=25;\r\n"
+         "    caption=\"B\";\r\n    identifiername=\"l\";\r\n    defvalue=0.75;\r\n"
+         "with end;\r\n";
+  SetFileDialogHook(
+      [File = (Model / "items.cp").string()](const TFileDialogRequest&, std::string& Chosen) {
+        Chosen = File;
+        return true;
+      });
+  Trigger(F, "miOpenControlDesk");
+  auto* P = dynamic_cast<TFormCPPlayer*>(Find(F, SimProgIs<TFormCPPlayer>));
+  ASSERT_NE(P, nullptr);
+  TCustomControlPanel& Panel = *P->Panel;
+  ASSERT_EQ(Panel.ControlCount(), 4);
+  const auto View = [&](int32_t Item) {
+    return dynamic_cast<TQtControlView*>(Panel.GetControl(Item)->Control());
+  };
+  const auto Value = [](const char* Name) {
+    TIdentifier* I = MainObject.Model()->Identifiers->FindByName(Name);
+    return I != nullptr ? I->GetValue() : -1.0;
+  };
+  const auto Click = [](QWidget* W, QPoint At) {
+    QTest::mouseClick(W, Qt::LeftButton, {}, At);
+    QApplication::processEvents();
+  };
+  struct TRow {
+    const char* Way;
+    std::function<void()> Do;
+    const char* Name;
+    double Value;
+  };
+  const std::vector<TRow> Rows = {
+      {"the track bar: Right",
+       [&] {
+         auto* S = qobject_cast<QSlider*>(View(0)->Widget());
+         ASSERT_NE(S, nullptr);
+         S->setFocus(Qt::MouseFocusReason);
+         QTest::keyClick(S, Qt::Key_Right);
+       },
+       "m", 3},
+      {"the radio button d",
+       [&] {
+         ASSERT_EQ(View(1)->RadioButtons().size(), 4u);
+         QWidget* B = View(1)->RadioButtons()[3];
+         Click(B, QPoint(6, B->height() / 2));
+       },
+       "m", 4.5},
+      {"the button", [&] { Click(View(3)->Widget(), View(3)->Widget()->rect().center()); }, "l",
+       0.75},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Way);
+    SimProgAnswerModals(R.Do, [&](QWidget* M) { Refuse(M); });
+    if (HasFatalFailure()) break;
+    EXPECT_DOUBLE_EQ(Value(R.Name), R.Value);
+  }
+  // The items on the same identifier show its value.
+  EXPECT_EQ(qobject_cast<QSlider*>(View(0)->Widget())->value(), 7);
+  EXPECT_DOUBLE_EQ(qobject_cast<QDoubleSpinBox*>(View(2)->Widget())->value(), 0.75)
+      << "the edit box on l";
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  MainObject.CloseModel();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
