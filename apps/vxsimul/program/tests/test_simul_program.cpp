@@ -3675,10 +3675,10 @@ TEST_F(SimulProgramWindowsTest, TheWindowListByKeyAndClicks) {
 // The control panel's player opened from the main window ("Открыть пульт
 // управления..."), its items used as a user uses them on the pendulum: the
 // track bar on m (1 to 5 by 0.5) stepped with the Right key from 2.5 to 3,
-// the radio group on m (1.5, 2.5, 3, 4.5) clicked at 4.5, the button on l
+// the radio group on m (1.5, 2.5, 3, 4.5) clicked at 4.5, the edit box on l
+// typed into (two decimals) and confirmed with Enter, the button on l
 // clicked (0.75). Each sets its identifier in the model, and the other item
-// on it (the edit box on l) follows without a word (every value lies on
-// both).
+// on it follows without a word (every value lies on both).
 TEST_F(SimulProgramWindowsTest, ThePlayersItemsByMouseAndKeys) {
   fs::path Model;
   std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &Model);
@@ -3740,6 +3740,16 @@ TEST_F(SimulProgramWindowsTest, ThePlayersItemsByMouseAndKeys) {
          Click(B, QPoint(6, B->height() / 2));
        },
        "m", 4.5},
+      {"the edit box: typed and Enter",
+       [&] {
+         auto* E = qobject_cast<QAbstractSpinBox*>(View(2)->Widget());
+         ASSERT_NE(E, nullptr);
+         Click(E, QPoint(6, E->height() / 2));
+         E->selectAll();
+         QTest::keyClicks(E, QString("1") + E->locale().decimalPoint() + "25");
+         QTest::keyClick(E, Qt::Key_Return);
+       },
+       "l", 1.25},
       {"the button", [&] { Click(View(3)->Widget(), View(3)->Widget()->rect().center()); }, "l",
        0.75},
   };
