@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -721,6 +722,11 @@ void TRWParForm::FillProfilePage() {
     sgWheelProfiles->setItem(I + 1, 1, new QTableWidgetItem(Q(ProfileName(W->LeftProfileIndex))));
     sgWheelProfiles->setItem(I + 1, 2, new QTableWidgetItem(Q(ProfileName(W->RightProfileIndex))));
   }
+  // A column narrower than its longest text grows to show it whole.
+  for (QTableWidget* G : {sgDefectRadii, sgWPrfFiles, sgRPrfFiles, sgWheelProfiles})
+    for (int C = 0; C < G->columnCount(); ++C)
+      G->setColumnWidth(
+          C, std::max(G->columnWidth(C), static_cast<QAbstractItemView*>(G)->sizeHintForColumn(C)));
   chkRPrfEvolution->setChecked(V.RailEvolution);
   FFilling = false;
   FillEvolutionList(1);

@@ -1,6 +1,7 @@
 #include "optimisation/hierarchy/ui/newahp_FormManualEstimation.h"
 #include "platform/QtText.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -132,6 +133,10 @@ bool TFormStandardEstimation::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 bool TFormStandardEstimation::lvStandardsKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
+  // Keys typed into a standard's name while it is renamed in place stay
+  // with its editor.
+  const QWidget* Focus = QApplication::focusWidget();
+  if (Focus != nullptr && lvStandards->viewport()->isAncestorOf(Focus)) return false;
   const bool Enter = Key == Qt::Key_Return || Key == Qt::Key_Enter;
   if (Key == Qt::Key_Insert)
     btnAddStandardClick();

@@ -44,7 +44,7 @@ void Save(QWidget* W, const fs::path& File) {
   for (int Y = 0; Y < Img.height(); Y += 4)
     for (int X = 0; X < Img.width(); X += 4) Dark += qGray(Img.pixel(X, Y)) < 128;
   EXPECT_GT(Dark, 20) << File;
-  SaveScreen(Img, File.filename().string(), W);
+  SaveScreen(Img, File.filename().string(), W, true);
 }
 
 }  // namespace

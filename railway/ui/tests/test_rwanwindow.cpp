@@ -162,7 +162,7 @@ TEST(RWAnWindow, DrawsTheProfilesAndArrows) {
     for (int X = 0; X < Img.width(); ++X)
       Red += qRed(Img.pixel(X, Y)) > 150 && qGreen(Img.pixel(X, Y)) < 80;
   EXPECT_GT(Red, 20);
-  SaveScreen(W, "wheel_rail_animation.png");
+  SaveScreen(W, "wheel_rail_animation.png", true);
 }
 
 // Under a GL display: the mouse moved over a force arrow (a pixel of its

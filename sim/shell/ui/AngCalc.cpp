@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <cfloat>
 #include <cmath>
 #include <numbers>
 
@@ -122,11 +123,19 @@ void QuaternionToMatrix(TQuaternionRec& R, TMatrix3& A, TVector3& Omega) {
 
 void MatrixToQuaternion(const TMatrix3& A, const TVector3& W, TQuaternionRec& R) {
   const double T = A(1, 1) + A(2, 2) + A(3, 3), F = (T - 1) / 4;
+  // A radicand within the rounding of the matrix's elements stands for a
+  // zero component: its square root would turn 1e-16 into 1e-8, and an
+  // edited component would then scale that noise up instead of keeping the
+  // others at zero.
+  const auto Root = [](double X) {
+    X = std::fabs(X);
+    return X < 8 * DBL_EPSILON ? 0.0 : std::sqrt(X);
+  };
   auto& Q = R.Q;
-  Q[0] = 0.5 * std::sqrt(std::fabs(T + 1));
-  Q[1] = std::sqrt(std::fabs(A(1, 1) / 2 - F));
-  Q[2] = std::sqrt(std::fabs(A(2, 2) / 2 - F));
-  Q[3] = std::sqrt(std::fabs(A(3, 3) / 2 - F));
+  Q[0] = 0.5 * Root(T + 1);
+  Q[1] = Root(A(1, 1) / 2 - F);
+  Q[2] = Root(A(2, 2) / 2 - F);
+  Q[3] = Root(A(3, 3) / 2 - F);
   if (A(3, 2) - A(2, 3) < 0) Q[1] = -Q[1];
   if (A(1, 3) - A(3, 1) < 0) Q[2] = -Q[2];
   if (A(2, 1) - A(1, 2) < 0) Q[3] = -Q[3];

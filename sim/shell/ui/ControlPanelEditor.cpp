@@ -416,13 +416,14 @@ TFormVXRadioGroupItems::TFormVXRadioGroupItems(TVXRadioGroup* AGroup, QWidget* P
     btnItemAdd->setDefault(!T.isEmpty());
     btnOK->setDefault(T.isEmpty());
   });
-  // A row dragged onto another moves its record there.
+  // A row dragged onto another moves its record there; the list is made
+  // again once the model has finished the move.
   connect(lvItems->model(), &QAbstractItemModel::rowsMoved, this, [this] {
     std::vector<TRadioItem> Order;
     for (int i = 0; i < lvItems->topLevelItemCount(); ++i)
       Order.push_back(Items[size_t(lvItems->topLevelItem(i)->data(0, Qt::UserRole).toInt())]);
     Items = Order;
-    FillList();
+    QTimer::singleShot(0, this, [this] { FillList(); });
   });
   btnOK->setDefault(true);
   CopyRadioItems();
@@ -434,7 +435,8 @@ void TFormVXRadioGroupItems::CopyRadioItems() {
 }
 
 void TFormVXRadioGroupItems::FillList() {
-  const QSignalBlocker Block(lvItems->model());
+  // The view must hear of the rows (with the model's signals blocked it
+  // shows none and no row can be clicked).
   lvItems->clear();
   for (size_t i = 0; i < Items.size(); ++i) {
     auto* R =
@@ -748,8 +750,11 @@ void TFormCPEditor::GripMouseMove(QPoint Screen) {
 
 void TFormCPEditor::GripMouseUp() {
   PanelResizing = false;
-  Panel->SetWidth(PanelBase->width());
-  Panel->SetHeight(PanelBase->height());
+  // Both sizes are read first: the panel's new width sizes the design area
+  // again with the old height.
+  const QSize S = PanelBase->size();
+  Panel->SetWidth(S.width());
+  Panel->SetHeight(S.height());
 }
 
 void TFormCPEditor::DeleteSelected() {

@@ -13,7 +13,9 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolTip>
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <filesystem>
 
 #include "foundation/LangTable.h"
@@ -172,13 +174,19 @@ void TQtControlView::UpdateFromItem() {
                                         : Qt::AlignLeft | Qt::AlignVCenter);
   } else if (auto* E = As<TVXEditBox>(FItem)) {
     auto* S = static_cast<QDoubleSpinBox*>(FWidget.data());
-    if (Run && E->RangeSet())
-      S->setRange(E->MinValue, E->MaxValue);
-    else
-      S->setRange(-DBL_MAX, DBL_MAX);
-    if (Run) S->setSingleStep(E->Increment);
+    // The field's range, step and value setters each write its text anew:
+    // while the user types a value, what the field already holds must not
+    // put its text back (typing 1.25 gave 1.2, the next digit falling behind
+    // the zeros shown). The field keeps its limits rounded to its decimals.
+    const auto Same = [](double A, double B) {
+      return A == B || std::fabs(A - B) <= 1e-9 * std::max(std::fabs(A), std::fabs(B));
+    };
+    const bool Ranged = Run && E->RangeSet();
+    const double Lo = Ranged ? E->MinValue : -DBL_MAX, Hi = Ranged ? E->MaxValue : DBL_MAX;
+    if (!Same(S->minimum(), Lo) || !Same(S->maximum(), Hi)) S->setRange(Lo, Hi);
+    if (Run && !Same(S->singleStep(), E->Increment)) S->setSingleStep(E->Increment);
     S->setReadOnly(!Run);
-    S->setValue(E->Value);
+    if (S->value() != E->Value) S->setValue(E->Value);
   } else if (auto* C = As<TVXCheckBox>(FItem)) {
     auto* W = static_cast<QCheckBox*>(FWidget.data());
     W->setText(Q(C->Caption));

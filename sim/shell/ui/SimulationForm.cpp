@@ -25,6 +25,7 @@
 #include "foundation/LangTable.h"
 #include "graphics3d/animation/AnimationExport.h"
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
+#include "graphs/plot/ui/VXVarGraphs.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
 #include "platform/StopSignals.h"
@@ -412,8 +413,15 @@ void TSimulationForm::FormDestroy() {
 
 bool TSimulationForm::miOptionsClick() {
   const bool taken = RunIntOptions(SimulatorOptions(), this);
-  if (taken) ApplyProgramOptions();
-  return taken;
+  if (!taken) return false;
+  ApplyProgramOptions();
+  // The open windows take the options they were made with (the number
+  // format and the spreadsheet switches reach them through the exports).
+  const TSimulatorOptions& O = SimulatorOptions();
+  for (TVXVarGraphs* W : RegisteredGraphWindows()) W->CommentPrefix = O.CommentPrefix;
+  for (TAnimationWindow* W : OpenAnimationWindows())
+    if (auto* C = dynamic_cast<TCopyAnimationWindow*>(W)) C->TempFolder = O.TemporaryPathes;
+  return true;
 }
 
 void TSimulationForm::miAboutClick() {

@@ -17,9 +17,11 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <tuple>
 
 #include "analysis/statistics/ui/BodyInfo.h"
 #include "elementbase/BasicElement.h"
@@ -325,10 +327,17 @@ void TSimulationForm::BuildMenus() {
   AddButton(ToolBarTools, "tbtnOpenControlDesk", nullptr, Item("miOpenControlDesk"));
   AddButton(ToolBarRailWay, "tbtnContactAnimation", nullptr, Item("miContactAnimation"));
   AddButton(ToolBarRailWay, "tbtnContactArea", nullptr, Item("miContactArea"));
-  AddButton(ToolBarRailWay, "tbtnShowRWProfiles", "Создать/показать профили колес и рельсов")
-      ->setMenu(puProfile);
-  AddButton(ToolBarRailWay, "tbtnCreateTrackProfile", "Создать/показать файлы неровностей пути")
-      ->setMenu(pmTrackIrregularities);
+  // These two buttons only pop their menu up: a click anywhere on them
+  // shows it (a split button would give the click to an empty command).
+  for (auto [Name, Hint, Menu] :
+       {std::tuple{"tbtnShowRWProfiles", "Создать/показать профили колес и рельсов", puProfile},
+        std::tuple{"tbtnCreateTrackProfile", "Создать/показать файлы неровностей пути",
+                   pmTrackIrregularities}}) {
+    QAction* A = AddButton(ToolBarRailWay, Name, Hint);
+    A->setMenu(Menu);
+    if (auto* B = qobject_cast<QToolButton*>(ToolBarRailWay->widgetForAction(A)))
+      B->setPopupMode(QToolButton::InstantPopup);
+  }
   cbWindowList = new QComboBox(ToolBarWindowList);
   cbWindowList->setObjectName("cbWindowList");
   cbWindowList->setToolTip(U("Список окон"));
@@ -1121,6 +1130,8 @@ QWidget* TSimulationForm::NewGraphWindow() {
 TIntAnimationWindow* TSimulationForm::NewAnimationWindow(bool Bare) {
   if (!MainObject.IsOpen()) return nullptr;
   auto* W = new TIntTrajectoryWindow;
+  // Its recorded frames go to the options' folder of temporary files.
+  W->TempFolder = SimulatorOptions().TemporaryPathes;
   W->LoadModelScene(MainObject.Model());
   W->SetOwnerForm(W);
   W->ShowDefaultView();

@@ -1103,7 +1103,7 @@ void SavePage(TLinForm& F, QWidget* Page, const std::string& Name) {
   F.PageControl->setCurrentWidget(Page);
   F.show();
   QApplication::processEvents();
-  SaveScreen(F, Name);
+  SaveScreen(F, Name, true);
 }
 
 // The coned wheelset (a railway vehicle): the "Колесо/Рельс" page holds
@@ -1334,7 +1334,7 @@ TEST_F(LinearWindowsTest, WindowsRenderForTheScreenshots) {
   auto Save = [&](QWidget* W, const std::string& Name) {
     W->show();
     QApplication::processEvents();
-    SaveScreen(*W, Name);
+    SaveScreen(*W, Name, true);
   };
   Open("double");
   {

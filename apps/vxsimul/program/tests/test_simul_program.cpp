@@ -1,13 +1,15 @@
 // VxSimul as a user starts it: the program's start-up and its own
 // installation, the main window opened on a model folder, and each command
-// of the main window whose window the installation provides, triggered
-// through its menu item. The window must open where the program puts it
+// of the main window whose window the installation provides, chosen with
+// the mouse in its menu (or with its tool button where no menu shows it).
+// The window must open where the program puts it
 // (a child of the main window's area, or a modal dialog with its caption),
 // be listed among the main window's windows where the program lists it, and
 // leave the list again when it is closed.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -42,6 +45,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSize>
+#include <QSlider>
 #include <QString>
 #include <QStringList>
 #include <QStyle>
@@ -93,8 +97,11 @@
 #include "foundation/tests/RegistryTestFixture.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/tests/ScreenShots.h"
+#include "graphics3d/animation/ui/AnimCopyFrm.h"
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
+#include "graphics3d/animation/ui/VectorForms.h"
 #include "graphics3d/elements/Material.h"
+#include "graphics3d/view/CameraCommands.h"
 #include "graphics3d/view/ViewGeometry.h"
 #include "graphics3d/view/ui/ObjectView.h"
 #include "graphs/curves/ui/GrWin.h"
@@ -142,6 +149,7 @@
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/shell/CustomControlPanel.h"
+#include "sim/shell/RecentList.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/shell/ui/AngCalc.h"
@@ -150,6 +158,7 @@
 #include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/IdentifierPage.h"
+#include "sim/shell/ui/IntOptions.h"
 #include "sim/shell/ui/ProcessInfoTable.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/IntegrationSettings.h"
@@ -258,6 +267,12 @@ const TSimProgRow SimProgRows[] = {
     {"miCalculator", Pend, Child, SimProgIs<TIdentifierForm>, true, nullptr, 0, nullptr, nullptr},
     {"miObject", Pend, Child, SimProgIs<TIntTrajectoryWindow>, true, nullptr, 0, nullptr, nullptr},
     {"miGraphic", Pend, Child, SimProgIs<TVXFilterGraphs>, true, nullptr, 0, nullptr, nullptr},
+    {"miAbout", Pend, Cancelled, nullptr, false, SimProgIs<TFormAbout>, 0, "О программе...",
+     nullptr},
+    {"miReadDesktop", Pend, Cancelled, nullptr, false, SimProgIs<QFileDialog>, 0, nullptr,
+     "(*.icf"},
+    {"N4", Pend, Cancelled, nullptr, false, SimProgIs<QFileDialog>, 0, nullptr, "(*.icf"},
+    {"N5", Pend, Cancelled, nullptr, false, SimProgIs<QFileDialog>, 0, nullptr, "(*.icf"},
 };
 
 // Messages run until Done holds or Ms milliseconds have passed, deferred
@@ -500,6 +515,164 @@ void SimProgCheckPageKeys(QWidget* W) {
 
 }  // namespace
 
+namespace {
+
+// A caption as the menu shows it, without its mnemonic marks.
+QString SimProgShownCaption(QString T) { return T.remove('&'); }
+
+// Path chosen with the mouse in F's menu bar, as a user chooses it: a click
+// on the menu's title opens it, a click on a sub-menu's item opens the
+// sub-menu, a click on the last item chooses it. (The clicks go to the
+// widgets; the display's pointer is not moved, so tests sharing the display
+// are not disturbed.) Path[0] is a title of the
+// menu bar, each next one an item of the menu before.
+void SimProgChoosePath(QMainWindow& F, const std::vector<QAction*>& Path) {
+  ASSERT_GE(Path.size(), 2u);
+  QMenuBar* Bar = F.menuBar();
+  QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->actionGeometry(Path[0]).center());
+  QMenu* Menu = Path[0]->menu();
+  ASSERT_NE(Menu, nullptr);
+  ASSERT_TRUE(SimProgPumpUntil([&] { return Menu->isVisible(); }, 2000))
+      << "the menu " << Path[0]->text().toStdString() << " did not open";
+  for (size_t i = 1; i < Path.size(); ++i) {
+    QAction* A = Path[i];
+    ASSERT_TRUE(A->isEnabled() && A->isVisible()) << A->text().toStdString();
+    const QPoint At = Menu->actionGeometry(A).center();
+    // (A chosen item may be gone once it has run: a recent list is made
+    // again.)
+    QMenu* Sub = A->menu();
+    const std::string Caption = A->text().toStdString();
+    QTest::mouseClick(Menu, Qt::LeftButton, {}, At);
+    if (Sub == nullptr) break;
+    Menu = Sub;
+    ASSERT_TRUE(SimProgPumpUntil([&] { return Menu->isVisible(); }, 2000))
+        << "the sub-menu " << Caption << " did not open";
+  }
+  SimProgPump();
+}
+
+// The item of Captions (as shown, without "&", the menu bar's title first)
+// chosen with the mouse in F's menu bar.
+void SimProgChooseInMenus(QMainWindow& F, const std::vector<QString>& Captions) {
+  std::vector<QAction*> Path;
+  QList<QAction*> Level = F.menuBar()->actions();
+  for (const QString& C : Captions) {
+    QAction* Found = nullptr;
+    for (QAction* A : Level)
+      if (SimProgShownCaption(A->text()) == C) Found = A;
+    ASSERT_NE(Found, nullptr) << C.toStdString();
+    Path.push_back(Found);
+    if (Found->menu() != nullptr) Level = Found->menu()->actions();
+  }
+  SimProgChoosePath(F, Path);
+}
+
+// The way from F's menu bar to A through menus a user can open (shown and
+// enabled), A itself shown and enabled; empty when there is none.
+std::vector<QAction*> SimProgMenuPath(QMainWindow& F, QAction* A) {
+  std::function<bool(QMenu*, std::vector<QAction*>&)> Down = [&](QMenu* M,
+                                                                 std::vector<QAction*>& P) {
+    for (QAction* X : M->actions()) {
+      if (!X->isVisible() || !X->isEnabled()) continue;
+      P.push_back(X);
+      if (X == A || (X->menu() != nullptr && Down(X->menu(), P))) return true;
+      P.pop_back();
+    }
+    return false;
+  };
+  for (QAction* T : F.menuBar()->actions()) {
+    std::vector<QAction*> P{T};
+    if (T->isVisible() && T->isEnabled() && T->menu() != nullptr && Down(T->menu(), P)) return P;
+  }
+  return {};
+}
+
+// A clicked with the mouse in the pop-up menu that comes up next (a tool
+// button's menu runs its own loop).
+void SimProgClickWhenItPopsUp(QAction* A) {
+  auto* T = new QTimer;
+  T->setInterval(20);
+  QObject::connect(T, &QTimer::timeout, [T, A] {
+    for (QWidget* W : QApplication::topLevelWidgets())
+      if (auto* M = qobject_cast<QMenu*>(W);
+          M != nullptr && M->isVisible() && M->actions().contains(A)) {
+        T->stop();
+        T->deleteLater();
+        const QPoint At = M->actionGeometry(A).center();
+        QTest::mouseClick(M, Qt::LeftButton, {}, At);
+        return;
+      }
+  });
+  T->start();
+  QTimer::singleShot(5000, T, [T] { T->deleteLater(); });
+}
+
+// A given as a user gives it in F: chosen in the menus when they reach it,
+// else with a click on the tool button that carries it, else with a click
+// on the tool button whose menu holds it and then on the item. The way
+// taken, or empty when the user cannot reach A.
+std::string SimProgChooseAction(TSimulationForm& F, QAction* A) {
+  if (const std::vector<QAction*> Path = SimProgMenuPath(F, A); !Path.empty()) {
+    SimProgChoosePath(F, Path);
+    return "menu";
+  }
+  for (QToolBar* Bar : F.findChildren<QToolBar*>()) {
+    if (!Bar->isVisible()) continue;
+    for (QAction* B : Bar->actions()) {
+      auto* Button = qobject_cast<QToolButton*>(Bar->widgetForAction(B));
+      if (Button == nullptr || !Button->isVisible() || !Button->isEnabled()) continue;
+      const bool Carries = B == A;
+      const bool Holds = B->menu() != nullptr && B->menu()->actions().contains(A);
+      if (!Carries && !Holds) continue;
+      if (Holds) SimProgClickWhenItPopsUp(A);
+      QTest::mouseClick(Button, Qt::LeftButton, {}, Button->rect().center());
+      SimProgPump();
+      return Carries ? "tool button" : "tool button's menu";
+    }
+  }
+  return {};
+}
+
+// The page of every tab widget in Root that holds W shown by a click on its
+// tab.
+void SimProgShowPageOf(QWidget* Root, QWidget* W) {
+  for (QTabWidget* T : Root->findChildren<QTabWidget*>())
+    for (int i = 0; i < T->count(); ++i)
+      if (T->widget(i)->isAncestorOf(W) && T->currentIndex() != i) {
+        QTest::mouseClick(T->tabBar(), Qt::LeftButton, {}, T->tabBar()->tabRect(i).center());
+        QApplication::processEvents();
+      }
+}
+
+// A click on W as the user clicks it: a check box on its box.
+void SimProgClickOn(QWidget* Root, QWidget* W) {
+  SimProgShowPageOf(Root, W);
+  ASSERT_TRUE(W->isVisible() && W->isEnabled()) << W->objectName().toStdString();
+  QTest::mouseClick(
+      W, Qt::LeftButton, {},
+      qobject_cast<QCheckBox*>(W) != nullptr ? QPoint(6, W->height() / 2) : W->rect().center());
+  QApplication::processEvents();
+}
+
+// Text typed over what the field W shows.
+void SimProgTypeOver(QWidget* Root, QWidget* W, const QString& Text) {
+  SimProgClickOn(Root, W);
+  if (auto* E = qobject_cast<QLineEdit*>(W)) E->selectAll();
+  QString Typed = Text;
+  if (auto* S = qobject_cast<QAbstractSpinBox*>(W)) {
+    S->selectAll();
+    Typed.replace('.', S->locale().decimalPoint());
+  }
+  for (const QChar C : Typed)
+    for (const QEvent::Type T : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent K(T, 0, Qt::NoModifier, QString(C));
+      QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : W, &K);
+    }
+  QApplication::processEvents();
+}
+
+}  // namespace
+
 TEST_P(SimulProgramTest, TheMainWindowsCommandOpensItsWindow) {
   const TSimProgRow& Row = GetParam();
   const fs::path Model = CopyModel(Row.Model);
@@ -527,7 +700,9 @@ TEST_P(SimulProgramTest, TheMainWindowsCommandOpensItsWindow) {
 
   std::string Caption, Filter, DialogClass;
   bool DialogOfRow = false;
-  SimProgAnswerModals([&] { A->trigger(); },
+  // Given as a user gives it: in the menus, or with its tool button.
+  std::string Way;
+  SimProgAnswerModals([&] { Way = SimProgChooseAction(F, A); },
                       [&](QWidget* M) {
                         if (DialogOfRow || Row.IsDialog == nullptr || !Row.IsDialog(M)) {
                           Refuse(M);
@@ -546,6 +721,7 @@ TEST_P(SimulProgramTest, TheMainWindowsCommandOpensItsWindow) {
                         SimProgDismiss(M);
                       });
   SimProgPump();
+  ASSERT_FALSE(Way.empty()) << "no menu or tool button reaches the command";
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 
   if (Row.IsDialog != nullptr) {
@@ -1612,6 +1788,60 @@ TEST_F(SimulProgramWindowsTest, AChildWindowsKeysComeBeforeTheMainWindowsKeys) {
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
+// Every key of the main window's menus, typed as the keyboard gives it
+// (the modifiers going down first) with the focus in the main window (its
+// window list box), reaches its own command and no other: a key given twice,
+// or taken by a widget of the main window, would run nothing or another
+// command. The railway model's window has its own keys too. The commands are
+// counted, not run (their windows are the commands' table's).
+TEST_F(SimulProgramWindowsTest, EveryKeyOfTheMainWindowReachesItsCommand) {
+  std::set<std::string> Reached;
+  for (const TSimProgModel Model : {TSimProgModel::Pendulum, TSimProgModel::Railway}) {
+    std::unique_ptr<TSimulationForm> Form = Start(Model);
+    TSimulationForm& F = *Form;
+    ASSERT_TRUE(MainObject.IsOpen());
+    std::vector<TSimProgKey> Keys;
+    for (QAction* A : F.menuBar()->actions())
+      if (A->menu() != nullptr) SimProgMenuKeys(*A->menu(), &F, Keys);
+    std::map<QAction*, int> Runs;
+    for (const TSimProgKey& K : Keys) {
+      QObject::disconnect(K.Action, &QAction::triggered, nullptr, nullptr);
+      QObject::connect(K.Action, &QAction::triggered, &F, [&Runs, A = K.Action] { ++Runs[A]; });
+    }
+    int Pressed = 0;
+    for (const TSimProgKey& K : Keys) {
+      if (!SimProgReachable(K.Action)) continue;
+      const QKeyCombination Key = K.Action->shortcut()[0];
+      const std::string What = SimProgShownCaption(K.Action->text()).toStdString() + " " +
+                               K.Action->shortcut().toString().toStdString();
+      SCOPED_TRACE(What);
+      Runs.clear();
+      F.activateWindow();
+      F.cbWindowList->setFocus();
+      QApplication::processEvents();
+      ASSERT_TRUE(F.cbWindowList->hasFocus());
+      SimProgAnswerModals([&] { SimProgRealKey(Key.key(), Key.keyboardModifiers()); },
+                          SimProgDismiss);
+      ++Pressed;
+      EXPECT_EQ(Runs[K.Action], 1) << "the key does not reach its command";
+      int Others = 0;
+      for (const auto& [A, N] : Runs) Others += A != K.Action ? N : 0;
+      EXPECT_EQ(Others, 0) << "the key runs another command too";
+      Reached.insert(K.Action->shortcut().toString().toStdString());
+    }
+    EXPECT_GT(Pressed, 15);
+    SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+    Form.reset();
+    MainObject.CloseModel();
+  }
+  // Among them the keys of the File menu, the windows and the railway.
+  for (const char* K :
+       {"F3", "Shift+F4", "Ctrl+R", "Ctrl+S", "Ctrl+A", "Alt+X", "F9", "F8", "Ctrl+G", "Ctrl+T",
+        "Ctrl+M", "Ctrl+L", "F10", "Alt+0", "F6", "F5", "F11", "Ctrl+N", "Ctrl+P"})
+    EXPECT_TRUE(Reached.count(K)) << K;
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
 // The control-panel editor in the main window, driven by the mouse and the
 // keys alone: Esc leaves the add mode that an add button chose; Del removes
 // the item last clicked (an edit box, whose field would take the key), and
@@ -2421,6 +2651,1147 @@ TEST_F(SimulProgramWindowsTest, EveryItemsSettingsShowTheirFieldsInOrder) {
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
+namespace {
+
+// The button Name ("Yes", "No", "Cancel", ...) of a message box, clicked
+// with the mouse.
+void SimProgClickBoxButton(QWidget* M, const char* Name) {
+  auto* B = qobject_cast<QMessageBox*>(M);
+  ASSERT_NE(B, nullptr) << M->metaObject()->className();
+  auto* Button = B->findChild<QPushButton*>(QString::fromUtf8(Name));
+  ASSERT_NE(Button, nullptr) << Name;
+  QTest::mouseClick(Button, Qt::LeftButton, {}, Button->rect().center());
+}
+
+}  // namespace
+
+// The model's commands of the main window's "Файл" menu, as a user gives
+// them with the mouse and the keys: "Закрыть" chosen in the menu and Shift+F4
+// close the model (its folder joins "Открыть заново"); an entry of "Открыть
+// заново" opens its model; a configuration listed under "Прочитать
+// конфигурацию" is read; an entry whose folder holds no model library asks
+// (166), and Yes takes it off the list. One row per way.
+TEST_F(SimulProgramWindowsTest, TheFileMenusModelCommandsByMouseAndKeys) {
+  fs::path A;
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &A);
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  const fs::path NoLibrary = Dir / "Models" / "nolib";
+  fs::create_directories(NoLibrary);
+  const QString File = SimProgShownCaption(F.miFile->title());
+  const QString Reopen = SimProgShownCaption(F.miReopen->title());
+  // The caption of the recent list's entry for Folder.
+  const auto Entry = [&](const fs::path& Folder) {
+    for (QAction* E : F.miReopen->actions())
+      if (SimProgShownCaption(E->text()).endsWith(" " + QString::fromStdString(Folder.string())))
+        return SimProgShownCaption(E->text());
+    return QString();
+  };
+  struct TRow {
+    const char* Way;
+    std::function<void()> Do;
+    bool Open;  // a model is open after it (the copy A)
+  };
+  const std::vector<TRow> Rows = {
+      {"Закрыть in the menu",
+       [&] {
+         SimProgChooseInMenus(F, {File, QString::fromUtf8("Закрыть")});
+       },
+       false},
+      {"an entry of Открыть заново",
+       [&] {
+         // A whole configuration beside the model, listed when it opens:
+         // its identifiers as the program wrote them at the close, a run of
+         // 7.5 s.
+         ASSERT_TRUE(fs::exists(A / "last.par"));
+         fs::copy_file(A / "last.par", A / "set1.par", fs::copy_options::overwrite_existing);
+         std::ofstream(A / "set1.icf", std::ios::binary)
+             << "icf\r\nwith integr;\r\n  tout = 7.5; step = 0.01; error = 1e-6; method = "
+                "bdf;\r\n";
+         ASSERT_FALSE(Entry(A).isEmpty()) << "the closed model is not listed";
+         SimProgChooseInMenus(F, {File, Reopen, Entry(A)});
+       },
+       true},
+      {"a configuration of the read sub-menu",
+       [&] {
+         IntegrationSettings.EndTime = 1;
+         QAction* Set1 = nullptr;
+         for (QAction* X : F.miReadConfiguration->actions())
+           if (SimProgShownCaption(X->text()) == "set1") Set1 = X;
+         ASSERT_NE(Set1, nullptr) << "the configuration is not listed";
+         const std::vector<QAction*> Path = SimProgMenuPath(F, Set1);
+         ASSERT_EQ(Path.size(), 3u) << "not reached through the File menu";
+         SimProgChoosePath(F, Path);
+         EXPECT_EQ(IntegrationSettings.EndTime, 7.5) << "the configuration was not read";
+       },
+       true},
+      {"Shift+F4",
+       [&] {
+         F.activateWindow();
+         F.setFocus();
+         SimProgRealKey(Qt::Key_F4, Qt::ShiftModifier);
+       },
+       false},
+      {"an entry without a model library, Yes",
+       [&] {
+         F.MRUManager.Add(NoLibrary.string());
+         F.RebuildReopenMenu();
+         const QString Gone = Entry(NoLibrary);
+         ASSERT_FALSE(Gone.isEmpty());
+         bool Asked = false;
+         SimProgAnswerModals(
+             [&] {
+               SimProgChooseInMenus(F, {File, Reopen, Gone});
+             },
+             [&](QWidget* M) {
+               Asked = qobject_cast<QMessageBox*>(M) != nullptr &&
+                       qobject_cast<QMessageBox*>(M)->text().contains(
+                           QString::fromStdString(NoLibrary.string()));
+               SimProgClickBoxButton(M, "Yes");
+             });
+         EXPECT_TRUE(Asked) << "no question naming the folder";
+         EXPECT_TRUE(Entry(NoLibrary).isEmpty()) << "the entry stays";
+       },
+       false},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Way);
+    R.Do();
+    SimProgPump();
+    EXPECT_EQ(MainObject.IsOpen(), R.Open);
+    if (R.Open) {
+      EXPECT_EQ(F.ModelFolder(), A.string());
+      EXPECT_EQ(F.windowTitle().toStdString(), FormatText(LoadString(425), {A.string()}));
+    } else {
+      EXPECT_EQ(F.windowTitle().toStdString(), LoadString(424));
+    }
+    for (QMenu* M : F.findChildren<QMenu*>()) EXPECT_FALSE(M->isVisible()) << "a menu stays open";
+  }
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The radio items dialog of a radio group, opened by "Значения" in the
+// control-panel editor of the main window, driven by the mouse and the keys:
+// a name typed and Enter adds it (the add button is the default while a name
+// is typed), "Добавить" adds, a row clicked and "Удалить" removes it, a row
+// clicked and Del removes it, "Отменить" leaves the group as it was and
+// "OK" gives it the list shown.
+TEST_F(SimulProgramWindowsTest, TheRadioItemsDialogByMouseAndKeys) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  Trigger(F, "miControlDeskEditor");
+  auto* E = dynamic_cast<TFormCPEditor*>(Find(F, SimProgIs<TFormCPEditor>));
+  ASSERT_NE(E, nullptr);
+  SimProgPump();
+  QWidget* Add = E->PanelTool->widgetForAction(E->btnAdd[5]);
+  ASSERT_NE(Add, nullptr);
+  QTest::mouseClick(Add, Qt::LeftButton, {}, Add->rect().center());
+  QTest::mouseClick(E->PanelBase, Qt::LeftButton, {}, QPoint(10, 10));
+  SimProgPump();
+  ASSERT_EQ(E->Panel->Items.size(), 1u);
+  auto* Group = dynamic_cast<TVXRadioGroup*>(E->Panel->Items.back().get());
+  ASSERT_NE(Group, nullptr);
+  auto* View = dynamic_cast<TQtControlView*>(Group->Control());
+  ASSERT_NE(View, nullptr);
+  QTest::mouseClick(View->Widget(), Qt::LeftButton, {}, QPoint(3, 3));
+  SimProgPump();
+  ASSERT_FALSE(E->SettingsForm.isNull());
+  QPushButton* Values = E->SettingsForm->ceValues;
+  ASSERT_NE(Values, nullptr);
+
+  // The names the dialog lists.
+  const auto Listed = [](TFormVXRadioGroupItems* D) {
+    std::vector<std::string> N;
+    for (int i = 0; i < D->lvItems->topLevelItemCount(); ++i)
+      N.push_back(D->lvItems->topLevelItem(i)->text(0).toStdString());
+    return N;
+  };
+  const auto Click = [](QWidget* W) {
+    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
+    QApplication::processEvents();
+  };
+  const auto ClickRow = [](TFormVXRadioGroupItems* D, const char* Name) {
+    const auto Rows = D->lvItems->findItems(QString::fromUtf8(Name), Qt::MatchExactly, 0);
+    ASSERT_EQ(Rows.size(), 1) << Name;
+    QTest::mouseClick(D->lvItems->viewport(), Qt::LeftButton, {},
+                      D->lvItems->visualItemRect(Rows[0]).center());
+    QApplication::processEvents();
+  };
+  const auto TypeName = [](TFormVXRadioGroupItems* D, const char* Name) {
+    QTest::mouseClick(D->edName, Qt::LeftButton, {}, D->edName->rect().center());
+    D->edName->selectAll();
+    // Letters of any alphabet, as the keyboard gives them.
+    for (const QChar C : QString::fromUtf8(Name))
+      for (const QEvent::Type T : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent K(T, 0, Qt::NoModifier, QString(C));
+        QApplication::sendEvent(D->edName, &K);
+      }
+  };
+  struct TRow {
+    const char* Way;
+    std::function<void(TFormVXRadioGroupItems*)> Do;
+    std::vector<std::string> Listed;
+  };
+  const std::vector<TRow> Rows = {
+      {"a name typed and Enter",
+       [&](TFormVXRadioGroupItems* D) {
+         TypeName(D, "один");
+         QTest::keyClick(D->edName, Qt::Key_Return);
+       },
+       {"один"}},
+      {"Добавить",
+       [&](TFormVXRadioGroupItems* D) {
+         TypeName(D, "два");
+         Click(D->btnItemAdd);
+       },
+       {"один", "два"}},
+      {"a row and Удалить",
+       [&](TFormVXRadioGroupItems* D) {
+         ClickRow(D, "один");
+         Click(D->btnDelete);
+       },
+       {"два"}},
+      {"a row and Del",
+       [&](TFormVXRadioGroupItems* D) {
+         TypeName(D, "три");
+         Click(D->btnItemAdd);
+         ClickRow(D, "два");
+         ASSERT_TRUE(D->lvItems->hasFocus());
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+       },
+       {"три"}},
+  };
+  // The first opening walks the rows and ends with OK; the second adds a
+  // name and ends with "Отменить".
+  bool Walked = false;
+  SimProgAnswerModals([&] { Click(Values); },
+                      [&](QWidget* M) {
+                        auto* D = dynamic_cast<TFormVXRadioGroupItems*>(M);
+                        if (D == nullptr) return Refuse(M);
+                        for (const TRow& R : Rows) {
+                          SCOPED_TRACE(R.Way);
+                          R.Do(D);
+                          EXPECT_EQ(Listed(D), R.Listed);
+                        }
+                        Walked = true;
+                        Click(D->btnOK);
+                      });
+  ASSERT_TRUE(Walked);
+  ASSERT_EQ(Group->RadioItems.size(), 1u);
+  EXPECT_EQ(Group->RadioItems[0].Name, "три");
+  SimProgAnswerModals([&] { Click(Values); },
+                      [&](QWidget* M) {
+                        auto* D = dynamic_cast<TFormVXRadioGroupItems*>(M);
+                        if (D == nullptr) return Refuse(M);
+                        TypeName(D, "четыре");
+                        Click(D->btnItemAdd);
+                        EXPECT_EQ(Listed(D), (std::vector<std::string>{"три", "четыре"}));
+                        Click(D->btnCancel);
+                      });
+  ASSERT_EQ(Group->RadioItems.size(), 1u);
+  EXPECT_EQ(Group->RadioItems[0].Name, "три");
+  E->Panel->SetModified(false);
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  MainObject.CloseModel();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+namespace {
+
+// The items of Path clicked with the mouse, one after the other, in the
+// pop-up menus that come up (a sub-menu opens at the click on its item).
+// How many of them were clicked.
+std::shared_ptr<size_t> SimProgClickPopupPath(const std::vector<QAction*>& Path) {
+  auto* T = new QTimer;
+  T->setInterval(20);
+  auto Step = std::make_shared<size_t>(0);
+  QObject::connect(T, &QTimer::timeout, [T, Path, Step] {
+    if (*Step >= Path.size()) return;
+    QAction* A = Path[*Step];
+    for (QWidget* W : QApplication::topLevelWidgets())
+      if (auto* M = qobject_cast<QMenu*>(W);
+          M != nullptr && M->isVisible() && M->actions().contains(A)) {
+        const QPoint At = M->actionGeometry(A).center();
+        QTest::mouseClick(M, Qt::LeftButton, {}, At);
+        if (++*Step == Path.size()) {
+          T->stop();
+          T->deleteLater();
+        }
+        return;
+      }
+  });
+  T->start();
+  QTimer::singleShot(5000, T, [T] { T->deleteLater(); });
+  return Step;
+}
+
+// The menu item of Menu's sub-menu that holds A (A itself when Menu holds
+// it).
+std::vector<QAction*> SimProgPopupPath(QMenu* Menu, QAction* A) {
+  for (QAction* X : Menu->actions()) {
+    if (X == A) return {A};
+    if (X->menu() != nullptr && X->menu()->actions().contains(A)) return {X, A};
+  }
+  return {};
+}
+
+bool SimProgSameMatrix(const TMatrix3& A, const TMatrix3& B) {
+  for (int k = 0; k < 9; ++k)
+    if (std::abs(A[k] - B[k]) > 1e-9) return false;
+  return true;
+}
+
+}  // namespace
+
+// The animation window of the main window ("Аним."), driven as a user
+// drives it: the items of its pop-up menu (a right click on an empty place
+// of the scene), its keys with the focus in the window and its tool buttons.
+// Each row says what the window then shows: the camera, the grid plane, the
+// axes, the selection style, the projection, the shading, wire drawing and
+// the zoom-to-point mode; the vector scales dialog ("Масштаб векторов")
+// cancelled and accepted with values typed on both its pages; the recording
+// dialog ("Запись анимации...")
+// ticked, switched to .gif with the Down key and given a frame step sets
+// the window recording.
+TEST_F(SimulProgramWindowsTest, TheAnimationWindowsMenuKeysAndButtons) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  ASSERT_EQ(SimProgChooseAction(F, F.Item("miObject")), "menu");
+  auto* W = dynamic_cast<TIntTrajectoryWindow*>(Find(F, SimProgIs<TIntTrajectoryWindow>));
+  ASSERT_NE(W, nullptr);
+  if (W->PaintBox == nullptr) GTEST_SKIP() << "no GL surface";
+  F.activateWindow();
+  SimProgPump();
+  QWidget* Scene = W->SceneWidget();
+  const QPoint Empty(6, Scene->height() - 6);
+  // A right click on an empty place of the scene, then Items.
+  const auto Popup = [&](QAction* A) {
+    const std::vector<QAction*> Path = SimProgPopupPath(W->PopupMenu, A);
+    ASSERT_FALSE(Path.empty()) << A->text().toStdString();
+    const std::shared_ptr<size_t> Clicked = SimProgClickPopupPath(Path);
+    QTest::mouseClick(Scene, Qt::RightButton, {}, Empty);
+    ASSERT_TRUE(SimProgPumpUntil([&] { return *Clicked == Path.size(); }, 3000))
+        << "the pop-up menu did not offer " << A->text().toStdString();
+    SimProgPump();
+  };
+  const auto Key = [&](int K, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+    QTest::mouseClick(Scene, Qt::LeftButton, {}, Empty);
+    QWidget* Focus = QApplication::focusWidget();
+    ASSERT_TRUE(Focus == W || (Focus != nullptr && W->isAncestorOf(Focus)))
+        << "the click did not give the window the focus";
+    SimProgRealKey(K, Mods);
+  };
+  const auto Click = [&](QToolButton* B) {
+    ASSERT_TRUE(B->isVisible() && B->isEnabled()) << B->objectName().toStdString();
+    QTest::mouseClick(B, Qt::LeftButton, {}, B->rect().center());
+    SimProgPump();
+  };
+  QMenu* GridMenu = nullptr;
+  for (QAction* X : W->PopupMenu->actions())
+    if (X->menu() != nullptr && X->menu()->actions().contains(W->GridItems[3]))
+      GridMenu = X->menu();
+  ASSERT_NE(GridMenu, nullptr);
+  const TMatrix3 Identity = TViewGeometry::IdentityMatrix();
+  double HalfWidth = 0;
+  struct TRow {
+    const char* Way;
+    std::function<void()> Do;
+    std::function<bool()> Shows;
+  };
+  const std::vector<TRow> Rows = {
+      {"Вид - Сверху", [&] { Popup(W->ViewItems[4]); },
+       [&] { return SimProgSameMatrix(W->CameraMatrix, StandardViewMatrix(5)); }},
+      {"Сетка - X-Z", [&] { Popup(W->GridItems[3]); }, [&] { return W->GridPlane == 3; }},
+      {"Сетка - Нет", [&] { Popup(W->GridItems[0]); }, [&] { return W->GridPlane == 0; }},
+      {"Оси координат", [&] { Popup(W->itAxes); }, [&] { return !W->ShowAxes; }},
+      {"Габариты", [&] { Popup(W->sItemGabarites); }, [&] { return W->ContourMode == 0; }},
+      {"Контур", [&] { Popup(W->sItemContour); }, [&] { return W->ContourMode == 1; }},
+      {"Сглаживание", [&] { Popup(W->miSmoothing); }, [&] { return !W->GetSmoothing(); }},
+      {"Перспектива",
+       [&] {
+         Popup(W->itProjection);
+         HalfWidth = W->View->OrthoHalfWidth;
+       },
+       [&] { return W->View->Projection == prOrthographic && !W->itProjection->isChecked(); }},
+      {"R", [&] { Key(Qt::Key_R); }, [&] { return SimProgSameMatrix(W->CameraMatrix, Identity); }},
+      {"+", [&] { Key(Qt::Key_Plus, Qt::KeypadModifier); },
+       [&] { return std::abs(W->View->OrthoHalfWidth - 0.9 * HalfWidth) < 1e-12; }},
+      {"-", [&] { Key(Qt::Key_Minus, Qt::KeypadModifier); },
+       [&] { return std::abs(W->View->OrthoHalfWidth - 0.99 * HalfWidth) < 1e-12; }},
+      {"Left", [&] { Key(Qt::Key_Left); }, [&] { return W->View->Target.x > 0; }},
+      {"X", [&] { Key(Qt::Key_X); }, [&] { return !SimProgSameMatrix(W->CameraMatrix, Identity); }},
+      {"Shift+X", [&] { Key(Qt::Key_X, Qt::ShiftModifier); },
+       [&] { return SimProgSameMatrix(W->CameraMatrix, Identity); }},
+      {"Ctrl+Z does nothing", [&] { Key(Qt::Key_Z, Qt::ControlModifier); },
+       [&] { return SimProgSameMatrix(W->CameraMatrix, Identity); }},
+      {"Z", [&] { Key(Qt::Key_Z); }, [&] { return !SimProgSameMatrix(W->CameraMatrix, Identity); }},
+      {"R button", [&] { Click(W->btnReset); },
+       [&] {
+         return SimProgSameMatrix(W->CameraMatrix, Identity) && W->View->Target.x == 0 &&
+                W->View->Target.y == 0;
+       }},
+      {"wire button", [&] { Click(W->btnGraphSwitch); }, [&] { return W->Solid == 0; }},
+      {"zoom-to-point button", [&] { Click(W->btnZoomPoint); },
+       [&] { return W->ZoomPointMode && W->btnZoomPoint->isChecked(); }},
+      {"Esc", [&] { SimProgRealKey(Qt::Key_Escape); },
+       [&] { return !W->ZoomPointMode && !W->btnZoomPoint->isChecked(); }},
+      {"Масштаб векторов: values typed, Отменить",
+       [&] {
+         SimProgAnswerModals([&] { Popup(W->miScale); },
+                             [&](QWidget* M) {
+                               auto* D = dynamic_cast<TVectorScaleFrm*>(M);
+                               if (D == nullptr) return Refuse(M);
+                               SimProgTypeOver(D, D->edA, "4");
+                               SimProgClickOn(D, D->btnCancel);
+                             });
+       },
+       [&] { return W->VectorScales[1] == 10 && W->VectorScales[8] == 0.05; }},
+      {"Масштаб векторов: values typed on both pages, Принять",
+       [&] {
+         SimProgAnswerModals([&] { Popup(W->miScale); },
+                             [&](QWidget* M) {
+                               auto* D = dynamic_cast<TVectorScaleFrm*>(M);
+                               if (D == nullptr) return Refuse(M);
+                               SimProgTypeOver(D, D->edA, "4");
+                               SimProgTypeOver(D, D->seArrowRad, "0.1");
+                               SimProgClickOn(D, D->btnAccept);
+                             });
+       },
+       [&] { return W->VectorScales[1] == 4 && W->VectorScales[8] == 0.1; }},
+      {"Запись анимации...: .gif, step typed, OK",
+       [&] {
+         SimProgAnswerModals(
+             [&] { Popup(W->itSaveAnimation); },
+             [&](QWidget* M) {
+               auto* D = dynamic_cast<TAnimCopyFrm*>(M);
+               if (D == nullptr) return Refuse(M);
+               QTest::mouseClick(D->chbSaveAnimation, Qt::LeftButton, {},
+                                 QPoint(6, D->chbSaveAnimation->height() / 2));
+               D->cbAnimType->setFocus();
+               QTest::keyClick(D->cbAnimType, Qt::Key_Down);
+               D->RxSpinEdit1->selectAll();
+               QTest::keyClicks(D->RxSpinEdit1,
+                                "0" + D->RxSpinEdit1->locale().decimalPoint() + "05");
+               QTest::mouseClick(D->btnOK, Qt::LeftButton, {}, D->btnOK->rect().center());
+             });
+       },
+       [&] {
+         return W->Recording && W->AnimationKind == 2 && std::abs(W->FrameStep - 0.05) < 1e-12;
+       }},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Way);
+    R.Do();
+    if (HasFatalFailure()) break;
+    EXPECT_TRUE(R.Shows());
+    EXPECT_FALSE(W->PopupMenu->isVisible());
+  }
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The orientation calculator of the main window ("Калькулятор ориентации..."
+// chosen in the menu), typed into as a user types: each row a field
+// clicked, its text typed over and Enter, or a control clicked or stepped
+// with the keys, and what the form then shows. Cardan (1,2,3) at 30, 20,
+// then 90 degrees for the second angle shows 50, 90, 0; q0 typed as 0.5
+// with the other components typed as 0 shows the quaternion (1, 0, 0, 0)
+// (the components shown as 0 are exactly 0); the axis field z takes no
+// minus sign (its lower limit is 0), and 270 degrees about z shows
+// A(2,1) = -1 in the grid (whose rows are the columns of A); "Радиан" shows the angles in
+// radians, the orientation kept; the sequence box stepped down with the
+// keys keeps the orientation.
+TEST_F(SimulProgramWindowsTest, TheOrientationCalculatorTakesTypedValues) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  ASSERT_FALSE(SimProgChooseAction(F, F.Item("miAngleCalculator")).empty());
+  auto* C = dynamic_cast<TAngCalculatorForm*>(Find(F, SimProgIs<TAngCalculatorForm>));
+  ASSERT_NE(C, nullptr);
+  SimProgPump();
+  // Text typed over what Field shows, then Enter.
+  const auto Type = [](QDoubleSpinBox* Field, const QString& Text) {
+    ASSERT_TRUE(Field->isVisible() && Field->isEnabled()) << Field->objectName().toStdString();
+    QTest::mouseClick(Field, Qt::LeftButton, {}, QPoint(6, Field->height() / 2));
+    Field->selectAll();
+    QString T = Text;
+    T.replace('.', Field->locale().decimalPoint());
+    QTest::keyClicks(Field, T);
+    QTest::keyClick(Field, Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  // The page of the calculator that holds W shown by a click on its tab.
+  const auto Show = [&](QWidget* W) {
+    for (QTabWidget* T : C->findChildren<QTabWidget*>())
+      for (int i = 0; i < T->count(); ++i)
+        if (T->widget(i)->isAncestorOf(W) && T->currentIndex() != i) {
+          QTest::mouseClick(T->tabBar(), Qt::LeftButton, {}, T->tabBar()->tabRect(i).center());
+          QApplication::processEvents();
+        }
+  };
+  const auto Grid = [&](int Row, int Column) {
+    QTableWidgetItem* I = C->StringGrid1->item(Row, Column);
+    return I != nullptr ? I->text().toStdString() : std::string();
+  };
+  TMatrix3 Kept;
+  struct TRow {
+    const char* Way;
+    std::function<void()> Do;
+    std::function<void()> Check;
+  };
+  const std::vector<TRow> Rows = {
+      {"Cardan angles 30, 20, 90",
+       [&] {
+         Show(C->seAngle[0]);
+         Type(C->seAngle[0], "30");
+         Type(C->seAngle[2], "20");
+         Type(C->seAngle[1], "90");
+       },
+       [&] {
+         EXPECT_NEAR(C->seAngle[0]->value(), 50, 1e-6);
+         EXPECT_NEAR(C->seAngle[1]->value(), 90, 1e-6);
+         EXPECT_EQ(C->seAngle[2]->value(), 0);
+       }},
+      {"q0 = 0.5 alone",
+       [&] {
+         Show(C->seQ[0]);
+         for (int k = 1; k < 4; ++k) Type(C->seQ[size_t(k)], "0");
+         Type(C->seQ[0], "0.5");
+       },
+       [&] {
+         EXPECT_EQ(C->seQ[0]->value(), 1);
+         for (int k = 1; k < 4; ++k) EXPECT_EQ(C->seQ[size_t(k)]->value(), 0);
+         EXPECT_EQ(Grid(0, 0), "1");
+       }},
+      {"axis z and 270 degrees",
+       [&] {
+         Show(C->seE[2]);
+         Type(C->seE[2], "1");
+         Type(C->seAngleTheta, "90");
+         Type(C->seE[2], "-1");
+         Type(C->seAngleTheta, "270");
+       },
+       [&] {
+         EXPECT_NEAR(C->seE[2]->value(), 1, 1e-8);
+         EXPECT_NEAR(C->seAngleTheta->value(), 270, 1e-6);
+         EXPECT_EQ(Grid(0, 1), "-1") << "A(2,1) of a turn of 270 degrees about z";
+         Kept = C->A;
+       }},
+      {"Радиан",
+       [&] {
+         QTest::mouseClick(C->rbRadian, Qt::LeftButton, {}, QPoint(6, C->rbRadian->height() / 2));
+         QApplication::processEvents();
+       },
+       [&] {
+         EXPECT_EQ(C->UnitFactor, 1);
+         EXPECT_TRUE(SimProgSameMatrix(C->A, Kept));
+         EXPECT_NEAR(C->seAngleTheta->value(), 1.5 * M_PI, 1e-7);
+       }},
+      {"the sequence box stepped with Down",
+       [&] {
+         Show(C->cbAngleTypes);
+         C->cbAngleTypes->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(C->cbAngleTypes, Qt::Key_Down);
+         QApplication::processEvents();
+       },
+       [&] {
+         EXPECT_EQ(C->Sequence, 2);
+         EXPECT_EQ(C->cbAngleTypes->currentText().toStdString(), "1,3,2");
+         EXPECT_TRUE(SimProgSameMatrix(C->A, Kept));
+       }},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Way);
+    R.Do();
+    if (HasFatalFailure()) break;
+    R.Check();
+  }
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+namespace {
+
+// The node of Tree whose text is Name, anywhere in the tree.
+QTreeWidgetItem* SimProgNode(QTreeWidget* Tree, const QString& Name) {
+  for (QTreeWidgetItemIterator It(Tree); *It != nullptr; ++It)
+    if ((*It)->text(0) == Name) return *It;
+  return nullptr;
+}
+
+}  // namespace
+
+// The open-object form of the main window as a user drives it, opened each
+// time with F3 in the main window: a model's node double-clicked opens it;
+// a folder typed into the folder field with Enter shows its models, a node
+// clicked and "OK" opens that model; Esc and "Отменить" leave the open
+// model as it is. The model before joins "Открыть заново" each time another
+// opens.
+TEST_F(SimulProgramWindowsTest, TheOpenFormByMouseAndKeys) {
+  fs::path A;
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &A);
+  TSimulationForm& F = *Form;
+  const fs::path Other = Dir / "Other" / "second";
+  fs::create_directories(Other.parent_path());
+  fs::copy(A, Other, fs::copy_options::recursive);
+  SimulatorOptions().LastObjectPathes = A.parent_path().string();
+  // The form the key brings up, handed to Do once its scan has ended.
+  const auto WithForm = [&](const std::function<void(TOpenForm*)>& Do) {
+    bool Shown = false;
+    SimProgAnswerModals(
+        [&] {
+          F.activateWindow();
+          F.setFocus();
+          SimProgRealKey(Qt::Key_F3);
+        },
+        [&](QWidget* M) {
+          auto* O = dynamic_cast<TOpenForm*>(M);
+          if (O == nullptr) return Refuse(M);
+          Shown = true;
+          SimProgPumpUntil([&] { return !O->Scanning() && !O->ScanPending(); }, 10000);
+          Do(O);
+          if (O->isVisible()) O->reject();
+        });
+    EXPECT_TRUE(Shown) << "F3 showed no open form";
+    SimProgPump();
+  };
+  const auto DoubleClick = [](QTreeWidget* T, QTreeWidgetItem* N) {
+    T->scrollToItem(N);
+    const QPoint At = T->visualItemRect(N).center();
+    QTest::mouseClick(T->viewport(), Qt::LeftButton, {}, At);
+    QTest::mouseDClick(T->viewport(), Qt::LeftButton, {}, At);
+  };
+  struct TRow {
+    const char* Way;
+    std::function<void(TOpenForm*)> Do;
+    fs::path Open;  // the model open after it
+  };
+  const std::vector<TRow> Rows = {
+      {"Esc",
+       [&](TOpenForm* O) {
+         QTest::keyClick(O->tvObjects, Qt::Key_Escape);
+         EXPECT_FALSE(O->isVisible());
+       },
+       A},
+      {"a folder typed, Enter, a node clicked, OK",
+       [&](TOpenForm* O) {
+         QTest::mouseClick(O->DirectoryEdit, Qt::LeftButton);
+         O->DirectoryEdit->selectAll();
+         QTest::keyClicks(O->DirectoryEdit, QString::fromStdString(Other.parent_path().string()));
+         QTest::keyClick(O->DirectoryEdit, Qt::Key_Return);
+         SimProgPumpUntil([&] { return !O->Scanning() && !O->ScanPending(); }, 10000);
+         QTreeWidgetItem* N = SimProgNode(O->tvObjects, "second");
+         ASSERT_NE(N, nullptr) << "the typed folder's model is not shown";
+         O->tvObjects->scrollToItem(N);
+         QTest::mouseClick(O->tvObjects->viewport(), Qt::LeftButton, {},
+                           O->tvObjects->visualItemRect(N).center());
+         QTest::mouseClick(O->btnOK, Qt::LeftButton, {}, O->btnOK->rect().center());
+       },
+       Other},
+      {"Отменить",
+       [&](TOpenForm* O) {
+         QTest::mouseClick(O->btnCancel, Qt::LeftButton, {}, O->btnCancel->rect().center());
+         EXPECT_FALSE(O->isVisible());
+       },
+       Other},
+      {"a model's node double-clicked",
+       [&](TOpenForm* O) {
+         QTreeWidgetItem* N =
+             SimProgNode(O->tvObjects, QString::fromStdString(A.filename().string()));
+         if (N == nullptr) {
+           // The form starts beside the open model: its parent's folder.
+           QTest::mouseClick(O->DirectoryEdit, Qt::LeftButton);
+           O->DirectoryEdit->selectAll();
+           QTest::keyClicks(O->DirectoryEdit, QString::fromStdString(A.parent_path().string()));
+           QTest::keyClick(O->DirectoryEdit, Qt::Key_Return);
+           SimProgPumpUntil([&] { return !O->Scanning() && !O->ScanPending(); }, 10000);
+           N = SimProgNode(O->tvObjects, QString::fromStdString(A.filename().string()));
+         }
+         ASSERT_NE(N, nullptr);
+         DoubleClick(O->tvObjects, N);
+       },
+       A},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Way);
+    WithForm(R.Do);
+    if (HasFatalFailure()) break;
+    EXPECT_TRUE(MainObject.IsOpen());
+    EXPECT_TRUE(SamePath(F.ModelFolder(), R.Open.string())) << F.ModelFolder();
+  }
+  EXPECT_TRUE(F.MRUManager.Contains(Other.string()));
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The options dialog of the main window (F10) as a user fills it: boxes
+// ticked, texts typed, the number format stepped down with the keys, the
+// precision typed; "Отменить" leaves the program's options as they were,
+// "OK" gives them what the dialog shows; the open graph window takes the
+// new comment prefix, and the animation windows, open and new, the folder
+// of temporary files for their frames.
+TEST_F(SimulProgramWindowsTest, TheOptionsDialogByMouseAndKeys) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  Trigger(F, "miGraphic");
+  auto* G = dynamic_cast<TVXFilterGraphs*>(Find(F, SimProgIs<TVXFilterGraphs>));
+  ASSERT_NE(G, nullptr);
+  const TSimulatorOptions Before = SimulatorOptions();
+  // F10 in the main window; Fill does what the user does in the dialog.
+  const auto Options = [&](const std::function<void(TIntOptions*)>& Fill) {
+    bool Shown = false;
+    SimProgAnswerModals(
+        [&] {
+          F.activateWindow();
+          F.cbWindowList->setFocus();
+          SimProgRealKey(Qt::Key_F10);
+        },
+        [&](QWidget* M) {
+          auto* D = dynamic_cast<TIntOptions*>(M);
+          if (D == nullptr) return Refuse(M);
+          Shown = true;
+          Fill(D);
+          if (D->isVisible()) D->reject();
+        });
+    EXPECT_TRUE(Shown) << "F10 showed no options dialog";
+  };
+  Options([&](TIntOptions* D) {
+    SimProgClickOn(D, D->chkZDown);
+    SimProgTypeOver(D, D->ceCommentPrefix, "%%");
+    SimProgClickOn(D, D->btnCancel);
+  });
+  EXPECT_EQ(SimulatorOptions(), Before) << "Отменить";
+  Options([&](TIntOptions* D) {
+    SimProgClickOn(D, D->chkAutoDeleteVariables);
+    SimProgTypeOver(D, D->ceCommentPrefix, "%%");
+    SimProgShowPageOf(D, D->cbFormat);
+    D->cbFormat->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(D->cbFormat, Qt::Key_Down);
+    SimProgTypeOver(D, D->sePrecision, "5");
+    EXPECT_TRUE(D->lbFormattedNumberExample->text().startsWith("1.2346E"))
+        << D->lbFormattedNumberExample->text().toStdString();
+    SimProgClickOn(D, D->btnOk);
+  });
+  const TSimulatorOptions& After = SimulatorOptions();
+  EXPECT_EQ(After.CommentPrefix, "%%");
+  EXPECT_EQ(After.AutoDeleteVars, !Before.AutoDeleteVars);
+  EXPECT_EQ(After.ZDown, Before.ZDown);
+  EXPECT_EQ(After.ExportFloatFormat, Before.ExportFloatFormat + 1);
+  EXPECT_EQ(After.Precision, 5);
+  EXPECT_EQ(G->CommentPrefix, "%%") << "the open graph window";
+  // The animation windows record their frames in the folder of temporary
+  // files typed into the dialog, the open one and a new one.
+  const fs::path Temp = Dir / "frames";
+  fs::create_directories(Temp);
+  ASSERT_FALSE(SimProgChooseAction(F, F.Item("miObject")).empty());
+  auto* A = dynamic_cast<TIntTrajectoryWindow*>(Find(F, SimProgIs<TIntTrajectoryWindow>));
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->TempFolder, Before.TemporaryPathes);
+  Options([&](TIntOptions* D) {
+    SimProgTypeOver(D, D->deTemporaryFilesPath, QString::fromStdString(Temp.string()));
+    SimProgClickOn(D, D->btnOk);
+  });
+  EXPECT_EQ(A->TempFolder, Temp.string());
+  ASSERT_FALSE(SimProgChooseAction(F, F.Item("miObject")).empty());
+  for (QMdiSubWindow* S : F.MdiArea->subWindowList())
+    if (auto* W = dynamic_cast<TIntTrajectoryWindow*>(S->widget())) {
+      EXPECT_EQ(W->TempFolder, Temp.string());
+    }
+  SimulatorOptions() = Before;
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The control-panel editor's mouse work in the main window, one row per
+// gesture, each a press, a move with the button held and a release as the
+// mouse gives them: an item pressed and dragged at once stays where it is
+// (the move waits 300 ms); held past the delay and dragged, it follows the
+// drag; the size handles move its edges; the grips of the design area size
+// the area, never below 50 pixels, and the panel keeps the size.
+TEST_F(SimulProgramWindowsTest, TheControlPanelEditorsItemsMoveAndSizeWithTheMouse) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  Trigger(F, "miControlDeskEditor");
+  auto* E = dynamic_cast<TFormCPEditor*>(Find(F, SimProgIs<TFormCPEditor>));
+  ASSERT_NE(E, nullptr);
+  SimProgPump();
+  QWidget* Add = E->PanelTool->widgetForAction(E->btnAdd[1]);
+  ASSERT_NE(Add, nullptr);
+  QTest::mouseClick(Add, Qt::LeftButton, {}, Add->rect().center());
+  QTest::mouseClick(E->PanelBase, Qt::LeftButton, {}, QPoint(20, 20));
+  SimProgPump();
+  ASSERT_EQ(E->Panel->Items.size(), 1u);
+  TVXCustomControl* Item = E->Panel->Items[0].get();
+  auto* View = dynamic_cast<TQtControlView*>(Item->Control());
+  ASSERT_NE(View, nullptr);
+  QWidget* Box = View->Widget();
+  // A press at From of W, a move by By with the button held (after Wait
+  // holds), a release there.
+  const auto Drag = [](QWidget* W, QPoint From, QPoint By, const std::function<bool()>& Wait) {
+    QTest::mousePress(W, Qt::LeftButton, {}, From);
+    if (Wait) {
+      EXPECT_TRUE(SimProgPumpUntil(Wait, 2000)) << "the move delay did not pass";
+    }
+    QTest::mouseMove(W, From + By);
+    QTest::mouseRelease(W, Qt::LeftButton, {}, From + By);
+    QApplication::processEvents();
+  };
+  struct TBounds {
+    int L, T, W, H;
+  };
+  const auto Bounds = [&] {
+    return TBounds{Item->GetLeft(), Item->GetTop(), Item->GetWidth(), Item->GetHeight()};
+  };
+  TBounds B0{};
+  struct TRow {
+    const char* Way;
+    std::function<void()> Do;
+    std::function<void()> Check;
+  };
+  const std::vector<TRow> Rows = {
+      {"pressed and dragged at once",
+       [&] {
+         B0 = Bounds();
+         Drag(Box, QPoint(4, 4), QPoint(30, 15), nullptr);
+       },
+       [&] {
+         EXPECT_EQ(Bounds().L, B0.L);
+         EXPECT_EQ(Bounds().T, B0.T);
+       }},
+      {"held past the delay and dragged",
+       [&] {
+         B0 = Bounds();
+         Drag(Box, QPoint(4, 4), QPoint(30, 15), [&] { return E->MoveAllowed; });
+       },
+       [&] {
+         EXPECT_EQ(Bounds().L, B0.L + 30);
+         EXPECT_EQ(Bounds().T, B0.T + 15);
+         EXPECT_EQ(Bounds().W, B0.W);
+       }},
+      {"the bottom-right handle",
+       [&] {
+         B0 = Bounds();
+         ASSERT_TRUE(E->Handles[7]->isVisible());
+         Drag(E->Handles[7], QPoint(2, 2), QPoint(15, 5), nullptr);
+       },
+       [&] {
+         EXPECT_EQ(Bounds().L, B0.L);
+         EXPECT_EQ(Bounds().W, B0.W + 15);
+         EXPECT_EQ(Bounds().H, B0.H + 5);
+       }},
+      {"the left handle",
+       [&] {
+         B0 = Bounds();
+         ASSERT_TRUE(E->Handles[3]->isVisible());
+         Drag(E->Handles[3], QPoint(2, 2), QPoint(5, 0), nullptr);
+       },
+       [&] {
+         EXPECT_EQ(Bounds().L, B0.L + 5);
+         EXPECT_EQ(Bounds().W, B0.W - 5);
+       }},
+      {"the right grip",
+       [&] {
+         B0 = {0, 0, E->PanelBase->width(), E->PanelBase->height()};
+         Drag(E->Grips[0], QPoint(2, 2), QPoint(40, 0), nullptr);
+       },
+       [&] {
+         EXPECT_EQ(E->PanelBase->width(), B0.W + 40);
+         EXPECT_EQ(E->Panel->Width, B0.W + 40);
+         EXPECT_EQ(E->PanelBase->height(), B0.H);
+       }},
+      {"the corner grip far up and left",
+       [&] { Drag(E->Grips[1], QPoint(2, 2), QPoint(-2000, -2000), nullptr); },
+       [&] {
+         EXPECT_EQ(E->PanelBase->width(), 50);
+         EXPECT_EQ(E->PanelBase->height(), 50);
+         EXPECT_EQ(E->Panel->Width, 50);
+         EXPECT_EQ(E->Panel->Height, 50);
+       }},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Way);
+    R.Do();
+    if (HasFatalFailure()) break;
+    R.Check();
+  }
+  E->Panel->SetModified(false);
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  MainObject.CloseModel();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The control-panel editor's file buttons in the main window, clicked with
+// the mouse (the file dialogs answered through their seam, the question
+// with its buttons): "Сохранить как..." writes the panel where the dialog
+// says and names the panel so; "Сохранить" after a change writes it there
+// again; "Открыть" with the panel changed asks (16): "Отмена" keeps the
+// panel as it is, "Нет" reads the file chosen.
+TEST_F(SimulProgramWindowsTest, TheControlPanelEditorsFileButtons) {
+  fs::path Model;
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &Model);
+  TSimulationForm& F = *Form;
+  Trigger(F, "miControlDeskEditor");
+  auto* E = dynamic_cast<TFormCPEditor*>(Find(F, SimProgIs<TFormCPEditor>));
+  ASSERT_NE(E, nullptr);
+  SimProgPump();
+  TCustomControlPanel& P = *E->Panel;
+  const fs::path File = Model / "desk.cp";
+  std::vector<TFileDialogRequest> Asked;
+  SetFileDialogHook([&](const TFileDialogRequest& R, std::string& Chosen) {
+    Asked.push_back(R);
+    Chosen = File.string();
+    return true;
+  });
+  const auto Press = [&](QAction* A) {
+    QWidget* B = E->PanelTool->widgetForAction(A);
+    ASSERT_NE(B, nullptr);
+    ASSERT_TRUE(B->isEnabled()) << A->toolTip().toStdString();
+    QTest::mouseClick(B, Qt::LeftButton, {}, B->rect().center());
+    SimProgPump();
+  };
+  const auto Place = [&](int Kind, QPoint At) {
+    QWidget* B = E->PanelTool->widgetForAction(E->btnAdd[size_t(Kind)]);
+    QTest::mouseClick(B, Qt::LeftButton, {}, B->rect().center());
+    QTest::mouseClick(E->PanelBase, Qt::LeftButton, {}, At);
+    SimProgPump();
+  };
+  std::vector<std::string> Questions;
+  struct TRow {
+    const char* Way;
+    std::function<void()> Do;
+    std::function<void()> Check;
+  };
+  const std::vector<TRow> Rows = {
+      {"Сохранить как...",
+       [&] {
+         Place(0, QPoint(10, 10));
+         Press(E->btnSaveAs);
+       },
+       [&] {
+         ASSERT_EQ(Asked.size(), 1u);
+         EXPECT_FALSE(Asked[0].Open);
+         EXPECT_TRUE(fs::exists(File));
+         EXPECT_EQ(P.FileName, File.string());
+         EXPECT_FALSE(P.IsModified());
+       }},
+      {"Сохранить after a change",
+       [&] {
+         Place(1, QPoint(10, 60));
+         Press(E->btnSaveCP);
+       },
+       [&] {
+         EXPECT_EQ(Asked.size(), 1u) << "no dialog for a panel with a file";
+         TCustomControlPanel Read;
+         Read.LoadFromFile(File);
+         EXPECT_EQ(Read.Items.size(), 2u);
+         EXPECT_FALSE(P.IsModified());
+       }},
+      {"Открыть on a changed panel, Отмена",
+       [&] {
+         Place(2, QPoint(10, 110));
+         SimProgAnswerModals([&] { Press(E->btnOpenCP); },
+                             [&](QWidget* M) {
+                               if (auto* B = qobject_cast<QMessageBox*>(M))
+                                 Questions.push_back(B->text().toStdString());
+                               SimProgClickBoxButton(M, "Cancel");
+                             });
+       },
+       [&] {
+         EXPECT_EQ(Questions, std::vector<std::string>{LoadString(16)});
+         EXPECT_EQ(P.Items.size(), 3u);
+         EXPECT_TRUE(P.IsModified());
+       }},
+      {"Открыть on a changed panel, Нет",
+       [&] {
+         Questions.clear();
+         SimProgAnswerModals([&] { Press(E->btnOpenCP); },
+                             [&](QWidget* M) {
+                               if (auto* B = qobject_cast<QMessageBox*>(M))
+                                 Questions.push_back(B->text().toStdString());
+                               SimProgClickBoxButton(M, "No");
+                             });
+       },
+       [&] {
+         EXPECT_EQ(Questions, std::vector<std::string>{LoadString(16)});
+         EXPECT_EQ(P.Items.size(), 2u) << "the file as saved";
+         EXPECT_FALSE(P.IsModified());
+         EXPECT_TRUE(Asked.back().Open);
+       }},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Way);
+    R.Do();
+    if (HasFatalFailure()) break;
+    R.Check();
+  }
+  P.SetModified(false);
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  MainObject.CloseModel();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The window list of the main window as a user uses it: Alt+0 typed in the
+// main window shows it with a row per window of the main window; a click on
+// a row brings that window to the front of the area, a window hidden
+// (minimised away) shown again; a window closed leaves the list.
+TEST_F(SimulProgramWindowsTest, TheWindowListByKeyAndClicks) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  Trigger(F, "miGraphic");
+  QPointer<QWidget> Graph = Find(F, SimProgIs<TVXFilterGraphs>);
+  ASSERT_NE(Graph, nullptr);
+  Trigger(F, "miCalculator");
+  QPointer<QWidget> Calc = Find(F, SimProgIs<TIdentifierForm>);
+  ASSERT_NE(Calc, nullptr);
+  F.activateWindow();
+  F.cbWindowList->setFocus();
+  SimProgRealKey(Qt::Key_0, Qt::AltModifier);
+  SimProgPump();
+  auto* L = dynamic_cast<TWindowListForm*>(Find(F, SimProgIs<TWindowListForm>));
+  ASSERT_NE(L, nullptr) << "Alt+0 showed no window list";
+  const auto Row = [&](const QWidget* W) -> QTreeWidgetItem* {
+    for (int i = 0; i < L->ListView->topLevelItemCount(); ++i)
+      if (TWindowListForm::ItemWindow(L->ListView->topLevelItem(i)) == W)
+        return L->ListView->topLevelItem(i);
+    return nullptr;
+  };
+  const auto Click = [&](QTreeWidgetItem* I) {
+    L->ListView->scrollToItem(I);
+    QTest::mouseClick(L->ListView->viewport(), Qt::LeftButton, {},
+                      L->ListView->visualItemRect(I).center());
+    SimProgPump();
+  };
+  ASSERT_NE(Row(Graph), nullptr);
+  ASSERT_NE(Row(Calc), nullptr);
+  // The calculator is in front; the graph window's row brings it forward.
+  ASSERT_NE(F.MdiArea->activeSubWindow(), nullptr);
+  EXPECT_EQ(F.MdiArea->activeSubWindow()->widget(), Calc.data());
+  Click(Row(Graph));
+  ASSERT_NE(F.MdiArea->activeSubWindow(), nullptr);
+  EXPECT_EQ(F.MdiArea->activeSubWindow()->widget(), Graph.data());
+  // A hidden window comes back with its row.
+  Calc->parentWidget()->hide();
+  Click(Row(Calc));
+  EXPECT_TRUE(Calc->parentWidget()->isVisible());
+  ASSERT_NE(F.MdiArea->activeSubWindow(), nullptr);
+  EXPECT_EQ(F.MdiArea->activeSubWindow()->widget(), Calc.data());
+  // A window closed leaves the list.
+  CloseWindowWithFrame(Graph);
+  SimProgPumpUntil([&] { return Graph.isNull(); }, 5000);
+  EXPECT_EQ(Row(Graph.data()), nullptr);
+  for (int i = 0; i < L->ListView->topLevelItemCount(); ++i)
+    EXPECT_NE(L->ListView->topLevelItem(i)->text(0).toStdString(), "") << i;
+  L->close();
+  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The control panel's player opened from the main window ("Открыть пульт
+// управления..."), its items used as a user uses them on the pendulum: the
+// track bar on m (1 to 5 by 0.5) stepped with the Right key from 2.5 to 3,
+// the radio group on m (1.5, 2.5, 3, 4.5) clicked at 4.5, the edit box on l
+// typed into (two decimals) and confirmed with Enter, the button on l
+// clicked (0.75). Each sets its identifier in the model, and the other item
+// on it follows without a word (every value lies on both).
+TEST_F(SimulProgramWindowsTest, ThePlayersItemsByMouseAndKeys) {
+  fs::path Model;
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &Model);
+  TSimulationForm& F = *Form;
+  std::ofstream(Model / "items.cp", std::ios::binary)
+      << "with main;\r\n  height=260;\r\n  width=300;\r\n"
+         "  with trackbar;\r\n    left=10;\r\n    top=10;\r\n    width=150;\r\n    height=45;\r\n"
+         "    identifiername=\"m\";\r\n    defvalue=2.5;\r\n    maxvalue=5;\r\n    minvalue=1;\r\n"
+         "    increment=0.5;\r\n"
+         "  with rdgroup;\r\n    left=10;\r\n    top=60;\r\n    width=150;\r\n    height=110;\r\n"
+         "    identifiername=\"m\";\r\n    rbname=\"a\";\r\n    rbvalue=1.5;\r\n"
+         "    rbname=\"b\";\r\n    rbvalue=2.5;\r\n    rbname=\"c\";\r\n    rbvalue=3;\r\n"
+         "    rbname=\"d\";\r\n    rbvalue=4.5;\r\n    itemindex=1;\r\n"
+         "  with editbox;\r\n    left=10;\r\n    top=180;\r\n    width=100;\r\n    height=23;\r\n"
+         "    identifiername=\"l\";\r\n    defvalue=1;\r\n"
+         "  with button;\r\n    left=10;\r\n    top=210;\r\n    width=75;\r\n    height=25;\r\n"
+         "    caption=\"B\";\r\n    identifiername=\"l\";\r\n    defvalue=0.75;\r\n"
+         "with end;\r\n";
+  SetFileDialogHook(
+      [File = (Model / "items.cp").string()](const TFileDialogRequest&, std::string& Chosen) {
+        Chosen = File;
+        return true;
+      });
+  Trigger(F, "miOpenControlDesk");
+  auto* P = dynamic_cast<TFormCPPlayer*>(Find(F, SimProgIs<TFormCPPlayer>));
+  ASSERT_NE(P, nullptr);
+  TCustomControlPanel& Panel = *P->Panel;
+  ASSERT_EQ(Panel.ControlCount(), 4);
+  const auto View = [&](int32_t Item) {
+    return dynamic_cast<TQtControlView*>(Panel.GetControl(Item)->Control());
+  };
+  const auto Value = [](const char* Name) {
+    TIdentifier* I = MainObject.Model()->Identifiers->FindByName(Name);
+    return I != nullptr ? I->GetValue() : -1.0;
+  };
+  const auto Click = [](QWidget* W, QPoint At) {
+    QTest::mouseClick(W, Qt::LeftButton, {}, At);
+    QApplication::processEvents();
+  };
+  struct TRow {
+    const char* Way;
+    std::function<void()> Do;
+    const char* Name;
+    double Value;
+  };
+  const std::vector<TRow> Rows = {
+      {"the track bar: Right",
+       [&] {
+         auto* S = qobject_cast<QSlider*>(View(0)->Widget());
+         ASSERT_NE(S, nullptr);
+         S->setFocus(Qt::MouseFocusReason);
+         QTest::keyClick(S, Qt::Key_Right);
+       },
+       "m", 3},
+      {"the radio button d",
+       [&] {
+         ASSERT_EQ(View(1)->RadioButtons().size(), 4u);
+         QWidget* B = View(1)->RadioButtons()[3];
+         Click(B, QPoint(6, B->height() / 2));
+       },
+       "m", 4.5},
+      {"the edit box: typed and Enter",
+       [&] {
+         auto* E = qobject_cast<QAbstractSpinBox*>(View(2)->Widget());
+         ASSERT_NE(E, nullptr);
+         Click(E, QPoint(6, E->height() / 2));
+         E->selectAll();
+         QTest::keyClicks(E, QString("1") + E->locale().decimalPoint() + "25");
+         QTest::keyClick(E, Qt::Key_Return);
+       },
+       "l", 1.25},
+      {"the button", [&] { Click(View(3)->Widget(), View(3)->Widget()->rect().center()); }, "l",
+       0.75},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Way);
+    SimProgAnswerModals(R.Do, [&](QWidget* M) { Refuse(M); });
+    if (HasFatalFailure()) break;
+    EXPECT_DOUBLE_EQ(Value(R.Name), R.Value);
+  }
+  // The items on the same identifier show its value.
+  EXPECT_EQ(qobject_cast<QSlider*>(View(0)->Widget())->value(), 7);
+  EXPECT_DOUBLE_EQ(qobject_cast<QDoubleSpinBox*>(View(2)->Widget())->value(), 0.75)
+      << "the edit box on l";
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  MainObject.CloseModel();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
 // The inspector of a model without railway: the pages that would show
 // nothing (result files, tyres, finite-element subsystems, the railway page)
 // are hidden and no key reaches them; every shown tab is in sight with its
@@ -2524,13 +3895,15 @@ QPoint SimProgDeepestInk(const QImage& Image, QRgb Background) {
 }  // namespace
 
 // "Все силы для bob" from the scene menu of the main window's animation
-// window, then a run from the inspector: at every output point the window
+// window (a right click on the bob and a click on the item), then a run
+// from the inspector: at every output point the window
 // draws the bob's weight, the hinge's reaction force and moment and the
 // bob's inertia force and moment, each as the closed form of the swing
 // gives it (q'' = -m g l sin q / (m l^2 + Iyy); the bob, l below the hinge,
 // accelerates by l q'' along the tangent and l q'^2 towards the hinge), and
 // the three forces balance. The reactions are the window's for that run
-// only.
+// only. The force set's row in the window's vector list, double-clicked,
+// opens its parameters, where a colour chosen with the keys is taken.
 TEST_F(SimulProgramRunTest, TheForceSetOfABodyShowsItsReactionsAndInertia) {
   const fs::path Model = CopyModel(TSimProgModel::Pendulum);
   ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
@@ -2566,15 +3939,14 @@ TEST_F(SimulProgramRunTest, TheForceSetOfABodyShowsItsReactionsAndInertia) {
   }
   const QPoint Bob = SimProgDeepestInk(Scene, Scene.pixel(2, 2));
   ASSERT_GE(Bob.x(), 0);
-  W->PaintBoxMouseDown(Qt::RightButton, Qt::NoModifier, Bob.x(), Bob.y());
+  // A right click on the bob, then the menu's item for its forces.
+  const std::shared_ptr<size_t> Clicked = SimProgClickPopupPath({W->miAllFrcForBody});
+  QTest::mouseClick(W->SceneWidget(), Qt::RightButton, {}, Bob);
+  ASSERT_TRUE(SimProgPumpUntil([&] { return *Clicked == 1; }, 3000))
+      << "the scene menu offered no forces of a body";
+  EXPECT_EQ(W->miAllFrcForBody->text().toStdString(), "Все силы для bob");
   SimProgPump();
-  QAction* AllForces = nullptr;
-  for (QAction* Item : W->PopupMenu->actions())
-    if (Item->isVisible() && Item->text() == QString::fromUtf8("Все силы для bob"))
-      AllForces = Item;
-  ASSERT_NE(AllForces, nullptr);
-  AllForces->trigger();
-  W->PopupMenu->hide();
+  EXPECT_FALSE(W->PopupMenu->isVisible());
   ASSERT_EQ(W->Vectors.size(), 1u);
   TAnimationVector* V = W->Vectors[0].get();
 
@@ -2684,6 +4056,29 @@ TEST_F(SimulProgramRunTest, TheForceSetOfABodyShowsItsReactionsAndInertia) {
     EXPECT_EQ(P.Names, P.Set.size());
   }
   EXPECT_GE(Drawn.size(), 10u);
+
+  // The force set's row of the window's vector list double-clicked: its
+  // parameters dialog, a colour chosen with the keys, OK.
+  ASSERT_EQ(W->lvVectors->count(), 1);
+  const TColor Before = V->Color;
+  bool Asked = false;
+  SimProgAnswerModals(
+      [&] {
+        QListWidgetItem* Row = W->lvVectors->item(0);
+        const QPoint At = W->lvVectors->visualItemRect(Row).center();
+        QTest::mouseClick(W->lvVectors->viewport(), Qt::LeftButton, {}, At);
+        QTest::mouseDClick(W->lvVectors->viewport(), Qt::LeftButton, {}, At);
+      },
+      [&](QWidget* M) {
+        auto* D = dynamic_cast<TVectorParamForm*>(M);
+        if (D == nullptr) return Refuse(M);
+        Asked = true;
+        D->ColorComboBox->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(D->ColorComboBox, Qt::Key_Down);
+        QTest::mouseClick(D->ButtonOk, Qt::LeftButton, {}, D->ButtonOk->rect().center());
+      });
+  EXPECT_TRUE(Asked) << "no parameters dialog";
+  EXPECT_NE(V->Color, Before);
 
   SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
   Form.reset();

@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "apps/common/ui/ElemListFrm.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
@@ -61,6 +62,7 @@
 #include "input/forms/ui/CFrcFrm.h"
 #include "input/forms/ui/ConnFrm.h"
 #include "input/forms/ui/CoordInfoFrm.h"
+#include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FictFrm.h"
 #include "input/forms/ui/GE_GO.h"
 #include "input/forms/ui/GJntFrm.h"
@@ -2048,3 +2050,48 @@ TEST_F(TElementFormsTest, ASuspensionIsChosenAndSwitchedOnTheSubmodelsPage) {
 }
 
 }  // namespace
+
+// The delete button of every list page of the model window, clicked with the
+// mouse on the first element of its page opened from the tree: answered
+// "Отмена" the element stays; answered Yes (question 651 naming it) it
+// leaves the model, the page's tabs and the tree. A page that lists elements
+// joins the table by the tree's category.
+TEST_F(TElementFormsTest, EveryListPagesDeleteButtonRemovesTheElementShown) {
+  Open("all_families");
+  int Pages = 0;
+  for (int32_t Category = 0; Category < 16; ++Category) {
+    QTreeWidgetItem* N = Window->CategoryNode(Category);
+    if (N == nullptr || N->childCount() == 0) continue;
+    SCOPED_TRACE(N->text(0).toStdString());
+    N->setExpanded(true);
+    QTreeWidgetItem* First = N->child(0);
+    const std::string Name = First->text(0).toStdString();
+    Window->Tree->scrollToItem(First);
+    QApplication::processEvents();
+    MouseClick(Window->Tree->viewport(), Window->Tree->visualItemRect(First).center());
+    TDataListForm* L = Window->ListPage();
+    if (L == nullptr || L->Elements == nullptr) continue;
+    ++Pages;
+    ASSERT_NE(L->CurrentData, nullptr);
+    ASSERT_EQ(L->CurrentData->GetName(), Name);
+    ASSERT_TRUE(L->btnDelete->isVisible() && L->btnDelete->isEnabled());
+    const int32_t Count = L->Elements->Count(), Nodes = N->childCount();
+    TakeSilentMessages();
+    SetSilentAnswer(mrCancel);
+    MouseClick(L->btnDelete);
+    EXPECT_EQ(L->Elements->Count(), Count) << "Отмена";
+    EXPECT_EQ(N->childCount(), Nodes) << "Отмена";
+    SetSilentAnswer(mrYes);
+    MouseClick(L->btnDelete);
+    const auto Told = TakeSilentMessages();
+    ASSERT_EQ(Told.size(), 2u);
+    for (const auto& T : Told) EXPECT_EQ(T.Text, FormatText(LoadString(651), {Name}));
+    EXPECT_EQ(L->Elements->Count(), Count - 1);
+    EXPECT_EQ(N->childCount(), Nodes - 1);
+    for (int i = 0; i < N->childCount(); ++i)
+      EXPECT_NE(N->child(i)->text(0).toStdString(), Name) << "the tree keeps it";
+    EXPECT_EQ(L->tcDataList->count(), Count - 1);
+    EXPECT_TRUE(Model->IsChanged);
+  }
+  EXPECT_GE(Pages, 8) << "the list pages reached from the tree";
+}

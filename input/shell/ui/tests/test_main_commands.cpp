@@ -700,15 +700,20 @@ TEST_F(TMainCommandsTest, ControlFileOpensInTheEditorOrTheSourceFolder) {
   } End;
   ASSERT_NE(InputOptions, nullptr);
   InputOptions->OpenPASinDelphi = false;
+  // The command as the user gives it: Alt+C in the model's window.
+  const auto AltC = [&] {
+    KeyPress::Press(Main->WindowOf(M), Qt::Key_C, Qt::AltModifier, "c");
+    QApplication::processEvents();
+  };
 
   // Without the environment option: the control file in the editor.
-  Main->miControlFileClick();
+  AltC();
   ASSERT_NE(Main->Editor, nullptr);
   EXPECT_EQ(Main->Editor->CurrentPage()->FileName, Control.string());
   // A missing control file: 636 and no new page.
   const fs::path Away = Control.string() + ".away";
   fs::rename(Control, Away);
-  Main->miControlFileClick();
+  AltC();
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{LoadString(636)});
   EXPECT_EQ(Main->Editor->PageCount(), 1);
   fs::rename(Away, Control);
@@ -722,7 +727,7 @@ TEST_F(TMainCommandsTest, ControlFileOpensInTheEditorOrTheSourceFolder) {
     const std::string Saved = OldPath != nullptr ? OldPath : "";
     setenv("PATH", (Dir / "nothing").c_str(), 1);
     TakeSilentMessages();
-    Main->miControlFileClick();
+    AltC();
     setenv("PATH", Saved.c_str(), 1);
     EXPECT_EQ(MessageTexts(),
               std::vector<std::string>{FormatText(LoadString(91642), {Src.string()})});
@@ -736,7 +741,7 @@ TEST_F(TMainCommandsTest, ControlFileOpensInTheEditorOrTheSourceFolder) {
     return true;
   };
   InputOptions->OpenPASinDelphi = true;
-  Main->miControlFileClick();
+  AltC();
   InputOptions->OpenPASinDelphi = false;
   EXPECT_EQ(Opened, std::vector<std::string>{Src.string()});
   std::ifstream Dof(Src / "vxtask.dof");

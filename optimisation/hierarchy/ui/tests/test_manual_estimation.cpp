@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -199,8 +200,25 @@ TEST_F(ManualEstimation, KeysOfTheWizard) {
     QKeyEvent E(QEvent::KeyPress, K, M);
     QApplication::sendEvent(W, &E);
   };
+  // Insert typed while a standard is renamed in place goes to its name.
+  S.show();
+  S.activateWindow();
+  QApplication::setActiveWindow(&S);
+  S.lvStandards->setCurrentItem(S.lvStandards->topLevelItem(0));
+  S.lvStandards->setFocus();
+  Key(S.lvStandards, Qt::Key_Return);
+  QWidget* Editor = QApplication::focusWidget();
+  ASSERT_TRUE(Editor != nullptr && S.lvStandards->viewport()->isAncestorOf(Editor));
+  QTest::keyClick(Editor, Qt::Key_Insert);
+  EXPECT_EQ(S.StandardNames.size(), 2u);
+  QTest::keyClick(Editor, Qt::Key_Escape);
+  S.lvStandards->setFocus();
   Key(S.lvStandards, Qt::Key_Insert);
   EXPECT_EQ(S.StandardNames.size(), 3u);
+  // The new standard is named in place; Enter ends its name.
+  if (QWidget* E = QApplication::focusWidget(); E && S.lvStandards->viewport()->isAncestorOf(E))
+    QTest::keyClick(E, Qt::Key_Return);
+  S.lvStandards->setFocus();
   S.lvStandards->setCurrentItem(S.lvStandards->topLevelItem(2));
   Key(S.lvStandards, Qt::Key_Delete);
   EXPECT_EQ(S.StandardNames, (std::vector<std::string>{"A", "B"}));

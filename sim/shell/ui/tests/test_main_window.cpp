@@ -643,19 +643,26 @@ TEST_F(MainWindowTest, RunFromTheInspectorWithTheProcessTable) {
   ASSERT_NE(IntegrationForm, nullptr);
   EXPECT_FALSE(F.Item("miOpenObject")->isEnabled());
 
-  // The pause button of the table at 0.3 s opens the pause window:
-  // Continue; the end-of-run pause: Interrupt.
+  // The pause button of the table clicked at 0.3 s opens the pause window:
+  // Continue; the end-of-run pause: Interrupt. The box of the real time
+  // clicked at 0.5 s shows it from then on. (Clicks of the mouse.)
+  const auto Press = [](QWidget* B) {
+    QTest::mouseClick(
+        B, Qt::LeftButton, {},
+        qobject_cast<QCheckBox*>(B) ? QPoint(6, B->height() / 2) : B->rect().center());
+  };
   std::vector<double> PausedAt;
   TRunObserver O;
-  O.Output = [](double t) {
-    if (t >= 0.3 && t < 0.31 && ProcessInfoTable) ProcessInfoTable->btnPause->click();
+  O.Output = [&](double t) {
+    if (t >= 0.3 && t < 0.31 && ProcessInfoTable) Press(ProcessInfoTable->btnPause);
+    if (t >= 0.5 && t < 0.51 && ProcessInfoTable) Press(ProcessInfoTable->CheckBoxes[1]);
   };
   const int32_t Id = AddRunObserver(O);
   QTimer Timer;
   QObject::connect(&Timer, &QTimer::timeout, [&] {
     if (PauseForm && PauseForm->isVisible()) {
       PausedAt.push_back(RunState.t);
-      (PausedAt.size() == 1 ? PauseForm->btnContinue : PauseForm->btnInterrupt)->click();
+      Press(PausedAt.size() == 1 ? PauseForm->btnContinue : PauseForm->btnInterrupt);
     }
   });
   Timer.start(0);
@@ -669,7 +676,10 @@ TEST_F(MainWindowTest, RunFromTheInspectorWithTheProcessTable) {
   ASSERT_NE(ProcessInfoTable, nullptr);
   EXPECT_EQ(ProcessInfoTable->Gauge->value(), 100);
   EXPECT_NEAR(ProcessInfoTable->Labels[0]->text().toDouble(), 1.0, 0.011);
-  EXPECT_EQ(ProcessInfoTable->Labels[1]->text().toStdString(), "-");
+  EXPECT_TRUE(ProcessInfoTable->CheckBoxes[1]->isChecked());
+  EXPECT_NE(ProcessInfoTable->Labels[1]->text().toStdString(), "-");
+  EXPECT_GT(ProcessInfoTable->Labels[1]->text().toDouble(), 0);
+  EXPECT_EQ(ProcessInfoTable->Labels[2]->text().toStdString(), "-");
   // The inspector is back; the file menu too.
   ASSERT_NE(IntegrationForm, nullptr);
   EXPECT_TRUE(F.miFile->isEnabled());
