@@ -4,10 +4,14 @@
 #include <QPointer>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cmath>
 #include <vector>
 
+#include "railway/RWTrack.h"
+#include "railway/RailVehicle.h"
 #include "railway/ui/RWParForm.h"
 #include "railway/ui/RailwaySession.h"
+#include "sim/shell/ui/DmSimulation.h"
 #include "sim/solvers/ui/IntegrationForm.h"
 
 namespace {
@@ -42,5 +46,10 @@ void InstallRailwayWindows() {
   };
   RailwayPageHooks.BeforeRun = [](QObject* Form) {
     if (auto* F = dynamic_cast<TRWParForm*>(Form)) F->ApplyDummyWagons();
+  };
+  // "coeffriction" set on a railway model is the tread friction of both
+  // rails, as the configuration's friction key gives it.
+  DmSimulationHooks.SetTrackFriction = [](double Value) {
+    if (RailTrack) RailTrack->FrictionLeft = RailTrack->FrictionRight = std::fabs(Value);
   };
 }

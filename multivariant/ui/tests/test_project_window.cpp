@@ -1704,19 +1704,26 @@ TEST_F(ProjectWindowTest, TheNewProjectDialogByItsKeys) {
                  if (Open) PressKey(N.DirectoryEdit, Qt::Key_Escape);
                });
     EXPECT_EQ(Open, R.StaysOpen);
-    if (R.StaysOpen) EXPECT_EQ(TextAfter.toStdString(), R.Folder.string());
+    if (R.StaysOpen) {
+      EXPECT_EQ(TextAfter.toStdString(), R.Folder.string());
+    }
     EXPECT_EQ(Result, R.Chosen ? R.Folder.string() : std::string());
     std::vector<std::string> Asked;
     for (const TMessageBoxRequest& M : TakeSilentMessages()) Asked.push_back(M.Text);
-    if (R.Question == 0)
+    if (R.Question == 0) {
       EXPECT_TRUE(Asked.empty()) << ::testing::PrintToString(Asked);
-    else
+    } else {
       EXPECT_EQ(Asked, std::vector<std::string>{
                            R.Question == 718 ? FormatText(LoadString(718), {R.Folder.string()})
                                              : LoadString(R.Question)});
-    if (R.Chosen) EXPECT_TRUE(fs::is_directory(R.Folder) && fs::is_empty(R.Folder));
+    }
+    if (R.Chosen) {
+      EXPECT_TRUE(fs::is_directory(R.Folder) && fs::is_empty(R.Folder));
+    }
     // No and Cancel leave the folder as it was.
-    if (!R.Chosen && R.Folder == Project) EXPECT_TRUE(fs::exists(Project / "multi.mvc"));
+    if (!R.Chosen && R.Folder == Project) {
+      EXPECT_TRUE(fs::exists(Project / "multi.mvc"));
+    }
   }
 }
 

@@ -437,6 +437,16 @@ class SimulProgramBase : public TRegistryTestFixture {
     Leave.stop();
   }
 
+  // Closes the main window Form as the user does (any modal window that
+  // comes up refused), then its model; no modal window came up that the
+  // test did not answer.
+  void CloseProgram(std::unique_ptr<TSimulationForm>& Form) {
+    SimProgAnswerModals([&] { Form->close(); }, [&](QWidget* M) { Refuse(M); });
+    Form.reset();
+    MainObject.CloseModel();
+    EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  }
+
   // The modal windows no row asks for, by class and caption.
   std::vector<std::string> Unexpected;
   void Refuse(QWidget* M) {
@@ -785,10 +795,7 @@ TEST_P(SimulProgramTest, TheMainWindowsCommandOpensItsWindow) {
   }
 
   // The user closes the main window; the program closes what is left.
-  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
-  Form.reset();
-  MainObject.CloseModel();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, SimulProgramTest, ::testing::ValuesIn(SimProgRows),
@@ -1568,9 +1575,7 @@ TEST_P(SimulProgramModelWindowsTest, ClosingTheModelLeavesNoFrameOfItsWindows) {
   EXPECT_EQ(Find(F, Row.IsWindow), nullptr);
   for (QWidget* L : F.Module->WindowList)
     EXPECT_TRUE(L->property("ProjectWindow").toBool()) << L->windowTitle().toStdString();
-  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
-  Form.reset();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
 }
 
 INSTANTIATE_TEST_SUITE_P(ModelWindows, SimulProgramModelWindowsTest,
@@ -2270,9 +2275,7 @@ TEST_F(SimulProgramWindowsTest, TheInspectorsVariablePageRecordsTheRun) {
   IntegrationSettings = SavedSettings;
   if (IntegrationForm != nullptr) CloseWindowWithFrame(IntegrationForm);
   SimProgPump();
-  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* W) { Refuse(W); });
-  Form.reset();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
 }
 
 namespace {
@@ -2326,9 +2329,7 @@ TEST_F(SimulProgramWindowsTest, TheInitialConditionsMarksArePictures) {
 
   CloseWindowWithFrame(I);
   SimProgPump();
-  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* W) { Refuse(W); });
-  Form.reset();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
 }
 
 namespace {
@@ -2767,9 +2768,7 @@ TEST_F(SimulProgramWindowsTest, TheFileMenusModelCommandsByMouseAndKeys) {
     }
     for (QMenu* M : F.findChildren<QMenu*>()) EXPECT_FALSE(M->isVisible()) << "a menu stays open";
   }
-  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
-  Form.reset();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
 }
 
 // The radio items dialog of a radio group, opened by "Значения" in the
@@ -3089,9 +3088,7 @@ TEST_F(SimulProgramWindowsTest, TheAnimationWindowsMenuKeysAndButtons) {
     EXPECT_TRUE(R.Shows());
     EXPECT_FALSE(W->PopupMenu->isVisible());
   }
-  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
-  Form.reset();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
 }
 
 // The orientation calculator of the main window ("Калькулятор ориентации..."
@@ -3209,9 +3206,7 @@ TEST_F(SimulProgramWindowsTest, TheOrientationCalculatorTakesTypedValues) {
     if (HasFatalFailure()) break;
     R.Check();
   }
-  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
-  Form.reset();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
 }
 
 namespace {
@@ -3324,9 +3319,7 @@ TEST_F(SimulProgramWindowsTest, TheOpenFormByMouseAndKeys) {
     EXPECT_TRUE(SamePath(F.ModelFolder(), R.Open.string())) << F.ModelFolder();
   }
   EXPECT_TRUE(F.MRUManager.Contains(Other.string()));
-  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
-  Form.reset();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
 }
 
 // The options dialog of the main window (F10) as a user fills it: boxes
@@ -3403,9 +3396,7 @@ TEST_F(SimulProgramWindowsTest, TheOptionsDialogByMouseAndKeys) {
       EXPECT_EQ(W->TempFolder, Temp.string());
     }
   SimulatorOptions() = Before;
-  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
-  Form.reset();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
 }
 
 // The control-panel editor's mouse work in the main window, one row per
@@ -3690,9 +3681,7 @@ TEST_F(SimulProgramWindowsTest, TheWindowListByKeyAndClicks) {
   for (int i = 0; i < L->ListView->topLevelItemCount(); ++i)
     EXPECT_NE(L->ListView->topLevelItem(i)->text(0).toStdString(), "") << i;
   L->close();
-  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
-  Form.reset();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
 }
 
 // The control panel's player opened from the main window ("Открыть пульт
@@ -3834,9 +3823,7 @@ TEST_F(SimulProgramWindowsTest, TheInspectorShowsItsPagesWholeAndInOrder) {
 
   CloseWindowWithFrame(I);
   SimProgPump();
-  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* W) { Refuse(W); });
-  Form.reset();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
 }
 
 // VxSimul started as a user starts it, on Qt's offscreen platform, which
@@ -4080,10 +4067,7 @@ TEST_F(SimulProgramRunTest, TheForceSetOfABodyShowsItsReactionsAndInertia) {
   EXPECT_TRUE(Asked) << "no parameters dialog";
   EXPECT_NE(V->Color, Before);
 
-  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
-  Form.reset();
-  MainObject.CloseModel();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
 }
 
 namespace {
@@ -4181,10 +4165,7 @@ TEST_P(SimulProgramReaderTest, EveryReaderOfTheBodiesHasTheOutputPassMade) {
   EXPECT_GE(Owed.size(), 4u);
   for (size_t k = 0; k < Owed.size(); ++k) EXPECT_EQ(Owed[k], !Row.Reads) << "point " << k;
 
-  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
-  Form.reset();
-  MainObject.CloseModel();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, SimulProgramReaderTest, ::testing::ValuesIn(SimProgReaderRows));
@@ -4513,10 +4494,7 @@ TEST_F(SimulProgramRunTest, TheContactWindowShowsTheContactThroughARun) {
     EXPECT_GT(S.P.Box.width(), S.Size.width() / 4) << SimProgText(S.P.Box);
   }
   EXPECT_TRUE(Paused);
-  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
-  Form.reset();
-  MainObject.CloseModel();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
 }
 
 namespace {
@@ -4663,10 +4641,7 @@ TEST_F(SimulProgramRunTest, TheRailwayWindowsTakeTheirKeys) {
   ASSERT_EQ(Said.size(), 1u);
   EXPECT_NE(Said[0].find("taken.rwc"), std::string::npos) << Said[0];
 
-  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
-  Form.reset();
-  MainObject.CloseModel();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
 
   // A wheelset whose joint turns by the angles 1, 3, 2 cannot move against
   // the inertial frame: the page does not offer it.
@@ -4689,10 +4664,7 @@ TEST_F(SimulProgramRunTest, TheRailwayWindowsTakeTheirKeys) {
   ASSERT_NE(P, nullptr);
   EXPECT_TRUE(P->PanelSmooth->isVisibleTo(P->tsCurve));
   EXPECT_FALSE(P->chkSC0Curve->isVisibleTo(P->PanelSmooth));
-  SimProgAnswerModals([&] { Form->close(); }, [&](QWidget* M) { Refuse(M); });
-  Form.reset();
-  MainObject.CloseModel();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
 }
 
 // The contact-patch window of examples/wheelset_curve as a user works it
@@ -4785,10 +4757,7 @@ TEST_F(SimulProgramRunTest, TheContactPatchWindowTakesItsClicksAndKeys) {
   EXPECT_TRUE(Kept.isNull() || !Kept->isVisible());
   EXPECT_EQ(F.MdiArea->subWindowList().size(), Subs - 1);
 
-  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
-  Form.reset();
-  MainObject.CloseModel();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
 }
 
 // The track irregularity generator as a user composes a profile in it from
@@ -4867,10 +4836,7 @@ TEST_F(SimulProgramRunTest, TheIrregularityGeneratorTakesItsClicksAndKeys) {
   EXPECT_TRUE(G->Components.empty());
   EXPECT_EQ(G->lvProfiles->topLevelItemCount(), 0);
 
-  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* M) { Refuse(M); });
-  Form.reset();
-  MainObject.CloseModel();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
 }
 
 namespace {
@@ -6068,9 +6034,7 @@ TEST_F(SimulProgramWindowsTest, ThePauseWindowsButtonsKeysAndMenuReachTheRun) {
   IntegrationSettings = SavedSettings;
   if (IntegrationForm != nullptr) CloseWindowWithFrame(IntegrationForm);
   SimProgPump();
-  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* W) { Refuse(W); });
-  Form.reset();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
 }
 
 // The inspector's identifier tools and information page with the mouse and
@@ -6208,9 +6172,7 @@ TEST_F(SimulProgramWindowsTest, TheInspectorsIdentifierToolsAndInformationByMous
 
   if (IntegrationForm != nullptr) CloseWindowWithFrame(IntegrationForm);
   SimProgPump();
-  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* W) { Refuse(W); });
-  Form.reset();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
 }
 
 namespace {
@@ -6426,7 +6388,50 @@ TEST_F(SimulProgramWindowsTest, TheInspectorsRecordingsAndForceToolsByMouseAndKe
   RunRecording = SavedRecording;
   if (IntegrationForm != nullptr) CloseWindowWithFrame(IntegrationForm);
   SimProgPump();
-  SimProgAnswerModals([&] { F.close(); }, [&](QWidget* W) { Refuse(W); });
-  Form.reset();
-  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  CloseProgram(Form);
+}
+
+// "coeffriction", an identifier of a railway model, set by a button of a
+// control panel is the tread friction of both rails of the track the run
+// uses.
+TEST_F(SimulProgramWindowsTest, AFrictionCoefficientSetByTheControlPanelReachesTheRails) {
+  const fs::path M = Dir / "Models" / "wheelset_friction";
+  fs::remove_all(M);
+  fs::create_directories(M);
+  for (const char* File : {"cone.wpf", "head.rpf", "last.rwc"})
+    fs::copy_file(railtest::BuiltModel() / File, M / File);
+  std::string Text = railtest::ReadModelText(railtest::BuiltModel() / "input.dat");
+  const size_t At = Text.find("cnst=(v0,");
+  ASSERT_NE(At, std::string::npos);
+  Text.insert(At, "cnst=(coeffriction, 0.25);\n  ");
+  ASSERT_TRUE(GenerateModelLibrary(M, Text));
+  std::ofstream(M / "friction.cp", std::ios::binary)
+      << "with main;\r\n  height=100;\r\n  width=200;\r\n"
+         "  with button;\r\n    left=10;\r\n    top=10;\r\n    width=75;\r\n    height=25;\r\n"
+         "    caption=\"F\";\r\n    identifiername=\"coeffriction\";\r\n    defvalue=0.4;\r\n"
+         "with end;\r\n";
+  std::unique_ptr<TSimulationForm> Form = StartWindow(M);
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  ASSERT_TRUE(RailTrack != nullptr);
+  ASSERT_NE(RailTrack->FrictionLeft, 0.4);  // the configuration's friction at the start
+  const TFileDialogHook Old = SetFileDialogHook(
+      [File = (M / "friction.cp").string()](const TFileDialogRequest&, std::string& Chosen) {
+        Chosen = File;
+        return true;
+      });
+  Trigger(F, "miOpenControlDesk");
+  SetFileDialogHook(Old);
+  auto* P = dynamic_cast<TFormCPPlayer*>(Find(F, SimProgIs<TFormCPPlayer>));
+  ASSERT_NE(P, nullptr);
+  ASSERT_EQ(P->Panel->ControlCount(), 1);
+  auto* V = dynamic_cast<TQtControlView*>(P->Panel->GetControl(0)->Control());
+  ASSERT_NE(V, nullptr);
+  QWidget* B = V->Widget();
+  QTest::mouseClick(B, Qt::LeftButton, {}, B->rect().center());
+  QApplication::processEvents();
+  EXPECT_EQ(MainObject.Model()->Identifiers->FindByName("coeffriction")->GetValue(), 0.4);
+  EXPECT_DOUBLE_EQ(RailTrack->FrictionLeft, 0.4);
+  EXPECT_DOUBLE_EQ(RailTrack->FrictionRight, 0.4);
+  CloseProgram(Form);
 }
