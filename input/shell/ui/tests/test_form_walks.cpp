@@ -240,7 +240,16 @@ class TFormWalkTest : public TMainWindowFixture {
       if (Model != nullptr) Model->IsChanged = false;
       R.Do();
       if (HasFatalFailure()) return;
-      EXPECT_TRUE(R.Took());
+      // What comes through the window system (the pointer's hints and
+      // cursors) may take a moment on a loaded machine.
+      QElapsedTimer Waited;
+      Waited.start();
+      bool Took = R.Took();
+      while (!Took && Waited.elapsed() < 3000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        Took = R.Took();
+      }
+      EXPECT_TRUE(Took);
       if (Model != nullptr) {
         EXPECT_EQ(Model->IsChanged, R.Changed);
       }
