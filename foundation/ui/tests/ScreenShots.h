@@ -26,6 +26,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
@@ -180,9 +181,9 @@ inline QRect ShownPart(const QWidget* W, const QWidget* Root) {
 // The items of a list, tree or table that show in its viewport and whose
 // text does not fit its cell (Qt cuts it with "…", or the edge of the
 // viewport or of the window cuts it): each with the width its delegate asks
-// for and the width the cell has. Lists in icon mode and trees that wrap
-// their texts are not measured; a list that wraps its texts must give each
-// row the height of its wrapped text.
+// for and the width the cell has. Lists in icon mode are not measured; a
+// list or tree that wraps its texts must give each row the height of its
+// wrapped text.
 inline std::vector<std::pair<QString, QString>> CutItems(const QAbstractItemView* V,
                                                          const QWidget* Root = nullptr) {
   std::vector<std::pair<QString, QString>> R;
@@ -190,9 +191,54 @@ inline std::vector<std::pair<QString, QString>> CutItems(const QAbstractItemView
   if (!M) return R;
   if (auto* L = qobject_cast<const QListView*>(V); L && L->viewMode() == QListView::IconMode)
     return R;
-  if (auto* T = qobject_cast<const QTreeView*>(V); T && T->wordWrap()) return R;
   const QRect Port = V->viewport()->rect() & ShownPart(V->viewport(), Root);
   if (Port.isEmpty()) return R;
+  // A tree that wraps its texts: each row inside the viewport and as high as
+  // its text wrapped to the room the row leaves it after its check box and
+  // picture; a word longer than that room is cut.
+  if (auto* T = qobject_cast<const QTreeView*>(V); T && T->wordWrap()) {
+    const QStyle* S = V->style();
+    const int Margin = S->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, V) + 1;
+    for (int r = 0; r < M->rowCount(V->rootIndex()) && r < 500; ++r) {
+      const QModelIndex I = M->index(r, 0, V->rootIndex());
+      const QRect Cell = V->visualRect(I);
+      const QString Text = I.data(Qt::DisplayRole).toString();
+      if (Cell.isEmpty() || !Cell.intersects(Port) || Text.isEmpty()) continue;
+      QStyleOptionViewItem O;
+      O.initFrom(V);
+      O.rect = Cell;
+      O.text = Text;
+      O.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::WrapText;
+      if (I.data(Qt::CheckStateRole).isValid())
+        O.features |= QStyleOptionViewItem::HasCheckIndicator;
+      // The picture takes the size the item delegate gives it: an icon's
+      // at most the view's icon size, an image's or pixmap's its own.
+      if (const QVariant Pic = I.data(Qt::DecorationRole); Pic.isValid() && !Pic.isNull()) {
+        O.features |= QStyleOptionViewItem::HasDecoration;
+        const int Small = S->pixelMetric(QStyle::PM_SmallIconSize, nullptr, V);
+        O.decorationSize = V->iconSize().isValid() ? V->iconSize() : QSize(Small, Small);
+        if (Pic.userType() == QMetaType::QIcon)
+          O.decorationSize =
+              O.decorationSize.boundedTo(qvariant_cast<QIcon>(Pic).actualSize(O.decorationSize));
+        else if (Pic.userType() == QMetaType::QImage)
+          O.decorationSize = qvariant_cast<QImage>(Pic).size();
+        else if (Pic.userType() == QMetaType::QPixmap)
+          O.decorationSize = qvariant_cast<QPixmap>(Pic).size();
+      }
+      const QRect Room = S->subElementRect(QStyle::SE_ItemViewItemText, &O, V);
+      const int Width = std::max(1, Room.width() - 2 * Margin);
+      const QRect Need =
+          V->fontMetrics().boundingRect(QRect(0, 0, Width, 100000), Qt::TextWordWrap, Text);
+      if (Cell.right() > Port.right() || Need.width() > Width || Need.height() > Cell.height())
+        R.emplace_back(Text, QString("needs %1x%2, has %3x%4 in a viewport %5 wide")
+                                 .arg(Need.width())
+                                 .arg(Need.height())
+                                 .arg(Width)
+                                 .arg(Cell.height())
+                                 .arg(Port.width()));
+    }
+    return R;
+  }
   // A list that wraps its texts: each row is no wider than the viewport and
   // as high as its text wrapped to the row's width.
   if (auto* L = qobject_cast<const QListView*>(V); L && L->wordWrap()) {

@@ -7,10 +7,12 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <string>
 #include <vector>
@@ -118,4 +120,42 @@ TEST(ScreenTexts, AListCutByTheEdgeOfItsWindowIsCut) {
   QApplication::processEvents();
   F = ScreenTexts::Faults(&D, true);
   EXPECT_TRUE(F.empty()) << F.front();
+}
+
+// In the strict rule, a tree that wraps its texts but keeps its rows one
+// line high cuts a caption longer than the tree is wide (Qt's own rows do
+// not grow with the wrapping); the rows made as high as the wrapped caption
+// show it whole, and a word longer than the row stays cut.
+TEST(ScreenTexts, AWrappingTreeWhoseRowsDoNotGrowIsCut) {
+  EnsureWidgetApp();
+  QDialog D;
+  auto* L = new QVBoxLayout(&D);
+  auto* Tree = new QTreeWidget;
+  Tree->setObjectName("tree");
+  Tree->setHeaderHidden(true);
+  Tree->setRootIsDecorated(false);
+  Tree->setWordWrap(true);
+  Tree->setUniformRowHeights(false);
+  Tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Tree->header()->setSectionResizeMode(QHeaderView::Stretch);
+  const QString Long = QString::fromUtf8("SteadyParam - Значение изменяемого идентификатора");
+  auto* Item = new QTreeWidgetItem(Tree, QStringList{Long});
+  Item->setCheckState(0, Qt::Checked);
+  new QTreeWidgetItem(Tree, QStringList{"q"});
+  L->addWidget(Tree);
+  D.resize(200, 200);
+  D.show();
+  QApplication::processEvents();
+  std::vector<std::string> F = ScreenTexts::Faults(&D, true);
+  ASSERT_EQ(F.size(), 1u);
+  EXPECT_NE(F[0].find("item tree \"SteadyParam"), std::string::npos) << F[0];
+  // Rows four lines high hold the caption wrapped.
+  Item->setSizeHint(0, QSize(100, 4 * Tree->fontMetrics().height() + 4));
+  Tree->doItemsLayout();
+  QApplication::processEvents();
+  F = ScreenTexts::Faults(&D, true);
+  EXPECT_TRUE(F.empty()) << F.front();
+  Item->setText(0, QString::fromUtf8("Значение_изменяемого_идентификатора_без_пробелов"));
+  QApplication::processEvents();
+  EXPECT_EQ(ScreenTexts::Faults(&D, true).size(), 1u);
 }

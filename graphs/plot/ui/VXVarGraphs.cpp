@@ -74,6 +74,8 @@ TVXVarGraphs::TVXVarGraphs(QWidget* Parent) : TVXCurvesGraphs(Parent) {
   auto* LL = new QVBoxLayout(PanelList);
   LL->setContentsMargins(0, 0, 0, 0);
   ListView = new TVXListView(PanelList);
+  // A caption longer than the list's room goes on in a further line.
+  ListView->SetWrappedCaptions(true);
   LL->addWidget(ListView);
   SplitterBasic->addWidget(PanelList);
   SplitterBasic->addWidget(PanelParent);
@@ -258,8 +260,8 @@ void TVXVarGraphs::FitListToCaptions() {
   if (ListAlign != 3 && ListAlign != 4) return;
   if (ListView->topLevelItemCount() == 0) return;
   const QScrollBar* Bar = ListView->verticalScrollBar();
-  const int Need = static_cast<const QAbstractItemView*>(ListView)->sizeHintForColumn(0) +
-                   2 * ListView->frameWidth() + (Bar && Bar->isVisible() ? Bar->width() : 0) + 2;
+  const int Need = ListView->CaptionsWidth() + 2 * ListView->frameWidth() +
+                   (Bar && Bar->isVisible() ? Bar->width() : 0) + 2;
   const int Whole = SplitterBasic->width() > 0 ? SplitterBasic->width() : width();
   const int Want = std::min(Need, std::max(150, Whole * 2 / 5));
   if (GetListSize(0) < Want) ApplyListSize(Want);

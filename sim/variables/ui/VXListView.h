@@ -22,8 +22,16 @@ class TVXListView : public QTreeWidget {
   TVXCustomDragObject* DoStartDrag();
   TVXCustomDragObject* CurrentDragObject() const { return DragObject.get(); }
 
+  // Captions longer than the list is wide go on at word breaks in further
+  // lines of their row, instead of being cut; the list never scrolls
+  // sideways then. CaptionsWidth is the width the captions ask for on one
+  // line each (the widest row).
+  void SetWrappedCaptions(bool Wrapped);
+  int CaptionsWidth();
+
  protected:
   void startDrag(Qt::DropActions Actions) override;
+  void resizeEvent(QResizeEvent* Event) override;
 
  private:
   std::unique_ptr<TVXCustomDragObject> DragObject;

@@ -640,7 +640,7 @@ TEST_F(LinearWindowsTest, EquilibriumStudyOverTheStiffness) {
     W.show();
     W.FullView();
     QApplication::processEvents();
-    SaveScreen(W, "linear_equilibrium_study.png");
+    SaveScreen(W, "linear_equilibrium_study.png", true);
   }
   ASSERT_EQ(Qs.size(), 10u);
   EXPECT_EQ(PickDuring, std::vector<bool>(10, false));

@@ -322,12 +322,40 @@ TEST_F(VarGraphsWindow, TheListFitsItsNames) {
   EXPECT_FALSE(ScreenTexts::CutItems(W.ListView).empty());
   W.FitListToCaptions();
   QApplication::processEvents();
-  EXPECT_TRUE(ScreenTexts::CutItems(W.ListView).empty());
+  for (const auto& [Text, Why] : ScreenTexts::CutItems(W.ListView))
+    ADD_FAILURE() << Text.toStdString() << ": " << Why.toStdString();
   EXPECT_LE(W.GetListSize(0), 800 * 2 / 5);
   W.SetListSize(300);
   QApplication::processEvents();
   W.FitListToCaptions();
   EXPECT_EQ(W.GetListSize(0), 300);
+}
+
+// A caption longer than two fifths of the window (a steady parameter with
+// its comment) goes on in a second line of its row rather than being cut;
+// the list keeps its share of the window and the plot the rest. Widened,
+// the window shows the caption on one line again.
+TEST_F(VarGraphsWindow, ALongCaptionGoesOnInItsRowsNextLine) {
+  TVXVarGraphs W;
+  W.resize(560, 380);
+  W.AddArrays({0, 1}, {0, 1}, "SteadyParam - Значение изменяемого идентификатора", 0, true,
+              false, 0);
+  W.AddArrays({0, 1}, {1, 0}, "q - ", 0, true, false, 0);
+  W.show();
+  QApplication::processEvents();
+  const auto Cut = ScreenTexts::CutItems(W.ListView);
+  EXPECT_TRUE(Cut.empty()) << Cut.front().first.toStdString() << ": "
+                           << Cut.front().second.toStdString();
+  EXPECT_LE(W.GetListSize(0), 560 * 2 / 5);
+  const int Line = W.ListView->fontMetrics().height();
+  QTreeWidgetItem* Long = W.ListView->topLevelItem(0);
+  EXPECT_GE(W.ListView->visualItemRect(Long).height(), 2 * Line);
+  EXPECT_LT(W.ListView->visualItemRect(W.ListView->topLevelItem(1)).height(), 2 * Line);
+  W.resize(1400, 380);
+  W.SetListSize(600);
+  QApplication::processEvents();
+  EXPECT_LT(W.ListView->visualItemRect(Long).height(), 2 * Line);
+  EXPECT_TRUE(ScreenTexts::CutItems(W.ListView).empty());
 }
 
 TEST_F(VarGraphsWindow, ListItemsAndPlacement) {
