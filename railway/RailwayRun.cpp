@@ -1180,6 +1180,11 @@ void InstallRailwayVehicle() {
     return R != nullptr && R[SideRec::Sliding] != 0;
   };
   H.TrackRelativeValue = [](const TVariableInfo& I) { return TrackRelativeValueOf(I); };
+  H.VehicleSpeed = [](double& Speed) {
+    if (!IsRailwayModel || !RailVehicle) return false;
+    Speed = RailVehicle->Speed;
+    return true;
+  };
   SetRailwayHooks(H);
   SimHooks.CreateRailWheels = [] { CreateRailWheels(); };
   SimHooks.FreeRailway = [] { FreeRailVehicle(); };

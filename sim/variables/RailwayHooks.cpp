@@ -45,3 +45,7 @@ double RailTrackRelativeValue(const TVariableInfo& Info) {
   return RailVehiclePresent() && Hooks().TrackRelativeValue ? Hooks().TrackRelativeValue(Info)
                                                             : 0.0;
 }
+
+bool RailVehicleSpeed(double& Speed) {
+  return RailVehiclePresent() && Hooks().VehicleSpeed && Hooks().VehicleSpeed(Speed);
+}

@@ -31,6 +31,9 @@ struct TRailwayHooks {
   // The value of a track-relative variable (kinematics of a body relative to
   // the track) at the current state.
   std::function<double(const TVariableInfo& Info)> TrackRelativeValue;
+  // The vehicle's speed when the open model is a railway vehicle; false
+  // otherwise.
+  std::function<bool(double& Speed)> VehicleSpeed;
 };
 
 // Installs the railway vehicle's answers; returns the record installed
@@ -46,3 +49,6 @@ double RailWheelSideQuantity(int32_t Wheelset, int32_t Quantity, int32_t Side);
 const double* RailWheelState(int32_t Wheelset, int32_t Side);
 bool RailInternalSlip(int32_t Wheelset, int32_t Side);
 double RailTrackRelativeValue(const TVariableInfo& Info);
+// The railway vehicle's speed into Speed; false (Speed untouched) without a
+// railway model.
+bool RailVehicleSpeed(double& Speed);

@@ -11,6 +11,7 @@
 #include "sim/solvers/RunCodes.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
+#include "sim/variables/RailwayHooks.h"
 #include "sim/variables/ResultLists.h"
 
 std::string CommentPrefix;
@@ -34,13 +35,27 @@ TRecording Recording;
 bool Installed = false;
 int32_t BatchDeleted = 0;
 
+// The speed answer of a railway model: its vehicle's speed.
+double VehicleSpeedAnswer() {
+  double Speed = 0;
+  RailVehicleSpeed(Speed);
+  return Speed;
+}
+
 bool StartRecording(int32_t Mode, bool) {
   Recording = TRecording{};
+  if (ProgramVariableList) ProgramVariableList->OnGetSpeed = nullptr;
   if (Mode == RunModeForceTest || !AutoSaveVariables || !RecordVariableResults ||
       !ProgramVariableList)
     return true;
   TVariableList& L = *ProgramVariableList;
-  L.OnGetSpeed = nullptr;
+  // A railway vehicle's speed turns the recorded times into the path: every
+  // variable of the list takes it as its path scale (the railway start has
+  // set the vehicle's speed before this observer).
+  if (double Speed = 0; RailVehicleSpeed(Speed)) {
+    L.OnGetSpeed = VehicleSpeedAnswer;
+    L.UpdateSpeed();
+  }
   Recording.SavedReactions = RunState.Reactions;
   if (L.NeedsReactions()) RunState.Reactions = true;
   if (!L.BeginRecording(!InBatchMode())) {
@@ -138,6 +153,8 @@ void InstallVariableListServices() {
         .string();
   };
   H.AttachHandlers = AttachVariableHandlers;
+  // A list file of a railway model names the vehicle's speed after "var".
+  H.RailwaySpeed = RailVehicleSpeed;
   SetVariableListHooks(std::move(H));
   AddRunObserver(
       {StartRecording, WriteRow, EndRecording, nullptr, [] { return Recording.Active; }});

@@ -63,6 +63,7 @@
 #include "sim/solvers/ui/IntegrationForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
 #include "sim/solvers/ui/PauseForm.h"
+#include "sim/variables/RailwayHooks.h"
 #include "sim/variables/ResultLists.h"
 
 namespace fs = std::filesystem;
@@ -1104,6 +1105,12 @@ QWidget* TSimulationForm::NewGraphWindow() {
         I->AbscissaName = Name;
   };
   W->OnResultFileWritten = [](const std::string& Igr) { ConvertIgrToSgr(Igr); };
+  // At a run's start the window's variables take the railway vehicle's
+  // speed as their path scale; 0 without a railway model.
+  W->OnGetSpeed = [] {
+    double Speed = 0;
+    return RailVehicleSpeed(Speed) ? Speed : 0.0;
+  };
   W->OnSetDefaultSettings = [](TGeneralGrParamFrm* D) {
     TGraphSettings G;
     G.AxesWidth = D->seAxesWidth->value();

@@ -125,6 +125,11 @@ TEST_F(RailwayVariables, EveryKindIsRecordedAndThePathIsTheDistanceAlongTheTrack
     ASSERT_EQ(Column(68, false)[k], Path[k]);
     ASSERT_EQ(S[k], Path[k]);
   }
+  // The recorded list names the vehicle's speed after "var": the model's
+  // v0, 10 m/s, the distance run over the time it took.
+  EXPECT_NEAR((Path.back() - Path.front()) / (C[0].back() - C[0].front()), 10, 0.1);
+  const std::string Tgr = ReadAll(Model / "rail.tgr");
+  EXPECT_EQ(Tgr.substr(0, Tgr.find_first_of("\r\n")), "var10");
   // Before the curve (10 m): the two wheels' normal forces hold the 1200 kg
   // wheelset up.
   double Mean = 0;

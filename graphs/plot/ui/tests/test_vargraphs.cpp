@@ -338,8 +338,8 @@ TEST_F(VarGraphsWindow, TheListFitsItsNames) {
 TEST_F(VarGraphsWindow, ALongCaptionGoesOnInItsRowsNextLine) {
   TVXVarGraphs W;
   W.resize(560, 380);
-  W.AddArrays({0, 1}, {0, 1}, "SteadyParam - Значение изменяемого идентификатора", 0, true,
-              false, 0);
+  W.AddArrays({0, 1}, {0, 1}, "SteadyParam - Значение изменяемого идентификатора", 0, true, false,
+              0);
   W.AddArrays({0, 1}, {1, 0}, "q - ", 0, true, false, 0);
   W.show();
   QApplication::processEvents();

@@ -1,0 +1,443 @@
+// VxSimul as a user starts it, for what runs through the main window's own
+// open path: a railway model's recordings and graphs at the vehicle's speed,
+// a multi-variant project opened from the main window and run with its
+// button, and the equilibrium study's variable dragged into a graph window.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "analysis/linear/ui/LinForm.h"
+#include "analysis/linear/ui/ParLimitsFrm.h"
+#include "apps/common/ui/ElemListFrm.h"
+#include "apps/common/ui/OpenFrm.h"
+#include "apps/vxsimul/program/tests/SimulProgramFixture.h"
+#include "foundation/Identifiers.h"
+#include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
+#include "foundation/ui/tests/ScreenShots.h"
+#include "graphs/plot/GraphCurve.h"
+#include "graphs/plot/ui/VXFilterGraphs.h"
+#include "model/PathCoordinate.h"
+#include "multivariant/Family.h"
+#include "multivariant/MultiVariantProject.h"
+#include "multivariant/tests/PendulumProject.h"
+#include "multivariant/ui/ProjectWindow.h"
+#include "platform/tests/support/FileText.h"
+#include "sim/analysis/tests/LinearTestModels.h"
+#include "sim/binding/RunObservers.h"
+#include "sim/errors/ErrorCodes.h"
+#include "sim/shell/RecentList.h"
+#include "sim/shell/SimulatorOptions.h"
+#include "sim/solvers/RunState.h"
+#include "sim/variables/VariableInfo.h"
+#include "sim/variables/VariableList.h"
+#include "sim/variables/ui/windows/VarListForm.h"
+#include "sim/varmodel/VariableLists.h"
+
+namespace {
+
+class SimulProgramStudiesTest : public SimulProgramBase {
+ protected:
+  void TearDown() override {
+    SetFileDialogHook({});
+    SimulProgramBase::TearDown();
+  }
+
+  // Runs the inspector I of F with its button "Интегрирование"; the box
+  // that tells of the end time and the end-of-run pause window are left,
+  // any other modal window refused.
+  void IntegrateFromInspector(TSimulationForm& F, QPointer<TIntegrationForm>& I) {
+    QTimer Leave;
+    QObject::connect(&Leave, &QTimer::timeout, [] {
+      if (PauseForm != nullptr && PauseForm->isVisible()) PauseForm->btnInterrupt->click();
+    });
+    Leave.start(20);
+    const QString EndOfTime = QString::fromStdString(GetErrorText(22));
+    SimProgAnswerModals(
+        [&] {
+          SimProgClick(I->btnIntegration, I->btnIntegration->rect().center());
+          EXPECT_TRUE(SimProgPumpUntil(
+              [&] { return I.isNull() && IntegrationForm != nullptr && !F.RunFromRequest; },
+              120000));
+        },
+        [&](QWidget* W) {
+          if (auto* B = qobject_cast<QMessageBox*>(W); B != nullptr && B->text() == EndOfTime)
+            SimProgDismiss(W);
+          else
+            Refuse(W);
+        });
+    Leave.stop();
+  }
+};
+
+// The number that follows Key in Text ("cnst=(v0, 10" gives 10).
+double SimRailNumberAfter(const std::string& Text, const std::string& Key) {
+  const size_t At = Text.find(Key);
+  if (At == std::string::npos) return NAN;
+  return std::stod(Text.substr(At + Key.size()));
+}
+
+// The first line of a file.
+std::string SimRailFirstLine(const fs::path& File) {
+  const std::string Text = ReadAll(File);
+  return Text.substr(0, Text.find_first_of("\r\n"));
+}
+
+}  // namespace
+
+// examples/wheelset_curve run from the inspector of the main window, with
+// the inspector's recording list (the path run by the left wheel and the
+// wheelset's coordinate along the track) and a graph window ("Граф." chosen
+// in the menu) holding the path, dragged there with the mouse. The run
+// gives every recorded variable and the graph window's live variable the
+// vehicle's speed as their path scale: the model's v0, and the distance the
+// wheelset ran over the time it took. The recording's list file names that
+// speed after "var", so the recorded variables read it back.
+TEST_F(SimulProgramStudiesTest, ARailwayRunGivesItsRecordingAndGraphTheVehiclesSpeed) {
+  const fs::path M = SimProgExample(Dir, "wheelset_curve");
+  ASSERT_TRUE(fs::exists(M / "VxTask.so")) << "the model library was not built";
+  const double V0 = SimRailNumberAfter(
+      ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "wheelset_curve" / "input.dat"), "cnst=(v0,");
+  ASSERT_GT(V0, 1.0);
+  std::ofstream(M / "rail.var", std::ios::binary)
+      << "var\r\nwith page;\r\n  name=\"rail\";\r\n"
+         "with grvar;\r\n  name=path;\r\n  subs=1; ielem=1;\r\n  type=loco;\r\n"
+         "    wset=1; ltype=68;\r\n    wheel=left;\r\n"
+         "with grvar;\r\n  name=x;\r\n  subs=1; ielem=1;\r\n  type=coor; loctype=coor;\r\n"
+         "with end;\r\n";
+  bool Opened = false;
+  std::unique_ptr<TSimulationForm> Form = StartWindow(M, &Opened, QSize(1260, 980));
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(Opened);
+  ASSERT_TRUE(IsRailwayModel);
+  const bool SavedAuto = AutoSaveVariables;
+  const TIntegrationSettings SavedSettings = IntegrationSettings;
+
+  EXPECT_EQ(SimProgChooseAction(F, F.Item("miGraphic")), "menu");
+  QPointer<TVXFilterGraphs> Graph = SimProgChild<TVXFilterGraphs>(F);
+  ASSERT_NE(Graph, nullptr);
+  QWidget* Run = SimProgToolButton(F, "tbtnSimulationRun");
+  ASSERT_NE(Run, nullptr);
+  SimProgClick(Run, Run->rect().center());
+  SimProgPump();
+  QPointer<TIntegrationForm> I = IntegrationForm;
+  ASSERT_FALSE(I.isNull());
+  SimProgClickTab(I->pcIntegrator, I->tsAutoVars);
+  ASSERT_NE(ProgramVariableList, nullptr);
+  TVarListForm* L = ProgramVariableList->Form;
+  ASSERT_NE(L, nullptr);
+  SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
+    Chosen = (M / "rail.var").string();
+    return true;
+  });
+  SimProgClick(L->btnOpen, L->btnOpen->rect().center());
+  SimProgPump();
+  ASSERT_EQ(L->ListView->topLevelItemCount(), 2);
+  L->edTrgName->setFocus();
+  L->edTrgName->selectAll();
+  QTest::keyClicks(L->edTrgName, "rail1");
+  QTest::keyClick(L->edTrgName, Qt::Key_Return);
+  ASSERT_EQ(L->TargetName, "rail1");
+  if (I->cbUseAutoVars->isChecked()) SimProgClick(I->cbUseAutoVars, QPoint(6, 6));
+  SimProgClick(I->cbUseAutoVars, QPoint(6, I->cbUseAutoVars->height() / 2));
+  ASSERT_TRUE(I->cbUseAutoVars->isChecked());
+  F.MdiArea->tileSubWindows();
+  SimProgPump();
+  SimProgDragUntil(L->ListView, {0}, Graph->PaintBox, Graph->PaintBox->rect().center(),
+                   [&] { return Graph->VariableCount() > 0; });
+  ASSERT_EQ(Graph->VariableCount(), 1);
+
+  // The recording list's path scale while the run records.
+  double Recording = 0;
+  TRunObserver O;
+  O.Output = [&](double) {
+    if (Recording == 0 && ProgramVariableList->GetVariable(0) != nullptr)
+      Recording = ProgramVariableList->GetVariable(0)->PathScale;
+  };
+  const int32_t Id = AddRunObserver(O);
+  IntegrationSettings.EndTime = 0.4;
+  IntegrationSettings.OutputStep = 0.02;
+  IntegrationSettings.Method = MethodBDF;
+  IntegrateFromInspector(F, I);
+  RemoveRunObserver(Id);
+  EXPECT_EQ(F.LastRunCode, 0);
+
+  // Distance over time, as the recording has it.
+  const std::vector<std::vector<float>> C = ResultColumns(M / "rail1.sgr", 3);
+  ASSERT_EQ(C.size(), 3u);
+  ASSERT_GE(C[0].size(), 15u);
+  const double Ran = (double(C[1].back()) - C[1].front()) / (double(C[0].back()) - C[0].front());
+  EXPECT_NEAR(Ran, V0, 0.01 * V0);
+  EXPECT_DOUBLE_EQ(Recording, V0);
+  EXPECT_EQ(SimRailFirstLine(M / "rail1.tgr"), "var" + std::to_string(int(V0)));
+  for (int32_t k = 0; k < 2; ++k) {
+    const TVariableInfo* Info = ProgramVariableList->GetVariable(k);
+    ASSERT_NE(Info, nullptr);
+    EXPECT_DOUBLE_EQ(Info->PathScale, V0) << Info->Name;
+  }
+  const TVariableInfo* Live = Graph->GetVariable(0)->Info();
+  ASSERT_NE(Live, nullptr);
+  EXPECT_FALSE(Live->FromFile);
+  EXPECT_DOUBLE_EQ(Live->PathScale, V0);
+
+  AutoSaveVariables = SavedAuto;
+  IntegrationSettings = SavedSettings;
+  I = IntegrationForm;
+  if (!I.isNull()) SimProgClick(I->btnExitIntegration, I->btnExitIntegration->rect().center());
+  SimProgPump();
+  CloseProgram(Form);
+}
+
+// A project of the pendulum whose level varies the rod length over 0.5 and
+// 1 m, made beside the program, opened from the main window with
+// "Сканирование: открыть проект..." chosen in the menus (its folder clicked
+// in the open form, then "OK"); the run page's tab clicked and
+// "Запустить" clicked with the mouse: both experiments run, the gauge and
+// the protocol say so, and each recording swings with the exact period of
+// its length, whose value the experiment's parameter copy holds.
+TEST_F(SimulProgramStudiesTest, AProjectOpenedFromTheMainWindowRunsWithItsButton) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  std::ofstream(Model / "last.icf") << "icf\nwith integr;\n"
+                                       "tout = 3; step = 0.01; error = 1e-6; method = bdf;\n"
+                                       "with end;\n";
+  const fs::path Folder = Dir / "Projects" / "lengths";
+  const std::vector<double> Ls{0.5, 1.0};
+  {
+    TMultiVariantCalculation P;
+    fs::create_directories(Folder);
+    P.SetProjectFolder(Folder);
+    ASSERT_TRUE(P.CopyModelToFamily(Model, "pend", false));
+    TFamily* Fam = P.AddFamily();
+    ASSERT_TRUE(Fam->SetFolder("pend"));
+    std::ofstream Xv(Fam->FamilyFile(".xv"), std::ios::binary);
+    const double State[2] = {Theta0, 0.0};
+    Xv.write("xv1", 3);
+    Xv.write(reinterpret_cast<const char*>(State), sizeof State);
+    Xv.close();
+    TVariableParameter* L = Fam->AddLevel()->AddParameter();
+    L->Name = "l";
+    for (double l : Ls) L->ValueList.AddValue(false, l);
+    P.SetSaveXva(true);
+    ASSERT_TRUE(P.SaveProject());
+  }
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  SimulatorOptions().LastMVCPathes = Folder.parent_path().string();
+
+  bool FormShown = false;
+  SimProgAnswerModals([&] { EXPECT_EQ(SimProgChooseAction(F, F.Item("miMvcOpen")), "menu"); },
+                      [&](QWidget* M) {
+                        auto* O = dynamic_cast<TOpenForm*>(M);
+                        if (O == nullptr) return Refuse(M);
+                        FormShown = true;
+                        SimProgPumpUntil([&] { return !O->Scanning() && !O->ScanPending(); },
+                                         10000);
+                        QTreeWidgetItem* Node = nullptr;
+                        for (QTreeWidgetItemIterator It(O->tvObjects); *It != nullptr; ++It)
+                          if ((*It)->text(0) == "lengths") Node = *It;
+                        if (Node == nullptr) return Refuse(M);
+                        O->tvObjects->scrollToItem(Node);
+                        QTest::mouseClick(O->tvObjects->viewport(), Qt::LeftButton, {},
+                                          O->tvObjects->visualItemRect(Node).center());
+                        QTest::mouseClick(O->btnOK, Qt::LeftButton, {}, O->btnOK->rect().center());
+                        if (O->isVisible()) O->reject();
+                      });
+  SimProgPump();
+  ASSERT_TRUE(FormShown);
+  ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
+  QPointer<TFormMVC> W = SimProgChild<TFormMVC>(F);
+  ASSERT_NE(W, nullptr) << "no project window opened";
+  ASSERT_NE(W->Project, nullptr);
+  EXPECT_TRUE(SamePath(W->Project->ProjectFolder.string(), Folder.string()));
+  SimProgClickTab(W->PageControl, W->PageControl->widget(3));
+  ASSERT_EQ(W->PageControl->currentIndex(), 3);
+  ASSERT_TRUE(W->btnRun->isVisible() && W->btnRun->isEnabled());
+  EXPECT_EQ(W->btnRun->text().toStdString(), LoadString(20019));
+  EXPECT_EQ(W->Gauge->maximum(), 2);
+  // The end of the run is told in a box.
+  std::vector<std::string> Told;
+  SimProgAnswerModals(
+      [&] {
+        SimProgClick(W->btnRun, W->btnRun->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil([&] { return !W->Project->Running; }, 120000));
+      },
+      [&](QWidget* M) {
+        auto* B = qobject_cast<QMessageBox*>(M);
+        if (B == nullptr) return Refuse(M);
+        Told.push_back(B->text().toStdString());
+        SimProgDismiss(M);
+      });
+  EXPECT_EQ(Told, std::vector<std::string>{LoadString(20018)});
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  EXPECT_EQ(W->Project->DoneExperimentCount(), 2);
+  EXPECT_EQ(W->Gauge->value(), 2);
+  EXPECT_EQ(W->lbProgress->text().toStdString(), LoadString(20024) + " 2/2");
+  EXPECT_FALSE(W->btnRun->isEnabled());
+  const std::string Memo = W->MemoProtocol->toPlainText().toStdString();
+  auto Count = [&](const std::string& S) {
+    size_t N = 0;
+    for (size_t P = Memo.find(S); P != std::string::npos; P = Memo.find(S, P + 1)) ++N;
+    return N;
+  };
+  EXPECT_EQ(Count(LoadString(20011)), 2u) << Memo;
+  EXPECT_EQ(Count(LoadString(20014)), 2u) << Memo;
+  const std::vector<TStored> Stored = ReadProgressFile(Folder / "progress.xml");
+  ASSERT_EQ(Stored.size(), 2u);
+  std::vector<double> Seen;
+  for (const TStored& E : Stored) {
+    SCOPED_TRACE(E.FileName);
+    const fs::path D = Folder / "pend";
+    const double l = E.Values.at("l");
+    Seen.push_back(l);
+    EXPECT_DOUBLE_EQ(ParValue(D / (E.FileName + ".xvp"), "l"), l);
+    const std::vector<double> Per = Periods(D / (E.FileName + ".xva"));
+    ASSERT_GE(Per.size(), 1u);
+    for (double p : Per) EXPECT_NEAR(p / ExactPeriod(l, 2), 1.0, 1e-4) << "l " << l;
+  }
+  std::sort(Seen.begin(), Seen.end());
+  EXPECT_EQ(Seen, Ls);
+  // The project goes with its window; the model's commands come back.
+  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
+  SimProgPump();
+  CloseProgram(Form);
+}
+
+// The equilibrium study of a block of 2 kg on a vertical slide held by a
+// spring k, gravity down, as a user makes it in the main window: "Граф."
+// and "Линейный анализ..." chosen in the menus, the equilibrium page's tab
+// clicked, k picked with a click in the identifier's drop-down, the limits
+// 100 and 1000 and 10 points typed, "SteadyParam" dragged from the page's
+// list and the slide's coordinate q from the variable list window into the
+// graph window with the mouse, "Старт" clicked. The graph draws q = -m g / k
+// over k, and its list shows both captions whole.
+TEST_F(SimulProgramStudiesTest, TheEquilibriumStudyDrawsIntoAGraphWindowByTheMouse) {
+  const fs::path M = Dir / "Models" / "slide";
+  ASSERT_TRUE(
+      GenerateModelLibrary(M, SlideOscillatorModel("  cnst=(k, 8);\n  cnst=(c, 0.4);\n", "2")));
+  std::ofstream(M / "q.var", std::ios::binary)
+      << "var\r\nwith page;\r\n  name=\"q\";\r\nwith grvar;\r\n  name=q;\r\n"
+         "  comment=\"ход ползуна\";\r\n  subs=1; ielem=1;\r\n  type=coor; loctype=coor;\r\n"
+         "with end;\r\n";
+  std::unique_ptr<TSimulationForm> Form = StartWindow(M, nullptr, QSize(1260, 980));
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  EXPECT_EQ(SimProgChooseAction(F, F.Item("miGraphic")), "menu");
+  QPointer<TVXFilterGraphs> Graph = SimProgChild<TVXFilterGraphs>(F);
+  ASSERT_NE(Graph, nullptr);
+  SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
+    Chosen = (M / "q.var").string();
+    return true;
+  });
+  EXPECT_EQ(SimProgChooseAction(F, F.Item("miVarsList")), "menu");
+  QPointer<TVarListForm> List = SimProgChild<TVarListForm>(F);
+  ASSERT_NE(List, nullptr);
+  SimProgClick(List->btnOpen, List->btnOpen->rect().center());
+  SimProgPump();
+  ASSERT_EQ(List->ListView->topLevelItemCount(), 1);
+  EXPECT_EQ(SimProgChooseAction(F, F.Item("miLinearAnalysis")), "menu");
+  QPointer<TLinForm> Lin = SimProgChild<TLinForm>(F);
+  ASSERT_NE(Lin, nullptr);
+  F.MdiArea->tileSubWindows();
+  SimProgPump();
+  SimProgClickTab(Lin->PageControl, Lin->tsSteadyCalc);
+  TParLimitsFrm& P = *Lin->ParLimits;
+  ASSERT_TRUE(P.lvVars->isVisible());
+
+  // k picked in the drop-down that a click on the field opens.
+  QTimer Pick;
+  QObject::connect(&Pick, &QTimer::timeout, [&] {
+    for (QWidget* W : QApplication::topLevelWidgets()) {
+      auto* E = dynamic_cast<TElemListFrm*>(W);
+      if (E == nullptr || !E->isVisible()) continue;
+      for (QTreeWidgetItemIterator It(E->TreeView1); *It != nullptr; ++It)
+        if ((*It)->childCount() == 0 && (*It)->text(0).startsWith("k")) {
+          E->TreeView1->scrollToItem(*It);
+          QTest::mouseClick(E->TreeView1->viewport(), Qt::LeftButton, {},
+                            E->TreeView1->visualItemRect(*It).center());
+          return;
+        }
+    }
+  });
+  Pick.start(20);
+  SimProgClick(P.ceIdentifier, P.ceIdentifier->rect().center());
+  SimProgPumpUntil([&] { return P.Identifier != nullptr; }, 10000);
+  Pick.stop();
+  ASSERT_NE(P.Identifier, nullptr);
+  EXPECT_EQ(P.Identifier->Name, std::string("k"));
+  auto TypeInto = [](QWidget* W, const QString& Text) {
+    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
+    if (auto* E = qobject_cast<QLineEdit*>(W)) E->selectAll();
+    if (auto* S = qobject_cast<QAbstractSpinBox*>(W)) S->selectAll();
+    QTest::keyClicks(W, Text);
+    QTest::keyClick(W, Qt::Key_Return);
+  };
+  TypeInto(P.ceLeftLimit, "100");
+  TypeInto(P.ceRightLimit, "1000");
+  TypeInto(P.senPoints, "10");
+  EXPECT_DOUBLE_EQ(P.Left, 100);
+  EXPECT_DOUBLE_EQ(P.Right, 1000);
+  EXPECT_EQ(P.N, 10);
+
+  SimProgDragUntil(P.lvVars, {0}, Graph->PaintBox, Graph->PaintBox->rect().center(),
+                   [&] { return Graph->VariableCount() > 0; });
+  SimProgDragUntil(List->ListView, {0}, Graph->PaintBox, Graph->PaintBox->rect().center(),
+                   [&] { return Graph->VariableCount() > 1; });
+  ASSERT_EQ(Graph->VariableCount(), 2);
+  ASSERT_TRUE(Graph->GetVariable(0)->Curve->IsAbscissa());
+
+  const QString Done = QString::fromStdString(LoadString(95));
+  SimProgAnswerModals(
+      [&] { SimProgClick(Lin->btnSteadyStart, Lin->btnSteadyStart->rect().center()); },
+      [&](QWidget* W) {
+        if (auto* B = qobject_cast<QMessageBox*>(W); B != nullptr && B->text() == Done)
+          SimProgDismiss(W);
+        else
+          Refuse(W);
+      });
+  SimProgPump();
+  const TGraphCurve& K = *Graph->GetVariable(0)->Curve;
+  const TGraphCurve& Q = *Graph->GetVariable(1)->Curve;
+  ASSERT_EQ(K.Count(), 10);
+  ASSERT_EQ(Q.Count(), 10);
+  for (size_t i = 0; i < 10; ++i) {
+    const double k = 100 + 100 * double(i);
+    EXPECT_FLOAT_EQ((*K.YValues)[i], float(k));
+    EXPECT_NEAR((*Q.YValues)[i], -2 * 9.81 / k, 1e-6) << k;
+  }
+  // The list shows each caption whole at the window's size.
+  Graph->FullView();
+  SimProgPump();
+  const auto Cut = ScreenTexts::CutItems(Graph->ListView);
+  EXPECT_TRUE(Cut.empty()) << Cut.front().first.toStdString() << ": "
+                           << Cut.front().second.toStdString();
+  ExpectScreenTexts(*Graph, "equilibrium study graph", true);
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  // The main window closes once the linear analysis has gone.
+  Lin->parentWidget()->close();
+  SimProgPumpUntil([&] { return Lin.isNull(); }, 5000);
+  CloseProgram(Form);
+}
