@@ -1180,6 +1180,7 @@ void InstallRailwayVehicle() {
     return R != nullptr && R[SideRec::Sliding] != 0;
   };
   H.TrackRelativeValue = [](const TVariableInfo& I) { return TrackRelativeValueOf(I); };
+  H.Speed = [] { return RailVehicle ? RailVehicle->Speed : 0.0; };
   SetRailwayHooks(H);
   SimHooks.CreateRailWheels = [] { CreateRailWheels(); };
   SimHooks.FreeRailway = [] { FreeRailVehicle(); };

@@ -45,3 +45,5 @@ double RailTrackRelativeValue(const TVariableInfo& Info) {
   return RailVehiclePresent() && Hooks().TrackRelativeValue ? Hooks().TrackRelativeValue(Info)
                                                             : 0.0;
 }
+
+double RailVehicleSpeed() { return RailVehiclePresent() && Hooks().Speed ? Hooks().Speed() : 0.0; }

@@ -31,6 +31,8 @@ struct TRailwayHooks {
   // The value of a track-relative variable (kinematics of a body relative to
   // the track) at the current state.
   std::function<double(const TVariableInfo& Info)> TrackRelativeValue;
+  // The vehicle's speed (the path travelled per second of model time).
+  std::function<double()> Speed;
 };
 
 // Installs the railway vehicle's answers; returns the record installed
@@ -46,3 +48,5 @@ double RailWheelSideQuantity(int32_t Wheelset, int32_t Quantity, int32_t Side);
 const double* RailWheelState(int32_t Wheelset, int32_t Side);
 bool RailInternalSlip(int32_t Wheelset, int32_t Side);
 double RailTrackRelativeValue(const TVariableInfo& Info);
+// The vehicle's speed, 0 without a vehicle.
+double RailVehicleSpeed();

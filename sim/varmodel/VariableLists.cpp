@@ -11,6 +11,7 @@
 #include "sim/solvers/RunCodes.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
+#include "sim/variables/RailwayHooks.h"
 #include "sim/variables/ResultLists.h"
 
 std::string CommentPrefix;
@@ -40,7 +41,12 @@ bool StartRecording(int32_t Mode, bool) {
       !ProgramVariableList)
     return true;
   TVariableList& L = *ProgramVariableList;
+  // A railway vehicle's speed is the path scale of every variable.
   L.OnGetSpeed = nullptr;
+  if (RailVehiclePresent()) {
+    L.OnGetSpeed = RailVehicleSpeed;
+    L.UpdateSpeed();
+  }
   Recording.SavedReactions = RunState.Reactions;
   if (L.NeedsReactions()) RunState.Reactions = true;
   if (!L.BeginRecording(!InBatchMode())) {
@@ -133,6 +139,12 @@ void InstallVariableListServices() {
   Installed = true;
   TVariableListHooks H;
   H.ModelOpen = [] { return MainObject.IsOpen(); };
+  // The header of a written list carries the vehicle's speed.
+  H.RailwaySpeed = [](double& Speed) {
+    if (!RailVehiclePresent()) return false;
+    Speed = RailVehicleSpeed();
+    return true;
+  };
   H.DefaultListFile = [] {
     return (std::filesystem::path(ModelsFolder) / CurrentModelName / (CurrentModelName + ".var"))
         .string();

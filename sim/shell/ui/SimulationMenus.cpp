@@ -63,6 +63,7 @@
 #include "sim/solvers/ui/IntegrationForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
 #include "sim/solvers/ui/PauseForm.h"
+#include "sim/variables/RailwayHooks.h"
 #include "sim/variables/ResultLists.h"
 
 namespace fs = std::filesystem;
@@ -1104,6 +1105,9 @@ QWidget* TSimulationForm::NewGraphWindow() {
         I->AbscissaName = Name;
   };
   W->OnResultFileWritten = [](const std::string& Igr) { ConvertIgrToSgr(Igr); };
+  // A run stores the railway vehicle's speed as the path scale of the
+  // window's variables; without a vehicle the path stays the time.
+  W->OnGetSpeed = [] { return RailVehiclePresent() ? RailVehicleSpeed() : 1.0; };
   W->OnSetDefaultSettings = [](TGeneralGrParamFrm* D) {
     TGraphSettings G;
     G.AxesWidth = D->seAxesWidth->value();
