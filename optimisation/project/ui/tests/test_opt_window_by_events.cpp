@@ -1,0 +1,84 @@
+// The optimisation window's run controls reached as a user reaches them,
+// by the mouse on the saved spring-mass project: the method's radio
+// button, "Запустить" and "Остановить", and "Очистить протокол" of the
+// protocol's pop-up menu.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+
+#include "foundation/LangTable.h"
+#include "optimisation/project/ui/OptMainForm.h"
+#include "optimisation/project/ui/tests/TaskWindowFixture.h"
+#include "platform/ui/tests/RealEvents.h"
+
+namespace {
+
+class OptWindowByEvents : public TaskWindowTest {
+ protected:
+  OptWindowByEvents() : TaskWindowTest(vPlain) {}
+};
+
+// Powell's search chosen by its radio button and started by "Запустить":
+// "Остановить" clicked at its first point stops it there (the stop text, no
+// result box); the protocol's menu empties the protocol; started again it
+// runs to its result (text 20321).
+TEST_F(OptWindowByEvents, TheRunButtonsAndTheProtocolMenuByTheMouse) {
+  MakeTask(Temp.Path / "opt" / "task", vPlain);
+  MakeOptimumProject(Temp.Path / "opt");
+  std::unique_ptr<TFormOptMain> W(OpenOptProjectWindow((Temp.Path / "opt").string()));
+  ASSERT_NE(W, nullptr);
+  TOptimumCalculation& P = *W->Project;
+  W->resize(900, 620);
+  W->show();
+  QApplication::processEvents();
+  ClickTab(W->PageControlMain, W->PageControlMain->indexOf(W->tsRun));
+  ASSERT_EQ(W->PageControlMain->currentWidget(), W->tsRun);
+  ClickControl(W->MethodItems[3]);
+  EXPECT_EQ(P.MethodChoice, 3);
+  Boxes();
+
+  int32_t Points = 0;
+  P.OnEvaluated = [&](const TOptDoubleArray&, double) {
+    EXPECT_FALSE(W->btnStart->isEnabled());
+    EXPECT_TRUE(W->btnStop->isEnabled());
+    if (++Points == 1) ClickControl(W->btnStop);
+  };
+  ClickControl(W->btnStart);
+  EXPECT_LE(Points, 2);
+  EXPECT_TRUE(W->Stopped);
+  EXPECT_NE(Memo(*W).find(LoadString(20327)), std::string::npos) << Memo(*W);
+  EXPECT_FALSE(Boxed(Boxes(), 20321));
+  EXPECT_TRUE(W->btnStart->isEnabled());
+  EXPECT_FALSE(W->btnStop->isEnabled());
+
+  // The protocol's pop-up menu by a right click, its item by a click.
+  QWidget* V = W->MemoProtocol->viewport();
+  const QPoint At = V->rect().center();
+  QContextMenuEvent E(QContextMenuEvent::Mouse, At, V->mapToGlobal(At));
+  QApplication::sendEvent(V, &E);
+  QApplication::processEvents();
+  auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(Menu, nullptr);
+  QAction* Clear = Menu->findChild<QAction*>("miProtocolClear");
+  ASSERT_NE(Clear, nullptr);
+  QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(Clear).center());
+  QApplication::processEvents();
+  EXPECT_TRUE(Memo(*W).empty());
+
+  P.OnEvaluated = nullptr;
+  ClickControl(W->btnStart);
+  EXPECT_FALSE(W->Stopped);
+  EXPECT_NE(Memo(*W).find(LoadString(20324)), std::string::npos) << Memo(*W);
+  EXPECT_TRUE(Boxed(Boxes(), 20321));
+}
+
+}  // namespace
