@@ -1796,9 +1796,6 @@ TEST_F(LinearWindowsTest, TheEquilibriumAndForceAnalysisPagesTakeClicksAndKeys) 
   F.show();
   F.resize(1024, 700);
   ASSERT_TRUE(F.OpenObject((Models->Path / "oscillator").string(), false, false));
-  const double kb = 40, cb = 3;
-  SetIdent("kb", kb);
-  SetIdent("cb", cb);
   F.Item("miLinearAnalysis")->trigger();
   ASSERT_NE(LinForm, nullptr);
   QPointer<TLinForm> L = LinForm;
@@ -1843,6 +1840,9 @@ TEST_F(LinearWindowsTest, TheEquilibriumAndForceAnalysisPagesTakeClicksAndKeys) 
   ASSERT_TRUE(L->close());
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
+  const double kb = 40, cb = 3;
+  SetIdent("kb", kb);
+  SetIdent("cb", cb);
   F.Item("mifAnalysis")->trigger();
   QPointer<TfAnalysisForm> W;
   for (QMdiSubWindow* Sub : F.MdiArea->subWindowList())

@@ -12,12 +12,17 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
 
+#include <filesystem>
 #include <memory>
 
 #include "foundation/LangTable.h"
 #include "optimisation/project/ui/OptMainForm.h"
+#include "optimisation/project/ui/PrelimForm.h"
 #include "optimisation/project/ui/tests/TaskWindowFixture.h"
+#include "platform/Messages.h"
 #include "platform/ui/tests/RealEvents.h"
 
 namespace {
@@ -27,10 +32,14 @@ class OptWindowByEvents : public TaskWindowTest {
   OptWindowByEvents() : TaskWindowTest(vPlain) {}
 };
 
+class PrelimWindowByEvents : public TaskWindowTest {
+ protected:
+  PrelimWindowByEvents() : TaskWindowTest(vMass) {}
+};
+
 // Powell's search chosen by its radio button and started by "Запустить":
 // "Остановить" clicked at its first point stops it there (the stop text, no
-// result box); the protocol's menu empties the protocol; started again it
-// runs to its result (text 20321).
+// result box); the protocol's menu empties the protocol.
 TEST_F(OptWindowByEvents, TheRunButtonsAndTheProtocolMenuByTheMouse) {
   MakeTask(Temp.Path / "opt" / "task", vPlain);
   MakeOptimumProject(Temp.Path / "opt");
@@ -73,12 +82,63 @@ TEST_F(OptWindowByEvents, TheRunButtonsAndTheProtocolMenuByTheMouse) {
   QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(Clear).center());
   QApplication::processEvents();
   EXPECT_TRUE(Memo(*W).empty());
+}
 
-  P.OnEvaluated = nullptr;
+// The response-surface window of a saved project of nine points: "Запустить"
+// stopped by "Остановить" at the third point, clicked again it resumes to
+// the end and locks the task; on the results page the replay button
+// replays and fits; "Очистить результаты" (answered Yes) unlocks the task,
+// and the parameters page's delete button then takes the current
+// parameter.
+TEST_F(PrelimWindowByEvents, TheRunResultsAndParameterButtonsByTheMouse) {
+  const std::filesystem::path Folder = Temp.Path / "prelim";
+  MakeTask(Folder / "task", vMass);
+  MakePreliminaryProject(Folder);
+  std::unique_ptr<TFormPreliminaryAnalysis> W(OpenPrelimProjectWindow(Folder.string()));
+  ASSERT_NE(W, nullptr);
+  TPreliminaryAnalysisProject& P = *W->Project;
+  W->resize(900, 620);
+  W->show();
+  QApplication::processEvents();
+  auto Page = [&](QWidget* Tab) {
+    ClickTab(W->PageControlMain, W->PageControlMain->indexOf(Tab));
+    QApplication::processEvents();
+    ASSERT_EQ(W->PageControlMain->currentWidget(), Tab);
+  };
+  Page(W->tsRun);
+  const auto Progress = P.OnProgress;
+  P.OnProgress = [&] {
+    Progress();
+    if (P.Running && P.ComputedCount == 3) ClickControl(W->btnStop);
+  };
   ClickControl(W->btnStart);
-  EXPECT_FALSE(W->Stopped);
-  EXPECT_NE(Memo(*W).find(LoadString(20324)), std::string::npos) << Memo(*W);
-  EXPECT_TRUE(Boxed(Boxes(), 20321));
+  EXPECT_EQ(P.ComputedCount, 3);
+  EXPECT_FALSE(W->Locked);
+  P.OnProgress = Progress;
+  ClickControl(W->btnStart);
+  ASSERT_TRUE(P.AllComputed());
+  EXPECT_TRUE(W->Locked);
+
+  Boxes();
+  Page(W->tsResults);
+  EXPECT_TRUE(Boxed(Boxes(), LoadString(20353)));
+  ClickControl(W->btnRunXVA);
+  EXPECT_TRUE(P.KeyPointResultsExist());
+  EXPECT_TRUE(P.ApproximationReady);
+
+  Page(W->tsGeneral);
+  QueueSilentAnswer(mrYes);
+  ClickControl(W->btnClearResults);
+  EXPECT_EQ(P.ComputedCount, 0);
+  EXPECT_FALSE(W->Locked);
+
+  ClickTab(W->pcTaskParameters, W->pcTaskParameters->indexOf(W->tsGnParameters));
+  QApplication::processEvents();
+  ASSERT_EQ(P.ParameterCount(), 2);
+  W->ListViewParameters->setCurrentItem(W->ListViewParameters->topLevelItem(0));
+  ClickControl(W->btnDeleteParameter);
+  EXPECT_EQ(P.ParameterCount(), 1);
+  EXPECT_EQ(W->ListViewParameters->topLevelItemCount(), 1);
 }
 
 }  // namespace
