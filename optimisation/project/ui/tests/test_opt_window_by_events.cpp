@@ -1,7 +1,8 @@
 // The optimisation window's run controls reached as a user reaches them,
-// by the mouse on the saved spring-mass project: the method's radio
-// button, "Запустить" and "Остановить", and "Очистить протокол" of the
-// protocol's pop-up menu.
+// by the mouse on the saved spring-mass project: "Параметры" with its
+// dialog, the method's radio button, "Запустить" and "Остановить", and
+// "Очистить протокол" of the protocol's pop-up menu; the response-surface
+// window's run, results and parameter buttons.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -37,7 +39,8 @@ class PrelimWindowByEvents : public TaskWindowTest {
   PrelimWindowByEvents() : TaskWindowTest(vMass) {}
 };
 
-// Powell's search chosen by its radio button and started by "Запустить":
+// The method's dialog by "Параметры"; Powell's search chosen by its radio
+// button and started by "Запустить":
 // "Остановить" clicked at its first point stops it there (the stop text, no
 // result box); the protocol's menu empties the protocol.
 TEST_F(OptWindowByEvents, TheRunButtonsAndTheProtocolMenuByTheMouse) {
@@ -54,6 +57,25 @@ TEST_F(OptWindowByEvents, TheRunButtonsAndTheProtocolMenuByTheMouse) {
   ClickControl(W->MethodItems[3]);
   EXPECT_EQ(P.MethodChoice, 3);
   Boxes();
+
+  // "Параметры": the method's dialog, its standard deviation a step up by
+  // the arrow key, "OK" clicked; the project takes it.
+  double Before = 0, Want = 0;
+  QTimer::singleShot(0, [&] {
+    auto* D = dynamic_cast<TFormOptMethodParameters*>(QApplication::activeModalWidget());
+    if (D == nullptr) {
+      if (QWidget* M = QApplication::activeModalWidget()) M->close();
+      return;
+    }
+    Before = D->seStandardDeviation->value();
+    D->seStandardDeviation->setFocus();
+    QTest::keyClick(D->seStandardDeviation, Qt::Key_Up);
+    Want = D->seStandardDeviation->value();
+    ClickControl(D->btnOK);
+  });
+  ClickControl(W->btnMethodParam);
+  EXPECT_GT(Want, Before);
+  EXPECT_FLOAT_EQ(P.EndStdDev, float(Want));
 
   int32_t Points = 0;
   P.OnEvaluated = [&](const TOptDoubleArray&, double) {
