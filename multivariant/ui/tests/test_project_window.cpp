@@ -88,6 +88,7 @@
 #include "multivariant/ui/ProjectPickers.h"
 #include "multivariant/ui/ProjectWindow.h"
 #include "multivariant/ui/TemplateForm.h"
+#include "multivariant/ui/tests/ProjectReopen.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
 #include "platform/tests/support/FileText.h"
@@ -957,11 +958,7 @@ TEST_F(ProjectWindowTest, ClosingTheProjectWindowGivesTheMainWindowBack) {
     InstallMultiVariantWindows();
     F.SetObjectOpened(false);
     const QString NoModel = F.windowTitle();
-    F.MRUManagerMvc.Add((Root / "proj").string());
-    F.RebuildProjectMenus();
-    ASSERT_FALSE(F.miMVCReopen->actions().isEmpty());
-    F.miMVCReopen->actions().front()->trigger();
-    QPointer<TFormMVC> A = OpenProjectWindow();
+    QPointer<TFormMVC> A = ReopenFromTheRecentList(F, Root / "proj");
     ASSERT_FALSE(A.isNull());
     A->PageControl->setCurrentIndex(2);
     ASSERT_NE(A->CurrentFamily, nullptr);
@@ -1018,11 +1015,7 @@ TEST_F(ProjectWindowTest, AOneLineCommentsFileOfMegabytesOpensInPart) {
     TSimulationForm F({});
     InstallMultiVariantWindows();
     F.SetObjectOpened(false);
-    F.MRUManagerMvc.Add(Folder.string());
-    F.RebuildProjectMenus();
-    ASSERT_FALSE(F.miMVCReopen->actions().isEmpty());
-    F.miMVCReopen->actions().front()->trigger();
-    QPointer<TFormMVC> A = OpenProjectWindow();
+    QPointer<TFormMVC> A = ReopenFromTheRecentList(F, Folder);
     ASSERT_FALSE(A.isNull());
     A->PageControl->setCurrentIndex(0);
     const QString Shown = A->MemoComment->toPlainText();
@@ -1068,10 +1061,7 @@ TEST_F(ProjectWindowTest, AReopenedProjectWindowFitsTheMainWindow) {
     F.resize(Own.width() - 100, Own.height() - 60);
     F.show();
     QApplication::processEvents();
-    F.MRUManagerMvc.Add((Root / "proj").string());
-    F.RebuildProjectMenus();
-    F.miMVCReopen->actions().front()->trigger();
-    QPointer<TFormMVC> A = OpenProjectWindow();
+    QPointer<TFormMVC> A = ReopenFromTheRecentList(F, Root / "proj");
     ASSERT_FALSE(A.isNull());
     QApplication::processEvents();
     QWidget* Room = F.MdiArea->viewport();
@@ -2071,10 +2061,7 @@ TEST_F(ProjectWindowTest, TheTemplatesPopUpMenusSwitchBranchesAndEditConditions)
   TSimulationForm F({});
   InstallMultiVariantWindows();
   F.SetObjectOpened(false);
-  F.MRUManagerMvc.Add((Root / "tpl").string());
-  F.RebuildProjectMenus();
-  F.miMVCReopen->actions().front()->trigger();
-  QPointer<TFormMVC> A = OpenProjectWindow();
+  QPointer<TFormMVC> A = ReopenFromTheRecentList(F, Root / "tpl");
   ASSERT_FALSE(A.isNull());
   ClickTab(A->PageControl, A->PageControl->indexOf(A->tsFunctioningTemplate));
   TFormExternalConditionsTemplate& E = *A->TemplateEditor;
@@ -2165,10 +2152,7 @@ TEST_F(ProjectWindowTest, TheSubsystemBoxShowsAnIncludedModelsIdentifiers) {
   TSimulationForm F({});
   InstallMultiVariantWindows();
   F.SetObjectOpened(false);
-  F.MRUManagerMvc.Add((Root / "sub").string());
-  F.RebuildProjectMenus();
-  F.miMVCReopen->actions().front()->trigger();
-  QPointer<TFormMVC> A = OpenProjectWindow();
+  QPointer<TFormMVC> A = ReopenFromTheRecentList(F, Root / "sub");
   ASSERT_FALSE(A.isNull());
   ClickTab(A->PageControl, A->PageControl->indexOf(A->tsAlternatives));
   ASSERT_NE(A->CurrentFamily, nullptr);

@@ -48,6 +48,7 @@
 #include "multivariant/ui/ResultsWindow.h"
 #include "multivariant/ui/SummaryWizards.h"
 #include "multivariant/ui/dmOptimization.h"
+#include "multivariant/ui/tests/ProjectReopen.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
 #include "platform/tests/support/FileText.h"
@@ -809,11 +810,7 @@ TEST_F(ResultsWindowTest, TheFamilyPageByMouseAndKeys) {
   TSimulationForm Main({});
   InstallMultiVariantWindows();
   Main.SetObjectOpened(false);
-  Main.MRUManagerMvc.Add((Root / "proj").string());
-  Main.RebuildProjectMenus();
-  ASSERT_FALSE(Main.miMVCReopen->actions().isEmpty());
-  Main.miMVCReopen->actions().front()->trigger();
-  QPointer<TFormMVC> A = OpenProjectWindow();
+  QPointer<TFormMVC> A = ReopenFromTheRecentList(Main, Root / "proj");
   ASSERT_FALSE(A.isNull());
   QTabBar* Tabs = A->PageControl->tabBar();
   QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(4).center());

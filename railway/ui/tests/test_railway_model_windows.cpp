@@ -26,6 +26,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
+#include "graphs/plot/ui/VXVarGraphs.h"
 #include "model/PathCoordinate.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "railway/FileForce.h"
@@ -42,11 +43,14 @@
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/ui/IntegrationForm.h"
 #include "sim/solvers/ui/RadioGroup.h"
 #include "sim/variables/RailwayHooks.h"
+#include "sim/variables/VariableInfo.h"
+#include "sim/varmodel/ui/GraphWindowFeed.h"
 
 namespace fs = std::filesystem;
 
@@ -237,6 +241,34 @@ TEST_F(ContactWindowRun, WheelRailWindowFollowsTheRun) {
   EXPECT_NE(W->Scene.Pictures[2].Rotation, (std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
   delete W;
   EXPECT_EQ(WheelRailScene, nullptr);
+}
+
+// A run of the vehicle ("v0" 5 m/s) gives its speed to the variables of the
+// main window's graph windows as their path scale, the scale the filter
+// turns frequencies per second into per metre with; a variable read from a
+// file keeps its own.
+TEST_F(ContactWindowRun, ARunGivesTheVehiclesSpeedToTheGraphWindows) {
+  InstallGraphWindowFeed();
+  TSimulationForm Main({});
+  Main.Item("miGraphic")->trigger();
+  ASSERT_FALSE(RegisteredGraphWindows().empty());
+  TVXVarGraphs* G = RegisteredGraphWindows().back();
+  TVariableInfo* Live = nullptr;
+  TVariableInfo* Read = nullptr;
+  for (const bool FromFile : {false, true}) {
+    auto* V = new TCustomGraphVar;
+    Main.Module->AttachVariableHandlers(V);
+    auto* Info = new TVariableInfo;
+    Info->Kind = vkCoordinate;
+    Info->FromFile = FromFile;
+    Info->PathScale = 2;
+    V->SetInfo(Info);
+    G->AddVariable(V, false);
+    (FromFile ? Read : Live) = Info;
+  }
+  ASSERT_EQ(RunObserved(0.1, {}), 0);
+  EXPECT_EQ(Live->PathScale, 5.0);
+  EXPECT_EQ(Read->PathScale, 2.0);
 }
 
 // The inspector's railway page: its dummy-wagon marks reach the vehicle

@@ -1106,10 +1106,10 @@ QWidget* TSimulationForm::NewGraphWindow() {
   };
   W->OnResultFileWritten = [](const std::string& Igr) { ConvertIgrToSgr(Igr); };
   // At a run's start the window's variables take the railway vehicle's
-  // speed as their path scale; 0 without a railway model.
+  // speed as their path scale; without a vehicle the path stays the time.
   W->OnGetSpeed = [] {
     double Speed = 0;
-    return RailVehicleSpeed(Speed) ? Speed : 0.0;
+    return RailVehicleSpeed(Speed) ? Speed : 1.0;
   };
   W->OnSetDefaultSettings = [](TGeneralGrParamFrm* D) {
     TGraphSettings G;

@@ -10,14 +10,17 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/tests/ShippedText.h"
 #include "model/tests/ModelFileTestUtil.h"
 #include "platform/Process.h"
+#include "platform/Text.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/variables/VariableInfo.h"
 
 namespace fs = std::filesystem;
 
@@ -155,6 +158,24 @@ TEST_F(RailwayVariables, AWheelsetTheVehicleDoesNotHaveIsDeleted) {
   ASSERT_EQ(C.size(), 2u);
   EXPECT_EQ(C[0].size(), 6u);
   EXPECT_GT(C[1].back(), 0.9f);  // the path after 0.1 s at 10 m/s
+}
+
+// The recorded list's header carries the vehicle's speed ("v0", 10 m/s):
+// a variable read back from the results takes it as its path scale, the
+// scale that turns the filter's frequencies per second into per metre.
+TEST_F(RailwayVariables, TheRecordedListCarriesTheVehiclesSpeed) {
+  ASSERT_FALSE(Model.empty()) << "the example's library was not built";
+  const std::string List =
+      "var\nwith page;\n  name=\"rail\";\n" + WheelVariable(68, 1, true) + "with end;\n";
+  const TProcessResult R = Run("speed.var", List, 0.04);
+  ASSERT_TRUE(R.Ok()) << Log;
+  std::istringstream Tgr(ReadAll(Model / "speed.tgr"));
+  std::string Header;
+  std::getline(Tgr, Header);
+  EXPECT_EQ(TrimControl(Header), "var10");
+  TVariableInfo Read;
+  Read.SetFileName((Model / "speed.sgr").string());
+  EXPECT_EQ(Read.ReadSpeedFromList(), 10.0);
 }
 
 }  // namespace

@@ -1741,6 +1741,17 @@ TEST_F(LinearWindowsTest, FrequencyAndLocusPagesTakeClicksAndKeys) {
           QTest::keyClick(R.TrackBar, Qt::Key_End);
         },
         [&] { EXPECT_EQ(R.DelayFactor, 1); }},
+       {"\"Авто\" clicked, its graph window closed while the marker runs",
+        [&] {
+          QTimer::singleShot(100, R.GraphWindow.data(), [&R] { delete R.GraphWindow.data(); });
+          Click(R.btnAuto);
+        },
+        [&] {
+          EXPECT_FALSE(R.Animating);
+          EXPECT_EQ(R.btnAuto->text().toStdString(), LoadString(92));
+          EXPECT_EQ(R.GraphWindow, nullptr);
+          EXPECT_EQ(R.Marker, nullptr);
+        }},
        {"\"В новом окне\" clicked", [&] { Click(R.rgDrawType->Item(2)); },
         [&] { EXPECT_EQ(R.DrawType, 2); }},
        {"\"Частоты\" clicked", [&] { Click(R.rgRootType->Item(0)); },
@@ -1772,6 +1783,91 @@ TEST_F(LinearWindowsTest, FrequencyAndLocusPagesTakeClicksAndKeys) {
     if (dynamic_cast<TVXDragDropGraphs*>(S->widget())) delete S;
   ASSERT_TRUE(L->close());
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_TRUE(F.close());
+}
+
+// The equilibrium page of the window the main window's command opens, and
+// the force-element analysis of its other command, by clicks and keys: the
+// relaxation typed is clamped to [0.01, 1], "Выполнить расчет" finds the
+// oscillator's rest -m g / k (text 94), and "Построить" of the frequency
+// dependence draws the probe's dynamic stiffness kb and damping cb.
+TEST_F(LinearWindowsTest, TheEquilibriumAndForceAnalysisPagesTakeClicksAndKeys) {
+  TSimulationForm F({});
+  F.show();
+  F.resize(1024, 700);
+  ASSERT_TRUE(F.OpenObject((Models->Path / "oscillator").string(), false, false));
+  F.Item("miLinearAnalysis")->trigger();
+  ASSERT_NE(LinForm, nullptr);
+  QPointer<TLinForm> L = LinForm;
+  QApplication::processEvents();
+  Boxes();
+  ClickTab(L->PageControl, L->tsSteadyCalc);
+  ASSERT_EQ(L->PageControl->currentWidget(), L->tsSteadyCalc);
+  auto Type = [](QLineEdit* E, const QString& Text) {
+    E->setFocus();
+    E->selectAll();
+    QTest::keyClicks(E, Text);
+    QTest::keyClick(E, Qt::Key_Return);
+  };
+  TSimSubsystem& S = *SimSubsystems[1];
+  struct TStep {
+    const char* What;
+    std::function<void()> Act, Check;
+  };
+  const std::vector<TStep> Steps = {
+      {"relaxation 5 typed", [&] { Type(L->edRelaxation, "5"); },
+       [&] { EXPECT_EQ(EqRelaxation, 1); }},
+      {"relaxation 0.001 typed", [&] { Type(L->edRelaxation, "0.001"); },
+       [&] { EXPECT_EQ(EqRelaxation, 0.01); }},
+      {"relaxation 1 typed", [&] { Type(L->edRelaxation, "1"); },
+       [&] { EXPECT_EQ(EqRelaxation, 1); }},
+      {"\"Выполнить расчет\" clicked",
+       [&] {
+         S.Coords[0] = 0.1;
+         L->ParLimits->chkStore->setChecked(true);
+         Click(L->btnSteadyStart);
+       },
+       [&] {
+         EXPECT_NEAR(S.Coords[0], -Mass * G / K, 1e-9);
+         EXPECT_EQ(Boxes(), (std::vector<std::string>{LoadString(94)}));
+       }}};
+  for (const TStep& T : Steps) {
+    SCOPED_TRACE(T.What);
+    T.Act();
+    QApplication::processEvents();
+    T.Check();
+  }
+  ASSERT_TRUE(L->close());
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  const double kb = 40, cb = 3;
+  SetIdent("kb", kb);
+  SetIdent("cb", cb);
+  F.Item("mifAnalysis")->trigger();
+  QPointer<TfAnalysisForm> W;
+  for (QMdiSubWindow* Sub : F.MdiArea->subWindowList())
+    if (auto* A = dynamic_cast<TfAnalysisForm*>(Sub->widget())) W = A;
+  ASSERT_FALSE(W.isNull());
+  W->seNPoints->setValue(20);
+  W->seAmplitude->setValue(0.05);
+  W->seX0->setValue(0.5);
+  W->seMin->setValue(0.5);
+  W->seMax->setValue(10);
+  for (const int Kind : {0, 1}) {
+    SCOPED_TRACE(Kind);
+    Click(W->rgStiffPhase->Item(Kind));
+    Click(W->btnFreqDep);
+    ASSERT_EQ(W->Windows.size(), 1u);
+    TVXVarGraphs* G = W->Windows.front();
+    ASSERT_NE(G, nullptr);
+    const TGraphCurve& Curve = *G->GetVariable(G->VariableCount() - 1)->Curve;
+    ASSERT_EQ(Curve.Count(), 20);
+    for (int i = 0; i < 20; i += 19)
+      EXPECT_NEAR(std::fabs((*Curve.YValues)[size_t(i)]) / (Kind == 0 ? kb : cb), 1.0, 2e-3) << i;
+  }
+  for (QPointer<TVXVarGraphs>& G : W->Windows) delete G.data();
+  W->Button1->click();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(F.close());
 }
 

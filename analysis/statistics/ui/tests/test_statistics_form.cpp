@@ -55,6 +55,7 @@
 #include "graphs/plot/ui/VXDragDropGraphs.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
+#include "platform/ui/tests/RealEvents.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/variables/CustomVariable.h"
 #include "sim/variables/ui/ExprGrid.h"
@@ -550,16 +551,11 @@ TEST_F(StatisticsForm, SettingsDialogTakesClicksAndKeys) {
   for (QToolButton* B : F->ToolPanel->findChildren<QToolButton*>())
     if (B->defaultAction() && B->defaultAction()->text() == "Настройка статистики") Settings = B;
   ASSERT_NE(Settings, nullptr);
-  // A click in the middle of a button; on a check or radio box, on its
-  // mark (the middle of a wide box may lie beyond its short text).
-  auto Click = [](QWidget* W) {
-    const bool Box = qobject_cast<QCheckBox*>(W) || qobject_cast<QRadioButton*>(W);
-    QTest::mouseClick(W, Qt::LeftButton, Qt::NoModifier,
-                      Box ? QPoint(W->height() / 2, W->height() / 2) : W->rect().center());
-  };
-  auto ClickTab = [](QTabWidget* T, int Page) {
-    QTest::mouseClick(T->tabBar(), Qt::LeftButton, Qt::NoModifier,
-                      T->tabBar()->tabRect(Page).center());
+  auto Click = [](QWidget* W) { ClickControl(W); };
+  // A key pressed in W with the focus there.
+  auto Press = [](QWidget* W, Qt::Key Key) {
+    W->setFocus();
+    QTest::keyClick(W, Key);
   };
   auto Type = [](QAbstractSpinBox* E, const QString& Text) {
     E->setFocus();
@@ -581,11 +577,7 @@ TEST_F(StatisticsForm, SettingsDialogTakesClicksAndKeys) {
        [](TOptionsDialog& D) { EXPECT_TRUE(D.seRows->isEnabled()); }},
       {"9 columns typed", [&](TOptionsDialog& D) { Type(D.seRows, "9"); },
        [](TOptionsDialog& D) { EXPECT_EQ(D.seRows->value(), 9); }},
-      {"fixed notation chosen by End",
-       [](TOptionsDialog& D) {
-         D.cmbFormat->setFocus();
-         QTest::keyClick(D.cmbFormat, Qt::Key_End);
-       },
+      {"fixed notation chosen by End", [&](TOptionsDialog& D) { Press(D.cmbFormat, Qt::Key_End); },
        [](TOptionsDialog& D) {
          EXPECT_EQ(D.cmbFormat->currentIndex(), 2);
          EXPECT_EQ(D.seDigits->maximum(), 18);
@@ -593,10 +585,7 @@ TEST_F(StatisticsForm, SettingsDialogTakesClicksAndKeys) {
       {"12 digits typed", [&](TOptionsDialog& D) { Type(D.seDigits, "12"); },
        [](TOptionsDialog& D) { EXPECT_EQ(D.seDigits->value(), 12); }},
       {"the general format chosen by Home",
-       [](TOptionsDialog& D) {
-         D.cmbFormat->setFocus();
-         QTest::keyClick(D.cmbFormat, Qt::Key_Home);
-       },
+       [&](TOptionsDialog& D) { Press(D.cmbFormat, Qt::Key_Home); },
        [](TOptionsDialog& D) {
          EXPECT_EQ(D.cmbFormat->currentIndex(), 0);
          EXPECT_EQ(D.seDigits->value(), 4);

@@ -61,6 +61,7 @@
 #include "model/Body.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
+#include "platform/ui/tests/MenuClicks.h"
 
 namespace fs = std::filesystem;
 
@@ -508,10 +509,13 @@ TEST_P(TMainActionTest, TheActionRunsItsCommand) {
   EXPECT_EQ(A->shortcut(), QKeySequence(QString::fromUtf8(Row.Key)));
   QWidget* Button = Main->CommandPanel->widgetForAction(A);
   EXPECT_EQ(Button != nullptr, Row.OnPanel);
-  // A command button is pressed; the others are chosen in the menu.
+  // A command button is clicked; the others are chosen in the menus with
+  // the mouse (a hidden or disabled item only as the program runs it).
   if (auto* B = qobject_cast<QToolButton*>(Button); B != nullptr && Row.OnPanel) {
     EXPECT_TRUE(B->isVisible());
-    B->click();
+    QTest::mouseClick(B, Qt::LeftButton);
+  } else if (Row.Visible && Row.Enabled) {
+    EXPECT_TRUE(ChooseInMenus(*Main, A));
   } else {
     A->trigger();
   }

@@ -24,6 +24,7 @@
 #include "analysis/statistics/Functionals.h"
 #include "optimisation/hierarchy/ui/newahp_FormAutomaticCriterion.h"
 #include "optimisation/hierarchy/ui/tests/HierarchyUiTestSupport.h"
+#include "platform/ui/tests/RealEvents.h"
 #include "sim/solvers/ui/RadioGroup.h"
 
 namespace {
@@ -192,11 +193,7 @@ TEST_F(CriterionScales, DialogTakesClicksAndKeys) {
   Build(H);
   ScopedDialogHooks Hooks;
   TnewScaleList* L = H.Experts(0)->FindScaleList("Sway");
-  auto Click = [](QWidget* W) {
-    const bool Box = qobject_cast<QCheckBox*>(W) || qobject_cast<QRadioButton*>(W);
-    QTest::mouseClick(W, Qt::LeftButton, Qt::NoModifier,
-                      Box ? QPoint(W->height() / 2, W->height() / 2) : W->rect().center());
-  };
+  auto Click = [](QWidget* W) { ClickControl(W); };
   auto ClickRow = [](QListWidget* List, int Row) {
     QTest::mouseClick(List->viewport(), Qt::LeftButton, Qt::NoModifier,
                       List->visualItemRect(List->item(Row)).center());

@@ -20,19 +20,27 @@
 
 namespace {
 
-class Restriction : public HierarchyUiTest {};
+class Restriction : public HierarchyUiTest {
+ protected:
+  // A number condition Name of T with the values Values.
+  static void AddCondition(TExternalConditionsTemplate& T, const char* Name, const char* Values) {
+    auto* C = T.Conditions.Add<TNumberConditionItem>();
+    C->Name = Name;
+    C->ValueList.ParseValues(Values);
+  }
+  // A criterion "Sway" under the goal of H, restricted over T's conditions.
+  static TnewHierarchicalNode* Criterion(TnewAHPHierarchy& H, TExternalConditionsTemplate& T) {
+    H.Template = &T;
+    return Add(H, 1, "Sway", {H.Root()});
+  }
+};
 
 TEST_F(Restriction, PickedValueRestrictsTheCriterion) {
   TExternalConditionsTemplate T;
-  auto* Speed = T.Conditions.Add<TNumberConditionItem>();
-  Speed->Name = "Speed";
-  Speed->ValueList.ParseValues("[10, 20]");
-  auto* Load = T.Conditions.Add<TNumberConditionItem>();
-  Load->Name = "Load";
-  Load->ValueList.ParseValues("[1, 2, 3]");
+  AddCondition(T, "Speed", "[10, 20]");
+  AddCondition(T, "Load", "[1, 2, 3]");
   TnewAHPHierarchy H;
-  H.Template = &T;
-  TnewHierarchicalNode* C = Add(H, 1, "Sway", {H.Root()});
+  TnewHierarchicalNode* C = Criterion(H, T);
 
   TFormExCRestriction F(C);
   F.Show();
@@ -80,12 +88,9 @@ TEST_F(Restriction, PickedValueRestrictsTheCriterion) {
 // clears it, "Закрыть" closes the dialog.
 TEST_F(Restriction, ButtonsAndPickerTakeClicks) {
   TExternalConditionsTemplate T;
-  auto* Speed = T.Conditions.Add<TNumberConditionItem>();
-  Speed->Name = "Speed";
-  Speed->ValueList.ParseValues("[10, 20]");
+  AddCondition(T, "Speed", "[10, 20]");
   TnewAHPHierarchy H;
-  H.Template = &T;
-  TnewHierarchicalNode* C = Add(H, 1, "Sway", {H.Root()});
+  TnewHierarchicalNode* C = Criterion(H, T);
   TFormExCRestriction F(C);
   F.Show();
   F.show();

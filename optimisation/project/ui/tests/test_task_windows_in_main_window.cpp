@@ -107,6 +107,36 @@ class TaskWindowsInMainWindow : public TaskWindowTest {
       if (auto* W = dynamic_cast<TWindow*>(S->widget())) return W;
     return nullptr;
   }
+  // The main window shown at 1024 x 700; the test display is 800 pixels
+  // wide, so the experiments' tool bar gets a row of its own, as a user
+  // drags it there, and the projects' buttons show.
+  static void ShowWithProjectButtons(TSimulationForm& F) {
+    F.show();
+    F.resize(1024, 700);
+    if (QToolBar* Bar = F.findChild<QToolBar*>("ToolBarExperiments")) F.insertToolBarBreak(Bar);
+    QApplication::processEvents();
+  }
+  // A saved project in its folder Temp/Marker (a response-surface project
+  // when Preliminary, else an optimisation project) with its task beside
+  // it; no model is open in F afterwards.
+  fs::path MakeSavedProject(TSimulationForm& F, const char* Marker, bool Preliminary) {
+    const fs::path Folder = Temp.Path / Marker;
+    MakeTask(Folder / "task", vPlain);
+    if (Preliminary)
+      MakePreliminaryProject(Folder);
+    else
+      MakeOptimumProject(Folder);
+    MainObject.CloseModel();
+    F.SetObjectOpened(false);
+    return Folder;
+  }
+  // The tool button of F's command Name that shows.
+  static QWidget* VisibleButton(TSimulationForm& F, const char* Name) {
+    QWidget* Button = nullptr;
+    for (QToolBar* B : F.findChildren<QToolBar*>())
+      if (QWidget* W = B->widgetForAction(F.Item(Name)); W && W->isVisible()) Button = W;
+    return Button;
+  }
   // Command makes a project in Folder; the window's "..." chooses the
   // spring-mass model as its task, its save button writes ProjectFile.
   template <class TWindow>
@@ -201,28 +231,14 @@ TEST_F(TaskWindowsInMainWindow, ASavedProjectOpenedFromTheToolbarHoldsTheMainWin
   // The scanning projects' commands as the program has them.
   InstallMultiVariantWindows();
   TSimulationForm F({});
-  F.show();
-  F.resize(1024, 700);
-  // The test display is 800 pixels wide: the experiments' tool bar gets a
-  // row of its own, as a user drags it there, so that its buttons show.
-  if (QToolBar* Bar = F.findChild<QToolBar*>("ToolBarExperiments")) F.insertToolBarBreak(Bar);
-  QApplication::processEvents();
+  ShowWithProjectButtons(F);
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Button);
-    const fs::path Folder = Temp.Path / C.Marker;
-    MakeTask(Folder / "task", vPlain);
-    if (C.Preliminary)
-      MakePreliminaryProject(Folder);
-    else
-      MakeOptimumProject(Folder);
-    MainObject.CloseModel();
-    F.SetObjectOpened(false);
+    const fs::path Folder = MakeSavedProject(F, C.Marker, C.Preliminary);
     for (const char* N : Held) ASSERT_TRUE(F.Item(N)->isEnabled()) << N;
     // The folder chooser answers the project's folder.
     ChooseModel(Folder.string());
-    QWidget* Button = nullptr;
-    for (QToolBar* B : F.findChildren<QToolBar*>())
-      if (QWidget* W = B->widgetForAction(F.Item(C.Button)); W && W->isVisible()) Button = W;
+    QWidget* Button = VisibleButton(F, C.Button);
     ASSERT_NE(Button, nullptr);
     ClickWidget(Button);
     QApplication::processEvents();
@@ -337,26 +353,11 @@ TEST_F(TaskWindowsInMainWindow, TheParameterDialogsPickTheirIdentifierLikeTheirB
   } Triggers[] = {
       {AltDown, "Alt+Down"}, {Click, "click"}, {DoubleClick, "double click"}, {PickButton, "..."}};
   TSimulationForm F({});
-  F.show();
-  F.resize(1024, 700);
-  // As in the test above: the experiments' tool bar on a row of its own, so
-  // that the projects' buttons show on the narrow test display.
-  if (QToolBar* Bar = F.findChild<QToolBar*>("ToolBarExperiments")) F.insertToolBarBreak(Bar);
-  QApplication::processEvents();
+  ShowWithProjectButtons(F);
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Button);
-    const fs::path Folder = Temp.Path / C.Marker;
-    MakeTask(Folder / "task", vPlain);
-    if (C.Preliminary)
-      MakePreliminaryProject(Folder);
-    else
-      MakeOptimumProject(Folder);
-    MainObject.CloseModel();
-    F.SetObjectOpened(false);
-    ChooseModel(Folder.string());
-    QWidget* Button = nullptr;
-    for (QToolBar* B : F.findChildren<QToolBar*>())
-      if (QWidget* W = B->widgetForAction(F.Item(C.Button)); W && W->isVisible()) Button = W;
+    ChooseModel(MakeSavedProject(F, C.Marker, C.Preliminary).string());
+    QWidget* Button = VisibleButton(F, C.Button);
     ASSERT_NE(Button, nullptr);
     ClickWidget(Button);
     QApplication::processEvents();
@@ -447,12 +448,7 @@ TEST_F(TaskWindowsInMainWindow, TheHierarchyEditorTakesClicksAndKeys) {
   F.show();
   F.resize(1024, 700);
   QApplication::processEvents();
-  const fs::path Folder = Temp.Path / "opt";
-  MakeTask(Folder / "task", vPlain);
-  MakeOptimumProject(Folder);
-  MainObject.CloseModel();
-  F.SetObjectOpened(false);
-  ChooseModel(Folder.string());
+  ChooseModel(MakeSavedProject(F, "opt", false).string());
   F.Item("tbtnOptOpen")->trigger();
   QApplication::processEvents();
   QPointer<TFormOptMain> W = HostedWindow<TFormOptMain>(F);

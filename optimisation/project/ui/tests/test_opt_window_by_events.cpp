@@ -1,0 +1,166 @@
+// The optimisation window's run controls reached as a user reaches them,
+// by the mouse on the saved spring-mass project: "Параметры" with its
+// dialog, the method's radio button, "Запустить" and "Остановить", and
+// "Очистить протокол" of the protocol's pop-up menu; the response-surface
+// window's run, results and parameter buttons.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <memory>
+
+#include "foundation/LangTable.h"
+#include "optimisation/project/ui/OptMainForm.h"
+#include "optimisation/project/ui/PrelimForm.h"
+#include "optimisation/project/ui/tests/TaskWindowFixture.h"
+#include "platform/Messages.h"
+#include "platform/ui/tests/RealEvents.h"
+
+namespace {
+
+class OptWindowByEvents : public TaskWindowTest {
+ protected:
+  OptWindowByEvents() : TaskWindowTest(vPlain) {}
+};
+
+class PrelimWindowByEvents : public TaskWindowTest {
+ protected:
+  PrelimWindowByEvents() : TaskWindowTest(vMass) {}
+};
+
+// The method's dialog by "Параметры"; Powell's search chosen by its radio
+// button and started by "Запустить":
+// "Остановить" clicked at its first point stops it there (the stop text, no
+// result box); the protocol's menu empties the protocol.
+TEST_F(OptWindowByEvents, TheRunButtonsAndTheProtocolMenuByTheMouse) {
+  MakeTask(Temp.Path / "opt" / "task", vPlain);
+  MakeOptimumProject(Temp.Path / "opt");
+  std::unique_ptr<TFormOptMain> W(OpenOptProjectWindow((Temp.Path / "opt").string()));
+  ASSERT_NE(W, nullptr);
+  TOptimumCalculation& P = *W->Project;
+  W->resize(900, 620);
+  W->show();
+  QApplication::processEvents();
+  ClickTab(W->PageControlMain, W->PageControlMain->indexOf(W->tsRun));
+  ASSERT_EQ(W->PageControlMain->currentWidget(), W->tsRun);
+  ClickControl(W->MethodItems[3]);
+  EXPECT_EQ(P.MethodChoice, 3);
+  Boxes();
+
+  // "Параметры": the method's dialog, its standard deviation a step up by
+  // the arrow key, "OK" clicked; the project takes it.
+  double Before = 0, Want = 0;
+  QTimer::singleShot(0, [&] {
+    auto* D = dynamic_cast<TFormOptMethodParameters*>(QApplication::activeModalWidget());
+    if (D == nullptr) {
+      if (QWidget* M = QApplication::activeModalWidget()) M->close();
+      return;
+    }
+    Before = D->seStandardDeviation->value();
+    D->seStandardDeviation->setFocus();
+    QTest::keyClick(D->seStandardDeviation, Qt::Key_Up);
+    Want = D->seStandardDeviation->value();
+    ClickControl(D->btnOK);
+  });
+  ClickControl(W->btnMethodParam);
+  EXPECT_GT(Want, Before);
+  EXPECT_FLOAT_EQ(P.EndStdDev, float(Want));
+
+  int32_t Points = 0;
+  P.OnEvaluated = [&](const TOptDoubleArray&, double) {
+    EXPECT_FALSE(W->btnStart->isEnabled());
+    EXPECT_TRUE(W->btnStop->isEnabled());
+    if (++Points == 1) ClickControl(W->btnStop);
+  };
+  ClickControl(W->btnStart);
+  EXPECT_LE(Points, 2);
+  EXPECT_TRUE(W->Stopped);
+  EXPECT_NE(Memo(*W).find(LoadString(20327)), std::string::npos) << Memo(*W);
+  EXPECT_FALSE(Boxed(Boxes(), 20321));
+  EXPECT_TRUE(W->btnStart->isEnabled());
+  EXPECT_FALSE(W->btnStop->isEnabled());
+
+  // The protocol's pop-up menu by a right click, its item by a click.
+  QWidget* V = W->MemoProtocol->viewport();
+  const QPoint At = V->rect().center();
+  QContextMenuEvent E(QContextMenuEvent::Mouse, At, V->mapToGlobal(At));
+  QApplication::sendEvent(V, &E);
+  QApplication::processEvents();
+  auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(Menu, nullptr);
+  QAction* Clear = Menu->findChild<QAction*>("miProtocolClear");
+  ASSERT_NE(Clear, nullptr);
+  QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(Clear).center());
+  QApplication::processEvents();
+  EXPECT_TRUE(Memo(*W).empty());
+}
+
+// The response-surface window of a saved project of nine points: "Запустить"
+// stopped by "Остановить" at the third point, clicked again it resumes to
+// the end and locks the task; on the results page the replay button
+// replays and fits; "Очистить результаты" (answered Yes) unlocks the task,
+// and the parameters page's delete button then takes the current
+// parameter.
+TEST_F(PrelimWindowByEvents, TheRunResultsAndParameterButtonsByTheMouse) {
+  const std::filesystem::path Folder = Temp.Path / "prelim";
+  MakeTask(Folder / "task", vMass);
+  MakePreliminaryProject(Folder);
+  std::unique_ptr<TFormPreliminaryAnalysis> W(OpenPrelimProjectWindow(Folder.string()));
+  ASSERT_NE(W, nullptr);
+  TPreliminaryAnalysisProject& P = *W->Project;
+  W->resize(900, 620);
+  W->show();
+  QApplication::processEvents();
+  auto Page = [&](QWidget* Tab) {
+    ClickTab(W->PageControlMain, W->PageControlMain->indexOf(Tab));
+    QApplication::processEvents();
+    ASSERT_EQ(W->PageControlMain->currentWidget(), Tab);
+  };
+  Page(W->tsRun);
+  const auto Progress = P.OnProgress;
+  P.OnProgress = [&] {
+    Progress();
+    if (P.Running && P.ComputedCount == 3) ClickControl(W->btnStop);
+  };
+  ClickControl(W->btnStart);
+  EXPECT_EQ(P.ComputedCount, 3);
+  EXPECT_FALSE(W->Locked);
+  P.OnProgress = Progress;
+  ClickControl(W->btnStart);
+  ASSERT_TRUE(P.AllComputed());
+  EXPECT_TRUE(W->Locked);
+
+  Boxes();
+  Page(W->tsResults);
+  EXPECT_TRUE(Boxed(Boxes(), LoadString(20353)));
+  ClickControl(W->btnRunXVA);
+  EXPECT_TRUE(P.KeyPointResultsExist());
+  EXPECT_TRUE(P.ApproximationReady);
+
+  Page(W->tsGeneral);
+  QueueSilentAnswer(mrYes);
+  ClickControl(W->btnClearResults);
+  EXPECT_EQ(P.ComputedCount, 0);
+  EXPECT_FALSE(W->Locked);
+
+  ClickTab(W->pcTaskParameters, W->pcTaskParameters->indexOf(W->tsGnParameters));
+  QApplication::processEvents();
+  ASSERT_EQ(P.ParameterCount(), 2);
+  W->ListViewParameters->setCurrentItem(W->ListViewParameters->topLevelItem(0));
+  ClickControl(W->btnDeleteParameter);
+  EXPECT_EQ(P.ParameterCount(), 1);
+  EXPECT_EQ(W->ListViewParameters->topLevelItemCount(), 1);
+}
+
+}  // namespace
