@@ -976,6 +976,24 @@ void UpdateTravelledDistance() {
 namespace {
 constexpr double DifferenceStep = 1e-7;
 
+// The order of a wheelset's contact matrices: its coordinates from its
+// first up to the last one of the joints above its bodies (frame, axle,
+// third part, the coupled wheels), at least 6 (10 for coupled wheels). A
+// frame free in all six degrees puts the axle's turn (and the coupled
+// wheels' last turn) beyond the first 6 (10): cut there, the matrices would
+// miss the creep's coupling of the wheels' turn with the travel.
+int32_t WheelMatrixOrder(const TIntRailWheel& W, const TSimSubsystem& S) {
+  int32_t Last = W.CoordX - 1 + (W.WheelType == 3 ? 10 : 6);
+  for (const int32_t B :
+       {W.FrameBody, W.AxleBody, W.ExtraBody, W.LeftWheelBody, W.RightWheelBody}) {
+    if (B < 1 || size_t(B) >= S.Bodies.size()) continue;
+    const int32_t J = S.Bodies[size_t(B)]->JointAbove;
+    if (J < 0 || size_t(J) >= S.Joints.size()) continue;
+    Last = std::max(Last, S.Joints[size_t(J)]->FirstCoord + S.Joints[size_t(J)]->CoordCount);
+  }
+  return Last - (W.CoordX - 1);
+}
+
 }  // namespace
 
 void UpdateContactMatrices() {
@@ -985,7 +1003,7 @@ void UpdateContactMatrices() {
   TSimSubsystem* S = SubsystemOf(W.Subsystem);
   const int32_t Tree = TreeOf(W.Subsystem);
   if (S == nullptr || Tree == 0 || W.CoordX < 1) return;
-  const int32_t N = W.WheelType == 3 ? 10 : 6, Variants = W.WheelType == 3 ? 4 : 1;
+  const int32_t N = WheelMatrixOrder(W, *S), Variants = W.WheelType == 3 ? 4 : 1;
   if (W.CoordX - 1 + N > S->NCoords) return;
   V.JacobianPass = true;
   W.MatrixOrder = N;
