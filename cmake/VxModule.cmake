@@ -103,6 +103,28 @@ function(vx_module target)
   endif()
 endfunction()
 
+# vx_unity_groups(<target> GROUP <sources...> [GROUP <sources...>]...)
+#
+# For a target whose sources share file-local names (NO_UNITY,
+# TESTS_NO_UNITY): each GROUP is compiled as one batch, sources that share no
+# file-local name with each other; a source of no group is compiled on its
+# own, as before. One source compiled alone spends most of its time parsing
+# the headers that the batch parses once.
+function(vx_unity_groups target)
+  if(NOT VX_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set(n 0)
+  foreach(a ${ARGN})
+    if(a STREQUAL "GROUP")
+      math(EXPR n "${n} + 1")
+    else()
+      set_source_files_properties(${a} PROPERTIES UNITY_GROUP ${target}_${n})
+    endif()
+  endforeach()
+endfunction()
+
 # Test sources per CTest shard of a test program. A shard is one process that
 # runs its share of the program's tests (GoogleTest's sharding), so a suite's
 # fixture is set up once per shard rather than once per test and the

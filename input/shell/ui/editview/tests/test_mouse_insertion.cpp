@@ -232,7 +232,11 @@ TEST_F(MouseInsertionTest, PaletteElementsInsertedWithTheMouseAreSaved) {
   const TVector3 Ground{-0.5, -1, 0};
   for (const TCase& C : Cases) {
     SCOPED_TRACE(std::to_string(C.Page) + "/" + std::to_string(C.Tag));
-    // A fresh copy of the pendulum for each element.
+    // A fresh copy of the pendulum for each element; the one before is
+    // closed, so that the windows of thirty models do not all draw at each
+    // event.
+    if (Model != nullptr) Main->CloseModel(Model, true);
+    Model = nullptr;
     if (!OpenPendulum("pendulum" + std::to_string(C.Page) + "_" + std::to_string(C.Tag)))
       GTEST_SKIP() << "no GL context";
     TurnCamera();
