@@ -87,6 +87,7 @@
 #include "apps/common/ui/OpenFrm.h"
 #include "apps/common/ui/WindowListForm.h"
 #include "apps/vxsimul/program/SimulProgram.h"
+#include "apps/vxsimul/program/tests/SimProgStart.h"
 #include "elementbase/IdentMacr.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
@@ -331,29 +332,7 @@ void SimProgCreateProject(TFormNewMVCProject& N, const fs::path& Project) {
 // its own.
 class SimulProgramBase : public TRegistryTestFixture {
  protected:
-  static void SetUpTestSuite() {
-    static bool Started = false;
-    if (Started) return;
-    Started = true;
-    const fs::path Config =
-        fs::temp_directory_path() / ("vx_simprog_start_" + std::to_string(::getpid()));
-    fs::create_directories(Config);
-    setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
-    // The program's start-up; the program reads its language table and
-    // graph texts beside it, here they come from the sources and the
-    // installation folder.
-    ProgramKind = 2;
-    QApplication* App = EnsureWidgetApp();
-    InstallPlatformUiServices(App);
-    InstallVectorServices();
-    InstallMessageLogHooks();
-    InstallMeshDisplayListDeleter();
-    InstallModelServices();
-    InstallModelIdentifierHooks();
-    ASSERT_TRUE(LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
-    ASSERT_TRUE(LoadGraphRes(fs::path(InstallRoot) / "bin"));
-    InstallSimulationProgram();
-  }
+  static void SetUpTestSuite() { StartSimulationProgramOnce(); }
 
   void SetUp() override {
     const std::string Root = InstallRoot;
