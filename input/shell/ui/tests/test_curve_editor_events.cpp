@@ -460,6 +460,16 @@ TEST_F(TCurveEditorEventsTest, EveryControlOfTheEditorActsOnTheCurvesAndTheSaveR
           EXPECT_TRUE(Near(Nodes(*W, 2), {First[1], First[2]}, 1e-9));
         }
         {
+          SCOPED_TRACE("a double click on a segment inserts a node");
+          const std::vector<std::pair<double, double>> Before = Nodes(*W, 0);
+          Click(Plot, QPoint(W->PlotLeft + 5, W->PlotTop + 5));
+          const double X = (Before[1].first + Before[2].first) / 2,
+                       Y = (Before[1].second + Before[2].second) / 2;
+          DoubleClick(Plot, Px(X, Y));
+          EXPECT_TRUE(Near(Nodes(*W, 0), {Before[0], Before[1], {X, Y}, Before[2]}, 2 * Unit()))
+              << Print(Nodes(*W, 0));
+        }
+        {
           SCOPED_TRACE("the save button and Выйти");
           SetFileDialogHook([&](const TFileDialogRequest& R, std::string& Chosen) {
             EXPECT_FALSE(R.Open);
