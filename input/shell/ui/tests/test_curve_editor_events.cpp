@@ -18,6 +18,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -458,6 +460,26 @@ TEST_F(TCurveEditorEventsTest, EveryControlOfTheEditorActsOnTheCurvesAndTheSaveR
           EXPECT_TRUE(TakeSilentMessages().empty());  // no question in this mode
           ASSERT_EQ(W->Curves.Count(), 3);
           EXPECT_TRUE(Near(Nodes(*W, 2), {First[1], First[2]}, 1e-9));
+        }
+        {
+          SCOPED_TRACE("the list of curves: a click selects a curve, its box hides it");
+          QListWidget* L = W->ListView1;
+          ASSERT_EQ(L->count(), 3);
+          const QRect R = L->visualItemRect(L->item(2));
+          Click(L->viewport(), R.center());
+          for (int32_t k = 0; k < W->Curves.Continuum(2)->Count(); ++k)
+            EXPECT_TRUE(W->Curves.Continuum(2)->GetCurve(k)->Selected) << k;
+          EXPECT_FALSE(Curve()->GetCurve(1)->Selected);
+          QStyleOptionViewItem O;
+          O.initFrom(L);
+          O.rect = R;
+          O.features = QStyleOptionViewItem::HasCheckIndicator;
+          const QPoint Box =
+              L->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &O, L).center();
+          Click(L->viewport(), Box);
+          EXPECT_FALSE(W->Curves.IsShown(2));
+          Click(L->viewport(), Box);
+          EXPECT_TRUE(W->Curves.IsShown(2));
         }
         {
           SCOPED_TRACE("a double click on a segment inserts a node");
