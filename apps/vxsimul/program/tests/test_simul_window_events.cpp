@@ -33,6 +33,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include <filesystem>
 #include <functional>
@@ -50,6 +51,7 @@
 #include "graphs/plot/ui/FilterGrParamFrm.h"
 #include "graphs/plot/ui/GraphParamForms.h"
 #include "graphs/plot/ui/VXFilterGraphs.h"
+#include "graphs/plot/ui/VXVarGraphs.h"
 #include "platform/Messages.h"
 #include "railway/tests/RailModelSupport.h"
 #include "sim/binding/MainObject.h"
@@ -284,7 +286,7 @@ class TSimWindowEventsTest : public TRegistryTestFixture {
 // on a node's kind or smoothness cell opens its pick list editor; the list
 // opened with Alt+Down or with a click, an item chosen with the keys and
 // Enter or with a click, and the node takes the chosen kind or smoothness
-// at once.
+// at once. The derivative panel's other buttons plot their curves.
 TEST_F(TSimWindowEventsTest, ThePointTablesKindAndSmoothnessListsChangeTheNode) {
   Start(railtest::BuiltModel());
   if (HasFatalFailure()) return;
@@ -366,6 +368,30 @@ TEST_F(TSimWindowEventsTest, ThePointTablesKindAndSmoothnessListsChangeTheNode) 
       EXPECT_EQ(Grid->item(1, 4)->text(), QString::fromUtf8(C->GetCurve(1)->Smooth() ? " " : "X"));
     }
   }
+  // The derivative panel: the second derivative, the curvature and the
+  // averaged curvature each add a curve of 2001 points over the profile's
+  // X range to the editor's graph window, captioned by its language text.
+  struct TDeriv {
+    QToolButton* Button;
+    int32_t Text;
+  };
+  const TDeriv Derivs[] = {{P->btnDeriv2, 744}, {P->tbnCurvature, 745}, {P->btnAvgCurvature, 745}};
+  int Added = 0;
+  for (const TDeriv& D : Derivs) {
+    SCOPED_TRACE(D.Button->toolTip().toStdString());
+    ASSERT_TRUE(D.Button->isVisible());
+    Click(D.Button);
+    ++Added;
+    TVXVarGraphs* G = P->DerivGraphs;
+    ASSERT_NE(G, nullptr);
+    ASSERT_EQ(G->VariableCount(), Added);
+    const TCustomGraphVar* V = G->GetVariable(Added - 1);
+    EXPECT_EQ(V->Y.size(), 2001u);
+    EXPECT_DOUBLE_EQ(V->X.front(), C->First()->X());
+    EXPECT_DOUBLE_EQ(V->X.back(), C->Last()->X());
+    EXPECT_EQ(V->GetCaption(), LoadString(D.Text));
+  }
+  P->DerivGraphs->close();
 }
 
 // The graph window's parameter dialog ("Параметры окна..." of the plot's
