@@ -35,6 +35,9 @@ class TPickDelegate : public QStyledItemDelegate {
     if (Index.column() < 3) return QStyledItemDelegate::createEditor(Parent, Option, Index);
     auto* C = new QComboBox(Parent);
     for (const std::string& S : Insp->GridGetPicklist(Index.column())) C->addItem(Q(S));
+    // A choice from the list is taken at once, as the list closes.
+    auto* Self = const_cast<TPickDelegate*>(this);
+    connect(C, &QComboBox::activated, Self, [Self, C] { emit Self->commitData(C); });
     return C;
   }
   void setEditorData(QWidget* Editor, const QModelIndex& Index) const override {
@@ -67,7 +70,10 @@ class TGridFilter : public QObject {
       const int K = static_cast<QKeyEvent*>(E)->key();
       if (K == Qt::Key_Return || K == Qt::Key_Enter) Insp->GridKeyDown(K);
     } else if (E->type() == QEvent::FocusOut) {
-      Insp->GridExit();
+      // The focus going into the grid's own cell editor (a pick list)
+      // does not leave the grid.
+      QWidget* F = QApplication::focusWidget();
+      if (F == nullptr || !Insp->Grid->isAncestorOf(F)) Insp->GridExit();
     }
     return false;
   }
@@ -127,6 +133,9 @@ TPltPntInspector::TPltPntInspector(TPlotWindow* AEditor, QWidget* Parent)
   const int Widths[5] = {24, 67, 66, 48, 46};
   for (int c = 0; c < 5; ++c) Grid->setColumnWidth(c, Widths[c]);
   Grid->setItemDelegate(new TPickDelegate(this));
+  // The editor is always shown: a cell made current opens it (the kind and
+  // smoothness cells their pick lists), until the plot's press turns it off.
+  Grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
   Grid->setWordWrap(false);
   Grid->verticalHeader()->setDefaultSectionSize(20);

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "apps/vxsimul/program/SimulProgram.h"
+#include "apps/vxsimul/program/tests/SimProgStart.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
@@ -117,35 +118,11 @@ inline void SimProgCreateProject(TFormNewMVCProject& N, const fs::path& Project)
   if (N.isVisible()) N.reject();
 }
 
-// The program as its main starts it, once per test program: the
-// application object with the start-up hooks of both programs and the
-// language table, then the program's own installation. The registry of the start is a folder of
-// its own.
+// The program as its main starts it, once per test program (whatever test
+// file comes first); each test's registry is a folder of its own.
 class SimulProgramBase : public TRegistryTestFixture {
  protected:
-  static void SetUpTestSuite() {
-    static bool Started = false;
-    if (Started) return;
-    Started = true;
-    const fs::path Config =
-        fs::temp_directory_path() / ("vx_simprog_start_" + std::to_string(::getpid()));
-    fs::create_directories(Config);
-    setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
-    // The program's start-up; the program reads its language table and
-    // graph texts beside it, here they come from the sources and the
-    // installation folder.
-    ProgramKind = 2;
-    QApplication* App = EnsureWidgetApp();
-    InstallPlatformUiServices(App);
-    InstallVectorServices();
-    InstallMessageLogHooks();
-    InstallMeshDisplayListDeleter();
-    InstallModelServices();
-    InstallModelIdentifierHooks();
-    ASSERT_TRUE(LoadStringTableFrom(fs::path(VX_SOURCE_ROOT) / "lang" / "vx.rsc"));
-    ASSERT_TRUE(LoadGraphRes(fs::path(InstallRoot) / "bin"));
-    InstallSimulationProgram();
-  }
+  static void SetUpTestSuite() { StartSimulationProgramOnce(); }
 
   void SetUp() override {
     const std::string Root = InstallRoot;
