@@ -431,23 +431,22 @@ void TWizardForm::SelectElement(TBasicElement* Element) {
 // Keys
 
 bool TWizardForm::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
-  if ((Shift & Qt::ControlModifier) && (Shift & Qt::AltModifier) && Key != 0) {
-    if (Key >= 0x20 && Key < 0x7f) {
-      const char C = char(std::toupper(Key));
-      const size_t P = PageLetters.find(C);
-      if (P != std::string::npos && C != ' ') {
-        ShowKindPage(int32_t(P));
-        return true;
-      }
-    }
-  }
-  if (Key == Qt::Key_W && (Shift & Qt::ControlModifier) && (Shift & Qt::AltModifier)) {
+  const bool CtrlAlt = (Shift & Qt::ControlModifier) && (Shift & Qt::AltModifier);
+  // W (the view) and X (the tree) keep their meaning before any page letter.
+  if (Key == Qt::Key_W && CtrlAlt) {
     if (View != nullptr) View->setFocus();
     return true;
   }
-  if (Key == Qt::Key_X && (Shift & Qt::ControlModifier) && (Shift & Qt::AltModifier)) {
+  if (Key == Qt::Key_X && CtrlAlt) {
     if (Tree->isVisible()) Tree->setFocus();
     return true;
+  }
+  if (CtrlAlt && Key >= 0x21 && Key < 0x7f) {
+    const size_t P = PageLetters.find(char(std::toupper(Key)));
+    if (P != std::string::npos) {
+      ShowKindPage(int32_t(P));
+      return true;
+    }
   }
   TDataListForm* L = ListPage();
   if (L == nullptr) return false;

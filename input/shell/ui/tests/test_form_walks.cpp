@@ -1322,7 +1322,8 @@ TEST(SizeTestForm, ThePaneWidthGrowsWithTheScreensFont) {
 // opens the page, End, Home, Right and Left step through the elements' tabs
 // (without Ctrl+Alt too, from the tabs or a box of the page; a field or the
 // tree keeps those for itself), N goes to the name, X back to the tree, the
-// number pad's +, * and - add, copy and delete.
+// number pad's +, * and - add, copy and delete; W goes to the view from a
+// field, and the bipolar forces' page has its own letter, K.
 TEST_F(TFormWalkTest, TheModelWindowsKeysStepThroughPagesAndElements) {
   Open("all_families");
   if (IsSkipped() || HasFatalFailure()) return;
@@ -1398,6 +1399,19 @@ TEST_F(TFormWalkTest, TheModelWindowsKeysStepThroughPagesAndElements) {
          SetSilentAnswer(mrNo);
        },
        [&] { return Model->Bodies.Count() == N + 1; }},
+      {"Ctrl+Alt+W: the view",
+       [&] {
+         FocusOn(Window->ListPage()->edName);
+         Press(Qt::Key_W, CtrlAlt);
+       },
+       [&] {
+         QWidget* F = QApplication::focusWidget();
+         return Window->CurrentPage == 3 && F != nullptr &&
+                (F == Window->View || Window->View->isAncestorOf(F));
+       },
+       false},
+      {"Ctrl+Alt+K: the bipolar forces page", [&] { Press(Qt::Key_K, CtrlAlt); },
+       [&] { return Window->CurrentPage == 5 && Window->ListPage() != nullptr; }, false},
   };
   Walk(Rows);
 }

@@ -285,7 +285,7 @@ TEST_F(TModelWindowTest, PagesLettersAndTreeClicks) {
   EXPECT_EQ(W->KindNames[0], LoadString(260));
   for (int i = 1; i <= 11; ++i) EXPECT_EQ(W->KindNames[size_t(i)], LoadString(698 + i));
   EXPECT_EQ(W->KindNames[12], LoadString(579));
-  EXPECT_EQ(W->PageLetters, "OSGBJWFLCAEIZDP");
+  EXPECT_EQ(W->PageLetters, "OSGBJKFLCAEIZDP");
   const auto CtrlAlt = Qt::ControlModifier | Qt::AltModifier;
   EXPECT_TRUE(W->ViewWholeModel);
   EXPECT_TRUE(W->FormKeyDown(Qt::Key_B, CtrlAlt));
