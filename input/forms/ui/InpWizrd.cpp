@@ -76,8 +76,7 @@ TWizardForm::TWizardForm(QWidget* Owner, std::vector<std::string> AKindNames)
     if (View != nullptr) {
       View->setParent(DrawPaintBox);
       DL->addWidget(View);
-      // The view's buttons keep their texts: the panes leave it room for them.
-      if (View->PanelTools != nullptr) View->setMinimumWidth(View->PanelTools->sizeHint().width());
+      KeepViewWidth();
     }
   }
   // 4. The panes.
@@ -631,9 +630,15 @@ void TWizardForm::ScheduleFitPanes() {
   });
 }
 
-void TWizardForm::FitPanes() {
+void TWizardForm::KeepViewWidth() {
+  // The view's buttons keep their texts, in further rows when the view is
+  // narrow; the picture keeps a width of its own.
   if (View != nullptr && View->PanelTools != nullptr)
-    View->setMinimumWidth(View->PanelTools->sizeHint().width());
+    View->setMinimumWidth(std::max(View->PanelTools->minimumSizeHint().width(), MinViewWidth));
+}
+
+void TWizardForm::FitPanes() {
+  KeepViewWidth();
   const int Most = 360;
   const int Bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
   // What a pane takes beside its view's viewport, with room for a vertical

@@ -534,9 +534,10 @@ TEST_F(TModelWindowTest, WindowsRenderForTheScreenshots) {
   ASSERT_NE(M, nullptr);
   TVXWizardForm* W = Window(M);
   W->showNormal();
-  // Wide enough for the tree, the view with its buttons and the inspector
-  // side by side (narrower, the inspector is cut at the window's edge).
-  W->resize(1240, 700);
+  // The tree, the view and the inspector side by side in 1100 pixels: the
+  // view's buttons go on in a second row rather than push the inspector
+  // past the window's edge.
+  W->resize(1100, 700);
   FollowTableLanguage();
   const QImage Params = W->Inspector->grab().toImage();
   // The model window reads whole: its tree's items, its pages' tabs and the
