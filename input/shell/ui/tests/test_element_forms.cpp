@@ -93,6 +93,7 @@
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/editview/IAnWin.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
+#include "input/shell/ui/tests/ModelWindowWalk.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
 #include "model/CamSpring.h"
@@ -149,7 +150,7 @@ std::string OwnJointFixture() {
             "with end;"}});
 }
 
-class TElementFormsTest : public TMainWindowFixture {
+class TElementFormsTest : public TModelWindowWalk {
  protected:
   void SetUp() override {
     TMainWindowFixture::SetUp();
@@ -157,22 +158,6 @@ class TElementFormsTest : public TMainWindowFixture {
     // installs them.
     InstallVehicleSuspension();
     OpenShownMainWindow();
-  }
-  // The model window of a copy of an example, in front.
-  void Open(const std::string& Example) { OpenAt(CopyExample(Example)); }
-  // The model window of the model in Folder, in front.
-  void OpenAt(const std::filesystem::path& Folder) {
-    Model = OpenFolder(Folder);
-    ASSERT_NE(Model, nullptr);
-    Window = Main->WindowOf(Model);
-    ASSERT_NE(Window, nullptr);
-    Window->activateWindow();
-    QApplication::setActiveWindow(Window);
-    QElapsedTimer T;
-    T.start();
-    while (QApplication::activeWindow() != Window && T.elapsed() < 5000)
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (QApplication::activeWindow() != Window) GTEST_SKIP() << "no active window";
   }
   static void MouseClick(QWidget* W, QPoint At = {-1, -1}) {
     // A check or radio box takes a click on its box, at its left.
@@ -188,16 +173,6 @@ class TElementFormsTest : public TMainWindowFixture {
     QTest::mouseClick(W, Qt::RightButton, Qt::NoModifier, W->rect().center());
     QApplication::processEvents();
   }
-  // A key pressed and released in the widget with the focus.
-  static void Key(int K, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
-    QWidget* W = QApplication::focusWidget();
-    ASSERT_NE(W, nullptr);
-    QKeyEvent Down(QEvent::KeyPress, K, Mods);
-    QApplication::sendEvent(W, &Down);
-    QKeyEvent Up(QEvent::KeyRelease, K, Mods);
-    QApplication::sendEvent(W, &Up);
-    QApplication::processEvents();
-  }
   // A click into W, which must then have the focus.
   static void FocusByClick(QWidget* W) {
     ASSERT_TRUE(W->isVisible()) << W->objectName().toStdString();
@@ -210,13 +185,6 @@ class TElementFormsTest : public TMainWindowFixture {
         << " active: "
         << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className()
                                          : "none");
-  }
-  // The focus given to a list box (a click would open its list).
-  static void FocusOn(QWidget* W) {
-    ASSERT_TRUE(W->isVisible() && W->isEnabled()) << W->objectName().toStdString();
-    W->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    ASSERT_EQ(QApplication::focusWidget(), W);
   }
   // The list of the list box with the focus opened with Down, Steps items
   // further down taken with Enter.
@@ -267,25 +235,6 @@ class TElementFormsTest : public TMainWindowFixture {
     }
     MouseClick(Bar, Bar->tabRect(I).center());
     ASSERT_EQ(Tabs->currentWidget(), Page);
-  }
-  // The element named Name of page Page opened from the tree with a click,
-  // as a form of class T (null when it is not shown so).
-  template <class T = TDataListForm>
-  T* OpenElement(int32_t Page, const std::string& Name) {
-    QTreeWidgetItem* N = Window->CategoryNode(Page);
-    if (N == nullptr) return nullptr;
-    N->setExpanded(true);
-    for (int i = 0; i < N->childCount(); ++i)
-      if (N->child(i)->text(0).toStdString() == Name) {
-        Window->Tree->scrollToItem(N->child(i));
-        QApplication::processEvents();
-        MouseClick(Window->Tree->viewport(), Window->Tree->visualItemRect(N->child(i)).center());
-        TDataListForm* L = Window->ListPage();
-        if (L == nullptr || L->CurrentData == nullptr || L->CurrentData->GetName() != Name)
-          return nullptr;
-        return dynamic_cast<T*>(L);
-      }
-    return nullptr;
   }
   // Text typed into cell (Row, Col) of Grid after a click on it, confirmed
   // with Enter.
@@ -401,26 +350,6 @@ class TElementFormsTest : public TMainWindowFixture {
     SetSilentAnswer(mrNo);
     return TakeSilentMessages().size();
   }
-  // A row of a form's table: what the user does, and whether the joint took
-  // it. Changed: whether the model must then count as changed.
-  struct TRow {
-    const char* Control;
-    std::function<void()> Do;
-    std::function<bool()> Took;
-    bool Changed = true;
-  };
-  void Walk(const std::vector<TRow>& Rows) {
-    for (const TRow& R : Rows) {
-      SCOPED_TRACE(R.Control);
-      Model->IsChanged = false;
-      R.Do();
-      if (HasFatalFailure()) return;
-      EXPECT_TRUE(R.Took());
-      EXPECT_EQ(Model->IsChanged, R.Changed);
-    }
-  }
-  TVXSimpleObject* Model = nullptr;
-  TVXWizardForm* Window = nullptr;
 };
 
 // The rotational and the translational joint: the attachment points, the
