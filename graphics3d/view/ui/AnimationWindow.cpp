@@ -13,6 +13,7 @@
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
+#include "platform/ui/FlowLayout.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -140,7 +141,8 @@ TAnimationWindow::TAnimationWindow(QWidget* Parent) : QWidget(Parent) {
   View = std::make_unique<TObjectView>();
   View->Owner = this;
   PanelTools = new QWidget(this);
-  auto* tools = new QHBoxLayout(PanelTools);
+  // The buttons go on in a second row in a narrow window.
+  auto* tools = new TFlowLayout(PanelTools);
   tools->setContentsMargins(2, 2, 2, 2);
   auto button = [&](const char* Text, int Tag) {
     auto* b = new QToolButton(PanelTools);
@@ -174,7 +176,6 @@ TAnimationWindow::TAnimationWindow(QWidget* Parent) : QWidget(Parent) {
     btnZoomPoint->setChecked(true);
     SetPaintBoxCursor(1012);
   });
-  tools->addStretch(1);
   for (QToolButton* b : {btnLeftRight, btnUpDown, btnZoom, btnRotX, btnRotY, BtnRotZ}) {
     connect(b, &QToolButton::pressed, this,
             [this, b] { ToolButtonDown(b, false, QGuiApplication::keyboardModifiers()); });

@@ -302,9 +302,9 @@ void TBodyForm::SetBodyType(int32_t Index) {
   }
 }
 
-void TBodyForm::ShowAngles() {
+bool TBodyForm::StoredAngles(double (&A)[3]) const {
   TBody* B = Body();
-  if (B == nullptr) return;
+  if (B == nullptr) return false;
   // With an own joint the rotation is that of its stored angles (Cardan
   // 1,2,3 in degrees); otherwise the body's present rotation.
   TMatrix3 M = B->Rotation;
@@ -313,12 +313,18 @@ void TBodyForm::ShowAngles() {
     AnglesToMatrix(M, 1, 0, BodyJointServices.GetInitial(J, 4) * D,
                    BodyJointServices.GetInitial(J, 5) * D, BodyJointServices.GetInitial(J, 6) * D);
   }
-  double A[3];
   MatrixToAngles(M, AngleConvention, A[0], A[1], A[2]);
+  for (double& X : A) X *= 180 / M_PI;
+  return true;
+}
+
+void TBodyForm::ShowAngles() {
+  double A[3];
+  if (!StoredAngles(A)) return;
   const bool Was = Loading;
   Loading = true;
   QDoubleSpinBox* S[] = {seAngle1, seAngle2, seAngle3};
-  for (int k = 0; k < 3; ++k) S[k]->setValue(A[k] * 180 / M_PI);
+  for (int k = 0; k < 3; ++k) S[k]->setValue(A[k]);
   Loading = Was;
 }
 
@@ -356,6 +362,17 @@ void TBodyForm::SpinEditChanged(QObject* Sender) {
   auto* S = dynamic_cast<QDoubleSpinBox*>(Sender);
   TBody* B = Body();
   if (S == nullptr || B == nullptr || Loading || !SpinCommit(S) || !PlacementEditable()) return;
+  // Leaving a field whose angle was not changed stores nothing: the
+  // fields show the stored turn rounded to their decimals.
+  double A[3];
+  const QDoubleSpinBox* Shown[] = {seAngle1, seAngle2, seAngle3};
+  if (StoredAngles(A)) {
+    bool Same = true;
+    for (int k = 0; k < 3; ++k)
+      Same = Same &&
+             std::fabs(Shown[k]->value() - A[k]) <= 0.6 * std::pow(10.0, -Shown[k]->decimals());
+    if (Same) return;
+  }
   const long double D = M_PI / 180;
   TMatrix3 M;
   AnglesToMatrix(M, AngleConvention, 0, seAngle1->value() * D, seAngle2->value() * D,

@@ -81,6 +81,9 @@ class TBodyForm : public TDataListForm {
   void SelectPoint(TBasicElement* Element);
   // The three angles of the body's rotation in the chosen convention, degrees.
   void ShowAngles();
+  // The turn the body's placement holds, in degrees of the chosen
+  // convention; false without a body.
+  bool StoredAngles(double (&A)[3]) const;
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;

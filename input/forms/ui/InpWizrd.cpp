@@ -76,8 +76,7 @@ TWizardForm::TWizardForm(QWidget* Owner, std::vector<std::string> AKindNames)
     if (View != nullptr) {
       View->setParent(DrawPaintBox);
       DL->addWidget(View);
-      // The view's buttons keep their texts: the panes leave it room for them.
-      if (View->PanelTools != nullptr) View->setMinimumWidth(View->PanelTools->sizeHint().width());
+      KeepViewWidth();
     }
   }
   // 4. The panes.
@@ -431,23 +430,22 @@ void TWizardForm::SelectElement(TBasicElement* Element) {
 // Keys
 
 bool TWizardForm::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
-  if ((Shift & Qt::ControlModifier) && (Shift & Qt::AltModifier) && Key != 0) {
-    if (Key >= 0x20 && Key < 0x7f) {
-      const char C = char(std::toupper(Key));
-      const size_t P = PageLetters.find(C);
-      if (P != std::string::npos && C != ' ') {
-        ShowKindPage(int32_t(P));
-        return true;
-      }
-    }
-  }
-  if (Key == Qt::Key_W && (Shift & Qt::ControlModifier) && (Shift & Qt::AltModifier)) {
+  const bool CtrlAlt = (Shift & Qt::ControlModifier) && (Shift & Qt::AltModifier);
+  // W (the view) and X (the tree) keep their meaning before any page letter.
+  if (Key == Qt::Key_W && CtrlAlt) {
     if (View != nullptr) View->setFocus();
     return true;
   }
-  if (Key == Qt::Key_X && (Shift & Qt::ControlModifier) && (Shift & Qt::AltModifier)) {
+  if (Key == Qt::Key_X && CtrlAlt) {
     if (Tree->isVisible()) Tree->setFocus();
     return true;
+  }
+  if (CtrlAlt && Key >= 0x21 && Key < 0x7f) {
+    const size_t P = PageLetters.find(char(std::toupper(Key)));
+    if (P != std::string::npos) {
+      ShowKindPage(int32_t(P));
+      return true;
+    }
   }
   TDataListForm* L = ListPage();
   if (L == nullptr) return false;
@@ -632,9 +630,15 @@ void TWizardForm::ScheduleFitPanes() {
   });
 }
 
-void TWizardForm::FitPanes() {
+void TWizardForm::KeepViewWidth() {
+  // The view's buttons keep their texts, in further rows when the view is
+  // narrow; the picture keeps a width of its own.
   if (View != nullptr && View->PanelTools != nullptr)
-    View->setMinimumWidth(View->PanelTools->sizeHint().width());
+    View->setMinimumWidth(std::max(View->PanelTools->minimumSizeHint().width(), MinViewWidth));
+}
+
+void TWizardForm::FitPanes() {
+  KeepViewWidth();
   const int Most = 360;
   const int Bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
   // What a pane takes beside its view's viewport, with room for a vertical

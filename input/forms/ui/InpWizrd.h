@@ -116,6 +116,10 @@ class TWizardForm : public QMainWindow, public TModelWindowLink {
   // run after the tree or the grid changed.
   void FitPanes();
   void ScheduleFitPanes();
+  // The least width of the view: its widest button, and no less than
+  // MinViewWidth for its picture.
+  void KeepViewWidth();
+  static constexpr int MinViewWidth = 200;
   bool FFitScheduled = false;
   bool FGridWatched = false;
 

@@ -53,7 +53,8 @@
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 
-const char* const VXPageLetters = "OSGBJWFLCAEIZDP";
+// Page 5 (bipolar forces) takes K: Ctrl+Alt+W focuses the view.
+const char* const VXPageLetters = "OSGBJKFLCAEIZDP";
 TElementPickerHook ElementPickerHook;
 
 void InstallElementPicker() {

@@ -27,7 +27,7 @@ extern TElementPickerHook ElementPickerHook;
 void InstallElementPicker();
 
 // The page letters of Ctrl+Alt navigation, one per page.
-extern const char* const VXPageLetters;  // "OSGBJWFLCAEIZDP"
+extern const char* const VXPageLetters;  // "OSGBJKFLCAEIZDP"
 
 class TVXWizardForm : public TWizardForm {
   Q_OBJECT

@@ -26,6 +26,7 @@
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/ui/FlowLayout.h"
 
 #include <unistd.h>
 
@@ -164,8 +165,8 @@ TInpAnimationWindow::TInpAnimationWindow(QWidget* Parent) : TIAnimationWindow(Pa
   btnFull_Single->setCheckable(true);
   btnFull_Single->setChecked(FullView);
   btnFull_Single->setFocusPolicy(Qt::NoFocus);
-  if (auto* tools = qobject_cast<QBoxLayout*>(PanelTools->layout()))
-    tools->insertWidget(std::max(0, tools->count() - 1), btnFull_Single);
+  if (auto* tools = dynamic_cast<TFlowLayout*>(PanelTools->layout()))
+    tools->InsertWidget(tools->count(), btnFull_Single);
   connect(btnFull_Single, &QToolButton::clicked, this, [this] { btnFull_SingleClick(); });
   Topology1 = PopupMenu->addAction(QString::fromUtf8("Топология"));
   Topology1->setVisible(false);

@@ -12,8 +12,10 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Globals.h"
@@ -26,6 +28,21 @@
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
+
+// An example's description with the first occurrence of each From
+// replaced by its To.
+inline std::string EditedExample(const std::string& Example,
+                                 const std::vector<std::pair<std::string, std::string>>& Changes) {
+  std::string T =
+      ReadText(std::filesystem::path(VX_SOURCE_ROOT) / "examples" / Example / "input.dat");
+  for (size_t At; (At = T.find('\r')) != std::string::npos;) T.erase(At, 1);
+  for (const auto& [From, To] : Changes) {
+    const size_t At = T.find(From);
+    EXPECT_NE(At, std::string::npos) << From;
+    if (At != std::string::npos) T.replace(At, From.size(), To);
+  }
+  return T;
+}
 
 class TMainWindowFixture : public TRegistryTestFixture {
  protected:
@@ -73,6 +90,14 @@ class TMainWindowFixture : public TRegistryTestFixture {
     std::filesystem::copy_file(
         std::filesystem::path(VX_SOURCE_ROOT) / "examples" / Name / "input.dat", To / "input.dat",
         std::filesystem::copy_options::overwrite_existing);
+    return To;
+  }
+  // A model folder models/<As> under the test's folder holding Text as its
+  // description.
+  std::filesystem::path WriteModel(const std::string& As, const std::string& Text) {
+    const std::filesystem::path To = Dir / "models" / As;
+    std::filesystem::create_directories(To);
+    std::ofstream(To / "input.dat", std::ios::binary) << Text;
     return To;
   }
   // Opens the model of the folder in the main window; its model, or null

@@ -38,6 +38,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -54,7 +55,10 @@
 #include "foundation/NumUtils.h"
 #include "foundation/ui/FileDialogs.h"
 #include "graphics3d/elements/GraphicElement.h"
+#include "graphs/curves/Continuum.h"
+#include "graphs/curves/ui/PlotWin.h"
 #include "graphs/plot/ui/VXVarGraphs.h"
+#include "input/forms/ui/Ascfrm.h"
 #include "input/forms/ui/BFLFrm.h"
 #include "input/forms/ui/BFrcForm.h"
 #include "input/forms/ui/BFrcLawFrms.h"
@@ -89,6 +93,7 @@
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/editview/IAnWin.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
+#include "input/shell/ui/tests/ModelWindowWalk.h"
 #include "model/BipolarForces.h"
 #include "model/Body.h"
 #include "model/CamSpring.h"
@@ -120,7 +125,32 @@ T* As(T* /*Sample*/, P* Ptr) {
   return dynamic_cast<T*>(Ptr);
 }
 
-class TElementFormsTest : public TMainWindowFixture {
+// all_families with what no example holds: a body "free" placed by a joint
+// of its own, its picture a triangle mesh of four vertices and two faces
+// (which has no section profile), and two cams with a square profile of
+// their own, "lobe" on the block (whose box has a profile) and "bare" on
+// the free body.
+std::string OwnJointFixture() {
+  const std::string Cam =
+      "    contact=roller; e1z= 1.; rroller=0.02; cstiff=1E6; gofrombody=false; \n"
+      "  profile={\n    continuum closed\n    0 0 L\n    0.1 0 L\n    0.1 0.1 L\n"
+      "    0 0.1 L\n    0 0 L\n  };\n";
+  return EditedExample(
+      "all_families",
+      {{"    box=0.1,0.1,0.1;\nend;",
+        "    box=0.1,0.1,0.1;\n  OBJECT;\n    name=\"mesh\";\n   ASC;\n  smoothing = 30;\n"
+        "  Vertices = {\n  0,0,0;\n  0.5,0,0;\n  0,0.5,0;\n  0,0,0.5;\n  };\n"
+        "  Faces = {\n1,2,3;\n1,2,4;\n  };\nend;"},
+       {"\n$ Joints\n",
+        "with body3; name=\"free\"; jointbody=true; x = 0.1; y = 0.2; z = 0.5; igrobj=4; \n"
+        "  m=1; ixx=0.01; iyy=0.01; izz=0.01; \n\n$ Joints\n"},
+       {"ro2z1=+(1); \nwith end;",
+        "ro2z1=+(1); \nwith sfrc2; name=\"lobe\"; type=cam; bd1=\"block\"; bd2=\"free\"; \n" + Cam +
+            "with sfrc3; name=\"bare\"; type=cam; bd1=\"free\"; bd2=\"block\"; \n" + Cam +
+            "with end;"}});
+}
+
+class TElementFormsTest : public TModelWindowWalk {
  protected:
   void SetUp() override {
     TMainWindowFixture::SetUp();
@@ -128,22 +158,6 @@ class TElementFormsTest : public TMainWindowFixture {
     // installs them.
     InstallVehicleSuspension();
     OpenShownMainWindow();
-  }
-  // The model window of a copy of an example, in front.
-  void Open(const std::string& Example) { OpenAt(CopyExample(Example)); }
-  // The model window of the model in Folder, in front.
-  void OpenAt(const std::filesystem::path& Folder) {
-    Model = OpenFolder(Folder);
-    ASSERT_NE(Model, nullptr);
-    Window = Main->WindowOf(Model);
-    ASSERT_NE(Window, nullptr);
-    Window->activateWindow();
-    QApplication::setActiveWindow(Window);
-    QElapsedTimer T;
-    T.start();
-    while (QApplication::activeWindow() != Window && T.elapsed() < 5000)
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (QApplication::activeWindow() != Window) GTEST_SKIP() << "no active window";
   }
   static void MouseClick(QWidget* W, QPoint At = {-1, -1}) {
     // A check or radio box takes a click on its box, at its left.
@@ -154,14 +168,9 @@ class TElementFormsTest : public TMainWindowFixture {
     QTest::mouseClick(W, Qt::LeftButton, Qt::NoModifier, At);
     QApplication::processEvents();
   }
-  // A key pressed and released in the widget with the focus.
-  static void Key(int K, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
-    QWidget* W = QApplication::focusWidget();
-    ASSERT_NE(W, nullptr);
-    QKeyEvent Down(QEvent::KeyPress, K, Mods);
-    QApplication::sendEvent(W, &Down);
-    QKeyEvent Up(QEvent::KeyRelease, K, Mods);
-    QApplication::sendEvent(W, &Up);
+  // A right click on W at its centre.
+  static void RightClick(QWidget* W) {
+    QTest::mouseClick(W, Qt::RightButton, Qt::NoModifier, W->rect().center());
     QApplication::processEvents();
   }
   // A click into W, which must then have the focus.
@@ -176,13 +185,6 @@ class TElementFormsTest : public TMainWindowFixture {
         << " active: "
         << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className()
                                          : "none");
-  }
-  // The focus given to a list box (a click would open its list).
-  static void FocusOn(QWidget* W) {
-    ASSERT_TRUE(W->isVisible() && W->isEnabled()) << W->objectName().toStdString();
-    W->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    ASSERT_EQ(QApplication::focusWidget(), W);
   }
   // The list of the list box with the focus opened with Down, Steps items
   // further down taken with Enter.
@@ -233,25 +235,6 @@ class TElementFormsTest : public TMainWindowFixture {
     }
     MouseClick(Bar, Bar->tabRect(I).center());
     ASSERT_EQ(Tabs->currentWidget(), Page);
-  }
-  // The element named Name of page Page opened from the tree with a click,
-  // as a form of class T (null when it is not shown so).
-  template <class T = TDataListForm>
-  T* OpenElement(int32_t Page, const std::string& Name) {
-    QTreeWidgetItem* N = Window->CategoryNode(Page);
-    if (N == nullptr) return nullptr;
-    N->setExpanded(true);
-    for (int i = 0; i < N->childCount(); ++i)
-      if (N->child(i)->text(0).toStdString() == Name) {
-        Window->Tree->scrollToItem(N->child(i));
-        QApplication::processEvents();
-        MouseClick(Window->Tree->viewport(), Window->Tree->visualItemRect(N->child(i)).center());
-        TDataListForm* L = Window->ListPage();
-        if (L == nullptr || L->CurrentData == nullptr || L->CurrentData->GetName() != Name)
-          return nullptr;
-        return dynamic_cast<T*>(L);
-      }
-    return nullptr;
   }
   // Text typed into cell (Row, Col) of Grid after a click on it, confirmed
   // with Enter.
@@ -367,26 +350,6 @@ class TElementFormsTest : public TMainWindowFixture {
     SetSilentAnswer(mrNo);
     return TakeSilentMessages().size();
   }
-  // A row of a form's table: what the user does, and whether the joint took
-  // it. Changed: whether the model must then count as changed.
-  struct TRow {
-    const char* Control;
-    std::function<void()> Do;
-    std::function<bool()> Took;
-    bool Changed = true;
-  };
-  void Walk(const std::vector<TRow>& Rows) {
-    for (const TRow& R : Rows) {
-      SCOPED_TRACE(R.Control);
-      Model->IsChanged = false;
-      R.Do();
-      if (HasFatalFailure()) return;
-      EXPECT_TRUE(R.Took());
-      EXPECT_EQ(Model->IsChanged, R.Changed);
-    }
-  }
-  TVXSimpleObject* Model = nullptr;
-  TVXWizardForm* Window = nullptr;
 };
 
 // The rotational and the translational joint: the attachment points, the
@@ -1501,9 +1464,11 @@ TEST_F(TElementFormsTest, ThePlanePointContactFormsControlsChangeTheirContact) {
 
 // The graphic objects' page: the object's placement, a new element given
 // its kind, the polyhedron's vertex table with its buttons and Ctrl keys,
-// a polygon typed into the list and inverted, a standard colour, the
-// density and mass mode, the element's own shift, the wire frame, and the
-// included-object element that offers the objects before its own.
+// a polygon typed into the list and inverted, a standard colour, a colour
+// and the shininess given to every element by a right click (no menu with
+// one element), the density and mass mode, the element's own shift, the
+// wire frame, and the included-object element that offers the objects
+// before its own.
 TEST_F(TElementFormsTest, TheGraphicObjectFormsControlsChangeTheirObject) {
   TGOForm* F = nullptr;
   TInpGraphicObject* G = nullptr;
@@ -1540,6 +1505,18 @@ TEST_F(TElementFormsTest, TheGraphicObjectFormsControlsChangeTheirObject) {
          Key(Qt::Key_End);
        },
        [&] { return G->RotAxes[2] == 3; }},
+      {"description tab, colours: a panel's right click with one element shows no menu",
+       [&] {
+         ShowTab(F->PageControl1, F->PageControl1->widget(0));
+         ShowTab(E->pcGE, E->tsColors);
+         RightClick(E->PanelAmbient);
+       },
+       [&] {
+         const bool NoMenu = !E->puAssignToAll->isVisible();
+         ShowTab(E->pcGE, E->tsParameters);
+         return NoMenu;
+       },
+       false},
       {"description tab: +",
        [&] {
          ShowTab(F->PageControl1, F->PageControl1->widget(0));
@@ -1594,6 +1571,16 @@ TEST_F(TElementFormsTest, TheGraphicObjectFormsControlsChangeTheirObject) {
              });
        },
        [&] { return Elem()->Material.Diffuse[0] == 1 && Elem()->Material.Diffuse[1] == 0; }},
+      {"PanelDiffuse right click: Назначить всем ГЕ",
+       [&] {
+         RightClick(E->PanelDiffuse);
+         MenuClick(E->puAssignToAll, 0);
+       },
+       [&] {
+         return std::all_of(G->Elements.begin(), G->Elements.end(), [](const auto& El) {
+           return El->Material.Diffuse == TGLColor{1, 0, 0, 1};
+         });
+       }},
       {"rgVisibleSide: Задняя", [&] { MouseClick(E->rgVisibleSideItems[2]); },
        [&] { return Elem()->VisibleSide == 2; }},
       {"ScrollBarShininess: a click right of the slider",
@@ -1602,6 +1589,16 @@ TEST_F(TElementFormsTest, TheGraphicObjectFormsControlsChangeTheirObject) {
          MouseClick(B, {B->width() - 20, B->height() / 2});
        },
        [&] { return Elem()->Material.Shininess > 10; }},
+      {"ScrollBarShininess right click: Назначить всем ГЕ",
+       [&] {
+         RightClick(E->ScrollBarShininess);
+         MenuClick(E->puAssignToAll, 0);
+       },
+       [&] {
+         return std::all_of(G->Elements.begin(), G->Elements.end(), [&](const auto& El) {
+           return El->Material.Shininess == E->ScrollBarShininess->value();
+         });
+       }},
       {"chkWired", [&] { MouseClick(E->chkWired); }, [&] { return Elem()->Wired; }},
       {"seLineWidth", [&] { Enter(E->seLineWidth, "3"); }, [&] { return Elem()->Width == 3; }},
       {"material tab: ceDensity",
@@ -2045,6 +2042,216 @@ TEST_F(TElementFormsTest, ASuspensionIsChosenAndSwitchedOnTheSubmodelsPage) {
        [&] { return Edits() == 8; }},
       {"cbSuspensionType Home: the double wishbone", [&] { Key(Qt::Key_Home); },
        [&] { return Edits() == 12; }},
+  };
+  Walk(Rows);
+}
+
+// A body placed by a joint of its own: its position fields are writable and
+// a typed shift or angle becomes the own joint's coordinate (the angles
+// stored as Cardan (1,2,3) degrees whatever convention shows them); a value
+// typed that the joint holds already changes nothing, and the body shown
+// again shows what was stored.
+TEST_F(TElementFormsTest, ABodyWithItsOwnJointIsPlacedByItsPositionFields) {
+  OpenAt(WriteModel("own_joint", OwnJointFixture()));
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto* F = OpenElement<TBodyForm>(3, "free");
+  ASSERT_NE(F, nullptr);
+  TBody* B = F->Body();
+  ASSERT_NE(B->BodyJoint, nullptr);
+  const TVisualElement* J = B->BodyJoint.get();
+  const auto At = [J](int32_t K) { return BodyJointServices.GetInitial(J, K); };
+  ShowTab(F->PageControl1, F->tsPosition);
+  ASSERT_FALSE(F->edTranslX->isReadOnly());
+  ASSERT_FALSE(F->seAngle3->isReadOnly());
+  EXPECT_EQ(F->edTranslY->text(), "0.2");
+  const std::vector<TRow> Rows = {
+      {"edTranslX", [&] { Enter(F->edTranslX, "0.4"); }, [&] { return At(1) == 0.4; }},
+      {"edTranslZ typed as the joint holds it", [&] { Enter(F->edTranslZ, "0.5"); },
+       [&] { return At(3) == 0.5; }, false},
+      {"cbAngleTypes: Cardan (1,2,3)",
+       [&] {
+         FocusOn(F->cbAngleTypes);
+         Key(Qt::Key_Home);
+         Key(Qt::Key_Down);
+       },
+       [&] { return TBodyForm::AngleConvention == 1; }, false},
+      {"seAngle3", [&] { Enter(F->seAngle3, "30"); },
+       [&] {
+         return std::fabs(At(6) - 30) < 1e-9 && std::fabs(At(4)) < 1e-9 && std::fabs(At(5)) < 1e-9;
+       }},
+      {"cbAngleTypes: 3,2,1 shows the turn about z first, the joint keeps it",
+       [&] {
+         FocusOn(F->cbAngleTypes);
+         Key(Qt::Key_Down);
+         Key(Qt::Key_Down);
+       },
+       [&] {
+         return TBodyForm::AngleConvention == 3 && std::fabs(F->seAngle1->value() - 30) < 1e-6 &&
+                std::fabs(At(6) - 30) < 1e-9;
+       },
+       false},
+      {"the body shown again",
+       [&] {
+         ASSERT_NE(OpenElement<TBodyForm>(3, "block"), nullptr);
+         F = OpenElement<TBodyForm>(3, "free");
+         ASSERT_NE(F, nullptr);
+         ShowTab(F->PageControl1, F->tsPosition);
+       },
+       [&] {
+         return F->edTranslX->text() == "0.4" && F->edTranslZ->text() == "0.5" &&
+                std::fabs(F->seAngle1->value() - 30) < 1e-6;
+       },
+       false},
+  };
+  Walk(Rows);
+  TBodyForm::AngleConvention = 0;
+}
+
+// A cam's profile: taken from its first body's picture, the box of the
+// block gives "Profile1"; a picture without a section profile is reported
+// with text 733 naming the body and leaves no profile. A profile of its own
+// opens in the curve editor with the profile's button; a node dragged there
+// and kept at the editor's closing question reaches the cam.
+TEST_F(TElementFormsTest, ACamsProfileComesFromItsFirstBodyOrFromTheCurveEditor) {
+  OpenAt(WriteModel("cams", OwnJointFixture()));
+  if (IsSkipped() || HasFatalFailure()) return;
+  // The program's start installs the curve editor.
+  InstallCurveEditor();
+  TsFrcForm* F = nullptr;
+  const auto Cam = [&F] {
+    auto* S = F != nullptr ? dynamic_cast<TSpecialFrc*>(F->CurrentData) : nullptr;
+    return S != nullptr ? dynamic_cast<TCamForce*>(S->Data.get()) : nullptr;
+  };
+  const auto Form = [&F] {
+    return F != nullptr ? dynamic_cast<TCamForm*>(F->DetailForm) : nullptr;
+  };
+  const auto Show = [&](const char* Name) {
+    F = OpenElement<TsFrcForm>(9, Name);
+    ASSERT_NE(F, nullptr);
+    ASSERT_NE(Form(), nullptr);
+    ASSERT_NE(Cam(), nullptr);
+  };
+  std::vector<TMessageBoxRequest> Told;
+  double NodeX = 0;
+  const std::vector<TRow> Rows = {
+      {"bare: По графике тела 1 on a picture without a profile",
+       [&] {
+         Show("bare");
+         TakeSilentMessages();
+         MouseClick(Form()->rgCamProfileTypeButtons->button(0));
+         Told = TakeSilentMessages();
+       },
+       [&] {
+         return Cam()->GoFromBody && Cam()->ProfileElement == nullptr && Told.size() == 1 &&
+                Told[0].Text == FormatText(LoadString(733), {"free"}) &&
+                Form()->PanelForBodyGo->isVisible() && Form()->cbCamProfile->count() == 0 &&
+                Form()->cbCamProfile->placeholderText().toStdString() == LoadString(722);
+       }},
+      {"lobe: По графике тела 1 on the block's box",
+       [&] {
+         Show("lobe");
+         TakeSilentMessages();
+         MouseClick(Form()->rgCamProfileTypeButtons->button(0));
+         Told = TakeSilentMessages();
+       },
+       [&] {
+         return Cam()->GoFromBody && Told.empty() && Form()->cbCamProfile->count() == 1 &&
+                Form()->cbCamProfile->itemText(0) == "Profile1" &&
+                Form()->cbCamProfile->currentIndex() == 0 && Cam()->GetProfileIndex() == 0;
+       }},
+      {"Задан отдельно", [&] { MouseClick(Form()->rgCamProfileTypeButtons->button(1)); },
+       [&] {
+         return !Cam()->GoFromBody && Form()->PanelForUserProfile->isVisible() &&
+                Form()->ComboEdit1->text().toStdString() == FormatText(LoadString(667), {"5"});
+       }},
+      {"the profile's button: the editor on the profile, a node dragged, kept on closing",
+       [&] {
+         bool Shown = false;
+         WithDialog<TPlotWindow>([&] { MouseClick(Form()->ComboEdit1Button); },
+                                 [&](TPlotWindow* W) {
+                                   Shown = true;
+                                   EXPECT_EQ(W->AllowedKinds, 31);
+                                   EXPECT_FALSE(W->FunctionOnly);
+                                   EXPECT_TRUE(W->EqualScales);
+                                   // Closed in every case, so that the test goes on.
+                                   struct TClose {
+                                     TPlotWindow* W;
+                                     ~TClose() {
+                                       if (W->isVisible()) W->close();
+                                     }
+                                   } Close{W};
+                                   ASSERT_EQ(W->Curves.Count(), 1);
+                                   TContinuum* C = W->Curves.Continuum(0);
+                                   ASSERT_EQ(C->Count(), 5);
+                                   EXPECT_EQ(C->GetCurve(1)->X(), 0.1);
+                                   EXPECT_EQ(C->GetCurve(1)->Y(), 0);
+                                   int32_t X = 0, Y = 0;
+                                   W->WorldToPixel(X, Y, 0.1, 0);
+                                   ASSERT_EQ(W->NodeAt(X, Y), C->GetCurve(1));
+                                   QWidget* P = W->PaintBox;
+                                   SendMouse(P, QEvent::MouseMove, X, Y, Qt::NoButton);
+                                   SendMouse(P, QEvent::MouseButtonPress, X, Y, Qt::LeftButton);
+                                   SendMouse(P, QEvent::MouseMove, X + 30, Y, Qt::LeftButton);
+                                   SendMouse(P, QEvent::MouseButtonRelease, X + 30, Y,
+                                             Qt::NoButton);
+                                   QApplication::processEvents();
+                                   NodeX = C->GetCurve(1)->X();
+                                   EXPECT_GT(NodeX, 0.1);
+                                   // Yes to the question whether to keep the change.
+                                   SetSilentAnswer(mrYes);
+                                   MouseClick(W->btnExit);
+                                   SetSilentAnswer(mrNo);
+                                 });
+         EXPECT_TRUE(Shown);
+       },
+       [&] {
+         // Read back from the editor's file.
+         return Cam()->Profile->Count() == 5 && NodeX > 0.1 &&
+                std::fabs(Cam()->Profile->GetCurve(1)->X() - NodeX) < 1e-9;
+       }},
+  };
+  Walk(Rows);
+  SetEditInWindowHook({});
+}
+
+// A triangle mesh (ASC element, which only a graphic-object file brings):
+// its tab, its vertex table with a heading row, its triangle table; only
+// the smoothing angle reaches the element, typed cells and the buttons
+// leave it as it is.
+TEST_F(TElementFormsTest, TheTriangleMeshFormShowsItsTablesAndKeepsOnlyItsSmoothingAngle) {
+  OpenAt(WriteModel("mesh", OwnJointFixture()));
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto* F = OpenElement<TGOForm>(2, "mesh");
+  ASSERT_NE(F, nullptr);
+  TGrEForm* E = F->ElementEditor;
+  ASSERT_NE(E, nullptr);
+  auto* A = dynamic_cast<TASCForm*>(E->DetailForm);
+  ASSERT_NE(A, nullptr);
+  IAscRec* P = A->Params();
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(E->tcDataList->tabText(0), "ASC");
+  ASSERT_EQ(A->PointGrid->rowCount(), 5);
+  EXPECT_EQ(A->PointGrid->item(0, 1)->text(), "X");
+  EXPECT_EQ(A->PointGrid->item(2, 0)->text(), "2");
+  EXPECT_EQ(A->PointGrid->item(2, 1)->text(), "0.5");
+  ASSERT_EQ(A->FaceGrid->rowCount(), 2);
+  EXPECT_EQ(A->FaceGrid->item(1, 3)->text(), "4");
+  EXPECT_EQ(A->seSmoothAngle->value(), 30);
+  const std::vector<TRow> Rows = {
+      {"parameters tab: seSmoothAngle",
+       [&] {
+         ShowTab(E->pcGE, E->tsParameters);
+         Enter(A->seSmoothAngle, "45");
+       },
+       [&] { return P->smoothing == 45; }},
+      {"a vertex cell typed", [&] { EnterCell(A->PointGrid, 1, 1, "7"); },
+       [&] { return P->Vertices[0][0] == 0; }, false},
+      {"btnAdd, btnDelete, btnPolyAdd, btnPolyDelete",
+       [&] {
+         for (QToolButton* B : {A->btnAdd, A->btnDelete, A->btnPolyAdd, A->btnPolyDelete})
+           MouseClick(B);
+       },
+       [&] { return P->Vertices.size() == 4 && P->Triangles.size() == 2; }, false},
   };
   Walk(Rows);
 }

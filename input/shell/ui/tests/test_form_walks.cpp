@@ -77,6 +77,7 @@
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/tests/KeyPress.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
+#include "input/shell/ui/tests/ModelWindowWalk.h"
 #include "model/Body.h"
 #include "model/ElementaryTransforms.h"
 #include "model/GraphicObject.h"
@@ -91,29 +92,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TFormWalkTest : public TMainWindowFixture {
+class TFormWalkTest : public TModelWindowWalk {
  protected:
   void SetUp() override {
     TMainWindowFixture::SetUp();
     OpenShownMainWindow();
-  }
-  // The model window of a copy of an example (or of a folder), in front.
-  void Open(const std::string& Example) { OpenAt(CopyExample(Example)); }
-  void OpenAt(const fs::path& Folder) {
-    Model = OpenFolder(Folder);
-    ASSERT_NE(Model, nullptr);
-    Window = Main->WindowOf(Model);
-    ASSERT_NE(Window, nullptr);
-    Activate(Window);
-  }
-  static void Activate(QWidget* W) {
-    W->activateWindow();
-    QApplication::setActiveWindow(W);
-    QElapsedTimer T;
-    T.start();
-    while (QApplication::activeWindow() != W && T.elapsed() < 5000)
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (QApplication::activeWindow() != W) GTEST_SKIP() << "no active window";
   }
   static void MouseClick(QWidget* W, QPoint At = {-1, -1}) {
     ASSERT_TRUE(W->isVisible()) << W->objectName().toStdString();
@@ -126,16 +109,6 @@ class TFormWalkTest : public TMainWindowFixture {
     // see it there).
     QCursor::setPos(W->mapToGlobal(At));
     QTest::mouseClick(W, Qt::LeftButton, Qt::NoModifier, At);
-    QApplication::processEvents();
-  }
-  // A key pressed and released in the widget with the focus.
-  static void Key(int K, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
-    QWidget* W = QApplication::focusWidget();
-    ASSERT_NE(W, nullptr);
-    QKeyEvent Down(QEvent::KeyPress, K, Mods);
-    QApplication::sendEvent(W, &Down);
-    QKeyEvent Up(QEvent::KeyRelease, K, Mods);
-    QApplication::sendEvent(W, &Up);
     QApplication::processEvents();
   }
   // A click into W, which must then have the focus.
@@ -151,18 +124,6 @@ class TFormWalkTest : public TMainWindowFixture {
     QWidget* F = QApplication::focusWidget();
     ASSERT_TRUE(F == W || (F != nullptr && W->isAncestorOf(F)) || F == W->focusProxy())
         << W->objectName().toStdString();
-  }
-  // The focus given to a list box (a click would open its list).
-  static void FocusOn(QWidget* W) {
-    ASSERT_TRUE(W->isVisible() && W->isEnabled()) << W->objectName().toStdString();
-    if (QApplication::activeWindow() != W->window()) {
-      W->window()->activateWindow();
-      QApplication::setActiveWindow(W->window());
-      QApplication::processEvents();
-    }
-    W->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    ASSERT_EQ(QApplication::focusWidget(), W);
   }
   // Item Index of the list box C taken with the keys: Down opens its list,
   // Home goes to the first item, Down steps, Enter takes it.
@@ -209,51 +170,16 @@ class TFormWalkTest : public TMainWindowFixture {
     for (int i = 0; i < Bar->count(); ++i) R.push_back(Bar->tabText(i).toStdString());
     return R;
   }
-  // The element named Name of page Page opened from the tree with a click.
-  TDataListForm* OpenElement(int32_t Page, const std::string& Name) {
-    QTreeWidgetItem* N = Window->CategoryNode(Page);
-    if (N == nullptr) return nullptr;
-    N->setExpanded(true);
-    for (int i = 0; i < N->childCount(); ++i)
-      if (N->child(i)->text(0).toStdString() == Name) {
-        Window->Tree->scrollToItem(N->child(i));
-        QApplication::processEvents();
-        MouseClick(Window->Tree->viewport(), Window->Tree->visualItemRect(N->child(i)).center());
-        TDataListForm* F = Window->ListPage();
-        if (F == nullptr || F->CurrentData == nullptr || F->CurrentData->GetName() != Name)
-          return nullptr;
-        return F;
-      }
-    return nullptr;
-  }
-  // A row of a form's table: what the user does, and whether it took.
-  // Changed: whether the model must then count as changed.
-  struct TRow {
-    const char* Control;
-    std::function<void()> Do;
-    std::function<bool()> Took;
-    bool Changed = true;
-  };
-  void Walk(const std::vector<TRow>& Rows) {
-    for (const TRow& R : Rows) {
-      SCOPED_TRACE(R.Control);
-      if (Model != nullptr) Model->IsChanged = false;
-      R.Do();
-      if (HasFatalFailure()) return;
-      // What comes through the window system (the pointer's hints and
-      // cursors) may take a moment on a loaded machine.
-      QElapsedTimer Waited;
-      Waited.start();
-      bool Took = R.Took();
-      while (!Took && Waited.elapsed() < 3000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        Took = R.Took();
-      }
-      EXPECT_TRUE(Took);
-      if (Model != nullptr) {
-        EXPECT_EQ(Model->IsChanged, R.Changed);
-      }
-    }
+  // The rotational joint "pivot" opened from the tree with its form, its
+  // detail form and its data, the geometry page shown.
+  void OpenPivotGeometry(TJointForm*& F, TJoint1DOFForm*& D, T1dofJoint*& J) {
+    F = dynamic_cast<TJointForm*>(OpenElement(4, "pivot"));
+    ASSERT_NE(F, nullptr);
+    D = dynamic_cast<TJoint1DOFForm*>(F->DetailForm);
+    ASSERT_NE(D, nullptr);
+    J = dynamic_cast<T1dofJoint*>(F->Joint()->Data.get());
+    ASSERT_NE(J, nullptr);
+    ShowTab(D->PageControl, D->tsGeometry);
   }
   // Runs Act once on the modal window of class T that the next command
   // brings up.
@@ -269,8 +195,6 @@ class TFormWalkTest : public TMainWindowFixture {
     });
     Timer->start(10);
   }
-  TVXSimpleObject* Model = nullptr;
-  TVXWizardForm* Window = nullptr;
 };
 
 // A joint made generalized with its type list, and its chain of elementary
@@ -789,13 +713,11 @@ TEST_F(TFormWalkTest, TheSaveAsDialogsControlsSaveTheModelElsewhere) {
 TEST_F(TFormWalkTest, TheExpressionEditorsControlsEditTheField) {
   Open("all_families");
   if (IsSkipped() || HasFatalFailure()) return;
-  auto* F = dynamic_cast<TJointForm*>(OpenElement(4, "pivot"));
-  ASSERT_NE(F, nullptr);
-  auto* D = dynamic_cast<TJoint1DOFForm*>(F->DetailForm);
-  ASSERT_NE(D, nullptr);
-  auto* J = dynamic_cast<T1dofJoint*>(F->Joint()->Data.get());
-  ASSERT_NE(J, nullptr);
-  ShowTab(D->PageControl, D->tsGeometry);
+  TJointForm* F = nullptr;
+  TJoint1DOFForm* D = nullptr;
+  T1dofJoint* J = nullptr;
+  OpenPivotGeometry(F, D, J);
+  if (HasFatalFailure()) return;
   // Act on the editor that the field's button opens.
   const auto Edit = [&](TVxEdit* Field, std::function<void(TSimpleEditForm*)> Act) {
     bool Ran = false;
@@ -1041,13 +963,11 @@ TEST_F(TFormWalkTest, TheListFormsControlsKeepTheListAndTheTree) {
 TEST_F(TFormWalkTest, TheBaseFormsKeysActOnEveryField) {
   Open("all_families");
   if (IsSkipped() || HasFatalFailure()) return;
-  auto* F = dynamic_cast<TJointForm*>(OpenElement(4, "pivot"));
-  ASSERT_NE(F, nullptr);
-  auto* D = dynamic_cast<TJoint1DOFForm*>(F->DetailForm);
-  ASSERT_NE(D, nullptr);
-  auto* J = dynamic_cast<T1dofJoint*>(F->Joint()->Data.get());
-  ASSERT_NE(J, nullptr);
-  ShowTab(D->PageControl, D->tsGeometry);
+  TJointForm* F = nullptr;
+  TJoint1DOFForm* D = nullptr;
+  T1dofJoint* J = nullptr;
+  OpenPivotGeometry(F, D, J);
+  if (HasFatalFailure()) return;
   int Index = -1;
   double Angle = 0;
   QString Was;
@@ -1322,7 +1242,8 @@ TEST(SizeTestForm, ThePaneWidthGrowsWithTheScreensFont) {
 // opens the page, End, Home, Right and Left step through the elements' tabs
 // (without Ctrl+Alt too, from the tabs or a box of the page; a field or the
 // tree keeps those for itself), N goes to the name, X back to the tree, the
-// number pad's +, * and - add, copy and delete.
+// number pad's +, * and - add, copy and delete; W goes to the view from a
+// field, and the bipolar forces' page has its own letter, K.
 TEST_F(TFormWalkTest, TheModelWindowsKeysStepThroughPagesAndElements) {
   Open("all_families");
   if (IsSkipped() || HasFatalFailure()) return;
@@ -1398,6 +1319,19 @@ TEST_F(TFormWalkTest, TheModelWindowsKeysStepThroughPagesAndElements) {
          SetSilentAnswer(mrNo);
        },
        [&] { return Model->Bodies.Count() == N + 1; }},
+      {"Ctrl+Alt+W: the view",
+       [&] {
+         FocusOn(Window->ListPage()->edName);
+         Press(Qt::Key_W, CtrlAlt);
+       },
+       [&] {
+         QWidget* F = QApplication::focusWidget();
+         return Window->CurrentPage == 3 && F != nullptr &&
+                (F == Window->View || Window->View->isAncestorOf(F));
+       },
+       false},
+      {"Ctrl+Alt+K: the bipolar forces page", [&] { Press(Qt::Key_K, CtrlAlt); },
+       [&] { return Window->CurrentPage == 5 && Window->ListPage() != nullptr; }, false},
   };
   Walk(Rows);
 }

@@ -285,7 +285,7 @@ TEST_F(TModelWindowTest, PagesLettersAndTreeClicks) {
   EXPECT_EQ(W->KindNames[0], LoadString(260));
   for (int i = 1; i <= 11; ++i) EXPECT_EQ(W->KindNames[size_t(i)], LoadString(698 + i));
   EXPECT_EQ(W->KindNames[12], LoadString(579));
-  EXPECT_EQ(W->PageLetters, "OSGBJWFLCAEIZDP");
+  EXPECT_EQ(W->PageLetters, "OSGBJKFLCAEIZDP");
   const auto CtrlAlt = Qt::ControlModifier | Qt::AltModifier;
   EXPECT_TRUE(W->ViewWholeModel);
   EXPECT_TRUE(W->FormKeyDown(Qt::Key_B, CtrlAlt));
@@ -534,9 +534,10 @@ TEST_F(TModelWindowTest, WindowsRenderForTheScreenshots) {
   ASSERT_NE(M, nullptr);
   TVXWizardForm* W = Window(M);
   W->showNormal();
-  // Wide enough for the tree, the view with its buttons and the inspector
-  // side by side (narrower, the inspector is cut at the window's edge).
-  W->resize(1240, 700);
+  // The tree, the view and the inspector side by side in 1100 pixels: the
+  // view's buttons go on in a second row rather than push the inspector
+  // past the window's edge.
+  W->resize(1100, 700);
   FollowTableLanguage();
   const QImage Params = W->Inspector->grab().toImage();
   // The model window reads whole: its tree's items, its pages' tabs and the

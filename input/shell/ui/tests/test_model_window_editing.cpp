@@ -85,20 +85,6 @@ void KeyIn(QWidget* To, int Key) {
   QApplication::processEvents();
 }
 
-// An example's description with the first occurrence of each From
-// replaced by its To.
-std::string EditedExample(const std::string& Example,
-                          const std::vector<std::pair<std::string, std::string>>& Changes) {
-  std::string T = ReadText(fs::path(VX_SOURCE_ROOT) / "examples" / Example / "input.dat");
-  for (size_t At; (At = T.find('\r')) != std::string::npos;) T.erase(At, 1);
-  for (const auto& [From, To] : Changes) {
-    const size_t At = T.find(From);
-    EXPECT_NE(At, std::string::npos) << From;
-    if (At != std::string::npos) T.replace(At, From.size(), To);
-  }
-  return T;
-}
-
 class TModelWindowEditingTest : public TMainWindowFixture {
  protected:
   void SetUp() override {
@@ -436,7 +422,7 @@ TEST_F(TModelWindowEditingTest, TwoBodyFormKeysOpenTheBodyChoiceAndTheTypeList) 
   QApplication::processEvents();
   // Page letter, page, its element list.
   const std::vector<std::tuple<int, int32_t, TElementList*>> Pages = {
-      {Qt::Key_J, 4, &Model->Joints}, {Qt::Key_W, 5, &Model->BFrcs}, {Qt::Key_F, 6, &Model->LFrcs},
+      {Qt::Key_J, 4, &Model->Joints}, {Qt::Key_K, 5, &Model->BFrcs}, {Qt::Key_F, 6, &Model->LFrcs},
       {Qt::Key_L, 7, &Model->CFrcs},  {Qt::Key_C, 8, &Model->AFrcs}, {Qt::Key_A, 9, &Model->SFrcs}};
   for (const auto& [Letter, Page, List] : Pages) {
     SCOPED_TRACE(Page);
