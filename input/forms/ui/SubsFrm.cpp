@@ -29,6 +29,7 @@
 #include "input/model_ext/ModelEdits.h"
 #include "input/model_ext/ModelNames.h"
 #include "input/model_ext/ModelWindows.h"
+#include "input/model_ext/VehicleSuspension.h"
 #include "model/Body.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
@@ -252,12 +253,17 @@ void TSubsystemsForm::cbSSTypeChange() {
     }
     M->UpdateLists(true);
     M->UpdatePlacement();
-    H->SetName(M->GetName());
+    // The loaded model keeps its folder's name; a model object answers to
+    // its holder's name, so the name is taken from the object's own field.
+    const std::string Loaded = M->Name;
     if (Kind == SubsystemKind::External &&
         std::none_of(LibraryFolders.begin(), LibraryFolders.end(),
                      [&](const std::string& L) { return SameFolder(L, Parent); }))
       LibraryFolders.push_back(Parent);
-    edName->setText(Q(H->GetName()));
+    // The holder takes that name as if it were typed: checked against the
+    // other sub-models' names, and the tree and the tab follow it.
+    edName->setText(Q(TrimText(Loaded).empty() ? H->GetName() : Loaded));
+    edNameChange();
     UpdateOwner();
     EnterText.clear();
     edNameExit();
@@ -265,11 +271,19 @@ void TSubsystemsForm::cbSSTypeChange() {
   } else if (Kind == SubsystemKind::Wheelset) {
     H->SetKind(SubsystemKind::Wheelset);
     if (auto* W = dynamic_cast<TRailWheelNew*>(H->Object.get())) {
-      W->WheelsetType = 1;
+      // The full design brings the bodies and joints of a wheelset; its
+      // rotating body carries the simple standard picture.
+      SetWheelsetType(W, 1);
       W->SetGraphicKind(WheelsetPicture::Simple);
     }
   } else if (Kind == SubsystemKind::Suspension) {
     H->SetKind(SubsystemKind::Suspension);
+    // A new suspension takes the first design of its list, so that its
+    // picture, points and attachments show at once.
+    if (auto* S = dynamic_cast<TVehicleSuspension*>(H->Object.get());
+        S != nullptr && S->SuspType != SuspensionType::DoubleWishbone &&
+        S->SuspType != SuspensionType::LiveAxle4Link)
+      LoadSuspensionDesign(S, SuspensionType::DoubleWishbone);
   }
   if (ModelWindow != nullptr) ModelWindow->RepaintModelView();
   SetModified(true);
@@ -626,9 +640,16 @@ TRWForm::TRWForm(QWidget* Owner) : TSingleSSForm(Owner) {
   RL->addRow(U("Положение"), edGearPosition);
   L->addWidget(Gear);
   auto* GO = new QGroupBox(U("Изображение"), tsWheelset);
-  auto* OL = new QHBoxLayout(GO);
+  auto* OL = new QVBoxLayout(GO);
+  auto* Kinds = new QHBoxLayout;
   rgGO = {new QRadioButton(U("Простое"), GO), new QRadioButton(U("Сложное"), GO)};
-  for (QRadioButton* B : rgGO) OL->addWidget(B);
+  for (QRadioButton* B : rgGO) Kinds->addWidget(B);
+  OL->addLayout(Kinds);
+  lbPictureNote = new QLabel(GO);
+  lbPictureNote->setObjectName("lbPictureNote");
+  lbPictureNote->setWordWrap(true);
+  lbPictureNote->hide();
+  OL->addWidget(lbPictureNote);
   L->addWidget(GO);
   auto* WType = new QGroupBox(tsWheelset);
   auto* WL = new QHBoxLayout(WType);
@@ -655,13 +676,33 @@ TRWForm::TRWForm(QWidget* Owner) : TSingleSSForm(Owner) {
 
 TRailWheelNew* TRWForm::Wheelset() const { return dynamic_cast<TRailWheelNew*>(CurrentData); }
 
-void TRWForm::EnableGear() {
-  const bool On = chkGear->isChecked();
-  for (QWidget* W : std::initializer_list<QWidget*>{chkDoubleGear, edGearRadius, edGearPosition}) {
-    W->setEnabled(On);
-    if (auto* F = qobject_cast<QFormLayout*>(W->parentWidget()->layout()))
-      if (QWidget* Label = F->labelForField(W)) Label->setEnabled(On);
-  }
+void TRWForm::EnablePictureControls() {
+  TRailWheelNew* W = Wheelset();
+  if (W == nullptr) return;
+  // A picture written in the wheelset's description has neither the body
+  // nor the parts these controls act on: they would change nothing.
+  const bool Carried = W->PictureBody() != nullptr;
+  const bool Standard = W->HasStandardPicture();
+  const std::string KindNote =
+      Carried ? std::string()
+              : FormatText(LoadString(92900), {W->WheelsetType != 0 ? "wsetrotat" : "wset"});
+  const std::string PartNote = Standard ? std::string() : LoadString(92901);
+  const auto Enable = [](QWidget* C, bool On, const std::string& Why) {
+    C->setEnabled(On);
+    C->setToolTip(Q(Why));
+    if (auto* F = qobject_cast<QFormLayout*>(C->parentWidget()->layout()))
+      if (QWidget* Label = F->labelForField(C)) Label->setEnabled(On);
+  };
+  for (QRadioButton* B : rgGO) Enable(B, Carried, KindNote);
+  Enable(edAxleLength, Standard, PartNote);
+  Enable(chkGear, Standard, PartNote);
+  const bool On = Standard && chkGear->isChecked();
+  for (QWidget* C : std::initializer_list<QWidget*>{chkDoubleGear, edGearRadius, edGearPosition})
+    Enable(C, On, PartNote);
+  std::string Note = KindNote;
+  if (!PartNote.empty()) Note += (Note.empty() ? "" : "\n") + PartNote;
+  lbPictureNote->setText(Q(Note));
+  lbPictureNote->setVisible(!Note.empty());
 }
 
 void TRWForm::SetCurrentData(TBasicElement* Element) {
@@ -703,7 +744,7 @@ void TRWForm::SetCurrentData(TBasicElement* Element) {
   chkDoubleGear->setChecked(W->HasItems4and5());
   edGearRadius->setText(Q(FormatGeneral(W->PartRadius, 6)));
   edGearPosition->setText(Q(FormatGeneral(W->PartPosition, 6)));
-  EnableGear();
+  EnablePictureControls();
   Loading = Was;
 }
 
@@ -753,7 +794,7 @@ void TRWForm::chkGearClick() {
   TRailWheelNew* W = Wheelset();
   if (W == nullptr || Loading || chkGear->isChecked() == W->HasItem4()) return;
   W->ShowPictureParts(chkGear->isChecked());
-  EnableGear();
+  EnablePictureControls();
   SetModified(true);
 }
 
@@ -769,7 +810,16 @@ void TRWForm::rgGOClick() {
   if (W == nullptr || Loading) return;
   const int32_t Kind = rgGO[1]->isChecked() ? 1 : 0;
   if (Kind == W->GraphicKind) return;
-  W->SetGraphicKind(Kind);
+  if (!W->SetGraphicKind(Kind)) {
+    // The picture file is missing (reported): the choice goes back.
+    const bool Was = Loading;
+    Loading = true;
+    if (W->GraphicKind == 0 || W->GraphicKind == 1) rgGO[size_t(W->GraphicKind)]->setChecked(true);
+    Loading = Was;
+    return;
+  }
+  // A standard picture now carries the parts the other controls act on.
+  EnablePictureControls();
   SetModified(true);
 }
 
@@ -778,6 +828,16 @@ void TRWForm::rgWTypeClick() {
   if (W == nullptr || Loading) return;
   const int32_t Type = rgWType[1]->isChecked() ? 1 : 0;
   if (Type == W->WheelsetType) return;
-  W->WheelsetType = Type;
+  // The design adds or removes the rotating body; a wheelset without the
+  // bodies of its design keeps its type.
+  if (!SetWheelsetType(W, Type)) {
+    const bool Was = Loading;
+    Loading = true;
+    if (W->WheelsetType == 0 || W->WheelsetType == 1)
+      rgWType[size_t(W->WheelsetType)]->setChecked(true);
+    Loading = Was;
+    return;
+  }
+  SetCurrentData(W);
   SetModified(true);
 }
