@@ -828,16 +828,6 @@ void TRWForm::rgWTypeClick() {
   if (W == nullptr || Loading) return;
   const int32_t Type = rgWType[1]->isChecked() ? 1 : 0;
   if (Type == W->WheelsetType) return;
-  // The design adds or removes the rotating body; a wheelset without the
-  // bodies of its design keeps its type.
-  if (!SetWheelsetType(W, Type)) {
-    const bool Was = Loading;
-    Loading = true;
-    if (W->WheelsetType == 0 || W->WheelsetType == 1)
-      rgWType[size_t(W->WheelsetType)]->setChecked(true);
-    Loading = Was;
-    return;
-  }
-  SetCurrentData(W);
+  W->WheelsetType = Type;
   SetModified(true);
 }
