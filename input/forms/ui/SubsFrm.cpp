@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -63,6 +64,21 @@ bool SameFolder(const std::string& A, const std::string& B) {
 }
 
 TVXSimpleObject* ModelOf(TBasicElement* E) { return dynamic_cast<TVXSimpleObject*>(E); }
+
+// A wrapped note that keeps the height its lines need at the width it is
+// given (the pages of a tab widget lay out by size hints, not by the height
+// a width needs).
+class TWrappedNote : public QLabel {
+ public:
+  explicit TWrappedNote(QWidget* Parent) : QLabel(Parent) { setWordWrap(true); }
+
+ protected:
+  void resizeEvent(QResizeEvent* E) override {
+    QLabel::resizeEvent(E);
+    const int H = heightForWidth(width());
+    if (H > 0 && H != minimumHeight()) setMinimumHeight(H);
+  }
+};
 
 }  // namespace
 
@@ -645,9 +661,8 @@ TRWForm::TRWForm(QWidget* Owner) : TSingleSSForm(Owner) {
   rgGO = {new QRadioButton(U("Простое"), GO), new QRadioButton(U("Сложное"), GO)};
   for (QRadioButton* B : rgGO) Kinds->addWidget(B);
   OL->addLayout(Kinds);
-  lbPictureNote = new QLabel(GO);
+  lbPictureNote = new TWrappedNote(GO);
   lbPictureNote->setObjectName("lbPictureNote");
-  lbPictureNote->setWordWrap(true);
   lbPictureNote->hide();
   OL->addWidget(lbPictureNote);
   L->addWidget(GO);
@@ -684,8 +699,7 @@ void TRWForm::EnablePictureControls() {
   const bool Carried = W->PictureBody() != nullptr;
   const bool Standard = W->HasStandardPicture();
   const std::string KindNote =
-      Carried ? std::string()
-              : FormatText(LoadString(92900), {W->WheelsetType != 0 ? "wsetrotat" : "wset"});
+      Carried ? std::string() : LoadString(W->WheelsetType != 0 ? 92900 : 92902);
   const std::string PartNote = Standard ? std::string() : LoadString(92901);
   const auto Enable = [](QWidget* C, bool On, const std::string& Why) {
     C->setEnabled(On);

@@ -1739,9 +1739,9 @@ TEST_F(TElementFormsTest, TheSubmodelFormsControlsChangeTheirSubmodel) {
 // An included sub-model made external with the type list: the model
 // folder chooser opens in the last model folder; cancelled, nothing
 // changes; a model folder clicked in its tree and taken loads that model as
-// the external sub-model, whose source folder the form shows. "Convert"
-// makes it an included sub-model with its bodies, written into the model's
-// own description.
+// the external sub-model, whose source folder the form shows, and whose
+// scene is then drawn. "Convert" makes it an included sub-model with its
+// bodies, written into the model's own description.
 TEST_F(TElementFormsTest, TheSubmodelTypeListTakesAModelFolderAndConvertIncludesIt) {
   StartInputOptions();
   struct TEnd {
@@ -1750,7 +1750,17 @@ TEST_F(TElementFormsTest, TheSubmodelTypeListTakesAModelFolderAndConvertIncludes
       EndInputOptions();
     }
   } End;
+  // The pendulum with its picture as its scene.
   const std::filesystem::path Source = CopyExample("pendulum");
+  {
+    std::ifstream In(Source / "input.dat");
+    std::string Text((std::istreambuf_iterator<char>(In)), {});
+    In.close();
+    const size_t At = Text.find("scene=0;");
+    ASSERT_NE(At, std::string::npos);
+    Text.replace(At, 8, "scene=1;");
+    std::ofstream(Source / "input.dat", std::ios::binary) << Text;
+  }
   InputOptions->LastInpObjectPathes = Source.parent_path().string();
   auto* F = OpenForm<TSubsystemsForm>("with_subsystem", 1, "left_wheel");
   if (IsSkipped() || HasFatalFailure()) return;
@@ -1815,6 +1825,32 @@ TEST_F(TElementFormsTest, TheSubmodelTypeListTakesAModelFolderAndConvertIncludes
                 TOpenForm::SameFolder(D()->edParentName->text(),
                                       QString::fromStdString(Source.string()));
        }},
+      {"cbSSType external again, the folder of a model open in its window: 787",
+       [&] {
+         TBasicElement* Loaded = H->Object.get();
+         Choose([&](TOpenForm* O) {
+           QTreeWidgetItem* Node = nullptr;
+           for (QTreeWidgetItemIterator It(O->tvObjects); *It; ++It)
+             if ((*It)->text(0) == "with_subsystem") Node = *It;
+           ASSERT_NE(Node, nullptr);
+           O->tvObjects->scrollToItem(Node);
+           MouseClick(O->tvObjects->viewport(), O->tvObjects->visualItemRect(Node).center());
+           // The refusal comes after the chooser has closed.
+           SetSilentMessageBoxes(true);
+           MouseClick(O->btnOK);
+         });
+         const auto Shown = MessageTexts();
+         ASSERT_EQ(Shown.size(), 1u);
+         EXPECT_EQ(Shown[0], FormatText(LoadString(787), {Model->GetPath()}));
+         EXPECT_EQ(H->Object.get(), Loaded);
+       },
+       [&] { return H->Kind == SubsystemKind::External && F->cbSSType->currentIndex() == 1; },
+       false},
+      {"chkSceneImage: the scene drawn", [&] { MouseClick(D()->chkSceneImage); },
+       [&] {
+         auto* MS = dynamic_cast<TMBSSubsystem*>(H->Object.get());
+         return MS != nullptr && MS->SceneVisible && D()->chkSceneImage->isChecked();
+       }},
       {"btnConvert: an included sub-model with its bodies", [&] { MouseClick(D()->btnConvert); },
        [&] {
          TVXSimpleObject* M = H->AnyModel();
@@ -1829,6 +1865,7 @@ TEST_F(TElementFormsTest, TheSubmodelTypeListTakesAModelFolderAndConvertIncludes
   const std::string Text((std::istreambuf_iterator<char>(In)), {});
   EXPECT_NE(Text.find("name=\"pendulum\"; type=mbsincluded;"), std::string::npos) << Text;
   EXPECT_NE(Text.find("name=\"bob\""), std::string::npos) << Text;
+  EXPECT_NE(Text.find("scenevisible=true;"), std::string::npos) << Text;
   EXPECT_EQ(Text.find("parent="), std::string::npos) << Text;
 }
 
@@ -1841,6 +1878,7 @@ TEST_F(TElementFormsTest, TheWheelsetFormsControlsChangeTheirWheelset) {
   auto* F = OpenForm<TSubsystemsForm>("all_families", 1, "wheelset");
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_NE(F, nullptr);
+  EXPECT_EQ(F->cbSSType->count(), 4) << "a wheelset shown adds its type to a model of another type";
   auto* D = dynamic_cast<TRWForm*>(F->DetailForm);
   ASSERT_NE(D, nullptr);
   TRailWheelNew* W = D->Wheelset();
@@ -1868,13 +1906,12 @@ TEST_F(TElementFormsTest, TheWheelsetFormsControlsChangeTheirWheelset) {
          MouseClick(D->chkGear);
        },
        [&] {
-         const std::string Note =
-             FormatText(LoadString(92900), {"wsetrotat"}) + "\n" + LoadString(92901);
+         const std::string Note = LoadString(92900) + "\n" + LoadString(92901);
          return W->GraphicKind == 0 && W->Picture() == Picture && !D->chkGear->isChecked() &&
                 !D->rgGO[1]->isEnabled() && !D->edAxleLength->isEnabled() &&
                 !D->chkGear->isEnabled() && !D->edGearRadius->isEnabled() &&
                 D->lbPictureNote->isVisible() && D->lbPictureNote->text().toStdString() == Note &&
-                D->rgGO[1]->toolTip().toStdString() == FormatText(LoadString(92900), {"wsetrotat"});
+                D->rgGO[1]->toolTip().toStdString() == LoadString(92900);
        },
        false},
       {"placement tab", [&] { ShowTab(D->PageControl1, D->TabSheet2); },
