@@ -1779,8 +1779,8 @@ TEST_F(TElementFormsTest, TheSubmodelTypeListTakesAModelFolderAndConvertIncludes
       if (O == nullptr || O->Scanning() || O->ScanPending()) return;
       Watch.stop();
       Shown = true;
-      EXPECT_TRUE(TOpenForm::SameFolder(O->Folder, QString::fromStdString(
-                                                       Source.parent_path().string())));
+      EXPECT_TRUE(
+          TOpenForm::SameFolder(O->Folder, QString::fromStdString(Source.parent_path().string())));
       Act(O);
       if (O->isVisible()) O->reject();
     });
@@ -2299,17 +2299,14 @@ TEST_F(TElementFormsTest, ASuspensionIsChosenAndSwitchedOnTheSubmodelsPage) {
                 Edits() == 12 && Points()->rowCount() == 10 &&
                 Form()->cbSuspensionType->currentIndex() == 0;
        }},
-      {"sgGeometry: a tire value with Enter",
-       [&] { EnterCell(Form()->sgGeometry, 0, 1, "0.35"); },
+      {"sgGeometry: a tire value with Enter", [&] { EnterCell(Form()->sgGeometry, 0, 1, "0.35"); },
        [&] { return S()->TireParam(0) == 0.35; }},
       {"sgGeometry refuses a text",
        [&] {
          EnterCell(Form()->sgGeometry, 1, 1, "x");
          EXPECT_EQ(TakeSilentMessages().size(), 1u);
        },
-       [&] {
-         return S()->TireParam(1) == 0.2 && Form()->sgGeometry->item(1, 1)->text() == "0.2";
-       },
+       [&] { return S()->TireParam(1) == 0.2 && Form()->sgGeometry->item(1, 1)->text() == "0.2"; },
        false},
       {"a click on the spring's upper end selects row 7",
        [&] {
