@@ -2400,6 +2400,11 @@ TEST_F(TElementFormsTest, EveryListPagesDeleteButtonRemovesTheElementShown) {
       EXPECT_NE(N->child(i)->text(0).toStdString(), Name) << "the tree keeps it";
     EXPECT_EQ(L->tcDataList->count(), Count - 1);
     EXPECT_TRUE(Model->IsChanged);
+    // The last sub-model gone, neither its type nor a detail form is shown.
+    if (auto* S = dynamic_cast<TSubsystemsForm*>(L); S != nullptr && Count == 1) {
+      EXPECT_FALSE(S->cbSSType->isVisible());
+      EXPECT_EQ(S->DetailForm, nullptr);
+    }
   }
   EXPECT_GE(Pages, 8) << "the list pages reached from the tree";
 }
