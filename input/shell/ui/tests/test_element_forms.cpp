@@ -1739,14 +1739,18 @@ TEST_F(TElementFormsTest, TheSubmodelFormsControlsChangeTheirSubmodel) {
 // An included sub-model made external with the type list: the model
 // folder chooser opens in the last model folder; cancelled, nothing
 // changes; a model folder clicked in its tree and taken loads that model as
-// the external sub-model, whose source folder the form shows, and whose
-// scene is then drawn. "Convert" makes it an included sub-model with its
-// bodies, written into the model's own description.
+// the external sub-model, whose source folder the form shows; the folder
+// of a model open in its window (787) and a name another library folder
+// holds (788) are refused; its scene is then drawn. "Convert" makes it an included sub-model with
+// its bodies, written into the model's own description.
 TEST_F(TElementFormsTest, TheSubmodelTypeListTakesAModelFolderAndConvertIncludesIt) {
   StartInputOptions();
+  // The library folders the chooser adds to go with the test.
   struct TEnd {
+    std::vector<std::string> Libraries = LibraryFolders;
     ~TEnd() {
       SetSilentMessageBoxes(true);
+      LibraryFolders = Libraries;
       EndInputOptions();
     }
   } End;
@@ -1842,6 +1846,31 @@ TEST_F(TElementFormsTest, TheSubmodelTypeListTakesAModelFolderAndConvertIncludes
          const auto Shown = MessageTexts();
          ASSERT_EQ(Shown.size(), 1u);
          EXPECT_EQ(Shown[0], FormatText(LoadString(787), {Model->GetPath()}));
+         EXPECT_EQ(H->Object.get(), Loaded);
+       },
+       [&] { return H->Kind == SubsystemKind::External && F->cbSSType->currentIndex() == 1; },
+       false},
+      {"the same folder while another library folder has a sub-model of its name: 788",
+       [&] {
+         const std::filesystem::path Other = Dir / "lib2";
+         std::filesystem::create_directories(Other / "pendulum");
+         LibraryFolders.insert(LibraryFolders.begin(), Other.string());
+         TBasicElement* Loaded = H->Object.get();
+         Choose([&](TOpenForm* O) {
+           QTreeWidgetItem* Node = nullptr;
+           for (QTreeWidgetItemIterator It(O->tvObjects); *It; ++It)
+             if ((*It)->text(0) == "pendulum") Node = *It;
+           ASSERT_NE(Node, nullptr);
+           O->tvObjects->scrollToItem(Node);
+           MouseClick(O->tvObjects->viewport(), O->tvObjects->visualItemRect(Node).center());
+           SetSilentMessageBoxes(true);
+           MouseClick(O->btnOK);
+         });
+         LibraryFolders.erase(LibraryFolders.begin());
+         const auto Shown = MessageTexts();
+         ASSERT_EQ(Shown.size(), 1u);
+         EXPECT_EQ(Shown[0],
+                   FormatText(LoadString(788), {"pendulum", Other.string(), Other.string()}));
          EXPECT_EQ(H->Object.get(), Loaded);
        },
        [&] { return H->Kind == SubsystemKind::External && F->cbSSType->currentIndex() == 1; },
