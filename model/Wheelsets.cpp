@@ -159,9 +159,19 @@ TBody* TRailWheelNew::FindPartKind2() const {
   return nullptr;
 }
 
+TBody* TRailWheelNew::PictureBody() const {
+  return WheelsetType != 0 ? FindPartKind3() : FindPartKind2();
+}
+
+bool TRailWheelNew::HasStandardPicture() const {
+  return PictureElement(1, gekCylinder) != nullptr && PictureElement(2, gekProfiled) != nullptr &&
+         PictureElement(3, gekProfiled) != nullptr && PictureElement(4, gekCylinder) != nullptr &&
+         PictureElement(5, gekCylinder) != nullptr;
+}
+
 bool TRailWheelNew::SetGraphicKind(int32_t Kind) {
   if (Kind == GraphicKind) return true;
-  TBody* B = WheelsetType != 0 ? FindPartKind3() : FindPartKind2();
+  TBody* B = PictureBody();
   if ((Kind == WheelsetPicture::Simple || Kind == WheelsetPicture::Fine) && B != nullptr) {
     const std::string Name = Kind == WheelsetPicture::Fine ? "rwfine.vxi" : "rwsimple.vxi";
     const auto File = ResolveInstallPath(InstallRoot, "bin/graph/" + Name);

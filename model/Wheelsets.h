@@ -57,6 +57,12 @@ class TRailWheelNew : public TVXSimpleObject {
   void SetPartRadius(double X);
   TBody* FindPartKind3() const;
   TBody* FindPartKind2() const;
+  // The body that carries the standard picture: of kind 3 for a wheelset
+  // type other than 0, of kind 2 for type 0; nullptr when there is none.
+  TBody* PictureBody() const;
+  // The picture has the parts of a standard one (axle, two wheels, two
+  // further parts), which the size and part operations act on.
+  bool HasStandardPicture() const;
   // Loads the standard picture of kind 0 or 1 from the installation and fits
   // it to the wheelset; any kind is recorded. False when the picture file is
   // missing (reported as reader error 207; nothing changes).

@@ -1330,3 +1330,6 @@ $ The language of the table (the language code of Qt's translation files)
 92022=the simulation program %s cannot be started
 92023=%s, line %s: %s
 92024=%s: %s
+92900=No standard picture can be set: the wheelset has no rotating body to carry it
+92901=The wheelset's picture is written in its description: the axle length and the gear wheel change a standard picture only
+92902=No standard picture can be set: the wheelset has no main body to carry it

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,6 +30,7 @@
 #include "input/model_ext/ModelEdits.h"
 #include "input/model_ext/ModelNames.h"
 #include "input/model_ext/ModelWindows.h"
+#include "input/model_ext/VehicleSuspension.h"
 #include "model/Body.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
@@ -62,6 +64,21 @@ bool SameFolder(const std::string& A, const std::string& B) {
 }
 
 TVXSimpleObject* ModelOf(TBasicElement* E) { return dynamic_cast<TVXSimpleObject*>(E); }
+
+// A wrapped note that keeps the height its lines need at the width it is
+// given (the pages of a tab widget lay out by size hints, not by the height
+// a width needs).
+class TWrappedNote : public QLabel {
+ public:
+  explicit TWrappedNote(QWidget* Parent) : QLabel(Parent) { setWordWrap(true); }
+
+ protected:
+  void resizeEvent(QResizeEvent* E) override {
+    QLabel::resizeEvent(E);
+    const int H = heightForWidth(width());
+    if (H > 0 && H != minimumHeight()) setMinimumHeight(H);
+  }
+};
 
 }  // namespace
 
@@ -252,12 +269,17 @@ void TSubsystemsForm::cbSSTypeChange() {
     }
     M->UpdateLists(true);
     M->UpdatePlacement();
-    H->SetName(M->GetName());
+    // The loaded model keeps its folder's name; a model object answers to
+    // its holder's name, so the name is taken from the object's own field.
+    const std::string Loaded = M->Name;
     if (Kind == SubsystemKind::External &&
         std::none_of(LibraryFolders.begin(), LibraryFolders.end(),
                      [&](const std::string& L) { return SameFolder(L, Parent); }))
       LibraryFolders.push_back(Parent);
-    edName->setText(Q(H->GetName()));
+    // The holder takes that name as if it were typed: checked against the
+    // other sub-models' names, and the tree and the tab follow it.
+    edName->setText(Q(TrimText(Loaded).empty() ? H->GetName() : Loaded));
+    edNameChange();
     UpdateOwner();
     EnterText.clear();
     edNameExit();
@@ -265,11 +287,19 @@ void TSubsystemsForm::cbSSTypeChange() {
   } else if (Kind == SubsystemKind::Wheelset) {
     H->SetKind(SubsystemKind::Wheelset);
     if (auto* W = dynamic_cast<TRailWheelNew*>(H->Object.get())) {
-      W->WheelsetType = 1;
+      // The full design brings the bodies and joints of a wheelset; its
+      // rotating body carries the simple standard picture.
+      SetWheelsetType(W, 1);
       W->SetGraphicKind(WheelsetPicture::Simple);
     }
   } else if (Kind == SubsystemKind::Suspension) {
     H->SetKind(SubsystemKind::Suspension);
+    // A new suspension takes the first design of its list, so that its
+    // picture, points and attachments show at once.
+    if (auto* S = dynamic_cast<TVehicleSuspension*>(H->Object.get());
+        S != nullptr && S->SuspType != SuspensionType::DoubleWishbone &&
+        S->SuspType != SuspensionType::LiveAxle4Link)
+      LoadSuspensionDesign(S, SuspensionType::DoubleWishbone);
   }
   if (ModelWindow != nullptr) ModelWindow->RepaintModelView();
   SetModified(true);
@@ -626,9 +656,15 @@ TRWForm::TRWForm(QWidget* Owner) : TSingleSSForm(Owner) {
   RL->addRow(U("Положение"), edGearPosition);
   L->addWidget(Gear);
   auto* GO = new QGroupBox(U("Изображение"), tsWheelset);
-  auto* OL = new QHBoxLayout(GO);
+  auto* OL = new QVBoxLayout(GO);
+  auto* Kinds = new QHBoxLayout;
   rgGO = {new QRadioButton(U("Простое"), GO), new QRadioButton(U("Сложное"), GO)};
-  for (QRadioButton* B : rgGO) OL->addWidget(B);
+  for (QRadioButton* B : rgGO) Kinds->addWidget(B);
+  OL->addLayout(Kinds);
+  lbPictureNote = new TWrappedNote(GO);
+  lbPictureNote->setObjectName("lbPictureNote");
+  lbPictureNote->hide();
+  OL->addWidget(lbPictureNote);
   L->addWidget(GO);
   auto* WType = new QGroupBox(tsWheelset);
   auto* WL = new QHBoxLayout(WType);
@@ -655,13 +691,32 @@ TRWForm::TRWForm(QWidget* Owner) : TSingleSSForm(Owner) {
 
 TRailWheelNew* TRWForm::Wheelset() const { return dynamic_cast<TRailWheelNew*>(CurrentData); }
 
-void TRWForm::EnableGear() {
-  const bool On = chkGear->isChecked();
-  for (QWidget* W : std::initializer_list<QWidget*>{chkDoubleGear, edGearRadius, edGearPosition}) {
-    W->setEnabled(On);
-    if (auto* F = qobject_cast<QFormLayout*>(W->parentWidget()->layout()))
-      if (QWidget* Label = F->labelForField(W)) Label->setEnabled(On);
-  }
+void TRWForm::EnablePictureControls() {
+  TRailWheelNew* W = Wheelset();
+  if (W == nullptr) return;
+  // A picture written in the wheelset's description has neither the body
+  // nor the parts these controls act on: they would change nothing.
+  const bool Carried = W->PictureBody() != nullptr;
+  const bool Standard = W->HasStandardPicture();
+  const std::string KindNote =
+      Carried ? std::string() : LoadString(W->WheelsetType != 0 ? 92900 : 92902);
+  const std::string PartNote = Standard ? std::string() : LoadString(92901);
+  const auto Enable = [](QWidget* C, bool On, const std::string& Why) {
+    C->setEnabled(On);
+    C->setToolTip(Q(Why));
+    if (auto* F = qobject_cast<QFormLayout*>(C->parentWidget()->layout()))
+      if (QWidget* Label = F->labelForField(C)) Label->setEnabled(On);
+  };
+  for (QRadioButton* B : rgGO) Enable(B, Carried, KindNote);
+  Enable(edAxleLength, Standard, PartNote);
+  Enable(chkGear, Standard, PartNote);
+  const bool On = Standard && chkGear->isChecked();
+  for (QWidget* C : std::initializer_list<QWidget*>{chkDoubleGear, edGearRadius, edGearPosition})
+    Enable(C, On, PartNote);
+  std::string Note = KindNote;
+  if (!PartNote.empty()) Note += (Note.empty() ? "" : "\n") + PartNote;
+  lbPictureNote->setText(Q(Note));
+  lbPictureNote->setVisible(!Note.empty());
 }
 
 void TRWForm::SetCurrentData(TBasicElement* Element) {
@@ -703,7 +758,7 @@ void TRWForm::SetCurrentData(TBasicElement* Element) {
   chkDoubleGear->setChecked(W->HasItems4and5());
   edGearRadius->setText(Q(FormatGeneral(W->PartRadius, 6)));
   edGearPosition->setText(Q(FormatGeneral(W->PartPosition, 6)));
-  EnableGear();
+  EnablePictureControls();
   Loading = Was;
 }
 
@@ -753,7 +808,7 @@ void TRWForm::chkGearClick() {
   TRailWheelNew* W = Wheelset();
   if (W == nullptr || Loading || chkGear->isChecked() == W->HasItem4()) return;
   W->ShowPictureParts(chkGear->isChecked());
-  EnableGear();
+  EnablePictureControls();
   SetModified(true);
 }
 
@@ -769,7 +824,16 @@ void TRWForm::rgGOClick() {
   if (W == nullptr || Loading) return;
   const int32_t Kind = rgGO[1]->isChecked() ? 1 : 0;
   if (Kind == W->GraphicKind) return;
-  W->SetGraphicKind(Kind);
+  if (!W->SetGraphicKind(Kind)) {
+    // The picture file is missing (reported): the choice goes back.
+    const bool Was = Loading;
+    Loading = true;
+    if (W->GraphicKind == 0 || W->GraphicKind == 1) rgGO[size_t(W->GraphicKind)]->setChecked(true);
+    Loading = Was;
+    return;
+  }
+  // A standard picture now carries the parts the other controls act on.
+  EnablePictureControls();
   SetModified(true);
 }
 

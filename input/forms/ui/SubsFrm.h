@@ -122,6 +122,9 @@ class TRWForm : public TSingleSSForm {
   // (0 simplified, 1 full).
   std::array<QRadioButton*, 2> rgGO{};
   std::array<QRadioButton*, 2> rgWType{};
+  // Says why the picture's controls are disabled on a wheelset whose
+  // picture is not a standard one (hidden otherwise).
+  QLabel* lbPictureNote = nullptr;
 
   TRailWheelNew* Wheelset() const;
   void SetCurrentData(TBasicElement* Element) override;
@@ -132,5 +135,7 @@ class TRWForm : public TSingleSSForm {
   void rgWTypeClick();
 
  private:
-  void EnableGear();
+  // The picture kind needs the body that carries a standard picture; the
+  // axle length and the gear act on the parts of a standard picture only.
+  void EnablePictureControls();
 };

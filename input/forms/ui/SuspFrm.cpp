@@ -70,6 +70,17 @@ TSuspensionPicture* PictureOf(QWidget* W) { return static_cast<TSuspensionPictur
 
 }  // namespace
 
+void LoadSuspensionDesign(TVehicleSuspension* S, uint8_t Type) {
+  S->SetSuspType(Type);
+  S->LoadStandardModel();
+  S->UpdateLists(true);
+  S->UpdatePlacement();
+  if (auto* Owner = dynamic_cast<TVXSimpleObject*>(S->Owner)) {
+    Owner->UpdateLists(true);
+    S->SetSize(Owner->Size);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // TComboEdit
 
@@ -115,8 +126,12 @@ TSuspGeomForm::TSuspGeomForm(QWidget* Owner) : TDataForm(Owner) {
   // Every coordinate cell is a constant expression checked by the common
   // grid handling, which applies the edits after a passed check.
   ConstColumns = {1, 2, 3};
+  // Enter in a cell's editor ends the edit before the grid sees the key: the
+  // cell is checked, and applied, as soon as the edit changes it.
   connect(sgSGeometry, &QTableWidget::cellChanged, this, [this](int Row, int Col) {
-    if (!Loading && Col >= 1) ConstStringGridSetEditText(sgSGeometry, Col, Row);
+    if (Loading || Col < 1) return;
+    ConstStringGridSetEditText(sgSGeometry, Col, Row);
+    ConstStringGridVerifyCell(sgSGeometry);
   });
   BindConstGrid(sgSGeometry);
   sgSGeometry->installEventFilter(this);
@@ -276,6 +291,11 @@ TSuspensionCustomForm::TSuspensionCustomForm(QWidget* Owner) : TSubsCustomForm(O
   }
   sgGeometry->setColumnWidth(0, 200);
   sgGeometry->installEventFilter(this);
+  // Enter in the cell's editor ends the edit before the grid sees the key:
+  // the value the edit leaves in the cell is taken as Enter takes it.
+  connect(sgGeometry, &QTableWidget::cellChanged, this, [this](int Row, int Col) {
+    if (Col == 1 && !Applying) ApplyTireCell(Row);
+  });
   L1->insertWidget(2, sgGeometry);
   tsBodies = new QWidget;
   tsBodies->setObjectName("tsBodies");
@@ -386,10 +406,14 @@ void TSuspensionCustomForm::ApplyGeometry() {
 }
 
 void TSuspensionCustomForm::sgGeometryKeyDown(int Key) {
+  if ((Key != Qt::Key_Return && Key != Qt::Key_Enter) || sgGeometry->currentColumn() != 1) return;
+  ApplyTireCell(sgGeometry->currentRow());
+}
+
+void TSuspensionCustomForm::ApplyTireCell(int Row) {
   TVehicleSuspension* S = Suspension();
-  const int Row = sgGeometry->currentRow();
-  if (S == nullptr || (Key != Qt::Key_Return && Key != Qt::Key_Enter) ||
-      sgGeometry->currentColumn() != 1 || Row < 0)
+  if (S == nullptr || Loading || Row < 0 || Row >= sgGeometry->rowCount() ||
+      sgGeometry->item(Row, 1) == nullptr)
     return;
   const std::string T = sgGeometry->item(Row, 1)->text().toStdString();
   int32_t Err = 0;
@@ -397,7 +421,9 @@ void TSuspensionCustomForm::sgGeometryKeyDown(int Key) {
   if (Err != 0) {
     // The value stays; the cell shows it again.
     ShowMessageBox(FormatText(LoadString(286), {T}), mtError, TMsgDlgButtons{mbOK});
+    Applying = true;
     sgGeometry->item(Row, 1)->setText(Q(FormatGeneral(S->TireParam(Row), 12)));
+    Applying = false;
     return;
   }
   if (V == S->TireParam(Row)) return;
@@ -409,15 +435,7 @@ void TSuspensionCustomForm::cbSuspensionTypeClick() {
   TVehicleSuspension* S = Suspension();
   const int32_t Type = cbSuspensionType->currentIndex();
   if (S == nullptr || Loading || Type < 0 || Type == S->SuspType) return;
-  S->SetSuspType(uint8_t(Type));
-  S->LoadStandardModel();
-  S->UpdateLists(true);
-  S->UpdatePlacement();
-  auto* Owner = dynamic_cast<TVXSimpleObject*>(S->Owner);
-  if (Owner != nullptr) {
-    Owner->UpdateLists(true);
-    S->SetSize(Owner->Size);
-  }
+  LoadSuspensionDesign(S, uint8_t(Type));
   SetCurrentData(S);
   SetModified(true);
   BuildCandidateBodies();

@@ -21,6 +21,11 @@ class TObject;
 class TVehicleSuspension;
 struct TStringList;
 
+// The suspension takes the design Type with the standard model of the
+// type from the component library; its lists, placement and scene size
+// and the lists of the model that carries it follow.
+void LoadSuspensionDesign(TVehicleSuspension* S, uint8_t Type);
+
 // An attachment edit: the name of the attached body with a button that
 // opens the body picker; its Tag is the connection number.
 class TComboEdit : public QWidget {
@@ -110,6 +115,9 @@ class TSuspensionCustomForm : public TSubsCustomForm {
   void cbSuspensionTypeClick();
   // Enter in a value cell of the tire grid.
   void sgGeometryKeyDown(int Key);
+  // The tire value of row Row takes the number its cell shows; a text that
+  // is no number is refused (286) and the cell shows the value again.
+  void ApplyTireCell(int Row);
   void ceBodyButtonClick(TComboEdit* Edit);
   void BodyChosen(TObject* Chosen);
   void ShowAttachedBodies();
@@ -122,4 +130,6 @@ class TSuspensionCustomForm : public TSubsCustomForm {
 
  private:
   void BuildCandidateBodies();
+  // Set while the form writes a tire cell itself.
+  bool Applying = false;
 };

@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "apps/common/ui/ElemListFrm.h"
+#include "apps/common/ui/OpenFrm.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
@@ -89,6 +90,7 @@
 #include "input/forms/ui/aFrcFrm.h"
 #include "input/forms/ui/cFrcBsc.h"
 #include "input/forms/ui/cFrcPlan.h"
+#include "input/model_ext/InputOptions.h"
 #include "input/model_ext/VehicleSuspension.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/editview/IAnWin.h"
@@ -185,6 +187,19 @@ class TElementFormsTest : public TModelWindowWalk {
         << " active: "
         << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className()
                                          : "none");
+  }
+  // Item Item of list box Box chosen: a click opens its list, whose item is
+  // reached with Home and Down and taken with Enter (the list ignores a
+  // click that comes as soon after its opening as a test sends it).
+  static void ClickItem(QComboBox* Box, int Item) {
+    ASSERT_TRUE(Box->isVisible() && Box->isEnabled()) << Box->objectName().toStdString();
+    MouseClick(Box);
+    QAbstractItemView* V = Box->view();
+    ASSERT_TRUE(V->isVisible());
+    Key(Qt::Key_Home);
+    for (int i = 0; i < Item; ++i) Key(Qt::Key_Down);
+    Key(Qt::Key_Return);
+    ASSERT_FALSE(V->isVisible());
   }
   // The list of the list box with the focus opened with Down, Steps items
   // further down taken with Enter.
@@ -1662,6 +1677,7 @@ TEST_F(TElementFormsTest, TheSubmodelFormsControlsChangeTheirSubmodel) {
   ASSERT_NE(Other, nullptr);
   const std::string Taken = Other->AnyModel()->DirName;
   ASSERT_FALSE(Taken.empty());
+  int32_t Count = 0;
   const std::vector<TRow> Rows = {
       {"edSSIdent", [&] { Enter(D->edSSIdent, "lw"); }, [&] { return S->DirName == "lw"; }},
       {"edSSIdent taken",
@@ -1688,6 +1704,18 @@ TEST_F(TElementFormsTest, TheSubmodelFormsControlsChangeTheirSubmodel) {
        },
        [&] { return S->PlaceAxis[0] == 3; }},
       {"seAngle1", [&] { Enter(D->seAngle[0], "30"); }, [&] { return S->PlaceAngle[0] == 30; }},
+      {"btnCopy: a copy with its bodies in the model",
+       [&] {
+         Count = Model->Subsystems.Count();
+         MouseClick(F->btnCopy);
+       },
+       [&] {
+         auto* C = dynamic_cast<TSubsystem*>(Model->Subsystems.Get(Count));
+         TVXSimpleObject* M = C != nullptr ? C->AnyModel() : nullptr;
+         return Model->Subsystems.Count() == Count + 1 && M != nullptr && M != S &&
+                M->Shift1Text[0] == "0.1" && M->Bodies.Count() == S->Bodies.Count() &&
+                Model->AllBodies.IndexOf(static_cast<TBasicElement*>(M->Bodies.Element(0))) >= 0;
+       }},
       {"btnOpenInWizard",
        [&] {
          ShowTab(D->PageControl1, D->TabSheet1);
@@ -1705,18 +1733,184 @@ TEST_F(TElementFormsTest, TheSubmodelFormsControlsChangeTheirSubmodel) {
   Walk(Rows);
 }
 
+// An included sub-model made external with the type list: the model
+// folder chooser opens in the last model folder; cancelled, nothing
+// changes; a model folder clicked in its tree and taken loads that model as
+// the external sub-model, whose source folder the form shows; the folder
+// of a model open in its window (787) and a name another library folder
+// holds (788) are refused; its scene is then drawn. "Convert" makes it an included sub-model with
+// its bodies, written into the model's own description.
+TEST_F(TElementFormsTest, TheSubmodelTypeListTakesAModelFolderAndConvertIncludesIt) {
+  StartInputOptions();
+  // The library folders the chooser adds to go with the test.
+  struct TEnd {
+    std::vector<std::string> Libraries = LibraryFolders;
+    ~TEnd() {
+      SetSilentMessageBoxes(true);
+      LibraryFolders = Libraries;
+      EndInputOptions();
+    }
+  } End;
+  // The pendulum with its picture as its scene.
+  const std::filesystem::path Source = CopyExample("pendulum");
+  {
+    std::ifstream In(Source / "input.dat");
+    std::string Text((std::istreambuf_iterator<char>(In)), {});
+    In.close();
+    const size_t At = Text.find("scene=0;");
+    ASSERT_NE(At, std::string::npos);
+    Text.replace(At, 8, "scene=1;");
+    std::ofstream(Source / "input.dat", std::ios::binary) << Text;
+  }
+  InputOptions->LastInpObjectPathes = Source.parent_path().string();
+  auto* F = OpenForm<TSubsystemsForm>("with_subsystem", 1, "left_wheel");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_NE(F, nullptr);
+  auto* H = dynamic_cast<TSubsystem*>(F->CurrentData);
+  ASSERT_NE(H, nullptr);
+  TBasicElement* Before = H->Object.get();
+  const auto D = [F] { return dynamic_cast<TSingleSSForm*>(F->DetailForm); };
+  // The chooser answered once its scan ended: Act clicks in it.
+  const auto Choose = [&](const std::function<void(TOpenForm*)>& Act) {
+    SetSilentMessageBoxes(false);
+    bool Shown = false;
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+      auto* O = qobject_cast<TOpenForm*>(QApplication::activeModalWidget());
+      if (O == nullptr || O->Scanning() || O->ScanPending()) return;
+      Watch.stop();
+      Shown = true;
+      EXPECT_TRUE(
+          TOpenForm::SameFolder(O->Folder, QString::fromStdString(Source.parent_path().string())));
+      Act(O);
+      if (O->isVisible()) O->reject();
+    });
+    Watch.start(10);
+    ClickItem(F->cbSSType, 1);
+    SetSilentMessageBoxes(true);
+    Window->activateWindow();
+    QApplication::setActiveWindow(Window);
+    QApplication::processEvents();
+    EXPECT_TRUE(Shown);
+  };
+  const std::vector<TRow> Rows = {
+      {"cbSSType external, the chooser cancelled",
+       [&] { Choose([](TOpenForm* O) { MouseClick(O->btnCancel); }); },
+       [&] {
+         return H->Kind == SubsystemKind::Included && H->Object.get() == Before &&
+                F->cbSSType->currentIndex() == 0;
+       },
+       false},
+      {"cbSSType external, a model folder taken in the chooser",
+       [&] {
+         Choose([&](TOpenForm* O) {
+           QTreeWidget* T = O->tvObjects;
+           QTreeWidgetItem* Node = nullptr;
+           for (QTreeWidgetItemIterator It(T); *It; ++It)
+             if ((*It)->data(0, TOpenForm::ImageRole).toInt() == TOpenForm::ImageObject &&
+                 (*It)->text(0) == "pendulum")
+               Node = *It;
+           ASSERT_NE(Node, nullptr);
+           T->scrollToItem(Node);
+           MouseClick(T->viewport(), T->visualItemRect(Node).center());
+           MouseClick(O->btnOK);
+         });
+       },
+       [&] {
+         TVXSimpleObject* M = H->AnyModel();
+         return H->Kind == SubsystemKind::External && M != nullptr &&
+                M->FindBody("bob") != nullptr && H->GetName() == "pendulum" &&
+                Window->CategoryNode(1)->child(0)->text(0) == "pendulum" &&
+                F->tcDataList->tabText(0) == "pendulum" && D() != nullptr &&
+                D()->btnConvert->isVisible() && D()->edParentName->isVisible() &&
+                TOpenForm::SameFolder(D()->edParentName->text(),
+                                      QString::fromStdString(Source.string()));
+       }},
+      {"cbSSType external again, the folder of a model open in its window: 787",
+       [&] {
+         TBasicElement* Loaded = H->Object.get();
+         Choose([&](TOpenForm* O) {
+           QTreeWidgetItem* Node = nullptr;
+           for (QTreeWidgetItemIterator It(O->tvObjects); *It; ++It)
+             if ((*It)->text(0) == "with_subsystem") Node = *It;
+           ASSERT_NE(Node, nullptr);
+           O->tvObjects->scrollToItem(Node);
+           MouseClick(O->tvObjects->viewport(), O->tvObjects->visualItemRect(Node).center());
+           // The refusal comes after the chooser has closed.
+           SetSilentMessageBoxes(true);
+           MouseClick(O->btnOK);
+         });
+         const auto Shown = MessageTexts();
+         ASSERT_EQ(Shown.size(), 1u);
+         EXPECT_EQ(Shown[0], FormatText(LoadString(787), {Model->GetPath()}));
+         EXPECT_EQ(H->Object.get(), Loaded);
+       },
+       [&] { return H->Kind == SubsystemKind::External && F->cbSSType->currentIndex() == 1; },
+       false},
+      {"the same folder while another library folder has a sub-model of its name: 788",
+       [&] {
+         const std::filesystem::path Other = Dir / "lib2";
+         std::filesystem::create_directories(Other / "pendulum");
+         LibraryFolders.insert(LibraryFolders.begin(), Other.string());
+         TBasicElement* Loaded = H->Object.get();
+         Choose([&](TOpenForm* O) {
+           QTreeWidgetItem* Node = nullptr;
+           for (QTreeWidgetItemIterator It(O->tvObjects); *It; ++It)
+             if ((*It)->text(0) == "pendulum") Node = *It;
+           ASSERT_NE(Node, nullptr);
+           O->tvObjects->scrollToItem(Node);
+           MouseClick(O->tvObjects->viewport(), O->tvObjects->visualItemRect(Node).center());
+           SetSilentMessageBoxes(true);
+           MouseClick(O->btnOK);
+         });
+         LibraryFolders.erase(LibraryFolders.begin());
+         const auto Shown = MessageTexts();
+         ASSERT_EQ(Shown.size(), 1u);
+         EXPECT_EQ(Shown[0],
+                   FormatText(LoadString(788), {"pendulum", Other.string(), Other.string()}));
+         EXPECT_EQ(H->Object.get(), Loaded);
+       },
+       [&] { return H->Kind == SubsystemKind::External && F->cbSSType->currentIndex() == 1; },
+       false},
+      {"chkSceneImage: the scene drawn", [&] { MouseClick(D()->chkSceneImage); },
+       [&] {
+         auto* MS = dynamic_cast<TMBSSubsystem*>(H->Object.get());
+         return MS != nullptr && MS->SceneVisible && D()->chkSceneImage->isChecked();
+       }},
+      {"btnConvert: an included sub-model with its bodies", [&] { MouseClick(D()->btnConvert); },
+       [&] {
+         TVXSimpleObject* M = H->AnyModel();
+         return H->Kind == SubsystemKind::Included && M != nullptr &&
+                M->FindBody("bob") != nullptr && D() != nullptr && !D()->btnConvert->isVisible() &&
+                !D()->edParentName->isVisible() && D()->Panel1->isVisible();
+       }},
+  };
+  Walk(Rows);
+  ASSERT_TRUE(Model->SaveModel());
+  std::ifstream In(std::filesystem::path(Model->Dir) / Model->GetName() / "input.dat");
+  const std::string Text((std::istreambuf_iterator<char>(In)), {});
+  EXPECT_NE(Text.find("name=\"pendulum\"; type=mbsincluded;"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("name=\"bob\""), std::string::npos) << Text;
+  EXPECT_NE(Text.find("scenevisible=true;"), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("parent="), std::string::npos) << Text;
+}
+
 // A wheelset on the sub-models page: its radius and half base (a text that
-// is no number refused with text 286); its placement takes only the shift
-// along x.
+// is no number refused with text 286); its picture written in its
+// description, without the rotating body a standard picture goes on, leaves
+// the picture kind, the axle length and the gear disabled and says why; its
+// placement takes only the shift along x.
 TEST_F(TElementFormsTest, TheWheelsetFormsControlsChangeTheirWheelset) {
   auto* F = OpenForm<TSubsystemsForm>("all_families", 1, "wheelset");
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_NE(F, nullptr);
+  EXPECT_EQ(F->cbSSType->count(), 4) << "a wheelset shown adds its type to a model of another type";
   auto* D = dynamic_cast<TRWForm*>(F->DetailForm);
   ASSERT_NE(D, nullptr);
   TRailWheelNew* W = D->Wheelset();
   ASSERT_NE(W, nullptr);
   const double Radius = W->WheelRadius;
+  const TInpGraphicObject* Picture = W->Picture();
   const std::vector<TRow> Rows = {
       {"wheelset tab: edWRadius",
        [&] {
@@ -1732,12 +1926,93 @@ TEST_F(TElementFormsTest, TheWheelsetFormsControlsChangeTheirWheelset) {
        },
        [&] { return W->WheelRadius == 0.5; }, false},
       {"edWBase", [&] { Enter(D->edWBase, "0.8"); }, [&] { return W->HalfBase == 0.8; }},
+      {"rgGO and chkGear on a picture of its own: disabled, the note says why",
+       [&] {
+         MouseClick(D->rgGO[1]);
+         MouseClick(D->chkGear);
+       },
+       [&] {
+         const std::string Note = LoadString(92900) + "\n" + LoadString(92901);
+         return W->GraphicKind == 0 && W->Picture() == Picture && !D->chkGear->isChecked() &&
+                !D->rgGO[1]->isEnabled() && !D->edAxleLength->isEnabled() &&
+                !D->chkGear->isEnabled() && !D->edGearRadius->isEnabled() &&
+                D->lbPictureNote->isVisible() && D->lbPictureNote->text().toStdString() == Note &&
+                D->rgGO[1]->toolTip().toStdString() == LoadString(92900);
+       },
+       false},
       {"placement tab", [&] { ShowTab(D->PageControl1, D->TabSheet2); },
        [&] {
          return D->edTranslX->isEnabled() && !D->gbRotation->isVisible() &&
                 !D->gbTranslation2->isVisible();
        },
        false},
+  };
+  Walk(Rows);
+}
+
+// A wheelset made with the type list of a railway model's sub-models page:
+// the full design (a body and a rotating body) with the simple standard
+// picture on the rotating body; the picture kind, the gear and the axle
+// length change the parts of the picture the body carries.
+TEST_F(TElementFormsTest, AWheelsetOfTheTypeListHasTheStandardPictureItsControlsChange) {
+  auto* F = OpenForm<TSubsystemsForm>("wheelset_curve", 1, "wheelset");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_NE(F, nullptr);
+  MouseClick(F->btnAdd);
+  ASSERT_EQ(Model->Subsystems.Count(), 2);
+  auto* H = dynamic_cast<TSubsystem*>(Model->Subsystems.Get(1));
+  ASSERT_NE(H, nullptr);
+  const auto D = [F] { return dynamic_cast<TRWForm*>(F->DetailForm); };
+  const auto W = [H] { return dynamic_cast<TRailWheelNew*>(H->Object.get()); };
+  // The graphic object the rotating body draws, and its part N.
+  const auto Drawn = [&]() -> TInpGraphicObject* {
+    TBody* B = W() != nullptr ? W()->FindPartKind3() : nullptr;
+    return B != nullptr && B->GraphicIndex >= 0 && B->GraphicIndex < W()->GraphicObjects.Count()
+               ? W()->GraphicObjects.Object(B->GraphicIndex)
+               : nullptr;
+  };
+  const auto Part = [&](size_t N) -> TGraphicElement* {
+    TInpGraphicObject* G = Drawn();
+    return G != nullptr && N >= 1 && N <= G->Elements.size() ? G->Elements[N - 1].get() : nullptr;
+  };
+  const auto Cyl = [&](size_t N) -> ICylRec {
+    TGraphicElement* E = Part(N);
+    return E != nullptr && E->Kind == gekCylinder ? *E->ParamsAs<ICylRec>() : ICylRec{};
+  };
+  const auto ShiftY = [&](size_t N) { return Part(N) != nullptr ? Part(N)->Shift[1] : ""; };
+  const std::vector<TRow> Rows = {
+      {"cbSSType: a wheelset of the full design with the simple picture",
+       [&] { ClickItem(F->cbSSType, 2); },
+       [&] {
+         return D() != nullptr && W() != nullptr && W()->WheelsetType == 1 &&
+                W()->FindPartKind2() != nullptr && Drawn() != nullptr &&
+                Drawn() == W()->Picture() && W()->HasStandardPicture() && Cyl(1).npc == 12 &&
+                D()->rgGO[0]->isChecked() && D()->rgGO[1]->isEnabled() &&
+                D()->edAxleLength->isEnabled() && !D()->lbPictureNote->isVisible();
+       }},
+      {"rgGO: the fine picture",
+       [&] {
+         ShowTab(D()->PageControl1, D()->tsWheelset);
+         MouseClick(D()->rgGO[1]);
+       },
+       [&] { return W()->GraphicKind == 1 && Cyl(1).npc == 32 && W()->HasStandardPicture(); }},
+      {"chkGear: part 4 shown", [&] { MouseClick(D()->chkGear); },
+       [&] {
+         return Cyl(4).r1 == "0.45" && Cyl(5).r1 == "0.005" && D()->chkDoubleGear->isEnabled();
+       }},
+      {"chkDoubleGear: part 5 shown", [&] { MouseClick(D()->chkDoubleGear); },
+       [&] { return Cyl(5).r1 == "0.45"; }},
+      {"edGearRadius", [&] { Enter(D()->edGearRadius, "0.4"); },
+       [&] { return Cyl(4).r1 == "0.4" && Cyl(5).r2 == "0.4"; }},
+      {"edGearPosition", [&] { Enter(D()->edGearPosition, "0.6"); },
+       [&] { return ShiftY(4) == "0.65" && ShiftY(5) == "-0.65"; }},
+      {"edAxleLength", [&] { Enter(D()->edAxleLength, "2"); },
+       [&] { return Cyl(1).h == "2" && ShiftY(1) == "1"; }},
+      {"rgGO: the simple picture keeps the parts", [&] { MouseClick(D()->rgGO[0]); },
+       [&] {
+         return W()->GraphicKind == 0 && Cyl(1).npc == 12 && Cyl(1).h == "2" &&
+                Cyl(4).r1 == "0.4" && Cyl(5).r1 == "0.4" && ShiftY(4) == "0.65";
+       }},
   };
   Walk(Rows);
 }
@@ -2016,9 +2291,13 @@ TEST_F(TElementFormsTest, TheInformationPageListsTheModelsElementsAndCoordinates
   EXPECT_EQ(T->topLevelItem(2)->child(0)->text(0).toStdString(), "1: slide(1)");
 }
 
-// A new sub-model made a suspension with the type list, then switched to
-// the live axle's picture with its eight attachments and back to the double
-// wishbone's with twelve.
+// A new sub-model made a suspension with the type list: the double
+// wishbone's standard model with its picture, points and twelve attachments
+// at once. Its tire grid takes a value with Enter and refuses a text (286);
+// a click on a point of the picture selects the point's row of the point
+// grid, which takes a coordinate; an attachment's button opens the body
+// picker, whose body is attached; then the live axle's picture with its
+// eight attachments and back.
 TEST_F(TElementFormsTest, ASuspensionIsChosenAndSwitchedOnTheSubmodelsPage) {
   auto* F = OpenForm<TSubsystemsForm>("with_subsystem", 1, "left_wheel");
   if (IsSkipped() || HasFatalFailure()) return;
@@ -2026,20 +2305,78 @@ TEST_F(TElementFormsTest, ASuspensionIsChosenAndSwitchedOnTheSubmodelsPage) {
   const int32_t Count = Model->Subsystems.Count();
   MouseClick(F->btnAdd);
   ASSERT_EQ(Model->Subsystems.Count(), Count + 1);
+  auto* H = dynamic_cast<TSubsystem*>(Model->Subsystems.Get(Count));
+  ASSERT_NE(H, nullptr);
   const auto Form = [F] { return dynamic_cast<TSuspensionCustomForm*>(F->DetailForm); };
+  const auto S = [H] { return dynamic_cast<TVehicleSuspension*>(H->Object.get()); };
   const auto Edits = [&] {
     return Form() != nullptr && Form()->GeometryForm != nullptr ? Form()->GeometryForm->Edits.size()
                                                                 : size_t(0);
   };
+  const auto Points = [&] { return Form()->GeometryForm->sgSGeometry; };
+  TBody* Frame = Model->FindBody("frame");
+  ASSERT_NE(Frame, nullptr);
   const std::vector<TRow> Rows = {
-      {"cbSSType End: a suspension", [&] { ChooseType(F->cbSSType, Qt::Key_End); },
-       [&] { return Form() != nullptr; }},
+      {"cbSSType End: a double wishbone with its picture",
+       [&] { ChooseType(F->cbSSType, Qt::Key_End); },
+       [&] {
+         return Form() != nullptr && S() != nullptr &&
+                S()->SuspType == SuspensionType::DoubleWishbone && S()->Bodies.Count() > 0 &&
+                Edits() == 12 && Points()->rowCount() == 10 &&
+                Form()->cbSuspensionType->currentIndex() == 0;
+       }},
+      {"sgGeometry: a tire value with Enter", [&] { EnterCell(Form()->sgGeometry, 0, 1, "0.35"); },
+       [&] { return S()->TireParam(0) == 0.35; }},
+      {"sgGeometry refuses a text",
+       [&] {
+         EnterCell(Form()->sgGeometry, 1, 1, "x");
+         EXPECT_EQ(TakeSilentMessages().size(), 1u);
+       },
+       [&] { return S()->TireParam(1) == 0.2 && Form()->sgGeometry->item(1, 1)->text() == "0.2"; },
+       false},
+      {"a click on the spring's upper end selects row 7",
+       [&] {
+         ShowTab(Form()->PageControl1, Form()->tsGeometry);
+         MouseClick(Form()->GeometryForm->Shape(7));
+       },
+       [&] {
+         return Points()->currentRow() == 7 && Points()->currentColumn() == 1 &&
+                Points()->hasFocus();
+       },
+       false},
+      {"sgSGeometry: a coordinate", [&] { EnterCell(Points(), 7, 3, "0.55"); },
+       [&] { return S()->Geometry->GetCoordinate(7, 3) == "0.55"; }},
+      {"attachments tab: the button of the upper arm's start opens the picker",
+       [&] {
+         ShowTab(Form()->PageControl1, Form()->tsBodies);
+         MouseClick(Form()->GeometryForm->Edits[0]->Button);
+       },
+       [&] { return Form()->Picker != nullptr && Form()->Picker->isVisible(); }, false},
+      {"the frame chosen in the picker",
+       [&] {
+         QTreeWidget* T = Form()->Picker->TreeView1;
+         QTreeWidgetItem* Node = nullptr;
+         for (QTreeWidgetItemIterator It(T); *It; ++It)
+           if (TElemListFrm::NodeData(*It) == static_cast<TObject*>(Frame)) Node = *It;
+         ASSERT_NE(Node, nullptr);
+         T->scrollToItem(Node);
+         MouseClick(T->viewport(), T->visualItemRect(Node).center());
+       },
+       [&] {
+         return S()->GetAttachedBody(1) == Frame && !Form()->Picker->isVisible() &&
+                Form()->GeometryForm->Edits[0]->Text() == "frame";
+       }},
       {"cbSuspensionType End: the live axle",
        [&] {
+         // The test's X server has no window manager to hand the activation
+         // back once the picker closes.
+         Window->activateWindow();
+         QApplication::setActiveWindow(Window);
+         ShowTab(Form()->PageControl1, Form()->TabSheet1);
          FocusOn(Form()->cbSuspensionType);
          Key(Qt::Key_End);
        },
-       [&] { return Edits() == 8; }},
+       [&] { return Edits() == 8 && S()->SuspType == SuspensionType::LiveAxle4Link; }},
       {"cbSuspensionType Home: the double wishbone", [&] { Key(Qt::Key_Home); },
        [&] { return Edits() == 12; }},
   };
@@ -2299,6 +2636,11 @@ TEST_F(TElementFormsTest, EveryListPagesDeleteButtonRemovesTheElementShown) {
       EXPECT_NE(N->child(i)->text(0).toStdString(), Name) << "the tree keeps it";
     EXPECT_EQ(L->tcDataList->count(), Count - 1);
     EXPECT_TRUE(Model->IsChanged);
+    // The last sub-model gone, neither its type nor a detail form is shown.
+    if (auto* S = dynamic_cast<TSubsystemsForm*>(L); S != nullptr && Count == 1) {
+      EXPECT_FALSE(S->cbSSType->isVisible());
+      EXPECT_EQ(S->DetailForm, nullptr);
+    }
   }
   EXPECT_GE(Pages, 8) << "the list pages reached from the tree";
 }
