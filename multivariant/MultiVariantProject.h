@@ -202,8 +202,10 @@ class TMultiVariantCalculation {
   bool EstimateRemainingTime(int32_t& Hours, int32_t& Minutes, int32_t& Seconds) const;
 
   // Run through the calculation server.
-  // Prepares the pending experiments (<n>.par), writes netjob.txt and
-  // starts the server; false when the server could not be started.
+  // Writes netjob.txt, starts the server and prepares the pending
+  // experiments (<n>.par), which the server takes as they are written
+  // until it is told that the job is prepared; false when the server could
+  // not be started.
   bool RunOnServer();
   bool WriteNetJob();
   bool StartCalculationServer();
@@ -238,6 +240,10 @@ class TMultiVariantCalculation {
   std::chrono::steady_clock::time_point ServerRunStart;
   int32_t ServerRunDoneAtStart = 0;
   bool StartServerListener();
+  // Every parameter file of the server run is written: the server is told
+  // over its connection (now, or when it connects).
+  bool ServerPrepared = false;
+  void SayServerPrepared();
   // Takes the complete lines the server wrote to the socket S.
   void TakeServerLines(QLocalSocket* S);
   // The experiments reported computed and not yet stored, with their

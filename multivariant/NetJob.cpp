@@ -196,9 +196,14 @@ std::string NetJobText(const TNetJob& Job) {
     Line("[Server]");
     Line("Socket=" + Job.Socket);
     Line("Job=" + Job.JobId);
+    if (Job.Preparing) Line("Preparing=1");
   }
   return T;
 }
+
+std::string PreparedLine(const std::string& JobId) { return JobId + " prepared\n"; }
+
+std::string LinkLine(const std::string& JobId) { return JobId + " link\n"; }
 
 bool ReadNetJob(const fs::path& File, TNetJob& Job, std::string& Error) {
   Job = TNetJob{};
@@ -286,6 +291,8 @@ bool ReadNetJob(const fs::path& File, TNetJob& Job, std::string& Error) {
         Job.Socket = Value;
       else if (Key == "job")
         Job.JobId = Value;
+      else if (Key == "preparing")
+        Job.Preparing = Trimmed(Value) == "1";
     }
   }
   if (!Close()) return Bad("the file numbers of " + QuoteJobText(Section) + " have gaps");
@@ -341,8 +348,8 @@ std::string CheckServerCmdLine(const std::string& CmdLine, const std::string& Fo
   return {};
 }
 
-std::vector<TServerRun> PendingServerRuns(const TNetJob& Job, const fs::path& JobFolder) {
-  std::vector<TServerRun> Runs;
+std::vector<TServerRun> ServerFamilies(const TNetJob& Job, const fs::path& JobFolder) {
+  std::vector<TServerRun> Families;
   std::error_code Ec;
   const fs::path Project = fs::canonical(JobFolder, Ec);
   for (size_t k = 0; k < Job.Models.size(); ++k) {
@@ -357,7 +364,7 @@ std::vector<TServerRun> PendingServerRuns(const TNetJob& Job, const fs::path& Jo
         !D.string().starts_with(Inside)) {
       // No folder of the project: nothing is written anywhere.
       Base.Refused = Said(TextNoFamilyFolder, {QuoteJobText(M.ModelDir)});
-      Runs.push_back(Base);
+      Families.push_back(Base);
       continue;
     }
     Base.ModelDir = D;
@@ -370,20 +377,50 @@ std::vector<TServerRun> PendingServerRuns(const TNetJob& Job, const fs::path& Jo
           Base.Refused = Said(TextNoPlainName, {QuoteJobText(N)});
     if (Base.Refused.empty())
       Base.Refused = CheckServerCmdLine(M.CmdLine, Base.FolderName, Base.Switches, Base.OutputName);
+    Families.push_back(Base);
+  }
+  return Families;
+}
+
+std::vector<TServerRun> NewServerRuns(const std::vector<TServerRun>& Families,
+                                      std::set<std::pair<int32_t, int32_t>>& Taken) {
+  std::vector<TServerRun> Runs;
+  for (const TServerRun& Base : Families) {
+    // A family refused for its folder has no experiments; one refused for
+    // its files or command line fails each of them with the reason.
+    if (Base.ModelDir.empty()) continue;
     std::vector<int32_t> Numbers;
-    for (const auto& E : fs::directory_iterator(D, Ec)) {
+    std::error_code Ec;
+    for (const auto& E : fs::directory_iterator(Base.ModelDir, Ec)) {
       const fs::path P = E.path();
       if (P.extension() != ".par" || !IsNumber(P.stem().string())) continue;
+      const int32_t N = std::stoi(P.stem().string());
+      if (Taken.contains({Base.Family, N})) continue;
       // An experiment whose <n>.txt says it failed is run again.
-      if (ExperimentFinished(D, P.stem().string())) continue;
-      Numbers.push_back(std::stoi(P.stem().string()));
+      if (ExperimentFinished(Base.ModelDir, P.stem().string())) continue;
+      Numbers.push_back(N);
     }
     std::sort(Numbers.begin(), Numbers.end());
     for (int32_t N : Numbers) {
+      Taken.insert({Base.Family, N});
       TServerRun R = Base;
       R.Number = N;
       Runs.push_back(R);
     }
+  }
+  return Runs;
+}
+
+std::vector<TServerRun> PendingServerRuns(const TNetJob& Job, const fs::path& JobFolder,
+                                          std::set<std::pair<int32_t, int32_t>>* Taken) {
+  std::vector<TServerRun> Runs;
+  std::set<std::pair<int32_t, int32_t>> Own;
+  for (const TServerRun& Base : ServerFamilies(Job, JobFolder)) {
+    if (Base.ModelDir.empty()) {
+      Runs.push_back(Base);
+      continue;
+    }
+    for (TServerRun& R : NewServerRuns({Base}, Taken ? *Taken : Own)) Runs.push_back(std::move(R));
   }
   return Runs;
 }
@@ -602,6 +639,8 @@ class TProjectLink {
  public:
   TProjectLink(const TNetJob& Job, std::function<void()> ProjectGone)
       : FJob(Job), FProjectGone(std::move(ProjectGone)) {
+    // Without a project that says so, the job is prepared when it starts.
+    FPrepared = !FJob.Preparing || FJob.Socket.empty();
     if (!FJob.Socket.empty()) FThread = std::thread([this] { Main(); });
   }
   // Sends what is queued, then closes the connection.
@@ -616,6 +655,13 @@ class TProjectLink {
   TProjectLink(const TProjectLink&) = delete;
   TProjectLink& operator=(const TProjectLink&) = delete;
 
+  // Waits up to Ms for the project's word that every parameter file is
+  // written (at once when it was said or cannot be said); true when it is.
+  bool WaitPrepared(int32_t Ms) {
+    std::unique_lock<std::mutex> L(FLock);
+    return FPreparedSaid.wait_for(L, std::chrono::milliseconds(Ms), [this] { return FPrepared; });
+  }
+
   void Report(uint32_t WParam, uint32_t LParam, double DurationMs = 0) {
     if (FJob.Socket.empty()) return;
     {
@@ -629,14 +675,23 @@ class TProjectLink {
   void Main() {
     QLocalSocket S;
     S.connectToServer(QString::fromStdString(FJob.Socket));
-    // Nobody listens: the job is run all the same, its outcome in the files.
+    // Nobody listens: the job is run all the same, its outcome in the files
+    // (what is prepared by then).
     const bool Up = S.waitForConnected(3000);
+    if (Up) {
+      const std::string Hello = LinkLine(FJob.JobId);
+      S.write(Hello.data(), qint64(Hello.size()));
+      S.flush();
+    } else {
+      SetPrepared();
+    }
     for (;;) {
       std::deque<std::string> Batch;
       bool Last = false;
       {
         std::unique_lock<std::mutex> L(FLock);
-        FWake.wait_for(L, std::chrono::milliseconds(50),
+        // While the project prepares, its word is looked for often.
+        FWake.wait_for(L, std::chrono::milliseconds(FPrepared ? 50 : 5),
                        [this] { return !FQueue.empty() || FClosing; });
         Batch.swap(FQueue);
         Last = FClosing;
@@ -645,9 +700,13 @@ class TProjectLink {
         for (const std::string& Line : Batch) S.write(Line.data(), qint64(Line.size()));
         while (S.bytesToWrite() > 0 && S.state() == QLocalSocket::ConnectedState)
           S.waitForBytesWritten(1000);
-        // The project never writes: a read sees its end.
+        // The project writes only its word that the job is prepared; a read
+        // sees its end too.
         S.waitForReadyRead(0);
+        while (S.canReadLine())
+          if (S.readLine().toStdString() == PreparedLine(FJob.JobId)) SetPrepared();
         if (S.state() != QLocalSocket::ConnectedState) {
+          SetPrepared();
           if (FProjectGone) FProjectGone();
           return;
         }
@@ -663,10 +722,19 @@ class TProjectLink {
     }
   }
 
+  void SetPrepared() {
+    {
+      const std::lock_guard<std::mutex> G(FLock);
+      FPrepared = true;
+    }
+    FPreparedSaid.notify_all();
+  }
+
   const TNetJob FJob;
   const std::function<void()> FProjectGone;
   std::mutex FLock;
-  std::condition_variable FWake;
+  std::condition_variable FWake, FPreparedSaid;
+  bool FPrepared = true;
   std::deque<std::string> FQueue;
   bool FClosing = false;
   std::thread FThread;
@@ -828,7 +896,11 @@ int32_t RunCalculationServer(const TServerOptions& O,
   }
   std::error_code Ec;
   const fs::path Folder = fs::absolute(O.JobFile, Ec).parent_path();
-  const std::vector<TServerRun> Runs = PendingServerRuns(Job, Folder);
+  // The experiments prepared so far; while the project prepares the job,
+  // those it writes later join them.
+  const std::vector<TServerRun> Families = ServerFamilies(Job, Folder);
+  std::set<std::pair<int32_t, int32_t>> Taken;
+  std::vector<TServerRun> Runs = PendingServerRuns(Job, Folder, &Taken);
   std::mutex Lock;
   auto SafeLog = [&](const std::string& Line) {
     const std::lock_guard<std::mutex> G(Lock);
@@ -838,7 +910,14 @@ int32_t RunCalculationServer(const TServerOptions& O,
   int32_t Code = 0;
   {
     TProjectLink Link(Job, O.ProjectGone);
+    // The other ways run the job once it is prepared.
+    auto TakePrepared = [&] {
+      while (!Link.WaitPrepared(1000)) {
+      }
+      for (TServerRun& R : NewServerRuns(Families, Taken)) Runs.push_back(std::move(R));
+    };
     if (access(O.SimulProgram.c_str(), X_OK) != 0) {
+      TakePrepared();
       SafeLog("the simulation program " + O.SimulProgram + " cannot be started");
       for (const TServerRun& R : Runs)
         if (R.Number > 0) {
@@ -849,6 +928,7 @@ int32_t RunCalculationServer(const TServerOptions& O,
         }
       Code = 3;
     } else if (!O.HostFile.empty()) {
+      TakePrepared();
       for (size_t k = 1; k <= Job.Models.size(); ++k) {
         std::vector<const TServerRun*> Family;
         for (const TServerRun& R : Runs)
@@ -861,10 +941,21 @@ int32_t RunCalculationServer(const TServerOptions& O,
         RunFamilyInParallel(Family, O, Link, SafeLog, Failed);
       }
     } else {
-      std::atomic<size_t> Next{0};
+      // The pool takes the runs in their order; new parameter files join
+      // the queue until the project has said that the job is prepared.
+      std::mutex QueueLock;
+      std::condition_variable QueueWake;
+      size_t Next = 0;
+      bool Final = Link.WaitPrepared(0);
       auto Worker = [&]() {
-        for (size_t i = Next++; i < Runs.size(); i = Next++) {
-          const TServerRun& R = Runs[i];
+        for (;;) {
+          TServerRun R;
+          {
+            std::unique_lock<std::mutex> L(QueueLock);
+            QueueWake.wait(L, [&] { return Next < Runs.size() || Final; });
+            if (Next >= Runs.size()) return;
+            R = Runs[Next++];
+          }
           if (R.Number == 0) {
             SafeLog("family " + std::to_string(R.Family) + " refused: " + R.Refused);
             ++Failed;
@@ -883,6 +974,17 @@ int32_t RunCalculationServer(const TServerOptions& O,
           O.Jobs > 0 ? O.Jobs : int32_t(std::max(1u, std::thread::hardware_concurrency()));
       std::vector<std::thread> Pool;
       for (int32_t i = 0; i < J; ++i) Pool.emplace_back(Worker);
+      while (!Final) {
+        // The files written before the word are found by the scan after it.
+        const bool Prepared = Link.WaitPrepared(10);
+        std::vector<TServerRun> New = NewServerRuns(Families, Taken);
+        {
+          const std::lock_guard<std::mutex> G(QueueLock);
+          for (TServerRun& R : New) Runs.push_back(std::move(R));
+          Final = Prepared;
+        }
+        QueueWake.notify_all();
+      }
       for (std::thread& T : Pool) T.join();
     }
     // Exit 0 only when every experiment of the job has its result.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,17 @@ struct TNetJob {
   std::vector<TNetJobModel> Models;  // [Model1], [Model2], ...
   std::string Socket;                // the project's local socket; empty: none
   std::string JobId;                 // the identity the messages carry
+  // The project still writes parameter files when the server starts: the
+  // server takes each new <n>.par as it appears until the project says
+  // over its socket that the job is prepared (PreparedLine).
+  bool Preparing = false;
 };
+
+// The line the project sends over its socket when every parameter file of
+// the job is written: "<job> prepared".
+std::string PreparedLine(const std::string& JobId);
+// The first line of the server's connection that reports a job: "<job> link".
+std::string LinkLine(const std::string& JobId);
 
 // The message numbers of the server: an experiment of family (1..65535) is
 // finished with its result number; 65536 and above: the job has ended.
@@ -61,8 +72,18 @@ struct TServerRun {
 // The family's runs checked against the job folder: every experiment of
 // the family that has a <n>.par and no <n>.txt yet, or a <n>.txt that says
 // its run failed (it is run again).
+// Taken, when given, gets each listed experiment (family, number).
 std::vector<TServerRun> PendingServerRuns(const TNetJob& Job,
-                                          const std::filesystem::path& JobFolder);
+                                          const std::filesystem::path& JobFolder,
+                                          std::set<std::pair<int32_t, int32_t>>* Taken = nullptr);
+// The families of the job checked against the job folder, one entry each
+// without a number (Refused says why a family is refused).
+std::vector<TServerRun> ServerFamilies(const TNetJob& Job, const std::filesystem::path& JobFolder);
+// The pending experiments of Families that are not in Taken (family,
+// number), by family and number; each joins Taken. A family refused for its
+// folder has none.
+std::vector<TServerRun> NewServerRuns(const std::vector<TServerRun>& Families,
+                                      std::set<std::pair<int32_t, int32_t>>& Taken);
 // Why the command line of a family is refused (empty: accepted); the
 // family's switches and the output name of its log on success.
 std::string CheckServerCmdLine(const std::string& CmdLine, const std::string& FolderName,

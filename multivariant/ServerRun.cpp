@@ -1,7 +1,7 @@
 // The run of a multi-variant project through the calculation server: the
-// project prepares each pending experiment's parameter file, writes
-// netjob.txt, starts vxcserver and records the experiments the server
-// reports over the project's local socket.
+// project writes netjob.txt, starts vxcserver, prepares each pending
+// experiment's parameter file while the server takes them, and records the
+// experiments the server reports over the project's local socket.
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -56,6 +56,13 @@ int32_t UnpreparedCount(TFamily& F) {
   return N;
 }
 
+// Tells the server on S that every parameter file of its job is written.
+void SayPrepared(QLocalSocket* S, const std::string& JobId) {
+  if (S->state() != QLocalSocket::ConnectedState) return;
+  const std::string Line = PreparedLine(JobId);
+  S->write(Line.data(), qint64(Line.size()));
+  S->flush();
+}
 }  // namespace
 
 bool ReadServerOutput(const fs::path& Path, std::string& Text) {
@@ -116,6 +123,12 @@ void TMultiVariantCalculation::TakeServerLines(QLocalSocket* S) {
   // fell behind the server stores the experiments by one write.
   std::vector<TServerReport> Reports;
   for (const QString& Line : Lines) {
+    // The server's link to this job: told at once when the job is prepared.
+    if ((Line + "\n").toStdString() == LinkLine(Project->ServerJobId)) {
+      S->setProperty("ServerLink", true);
+      if (Project->ServerPrepared) SayPrepared(S, Project->ServerJobId);
+      continue;
+    }
     const QStringList W = Line.split(' ');
     bool A = false, B = false, C = true;
     if ((W.size() != 3 && W.size() != 4) || W[0].toStdString() != Project->ServerJobId) continue;
@@ -133,6 +146,9 @@ bool TMultiVariantCalculation::WriteNetJob() {
     Job.Models.push_back(NetJobModelOfFamily(*F, SaveXva, SteadyStart));
   if (ServerListener) Job.Socket = ServerListener->serverName().toStdString();
   Job.JobId = ServerJobId;
+  // The server of the project's own run starts before the parameter files
+  // are written.
+  Job.Preparing = ServerListener != nullptr;
   const fs::path File = ProjectFolder / "netjob.txt";
   std::error_code Ec;
   fs::remove(File, Ec);
@@ -219,6 +235,15 @@ void TMultiVariantCalculation::ServerEnded(int32_t Code) {
   EndServerRun();
 }
 
+void TMultiVariantCalculation::SayServerPrepared() {
+  ServerPrepared = true;
+  if (!ServerListener) return;
+  // Only the connection the server introduced as its job's link: a single
+  // message's connection closes at once and is never written to.
+  for (QLocalSocket* S : ServerListener->findChildren<QLocalSocket*>())
+    if (S->property("ServerLink").toBool()) SayPrepared(S, ServerJobId);
+}
+
 bool TMultiVariantCalculation::RunOnServer() {
   SetRunning(true);
   ServerRunActive = true;
@@ -226,8 +251,15 @@ bool TMultiVariantCalculation::RunOnServer() {
   ServerRunStart = std::chrono::steady_clock::now();
   ServerRunDoneAtStart = DoneExperimentCount();
   ServerJobId = RandomHex();
-  bool Ok = StartServerListener() && WriteNetJob();
-  while (Ok && !StopRequested && FindNextExperiment()) {
+  ServerPrepared = false;
+  const bool Ok = StartServerListener() && WriteNetJob();
+  // The server starts first: its start and its first runs go on while the
+  // parameter files are written (it takes each as it appears). A server
+  // that does not start still leaves the files prepared.
+  const bool Started = Ok && StartCalculationServer();
+  // A server that ends during the preparation (killed, or its job refused)
+  // ends the run: nothing more is prepared.
+  while (Ok && Running && !StopRequested && FindNextExperiment()) {
     ProcessMessages();
     TFamily& F = *CurrentFamily;
     TResultNode& Leaf = *CurrentExperiment;
@@ -253,17 +285,17 @@ bool TMultiVariantCalculation::RunOnServer() {
       Leaf.ResultName.clear();
     }
   }
-  if (Ok) Ok = StartCalculationServer();
-  if (!Ok) {
-    // Out of the running state first, so that the box reaches the log of
-    // an unattended program instead of the run's own.
-    SetRunning(false);
-    LoggedMessageDlg(LoadString(TextServerNotStarted), mtError, TMsgDlgButtons{mbOK});
-    if (Observer) Observer->ResultsChanged();
-    ActiveFinishConditions = nullptr;
-    return false;
+  if (Started) {
+    if (Running) SayServerPrepared();
+    return true;
   }
-  return true;
+  // Out of the running state first, so that the box reaches the log of an
+  // unattended program instead of the run's own.
+  SetRunning(false);
+  LoggedMessageDlg(LoadString(TextServerNotStarted), mtError, TMsgDlgButtons{mbOK});
+  if (Observer) Observer->ResultsChanged();
+  ActiveFinishConditions = nullptr;
+  return false;
 }
 
 void TMultiVariantCalculation::ServerMessage(uint32_t WParam, uint32_t LParam, double DurationMs) {

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -713,6 +714,68 @@ TEST_F(ServerRunTest, AFamilyWithoutItsModelEndsThePreparation) {
   EXPECT_FALSE(fs::exists(P->ProjectFolder / "gone" / "1.par"));
 }
 
+// A job still being prepared: the server, started before any parameter
+// file exists, introduces its link, runs the experiments whose files appear
+// after its start and ends only when the project says the job is prepared;
+// a file written just before that word is run too.
+TEST_F(ServerRunTest, AServerTakesTheParameterFilesWrittenAfterItsStart) {
+  auto P = NewProject({0.5, 1, 2});
+  ASSERT_TRUE(P->SaveProject());
+  P->UpdateExperimentTrees();
+  ASSERT_TRUE(P->WriteNetJob());
+  TNetJob Job;
+  std::string Error;
+  ASSERT_TRUE(ReadNetJob(P->ProjectFolder / "netjob.txt", Job, Error)) << Error;
+  QLocalServer L;
+  ASSERT_TRUE(L.listen(QString::fromStdString("vxcserver-prep-" + std::to_string(getpid()))));
+  Job.Socket = L.serverName().toStdString();
+  Job.JobId = "j7";
+  Job.Preparing = true;
+  std::ofstream(P->ProjectFolder / "netjob.txt", std::ios::binary) << NetJobText(Job);
+  QProcess Server;
+  Server.start(
+      QString::fromStdString(ServerProgram()),
+      {QString::fromStdString((P->ProjectFolder / "netjob.txt").string()), "-j", "2", "--simul",
+       QString::fromStdString((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string())});
+  ASSERT_TRUE(Server.waitForStarted(10000));
+  ASSERT_TRUE(L.waitForNewConnection(30000));
+  QLocalSocket* S = L.nextPendingConnection();
+  std::string Received;
+  // The lines of the server until Until holds (at most 60 s).
+  auto ReadUntil = [&](const std::function<bool()>& Until) {
+    QElapsedTimer T;
+    T.start();
+    while (!Until() && T.elapsed() < 60000)
+      if (S->waitForReadyRead(100)) Received += S->readAll().toStdString();
+  };
+  auto Has = [&](const std::string& Line) { return Received.find(Line) != std::string::npos; };
+  ReadUntil([&] { return Has(LinkLine("j7")); });
+  ASSERT_EQ(Received, LinkLine("j7"));
+  // Two experiments prepared after the server's start are run and reported.
+  std::string D;
+  for (int i = 0; i < 2 && P->FindNextExperiment(); ++i)
+    ASSERT_TRUE(P->CurrentFamily->ApplyExperiment(*P->CurrentExperiment, D));
+  ReadUntil([&] { return Has("j7 1 1 ") && Has("j7 1 2 "); });
+  EXPECT_TRUE(Has("j7 1 1 ") && Has("j7 1 2 ")) << Received;
+  // Without the word the job goes on.
+  EXPECT_FALSE(Server.waitForFinished(300));
+  EXPECT_FALSE(Has("j7 65536"));
+  // The last file, then the word: it is run before the job ends.
+  ASSERT_TRUE(P->FindNextExperiment());
+  ASSERT_TRUE(P->CurrentFamily->ApplyExperiment(*P->CurrentExperiment, D));
+  const std::string Word = PreparedLine("j7");
+  S->write(Word.data(), qint64(Word.size()));
+  ASSERT_TRUE(S->waitForBytesWritten(5000));
+  ReadUntil([&] { return Has("j7 65536"); });
+  EXPECT_LT(Received.find("j7 1 3 "), Received.find("j7 65536")) << Received;
+  ASSERT_TRUE(Server.waitForFinished(30000));
+  EXPECT_EQ(Server.exitCode(), 0) << Server.readAllStandardError().toStdString();
+  for (const char* N : {"1.txt", "2.txt", "3.txt"}) {
+    std::string Text;
+    EXPECT_FALSE(ReadServerOutput(P->ProjectFolder / "pend" / N, Text)) << N << ": " << Text;
+  }
+}
+
 // A server that does not start ends the run at once (20405) and leaves the
 // parameter files; while a job runs, a message of another job changes
 // nothing and the job's own end message ends the run.
@@ -739,6 +802,24 @@ TEST_F(ServerRunTest, ServerStartAndMessagesOfAnotherJob) {
   ASSERT_TRUE(ReadNetJob(P->ProjectFolder / "netjob.txt", Job, Error)) << Error;
   ASSERT_FALSE(Job.Socket.empty());
   ASSERT_FALSE(Job.JobId.empty());
+  // The server started before the parameter files: the job says that it is
+  // being prepared, and the server's link, once it introduces itself, hears
+  // that it is.
+  EXPECT_TRUE(Job.Preparing);
+  {
+    QLocalSocket Link;
+    Link.connectToServer(QString::fromStdString(Job.Socket));
+    ASSERT_TRUE(Link.waitForConnected(3000));
+    const std::string Hello = LinkLine(Job.JobId);
+    Link.write(Hello.data(), qint64(Hello.size()));
+    QElapsedTimer T;
+    T.start();
+    while (!Link.canReadLine() && T.elapsed() < 5000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      Link.waitForReadyRead(10);
+    }
+    EXPECT_EQ(Link.readLine().toStdString(), PreparedLine(Job.JobId));
+  }
   auto Deliver = [&](const std::string& Id, uint32_t W) {
     TNetJob J = Job;
     J.JobId = Id;

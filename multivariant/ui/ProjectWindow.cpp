@@ -681,14 +681,22 @@ void TFormMVC::RefreshProgress() {
   ShowProgress(Project->DoneExperimentCount(), Project->EnabledExperimentCount());
 }
 
-void TFormMVC::ShowProgress(int32_t Done, int32_t Enabled) {
+void TFormMVC::ShowProgress(int32_t Done, int32_t Enabled, bool AtOnce) {
+  // The gauge would paint its new value at once, and its tab page behind
+  // it: shown from the event loop, it waits for the window's one paint
+  // with the protocol's new lines.
+  if (!AtOnce) Gauge->setUpdatesEnabled(false);
   Gauge->setMaximum(std::max(Enabled, 1));
   Gauge->setValue(Done);
   lbProgress->setText(QString::fromStdString(LoadString(TextProgress) + " " + std::to_string(Done) +
                                              "/" + std::to_string(Enabled)));
-  // The gauge paints its new value at once; the label, which would wait
-  // for the event loop, is painted with it, so that both say the same
-  // while the reports of a run keep the loop busy.
+  if (!AtOnce) {
+    Gauge->setUpdatesEnabled(true);
+    return;
+  }
+  // The label, which would wait for the event loop, is painted with the
+  // gauge, so that both say the same while the reports of a run keep the
+  // loop busy.
   if (lbProgress->isVisible()) lbProgress->repaint();
 }
 
@@ -1594,7 +1602,7 @@ void TFormMVC::ShowPendingReports() {
   }
   if (ProgressPending) {
     ProgressPending = false;
-    ShowProgress(PendingDone, PendingEnabled);
+    ShowProgress(PendingDone, PendingEnabled, false);
     RefreshTimeLeft();
   }
 }

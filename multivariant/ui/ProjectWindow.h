@@ -165,7 +165,9 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   void RefreshRunPage();
   void RefreshProgress();
   // The gauge and the progress label ("Рассчитано: done/enabled").
-  void ShowProgress(int32_t Done, int32_t Enabled);
+  // AtOnce: painted now (a run in the program keeps the event loop busy);
+  // otherwise with the window's next paint.
+  void ShowProgress(int32_t Done, int32_t Enabled, bool AtOnce = true);
   void RefreshTimeLeft();
   void RefreshResultsPage();
   // Docks a new results window of the project into the results page (an
