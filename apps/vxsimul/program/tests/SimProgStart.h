@@ -17,10 +17,12 @@
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "foundation/Rotations.h"
+#include "foundation/tests/RegistryTestFixture.h"
 #include "graphics3d/elements/Material.h"
 #include "graphs/plot/GraphRes.h"
 #include "model/ModelServices.h"
 #include "model/ui/ModelIdentHooks.h"
+#include "platform/Messages.h"
 #include "platform/ui/PlatformUiStart.h"
 #include "platform/ui/tests/UiTestApp.h"
 
@@ -46,3 +48,19 @@ inline void StartSimulationProgramOnce() {
   ASSERT_TRUE(LoadGraphRes(std::filesystem::path(InstallRoot) / "bin"));
   InstallSimulationProgram();
 }
+
+// A test of the started program: its registry a folder of its own, the
+// build folder its installation (the plug-ins and the language table of the
+// program are there), message boxes shown, no batch mode.
+class SimulProgramTestBase : public TRegistryTestFixture {
+ protected:
+  static void SetUpTestSuite() { StartSimulationProgramOnce(); }
+
+  void SetUp() override {
+    const std::string Root = InstallRoot;
+    TRegistryTestFixture::SetUp();
+    InstallRoot = Root;
+    SetSilentMessageBoxes(false);
+    BatchMode = 0;
+  }
+};

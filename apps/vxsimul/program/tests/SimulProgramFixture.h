@@ -55,6 +55,7 @@
 #include "railway/tests/RailModelSupport.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/errors/ErrorCodes.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/IntegrationSettings.h"
@@ -118,22 +119,27 @@ inline void SimProgCreateProject(TFormNewMVCProject& N, const fs::path& Project)
   if (N.isVisible()) N.reject();
 }
 
-// The program as its main starts it, once per test program (whatever test
-// file comes first); each test's registry is a folder of its own.
-class SimulProgramBase : public TRegistryTestFixture {
+// The focus given to W as a user gives it, its window made the active one;
+// the window system may deliver it late on a loaded machine, so it is
+// waited for (3 s at most).
+inline bool SimProgFocus(QWidget* W) {
+  auto Has = [W] { return W->hasFocus() || W->isAncestorOf(QApplication::focusWidget()); };
+  QElapsedTimer T;
+  T.start();
+  do {
+    if (!W->window()->isActiveWindow()) {
+      W->window()->activateWindow();
+      QApplication::setActiveWindow(W->window());
+    }
+    W->setFocus();
+    if (SimProgPumpUntil(Has, 300)) return true;
+  } while (T.elapsed() < 3000);
+  return false;
+}
+
+// A test of the started program with the helpers of its main window.
+class SimulProgramBase : public SimulProgramTestBase {
  protected:
-  static void SetUpTestSuite() { StartSimulationProgramOnce(); }
-
-  void SetUp() override {
-    const std::string Root = InstallRoot;
-    TRegistryTestFixture::SetUp();
-    // The build folder is the installation: the plug-ins and the language
-    // table of the program are there.
-    InstallRoot = Root;
-    SetSilentMessageBoxes(false);
-    BatchMode = 0;
-  }
-
   void TearDown() override {
     MainObject.CloseModel();
     ModelsFolder.clear();
@@ -204,6 +210,24 @@ class SimulProgramBase : public TRegistryTestFixture {
           Refuse(M);
         });
     Leave.stop();
+  }
+
+  // Runs Start and waits up to Ms milliseconds for Done: the box that says
+  // the end time is reached is closed, any other modal window refused.
+  void RunToTheEndTime(const std::function<void()>& Start, const std::function<bool()>& Done,
+                       int Ms) {
+    const QString EndOfTime = QString::fromStdString(GetErrorText(22));
+    SimProgAnswerModals(
+        [&] {
+          Start();
+          EXPECT_TRUE(SimProgPumpUntil(Done, Ms));
+        },
+        [&](QWidget* W) {
+          if (auto* B = qobject_cast<QMessageBox*>(W); B != nullptr && B->text() == EndOfTime)
+            SimProgDismiss(W);
+          else
+            Refuse(W);
+        });
   }
 
   // Closes the main window Form as the user does (any modal window that

@@ -1391,9 +1391,7 @@ TEST_F(SimulProgramWindowsTest, AChildWindowsKeysComeBeforeTheMainWindowsKeys) {
         MainRuns.clear();
         F.activateWindow();
         F.MdiArea->setActiveSubWindow(Sub);
-        K.Holder->setFocus();
-        QApplication::processEvents();
-        ASSERT_TRUE(K.Holder->hasFocus() || K.Holder->isAncestorOf(QApplication::focusWidget()));
+        ASSERT_TRUE(SimProgFocus(K.Holder));
         SimProgAnswerModals([&] { SimProgPressKey(Seq); }, SimProgDismiss);
         ++Pressed;
         EXPECT_EQ(ChildRuns, 1);
@@ -1404,9 +1402,7 @@ TEST_F(SimulProgramWindowsTest, AChildWindowsKeysComeBeforeTheMainWindowsKeys) {
         if (std::string(Row.Item) == "miGraphic") GraphClashes.insert(Seq.toString().toStdString());
         const QList<QMdiSubWindow*> Before = F.MdiArea->subWindowList();
         const QWidgetList TopBefore = QApplication::topLevelWidgets();
-        F.cbWindowList->setFocus();
-        QApplication::processEvents();
-        ASSERT_TRUE(F.cbWindowList->hasFocus());
+        ASSERT_TRUE(SimProgFocus(F.cbWindowList));
         SimProgAnswerModals([&] { SimProgPressKey(Seq); }, SimProgDismiss);
         EXPECT_EQ(ChildRuns, 1);
         EXPECT_EQ(MainRunsOf(Seq), 1);
@@ -1462,9 +1458,7 @@ TEST_F(SimulProgramWindowsTest, EveryKeyOfTheMainWindowReachesItsCommand) {
       SCOPED_TRACE(What);
       Runs.clear();
       F.activateWindow();
-      F.cbWindowList->setFocus();
-      QApplication::processEvents();
-      ASSERT_TRUE(F.cbWindowList->hasFocus());
+      ASSERT_TRUE(SimProgFocus(F.cbWindowList));
       SimProgAnswerModals([&] { SimProgRealKey(Key.key(), Key.keyboardModifiers()); },
                           SimProgDismiss);
       ++Pressed;
@@ -1706,20 +1700,9 @@ TEST_F(SimulProgramWindowsTest, InspectorRecordingsLieInTheModelFolder) {
       });
       Timer.start(20);
       // F9 of the inspector; the run's end says the end time is reached.
-      const QString EndOfTime = QString::fromStdString(GetErrorText(22));
-      SimProgAnswerModals(
-          [&] {
-            I->ActionStartIntegration->trigger();
-            EXPECT_TRUE(SimProgPumpUntil(
-                [&] { return I.isNull() && IntegrationForm != nullptr && !F.RunFromRequest; },
-                60000));
-          },
-          [&](QWidget* W) {
-            if (auto* B = qobject_cast<QMessageBox*>(W); B != nullptr && B->text() == EndOfTime)
-              SimProgDismiss(W);
-            else
-              Refuse(W);
-          });
+      RunToTheEndTime([&] { I->ActionStartIntegration->trigger(); },
+                      [&] { return I.isNull() && IntegrationForm != nullptr && !F.RunFromRequest; },
+                      60000);
       Timer.stop();
       EXPECT_TRUE(Paused);
       EXPECT_EQ(F.LastRunCode, 0);
@@ -1837,19 +1820,9 @@ TEST_F(SimulProgramWindowsTest, TheInspectorsVariablePageRecordsTheRun) {
     PauseForm->btnInterrupt->click();
   });
   Leave.start(20);
-  const QString EndOfTime = QString::fromStdString(GetErrorText(22));
-  SimProgAnswerModals(
-      [&] {
-        SimProgClick(I->btnIntegration, I->btnIntegration->rect().center());
-        EXPECT_TRUE(SimProgPumpUntil(
-            [&] { return I.isNull() && IntegrationForm != nullptr && !F.RunFromRequest; }, 60000));
-      },
-      [&](QWidget* W) {
-        if (auto* B = qobject_cast<QMessageBox*>(W); B != nullptr && B->text() == EndOfTime)
-          SimProgDismiss(W);
-        else
-          Refuse(W);
-      });
+  RunToTheEndTime([&] { SimProgClick(I->btnIntegration, I->btnIntegration->rect().center()); },
+                  [&] { return I.isNull() && IntegrationForm != nullptr && !F.RunFromRequest; },
+                  60000);
   Leave.stop();
   EXPECT_TRUE(PauseShowsList);
   EXPECT_EQ(F.LastRunCode, 0);

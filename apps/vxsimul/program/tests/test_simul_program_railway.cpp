@@ -74,20 +74,9 @@ class SimulProgramStudiesTest : public SimulProgramBase {
       if (PauseForm != nullptr && PauseForm->isVisible()) PauseForm->btnInterrupt->click();
     });
     Leave.start(20);
-    const QString EndOfTime = QString::fromStdString(GetErrorText(22));
-    SimProgAnswerModals(
-        [&] {
-          SimProgClick(I->btnIntegration, I->btnIntegration->rect().center());
-          EXPECT_TRUE(SimProgPumpUntil(
-              [&] { return I.isNull() && IntegrationForm != nullptr && !F.RunFromRequest; },
-              120000));
-        },
-        [&](QWidget* W) {
-          if (auto* B = qobject_cast<QMessageBox*>(W); B != nullptr && B->text() == EndOfTime)
-            SimProgDismiss(W);
-          else
-            Refuse(W);
-        });
+    RunToTheEndTime([&] { SimProgClick(I->btnIntegration, I->btnIntegration->rect().center()); },
+                    [&] { return I.isNull() && IntegrationForm != nullptr && !F.RunFromRequest; },
+                    120000);
     Leave.stop();
   }
 };

@@ -53,6 +53,7 @@
 #include "graphs/plot/ui/VXFilterGraphs.h"
 #include "graphs/plot/ui/VXVarGraphs.h"
 #include "platform/Messages.h"
+#include "platform/ui/tests/ModalAnswer.h"
 #include "railway/tests/RailModelSupport.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimRun.h"
@@ -117,30 +118,6 @@ void Key(QWidget* W, int K, Qt::KeyboardModifiers Mods = Qt::NoModifier,
     QApplication::sendEvent(W, &E);
   }
   QApplication::processEvents();
-}
-
-// Runs Command; the first shown window of class T that comes up meanwhile
-// is handed to Answer (which must close it). False when none came.
-template <class T>
-bool WithModal(const std::function<void()>& Command, const std::function<void(T*)>& Answer) {
-  bool Came = false;
-  QTimer Poll;
-  QObject::connect(&Poll, &QTimer::timeout, [&] {
-    if (Came) return;
-    for (QWidget* W : QApplication::topLevelWidgets())
-      if (auto* D = dynamic_cast<T*>(W); D != nullptr && D->isVisible()) {
-        Came = true;
-        D->activateWindow();
-        QApplication::setActiveWindow(D);
-        Pump(10);
-        Answer(D);
-        return;
-      }
-  });
-  Poll.start(15);
-  Command();
-  Poll.stop();
-  return Came;
 }
 
 // The colour dialog answered with Colour and its OK button.
@@ -214,16 +191,8 @@ int TextPixelsOf(const QImage& Image, const QColor& Colour) {
   return N;
 }
 
-class TSimWindowEventsTest : public TRegistryTestFixture {
+class TSimWindowEventsTest : public SimulProgramTestBase {
  protected:
-  static void SetUpTestSuite() { StartSimulationProgramOnce(); }
-  void SetUp() override {
-    const std::string Root = InstallRoot;
-    TRegistryTestFixture::SetUp();
-    InstallRoot = Root;
-    SetSilentMessageBoxes(false);
-    BatchMode = 0;
-  }
   void TearDown() override {
     if (Form) {
       // Questions at the close (unsaved curves) are declined.

@@ -49,6 +49,7 @@
 #include "input/shell/ui/tests/MainWindowFixture.h"
 #include "model/GraphicObject.h"
 #include "platform/Messages.h"
+#include "platform/ui/tests/ModalAnswer.h"
 
 namespace {
 
@@ -98,30 +99,6 @@ void TypeOver(QAbstractSpinBox* S, const QString& Text) {
   QLineEdit* E = S->findChild<QLineEdit*>();
   Key(E, Qt::Key_A, Qt::ControlModifier);
   for (const QChar C : Text) Key(E, C.unicode() < 128 ? C.toUpper().unicode() : 0, {}, QString(C));
-}
-
-// Runs Command; the modal window of class T that comes up meanwhile is
-// handed to Answer (which must close it). False when none came.
-template <class T>
-bool WithModal(const std::function<void()>& Command, const std::function<void(T*)>& Answer) {
-  bool Came = false;
-  QTimer Poll;
-  QObject::connect(&Poll, &QTimer::timeout, [&] {
-    if (Came) return;
-    for (QWidget* W : QApplication::topLevelWidgets())
-      if (auto* D = dynamic_cast<T*>(W); D != nullptr && D->isVisible()) {
-        Came = true;
-        D->activateWindow();
-        QApplication::setActiveWindow(D);
-        Pump(10);
-        Answer(D);
-        return;
-      }
-  });
-  Poll.start(15);
-  Command();
-  Poll.stop();
-  return Came;
 }
 
 // The item Text of the shown popup M chosen with a click (of its submenu
