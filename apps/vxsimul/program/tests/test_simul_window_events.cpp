@@ -53,6 +53,7 @@
 #include "graphs/plot/ui/VXFilterGraphs.h"
 #include "graphs/plot/ui/VXVarGraphs.h"
 #include "platform/Messages.h"
+#include "platform/ui/tests/FindTyped.h"
 #include "platform/ui/tests/ModalAnswer.h"
 #include "railway/tests/RailModelSupport.h"
 #include "sim/binding/MainObject.h"
@@ -452,7 +453,7 @@ TEST_F(TSimWindowEventsTest, TheInitialConditionsButtonsAndMenuByTheMouse) {
   auto* Shown = I->tsInitials->findChild<QTableWidget*>();
   ASSERT_NE(Shown, nullptr);
   TAutoCoordForm* F = nullptr;
-  for (TAutoCoordForm* C : I->findChildren<TAutoCoordForm*>())
+  for (TAutoCoordForm* C : FindTyped<TAutoCoordForm>(I))
     if (C->StringGrid1 == Shown) F = C;
   ASSERT_NE(F, nullptr);
   ASSERT_TRUE(Shown->isVisible());

@@ -43,6 +43,7 @@
 #include "model/VXObject.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
+#include "platform/ui/tests/FindTyped.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimRun.h"
@@ -573,7 +574,9 @@ TEST_F(CoordFormTest, TheInspectorPageHoldsThePanel) {
     TSimulationForm Main({});
     Main.miSymulationClick();
     ASSERT_NE(IntegrationForm, nullptr);
-    auto* Panel = IntegrationForm->tsInitials->findChild<TAutoCoordForm*>();
+    const QList<TAutoCoordForm*> Forms = FindTyped<TAutoCoordForm>(IntegrationForm->tsInitials);
+    ASSERT_EQ(Forms.size(), 1);
+    auto* Panel = Forms.front();
     ASSERT_NE(Panel, nullptr);
     EXPECT_EQ(Panel->PanelParent->parentWidget(), IntegrationForm->tsInitials);
     ASSERT_EQ(Panel->StringGrid1->rowCount(), 4);

@@ -83,6 +83,7 @@
 #include "model/VXObject.h"
 #include "platform/KeyBuffer.h"
 #include "platform/Messages.h"
+#include "platform/ui/tests/FindTyped.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/RunObservers.h"
@@ -1915,7 +1916,9 @@ TEST_F(MainWindowTest, TheInitialConditionsPageDrawsTheCutJoints) {
   IntegrationForm->pcIntegrator->setCurrentWidget(IntegrationForm->tsInitials);
   Pump();
   EXPECT_EQ(W->JointDrawMode, 1);
-  auto* C = IntegrationForm->tsInitials->findChild<TAutoCoordForm*>();
+  const QList<TAutoCoordForm*> Forms = FindTyped<TAutoCoordForm>(IntegrationForm->tsInitials);
+  ASSERT_EQ(Forms.size(), 1);
+  auto* C = Forms.front();
   ASSERT_NE(C, nullptr);
   ASSERT_GE(C->StringGrid1->rowCount(), 1);
   ASSERT_NE(C->RowText[0].find("main_bearing"), std::string::npos) << C->RowText[0];
