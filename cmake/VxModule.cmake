@@ -85,7 +85,9 @@ function(vx_module target)
       if(VX_TEST_PCH)
         # One precompiled header per kind of test program, shared by all of
         # them; -fPIC as in the carriers (Qt asks for it), so every one fits.
-        target_compile_options(${t} PRIVATE -fPIC)
+        # A header g++ cannot use is a warning (an error where warnings are):
+        # unnoticed, it would cost its load and save nothing.
+        target_compile_options(${t} PRIVATE -fPIC -Winvalid-pch)
         if(target MATCHES "_ui$")
           target_precompile_headers(${t} REUSE_FROM vx_test_pch_ui)
         else()
@@ -243,10 +245,14 @@ endfunction()
 # The sanitizer build compiles the libraries at -O1 so that the code under
 # test runs within a few times its usual speed; the test programs' own code
 # (assertions, fixtures) is compiled at -O0 there, which halves the compile
-# time of a test source and keeps every check of the sanitizers.
+# time of a test source. The test programs' code also goes without the
+# checks of null and misaligned pointers before each access: on this
+# machine a null access faults and the address sanitizer reports it with its
+# stack, and misaligned access is harmless there; the checks were a fifth to
+# a third of a test source's compile time. The libraries keep every check.
 function(vx_test_compile_options t)
   if(VX_SANITIZE)
-    target_compile_options(${t} PRIVATE -O0)
+    target_compile_options(${t} PRIVATE -O0 -fno-sanitize=null,alignment)
   endif()
 endfunction()
 
