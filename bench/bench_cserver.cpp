@@ -11,12 +11,14 @@
 // runs go on while the project records their reports.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTabWidget>
 #include <QTimer>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,6 +38,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int32_t Experiments = 32;
+
+// The CPU time of this process (every thread, not its children) in seconds.
+double OwnCpuSeconds() {
+  rusage U{};
+  getrusage(RUSAGE_SELF, &U);
+  auto Sec = [](const timeval& T) { return double(T.tv_sec) + double(T.tv_usec) / 1e6; };
+  return Sec(U.ru_utime) + Sec(U.ru_stime);
+}
 constexpr int32_t FastExperiments = 200;
 
 // The built pendulum in <temp>/vx_bench_cserver/model; empty when vxinput
@@ -171,7 +181,7 @@ void BM_WindowServerRun(benchmark::State& State) {
   SetSilentMessageBoxes(true);
   std::string Error;
   const fs::path Folder = fs::temp_directory_path() / "vx_bench_cserver" / "project";
-  double Prepare = 0, Tail = 0;
+  double Prepare = 0, Tail = 0, Cpu = 0;
   for (auto _ : State) {
     State.PauseTiming();
     if (!MakeProject(Folder, Error)) {
@@ -196,6 +206,7 @@ void BM_WindowServerRun(benchmark::State& State) {
     State.ResumeTiming();
     QElapsedTimer T;
     T.start();
+    const double CpuStart = OwnCpuSeconds();
     W->btnRunClick();
     // The preparation (the parameter files, the job, the server's start),
     // and what is left after the server has ended.
@@ -213,6 +224,7 @@ void BM_WindowServerRun(benchmark::State& State) {
     if (W->Project->Running) Loop.exec();
     Poll.stop();
     if (ServerEnd >= 0) Tail += double(T.elapsed() - ServerEnd) / 1000;
+    Cpu += OwnCpuSeconds() - CpuStart;
     State.PauseTiming();
     const int32_t Done = W->Project->DoneExperimentCount();
     delete W;
@@ -225,6 +237,10 @@ void BM_WindowServerRun(benchmark::State& State) {
   State.counters["experiments"] = FastExperiments;
   State.counters["prepare_s"] = benchmark::Counter(Prepare, benchmark::Counter::kAvgIterations);
   State.counters["after_server_s"] = benchmark::Counter(Tail, benchmark::Counter::kAvgIterations);
+  // The window's own CPU time per experiment (the server's and the runs'
+  // processes are not counted).
+  State.counters["window_cpu_ms_per_exp"] =
+      benchmark::Counter(Cpu * 1000 / FastExperiments, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_WindowServerRun)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 

@@ -33,14 +33,15 @@ constexpr int32_t TextBinaryByte = 91621;
 
 }  // namespace
 
-bool StoreLinesCrLf(const TStrings& Lines, const std::filesystem::path& FileName, bool Flush) {
+bool StoreLinesCrLf(const TStrings& Lines, const std::filesystem::path& FileName, bool Flush,
+                    bool RunInput) {
   std::string Text;
   for (const std::string& L : Lines) Text += L + "\r\n";
   std::string Why;
   // A file whose reading stopped at an error is kept aside first.
-  if (!KeepIncompleteAside(FileName)) return false;
-  if (AtomicWriteFile(FileName, Text, &Why, Flush)) {
-    MarkReadWhole(FileName);
+  if (!RunInput && !KeepIncompleteAside(FileName)) return false;
+  if (AtomicWriteFile(FileName, Text, &Why, Flush, !RunInput)) {
+    if (!RunInput) MarkReadWhole(FileName);
     return true;
   }
   AddLogLine(FormatText(LoadString(TextConditionsUnwritable), {FileName.string()}) + ": " + Why);

@@ -72,9 +72,12 @@ class TConditionList {
 
 // Writes Lines to FileName with CR LF line ends through a temporary name;
 // false, with a logged message naming the path, on failure. Flush false for
-// a file that is made again when lost (not forced to disk).
-bool StoreLinesCrLf(const TStrings& Lines, const std::filesystem::path& FileName,
-                    bool Flush = true);
+// a file that is made again when lost (not forced to disk). RunInput for a
+// run's input file that the program never reads back (an experiment's
+// parameters): never kept aside, and its folder's stale temporary files
+// left to the run, which removes them once.
+bool StoreLinesCrLf(const TStrings& Lines, const std::filesystem::path& FileName, bool Flush = true,
+                    bool RunInput = false);
 // Shows the reader error of the statement being read and stops the reading.
 void StopAtStatement(TReadUtilRec& R, int32_t Code);
 // The last statement of the lines is "with end;", as every writer of the

@@ -16,6 +16,7 @@
 #include "multivariant/ComplexConditionItems.h"
 #include "multivariant/MultiVariantProject.h"
 #include "multivariant/ResultFolders.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "railway/RailwayConfig.h"
 
@@ -547,6 +548,9 @@ void TFamily::PrepareRun() {
   // With a project file that failed to read, experiments that were not read
   // look unstored: nothing is removed then.
   if (!Project || !Project->ProjectFilesDamaged) RemoveStaleRunFiles();
+  // The temporary files that killed writers left in the folder go once per
+  // run: the experiments' parameter files are written without a look.
+  RemoveStaleTemporariesIn(FolderPath());
   std::error_code Ec;
   fs::directory_iterator It(FolderPath(), Ec), End;
   for (; !Ec && It != End; It.increment(Ec)) {
@@ -837,5 +841,5 @@ bool TFamily::ApplyExperiment(const TResultNode& Leaf, std::string& Description)
   // The experiment's parameter file is only its run's input: an experiment
   // not recorded computed is prepared again, so the file is not forced to
   // disk (two flushes per experiment held back the server's start).
-  return StoreLinesCrLf(Out, FolderPath() / (Leaf.ResultName + ".par"), false);
+  return StoreLinesCrLf(Out, FolderPath() / (Leaf.ResultName + ".par"), false, true);
 }

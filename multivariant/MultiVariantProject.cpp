@@ -4,6 +4,7 @@
 
 #include <QLocalServer>
 #include <QProcess>
+#include <QTimer>
 
 #include <fstream>
 #include <map>

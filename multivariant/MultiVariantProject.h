@@ -25,6 +25,7 @@
 class QLocalServer;
 class QLocalSocket;
 class QProcess;
+class QTimer;
 
 // What the project tells its window; every call may be left unanswered.
 class TMultiVariantObserver {
@@ -259,6 +260,17 @@ class TMultiVariantCalculation {
   // Stores the reported experiments by one write of progress.xml, not
   // flushed to disk, and says each in the protocol.
   void StoreReportedExperiments();
+  // Stores them now when the last store is long enough ago, else at the
+  // end of the wait (or at the run's end, whichever comes first). Each
+  // store writes the whole document: spaced by at least
+  // ProgressStoreMinMs, and by twenty times the last write's time, the
+  // writes of a long run take a bounded share of it and not a time that
+  // grows with the square of its experiments.
+  void StoreReportedExperimentsSoon();
+  static constexpr int64_t ProgressStoreMinMs = 500;
+  std::unique_ptr<QTimer> ProgressStoreTimer;
+  std::chrono::steady_clock::time_point LastProgressStore;
+  std::chrono::steady_clock::duration ProgressStoreGap{};
   // progress.xml was written without a flush during the server run.
   bool ProgressUnflushed = false;
   // The server run is over: the running state is left (progress.xml

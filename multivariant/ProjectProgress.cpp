@@ -1,9 +1,13 @@
 // The progress document progress.xml of a multi-variant project: every
 // computed experiment with its family, its result name and its values, read
 // back by matching the values to the experiments of the result trees.
+#include <dirent.h>
+#include <sys/stat.h>
 #include <QFile>
+
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -97,19 +101,24 @@ TEntryValues ReadEntryValues(const QDomElement& E) {
 }  // namespace
 
 int64_t ResultFilesSize(const fs::path& Base) {
-  std::error_code Ec;
   const std::string Prefix = Base.filename().string() + ".";
   int64_t Sum = 0;
   bool Any = false;
-  fs::directory_iterator It(Base.parent_path(), Ec), End;
-  for (; !Ec && It != End; It.increment(Ec)) {
-    if (!It->path().filename().string().starts_with(Prefix)) continue;
-    std::error_code E2;
-    const auto Size = fs::file_size(It->path(), E2);
-    if (E2) continue;
-    Sum += int64_t(Size);
+  // Called for every experiment a run stores, in a folder that holds the
+  // files of all of them: the names are compared as the folder gives them,
+  // and only the experiment's own files are looked at.
+  DIR* D = opendir(Base.parent_path().empty() ? "." : Base.parent_path().c_str());
+  if (!D) return -1;
+  const int Fd = dirfd(D);
+  while (const dirent* E = readdir(D)) {
+    if (std::strncmp(E->d_name, Prefix.c_str(), Prefix.size()) != 0) continue;
+    // The size of a regular file, or of the one a link names.
+    struct stat St {};
+    if (fstatat(Fd, E->d_name, &St, 0) != 0 || !S_ISREG(St.st_mode)) continue;
+    Sum += int64_t(St.st_size);
     Any = true;
   }
+  closedir(D);
   return Any ? Sum : -1;
 }
 

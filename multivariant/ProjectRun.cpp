@@ -117,6 +117,8 @@ void TMultiVariantCalculation::SetRunning(bool Flag) {
     SavedBatchMode = BatchMode;
     BatchMode = 5;
   } else if (!Flag && Running) {
+    // Reports of a server run that wait for their store are stored now.
+    StoreReportedExperiments();
     ServerRunActive = false;
     // What a server run stored without a flush goes to disk once, however
     // the run ends.

@@ -46,6 +46,22 @@ void TCustomProtocol::Add(const std::string& Line) {
   if (!Ok || !Closed) throw std::system_error(errno, std::generic_category(), FileName.string());
 }
 
+void TCustomProtocol::AddLines(const TStrings& NewLines) {
+  if (NewLines.empty()) return;
+  std::string S;
+  for (const std::string& Line : NewLines) {
+    Lines.push_back(Line);
+    if (Memo) Memo->AddLine(Line);
+    S += Line + "\r\n";
+  }
+  if (FileName.empty()) return;
+  std::FILE* F = std::fopen(FileName.c_str(), "ab");
+  if (!F) return;
+  const bool Ok = std::fwrite(S.data(), 1, S.size(), F) == S.size();
+  const bool Closed = std::fclose(F) == 0;
+  if (!Ok || !Closed) throw std::system_error(errno, std::generic_category(), FileName.string());
+}
+
 void TCustomProtocol::AddDateTime() { Add(ProtocolDateText() + " - " + ProtocolTimeText()); }
 
 void TCustomProtocol::AddTime() { Add(ProtocolTimeText()); }

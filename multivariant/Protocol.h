@@ -1,7 +1,7 @@
 // The run protocol of a project: every line goes to a list in memory, to
 // the memo of the project window when one is attached, and to the protocol
-// file, which is opened and closed for every line so that it is complete
-// even when the program ends abnormally.
+// file, which is opened and closed for every line (or for the lines added
+// together) so that it is complete even when the program ends abnormally.
 #pragma once
 
 #include <filesystem>
@@ -28,6 +28,8 @@ class TCustomProtocol {
   // opened nor created, or no file name, leaves the line in memory and memo
   // only.
   void Add(const std::string& Line);
+  // Adds the lines as Add does each, the file opened once for them all.
+  void AddLines(const TStrings& NewLines);
   // The current date, " - " and the current time.
   void AddDateTime();
   void AddTime();

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTimer>
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
@@ -303,29 +305,57 @@ void TMultiVariantCalculation::ServerMessage(uint32_t WParam, uint32_t LParam, d
 }
 
 void TMultiVariantCalculation::StoreReportedExperiments() {
+  if (ProgressStoreTimer) ProgressStoreTimer->stop();
   if (ReportedExperiments.empty()) return;
   std::vector<TReportedExperiment> R;
   R.swap(ReportedExperiments);
   // One write for all of them, left to the system's write-back: the
   // results themselves are not flushed either, and a flush per report held
   // the window (and the disk) about 10 ms each. The run's end flushes it.
+  const auto Start = std::chrono::steady_clock::now();
   const bool Stored = SaveProgress(false);
+  LastProgressStore = std::chrono::steady_clock::now();
+  ProgressStoreGap = std::max<std::chrono::steady_clock::duration>(
+      std::chrono::milliseconds(ProgressStoreMinMs), 20 * (LastProgressStore - Start));
   if (Stored) ProgressUnflushed = true;
+  // The lines of the stored experiments go to the protocol file together.
+  TStrings Lines;
   for (TReportedExperiment& E : R) {
-    Protocol.AddTime();
+    Lines.push_back(ProtocolTimeText());
     // Said computed only when stored; a store that failed says so itself.
     if (Stored) {
       E.Leaf->ProgressElement = E.Entry;
-      Protocol.Add(FormatText(
+      Lines.push_back(FormatText(
           LoadString(TextServerDone) + (E.Text.empty() ? "" : " " + LoadString(TextServerMessages)),
           {E.Family->Name, E.Number}));
     } else {
+      Protocol.AddLines(Lines);
+      Lines.clear();
       ProgressEntryNotStored(*E.Family, *E.Leaf, E.Entry);
     }
-    if (!E.Text.empty()) Protocol.Add(E.Text);
-    Protocol.Add("");
+    if (!E.Text.empty()) Lines.push_back(E.Text);
+    Lines.push_back("");
   }
+  Protocol.AddLines(Lines);
   if (Observer) Observer->ProgressChanged(DoneExperimentCount(), EnabledExperimentCount());
+}
+
+void TMultiVariantCalculation::StoreReportedExperimentsSoon() {
+  if (ReportedExperiments.empty()) return;
+  const auto Due = LastProgressStore + ProgressStoreGap;
+  const auto Now = std::chrono::steady_clock::now();
+  if (Now >= Due) {
+    StoreReportedExperiments();
+    return;
+  }
+  if (!ProgressStoreTimer) {
+    ProgressStoreTimer = std::make_unique<QTimer>();
+    ProgressStoreTimer->setSingleShot(true);
+    QObject::connect(ProgressStoreTimer.get(), &QTimer::timeout, ProgressStoreTimer.get(),
+                     [this] { StoreReportedExperiments(); });
+  }
+  if (!ProgressStoreTimer->isActive())
+    ProgressStoreTimer->start(int(std::chrono::ceil<std::chrono::milliseconds>(Due - Now).count()));
 }
 
 void TMultiVariantCalculation::ServerMessages(const std::vector<TServerReport>& Reports) {
@@ -383,14 +413,20 @@ void TMultiVariantCalculation::ServerMessages(const std::vector<TServerReport>& 
       return;
     }
   }
-  StoreReportedExperiments();
   if (ExperimentReported && Running && AllDone()) {
-    Protocol.Add(LoadString(TextRunEndServerRun));
-    EndServerRun();
+    // The last report is stored at once; the run ends when it is stored.
+    StoreReportedExperiments();
+    if (Running && AllDone()) {
+      Protocol.Add(LoadString(TextRunEndServerRun));
+      EndServerRun();
+    }
+    return;
   }
+  StoreReportedExperimentsSoon();
 }
 
 void TMultiVariantCalculation::EndServerRun() {
+  StoreReportedExperiments();
   SetRunning(false);
   if (Observer) Observer->ResultsChanged();
   ActiveFinishConditions = nullptr;

@@ -137,18 +137,42 @@ fs::path FolderOf(const fs::path& file) {
 
 }  // namespace
 
-void RemoveStaleTemporaries(const fs::path& file) {
-  const std::string base = file.filename().string();
-  if (base.empty()) return;
+namespace {
+
+// Removes the temporary files in folder whose owner (Owner of the entry's
+// name; -1 for another file) no longer runs.
+template <class TOwner>
+void RemoveDeadWritersFiles(const fs::path& folder, TOwner Owner) {
   std::error_code ec;
-  for (fs::directory_iterator it(FolderOf(file), ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    const pid_t pid = TemporaryOwner(name, base);
+    const pid_t pid = Owner(name);
     if (pid <= 0 || pid == ::getpid()) continue;
     if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // running, or not ours to judge
     struct stat st {};
     if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(it->path().c_str());
   }
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const fs::path& file) {
+  const std::string base = file.filename().string();
+  if (base.empty()) return;
+  RemoveDeadWritersFiles(FolderOf(file),
+                         [&](const std::string& name) { return TemporaryOwner(name, base); });
+}
+
+void RemoveStaleTemporariesIn(const fs::path& folder) {
+  RemoveDeadWritersFiles(folder, [](const std::string& name) -> pid_t {
+    // "." + base + ".tmp" + ...: the base may hold ".tmp" itself, so each
+    // place is tried.
+    if (!name.starts_with(".")) return -1;
+    for (size_t at = name.find(".tmp", 1); at != std::string::npos; at = name.find(".tmp", at + 1))
+      if (at > 1)
+        if (const pid_t pid = TemporaryOwner(name, name.substr(1, at - 1)); pid > 0) return pid;
+    return -1;
+  });
 }
 
 int CreateTemporaryFile(const fs::path& file, fs::path& tmp) {
@@ -166,7 +190,8 @@ int CreateTemporaryFile(const fs::path& file, fs::path& tmp) {
   return fd;
 }
 
-bool AtomicWriteFile(const fs::path& link, std::string_view bytes, std::string* error, bool flush) {
+bool AtomicWriteFile(const fs::path& link, std::string_view bytes, std::string* error, bool flush,
+                     bool removeStale) {
   const fs::path file = FollowLinks(link);
   const fs::path folder = FolderOf(file);
   const std::string base = file.filename().string();
@@ -184,7 +209,7 @@ bool AtomicWriteFile(const fs::path& link, std::string_view bytes, std::string* 
     return false;
   }
 
-  RemoveStaleTemporaries(file);
+  if (removeStale) RemoveStaleTemporaries(file);
   fs::path tmp;
   int fd = CreateTemporaryFile(file, tmp);
   if (fd < 0) {

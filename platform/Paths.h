@@ -41,8 +41,11 @@ std::optional<std::filesystem::path> JoinInsideFolder(const std::filesystem::pat
 // behind (their process no longer runs) are removed on the way.
 // With flush false the file is replaced as atomically but not forced to
 // disk: for scratch files that a crash may lose because they are made again.
+// With removeStale false the folder is not searched for them: for a writer
+// of many new files in one folder that removes them once by
+// RemoveStaleTemporariesIn.
 bool AtomicWriteFile(const std::filesystem::path& file, std::string_view bytes,
-                     std::string* error = nullptr, bool flush = true);
+                     std::string* error = nullptr, bool flush = true, bool removeStale = true);
 
 // Creates an empty temporary file for file in file's folder, named as
 // AtomicWriteFile names its own ("." + name + ".tmp" + pid + "_" + counter +
@@ -54,3 +57,5 @@ int CreateTemporaryFile(const std::filesystem::path& file, std::filesystem::path
 // Removes the temporary files of file's name (see CreateTemporaryFile) whose
 // writer process no longer runs: what a killed writer left behind.
 void RemoveStaleTemporaries(const std::filesystem::path& file);
+// The same for the temporary files of every name in folder.
+void RemoveStaleTemporariesIn(const std::filesystem::path& folder);

@@ -420,6 +420,68 @@ class ServerRunTest : public ProjectRunTest {
   }
 };
 
+// The numbers of the experiments of Family that the protocol lines say the
+// server computed.
+std::set<std::string> SaidComputed(const TStrings& Lines, const std::string& Family) {
+  const std::string Form = FormatText(LoadString(20409), {Family, "@"});
+  const std::string Before = Form.substr(0, Form.find('@'));
+  std::set<std::string> N;
+  for (const std::string& L : Lines)
+    if (L.starts_with(Before)) {
+      const size_t End = L.find_first_not_of("0123456789", Before.size());
+      N.insert(L.substr(Before.size(), End - Before.size()));
+    }
+  return N;
+}
+
+TStrings ReadLinesOf(const fs::path& File) {
+  TStrings L;
+  std::istringstream In(ReadAll(File));
+  for (std::string S; std::getline(In, S);) L.push_back(S);
+  return L;
+}
+
+std::set<std::string> StoredNumbers(const fs::path& Progress) {
+  std::set<std::string> N;
+  for (const TStored& E : ReadProgressFile(Progress)) N.insert(E.FileName);
+  return N;
+}
+
+// A protocol memo that looks at the disk as each line is said: an experiment
+// said computed must be in progress.xml already, or a program killed right
+// after the line would leave it said and not stored.
+class TStoreCheckingMemo : public TProtocolMemo {
+ public:
+  explicit TStoreCheckingMemo(fs::path AProgress) : Progress(std::move(AProgress)) {}
+  void SetLines(const TStrings&) override {}
+  void AddLine(const std::string& Line) override {
+    for (const std::string& N : SaidComputed({Line}, "pend")) {
+      Said.insert(N);
+      if (!StoredNumbers(Progress).count(N)) SaidBeforeStored.insert(N);
+    }
+  }
+  fs::path Progress;
+  std::set<std::string> Said, SaidBeforeStored;
+};
+
+// Eight experiments reported by four runs at once: each is said computed in
+// the protocol only once progress.xml on disk holds it, and at the end both
+// name all eight.
+TEST_F(ServerRunTest, AnExperimentIsSaidComputedOnlyOnceItIsStored) {
+  auto P = NewProject({0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75, 2});
+  ASSERT_TRUE(P->SaveProject());
+  TStoreCheckingMemo Memo(P->ProjectFolder / "progress.xml");
+  P->Protocol.SetMemo(&Memo);
+  ASSERT_TRUE(RunAndWaitForServer(*P, 4)) << ProtocolText(*P);
+  P->Protocol.SetMemo(nullptr);
+  EXPECT_TRUE(P->AllDone()) << ProtocolText(*P);
+  EXPECT_EQ(Memo.SaidBeforeStored, std::set<std::string>());
+  const std::set<std::string> All = {"1", "2", "3", "4", "5", "6", "7", "8"};
+  EXPECT_EQ(Memo.Said, All);
+  EXPECT_EQ(StoredNumbers(P->ProjectFolder / "progress.xml"), All);
+  EXPECT_EQ(SaidComputed(ReadLinesOf(P->ProjectFolder / "protocol.mvc"), "pend"), All);
+}
+
 // Two families, the second in a folder named with a blank and a "$", four
 // experiments through two processes: every experiment is stored with the
 // exact period of its rod, progress.xml holds what a local run of the same
@@ -1023,6 +1085,10 @@ TEST_F(ServerRunTest, AServerEndsWithItsProjectsProgram) {
         N.insert(E.FileName);
       return N;
     };
+    // What the protocol said computed before the kill is stored.
+    const std::set<std::string> Said =
+        SaidComputed(ReadLinesOf(Root / "proj" / "protocol.mvc"), "pend");
+    for (const std::string& N : Said) EXPECT_TRUE(Stored().count(N)) << N;
     TMultiVariantCalculation Q;
     ASSERT_TRUE(Q.OpenProject(Root / "proj")) << Log();
     EXPECT_EQ(Numbered(), Stored());

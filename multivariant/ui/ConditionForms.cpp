@@ -251,6 +251,31 @@ TWayWidgets MakeWayWidgets(QWidget* Parent, QBoxLayout* Into) {
   return W;
 }
 
+// The list-or-loop editor built into Form's widgets and connected to its
+// handlers; DeleteRow is what Del on the list runs.
+template <class TForm>
+void BuildWayEditor(TForm* Form, QWidget* Parent, QBoxLayout* Into, void (TForm::*DeleteRow)(int)) {
+  const TWayWidgets W = MakeWayWidgets(Parent, Into);
+  Form->rgTypeList = W.List;
+  Form->rgTypeLoop = W.Loop;
+  Form->Notebook = W.Notebook;
+  Form->edValue = W.Value;
+  Form->rgValues = W.Values;
+  Form->btnAddValue = W.Add;
+  Form->btnDeleteValue = W.Delete;
+  Form->edIteration = W.Iteration;
+  Form->edIntervalStart = W.Start;
+  Form->edIntervalEnd = W.End;
+  QObject::connect(W.List, &QRadioButton::clicked, Form, [Form] { Form->rgTypeClick(0); });
+  QObject::connect(W.Loop, &QRadioButton::clicked, Form, [Form] { Form->rgTypeClick(1); });
+  QObject::connect(W.Add, &QPushButton::clicked, Form, [Form] { Form->btnAddValueClick(); });
+  QObject::connect(W.Delete, &QPushButton::clicked, Form, [Form] { Form->btnDeleteValueClick(); });
+  QObject::connect(W.Value, &QLineEdit::textChanged, Form, [Form] { Form->edValueChange(); });
+  new TValueListControl(
+      W.Values, [Form, DeleteRow](int Row) { (Form->*DeleteRow)(Row); },
+      [Form](int From, int To) { Form->rgValuesDragDrop(From, To); });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -492,25 +517,7 @@ void TFormIdenConditionItem::edIdenButtonClick() {
 
 TFormNumberConditionItem::TFormNumberConditionItem(QWidget* Owner) : TFormIdenConditionItem(Owner) {
   setWindowTitle("Значение");
-  const TWayWidgets W = MakeWayWidgets(tsChanging, ChangingLayout);
-  rgTypeList = W.List;
-  rgTypeLoop = W.Loop;
-  Notebook = W.Notebook;
-  edValue = W.Value;
-  rgValues = W.Values;
-  btnAddValue = W.Add;
-  btnDeleteValue = W.Delete;
-  edIteration = W.Iteration;
-  edIntervalStart = W.Start;
-  edIntervalEnd = W.End;
-  connect(rgTypeList, &QRadioButton::clicked, this, [this] { rgTypeClick(0); });
-  connect(rgTypeLoop, &QRadioButton::clicked, this, [this] { rgTypeClick(1); });
-  connect(btnAddValue, &QPushButton::clicked, this, [this] { btnAddValueClick(); });
-  connect(edValue, &QLineEdit::textChanged, this, [this] { edValueChange(); });
-  connect(btnDeleteValue, &QPushButton::clicked, this, [this] { btnDeleteValueClick(); });
-  new TValueListControl(
-      rgValues, [this](int Row) { DeleteValue(Row); },
-      [this](int From, int To) { rgValuesDragDrop(From, To); });
+  BuildWayEditor(this, tsChanging, ChangingLayout, &TFormNumberConditionItem::DeleteValue);
 }
 
 void TFormNumberConditionItem::edValueChange() { FollowValueEdit(edValue, btnAddValue, btnOK); }
@@ -833,17 +840,7 @@ TFormParamModification::TFormParamModification(QWidget* Owner) : QDialog(Owner) 
   auto* Middle = Row(Outer);
   auto* Left = new QVBoxLayout;
   Middle->addLayout(Left);
-  const TWayWidgets W = MakeWayWidgets(this, Left);
-  rgTypeList = W.List;
-  rgTypeLoop = W.Loop;
-  Notebook = W.Notebook;
-  edValue = W.Value;
-  rgValues = W.Values;
-  btnAddValue = W.Add;
-  btnDeleteValue = W.Delete;
-  edIteration = W.Iteration;
-  edIntervalStart = W.Start;
-  edIntervalEnd = W.End;
+  BuildWayEditor(this, this, Left, &TFormParamModification::rgValuesDelete);
   gbSubsystems = new QGroupBox("Устанавливать также", this);
   auto* GL = new QVBoxLayout(gbSubsystems);
   chkIdents = new QListWidget(gbSubsystems);
@@ -856,14 +853,6 @@ TFormParamModification::TFormParamModification(QWidget* Owner) : QDialog(Owner) 
   btnCancel = new QPushButton("Отменить", this);
   Buttons->addWidget(btnOk);
   Buttons->addWidget(btnCancel);
-  connect(rgTypeList, &QRadioButton::clicked, this, [this] { rgTypeClick(0); });
-  connect(rgTypeLoop, &QRadioButton::clicked, this, [this] { rgTypeClick(1); });
-  connect(btnAddValue, &QPushButton::clicked, this, [this] { btnAddValueClick(); });
-  connect(btnDeleteValue, &QPushButton::clicked, this, [this] { btnDeleteValueClick(); });
-  connect(edValue, &QLineEdit::textChanged, this, [this] { edValueChange(); });
-  new TValueListControl(
-      rgValues, [this](int Row) { rgValuesDelete(Row); },
-      [this](int From, int To) { rgValuesDragDrop(From, To); });
   connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
 }

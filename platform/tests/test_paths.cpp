@@ -173,9 +173,10 @@ TEST(PathsTest, AtomicWriteCreatesAndReplaces) {
 }
 
 // A killed writer leaves its temporary file behind: the next write removes
-// those of the file's own naming whose process is gone, and nothing else.
+// those of the file's own naming whose process is gone, and nothing else; a
+// write told not to look leaves them all; the sweep of the folder removes
+// those of every file name.
 TEST(PathsTest, AtomicWriteRemovesTemporariesOfDeadWriters) {
-  TTempDir dir;
   const pid_t dead = fork();
   if (dead == 0) _exit(0);
   ASSERT_GT(dead, 0);
@@ -184,22 +185,37 @@ TEST(PathsTest, AtomicWriteRemovesTemporariesOfDeadWriters) {
   const std::string me = std::to_string(getpid());
   struct Case {
     std::string name;
-    bool removed;
+    bool byWrite, bySweep;
   };
   const Case cases[] = {
-      {".input.dat.tmp" + d + "_0_123", true}, {".input.dat.tmp" + d + "_17_5", true},
-      {".input.dat.tmp" + me + "_0_1", false},  // this process may still be writing it
-      {".input.dat.tmp1_0_1", false},           // a running process
-      {".input.dat.tmp" + d + "_0_x", false},   // not our naming
-      {".input.dat.tmp" + d + "_0", false},     // not our naming
-      {".other.dat.tmp" + d + "_0_1", false},   // another file's temporary
-      {"input.dat.tmp" + d + "_0_1", false},    // not hidden: not ours
+      {".input.dat.tmp" + d + "_0_123", true, true},
+      {".input.dat.tmp" + d + "_17_5", true, true},
+      {".input.dat.tmp" + me + "_0_1", false, false},  // this process may still be writing it
+      {".input.dat.tmp1_0_1", false, false},           // a running process
+      {".input.dat.tmp" + d + "_0_x", false, false},   // not our naming
+      {".input.dat.tmp" + d + "_0", false, false},     // not our naming
+      {".other.dat.tmp" + d + "_0_1", false, true},    // another file's temporary
+      {".a.tmp.b.tmp" + d + "_0_1", false, true},      // ".tmp" in the file's own name
+      {".tmp" + d + "_0_1", false, false},             // no file name
+      {"input.dat.tmp" + d + "_0_1", false, false},    // not hidden: not ours
   };
-  for (const Case& c : cases) WriteFileBytes(dir / c.name, "partial");
-  fs::create_directories(dir / (".input.dat.tmp" + d + "_1_1"));  // a folder stays
-  ASSERT_TRUE(AtomicWriteFile(dir / "input.dat", "text"));
-  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
-  EXPECT_TRUE(fs::is_directory(dir / (".input.dat.tmp" + d + "_1_1")));
+  enum { Write, NoLook, Sweep };
+  for (const int way : {Write, NoLook, Sweep}) {
+    SCOPED_TRACE(way);
+    TTempDir dir;
+    for (const Case& c : cases) WriteFileBytes(dir / c.name, "partial");
+    fs::create_directories(dir / (".input.dat.tmp" + d + "_1_1"));  // a folder stays
+    if (way == Sweep)
+      RemoveStaleTemporariesIn(dir / ".");
+    else
+      ASSERT_TRUE(AtomicWriteFile(dir / "input.dat", "text", nullptr, true, way == Write));
+    for (const Case& c : cases)
+      EXPECT_EQ(fs::exists(dir / c.name), !(way == Write   ? c.byWrite
+                                            : way == Sweep ? c.bySweep
+                                                           : false))
+          << c.name;
+    EXPECT_TRUE(fs::is_directory(dir / (".input.dat.tmp" + d + "_1_1")));
+  }
 }
 
 // Writing through a symbolic link replaces the file it points to (keeping
