@@ -127,6 +127,25 @@ function(vx_unity_groups target)
   endforeach()
 endfunction()
 
+# The model libraries that several test programs generate from the same
+# description are built once per CTest run (SharedModelLibrary of the
+# binding's test support): in this folder, which the fixture vx_test_models
+# empties before the run's tests and after them. A test program run by hand
+# builds its own.
+set(VX_TEST_MODEL_CACHE ${CMAKE_BINARY_DIR}/test-models)
+function(vx_share_test_models test)
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "VX_TEST_MODEL_CACHE=${VX_TEST_MODEL_CACHE}")
+  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED vx_test_models)
+endfunction()
+function(vx_add_test_models_fixture)
+  add_test(NAME test-models.clear
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${VX_TEST_MODEL_CACHE})
+  add_test(NAME test-models.remove
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${VX_TEST_MODEL_CACHE})
+  set_tests_properties(test-models.clear PROPERTIES FIXTURES_SETUP vx_test_models)
+  set_tests_properties(test-models.remove PROPERTIES FIXTURES_CLEANUP vx_test_models)
+endfunction()
+
 # Test sources per CTest shard of a test program. A shard is one process that
 # runs its share of the program's tests (GoogleTest's sharding), so a suite's
 # fixture is set up once per shard rather than once per test and the
@@ -169,6 +188,7 @@ function(vx_add_screens_tests)
       COMMAND ${program} --gtest_filter=${CMAKE_MATCH_3}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(screens.${n}.${program} PROPERTIES ENVIRONMENT "${envs}" TIMEOUT 1200)
+    vx_share_test_models(screens.${n}.${program})
   endforeach()
 endfunction()
 
@@ -202,12 +222,14 @@ function(vx_add_xinput_tests)
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
       set_tests_properties(xinput.${n}.${program} PROPERTIES
         ENVIRONMENT "${envs}" TIMEOUT 1200)
+      vx_share_test_models(xinput.${n}.${program})
     else()
       add_test(NAME xinput.${n}.${program}
         COMMAND ${program} --gtest_filter=${filter}
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
       set_tests_properties(xinput.${n}.${program} PROPERTIES
         ENVIRONMENT "${envs}" TIMEOUT 1200 RUN_SERIAL TRUE)
+      vx_share_test_models(xinput.${n}.${program})
     endif()
   endforeach()
 endfunction()
@@ -232,6 +254,7 @@ function(vx_add_gtest t prefix envs nsrc)
       set_tests_properties(${prefix}shard${i}of${n} PROPERTIES
         ENVIRONMENT "${envs};GTEST_TOTAL_SHARDS=${n};GTEST_SHARD_INDEX=${i}"
         TIMEOUT 1200)
+      vx_share_test_models(${prefix}shard${i}of${n})
     endforeach()
   else()
     gtest_discover_tests(${t}

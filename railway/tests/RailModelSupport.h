@@ -4,14 +4,13 @@
 // configuration.
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "railway/RailwayConfig.h"
 #include "sim/binding/MainObject.h"
@@ -77,41 +76,31 @@ inline void SetRailStart(const std::filesystem::path& Folder, const std::string&
 
 // A model's folder (tests/data/<Name>, with the profiles and the
 // configuration of wheelset_cone) with its library, generated once per
-// test program (empty when the library could not be built) and removed at
-// its end.
-struct TBuilt {
-  explicit TBuilt(const std::string& Name) {
-    Dir = std::filesystem::temp_directory_path() /
-          ("vx_railrun_" + Name + std::to_string(::getpid()));
-    std::filesystem::remove_all(Dir);
-    std::filesystem::create_directories(Dir);
-    const std::filesystem::path Data =
-        std::filesystem::path(VX_SOURCE_ROOT) / "railway" / "tests" / "data";
-    const std::filesystem::path M = Dir / Name;
-    std::filesystem::create_directories(M);
-    for (const char* F : {"cone.wpf", "head.rpf", "last.rwc"})
-      std::filesystem::copy_file(Data / "wheelset_cone" / F, M / F);
-    if (GenerateModelLibrary(M, ReadModelText(Data / Name / "input.dat"))) Model = M;
-  }
-  ~TBuilt() {
-    std::error_code Ec;
-    std::filesystem::remove_all(Dir, Ec);
-  }
-  std::filesystem::path Dir, Model;
-};
+// test program, or once per test run where the programs share their builds
+// (empty when the library could not be built).
+inline std::filesystem::path BuiltRailModel(const std::string& Name) {
+  const std::filesystem::path Data =
+      std::filesystem::path(VX_SOURCE_ROOT) / "railway" / "tests" / "data";
+  std::vector<std::filesystem::path> Files;
+  for (const char* F : {"cone.wpf", "head.rpf", "last.rwc"})
+    Files.push_back(Data / "wheelset_cone" / F);
+  const std::filesystem::path& M =
+      SharedModelLibrary(Name, ReadModelText(Data / Name / "input.dat"), Files);
+  return std::filesystem::exists(M / "VxTask.so") ? M : std::filesystem::path();
+}
 inline const std::filesystem::path& BuiltModel() {
-  static const TBuilt B("wheelset_cone");
-  return B.Model;
+  static const std::filesystem::path M = BuiltRailModel("wheelset_cone");
+  return M;
 }
 inline const std::filesystem::path& BuiltSixDofModel() {
-  static const TBuilt B("wheelset_6dof");
-  return B.Model;
+  static const std::filesystem::path M = BuiltRailModel("wheelset_6dof");
+  return M;
 }
 // A wheelset whose two wheels turn on its axle against friction couplings
 // (wheel type 3), with the same profiles and configuration.
 inline const std::filesystem::path& BuiltCoupledModel() {
-  static const TBuilt B("wheelset_coupled");
-  return B.Model;
+  static const std::filesystem::path M = BuiltRailModel("wheelset_coupled");
+  return M;
 }
 
 // Copies the built coned wheelset to Folder, lets Edit change the copy, then

@@ -83,21 +83,15 @@ std::vector<std::string> RailwayModelFolders() {
   return Out;
 }
 
-// A model of the family built once per test program into a folder of its
-// own: a copy of its folder (its sub-model folders with it), its railway
-// configuration (its own last.rwc, else that of wheelset_cone) with the
-// profiles it names (its own, else those of wheelset_cone), laid once on
-// the straight even track (straight.rwc) and once on the example's canted
-// curve with its irregularities (curve.rwc).
-const fs::path& BuiltFamilyModel(const TFamilyModel& M) {
-  static std::map<std::string, fs::path> Built;
-  static TTempFolder Root;
-  auto It = Built.find(M.Name);
-  if (It != Built.end()) return It->second;
-  fs::path& Folder = Built[M.Name];
+// A model of the family built once per test program (once per test run
+// where the programs share their builds) into a folder of its own: a copy
+// of its folder (its sub-model folders with it), its railway configuration
+// (its own last.rwc, else that of wheelset_cone) with the profiles it names
+// (its own, else those of wheelset_cone), laid once on the straight even
+// track (straight.rwc) and once on the example's canted curve with its
+// irregularities (curve.rwc); empty when its library was not built.
+bool BuildFamilyModel(const TFamilyModel& M, const fs::path& Dir) {
   const fs::path Src = fs::path(VX_SOURCE_ROOT) / M.Folder;
-  const fs::path Dir = Root.Path / M.Name / "model";
-  fs::create_directories(Dir.parent_path());
   fs::copy(Src, Dir, fs::copy_options::recursive);
   const fs::path Cone = fs::path(VX_SOURCE_ROOT) / "railway/tests/data/wheelset_cone";
   const fs::path Example = fs::path(VX_SOURCE_ROOT) / "examples/wheelset_curve";
@@ -119,8 +113,16 @@ const fs::path& BuiltFamilyModel(const TFamilyModel& M) {
     EXPECT_NE(At, std::string::npos) << M.Name;
     if (At != std::string::npos) In.erase(At, std::string(M.Removed).size());
   }
-  if (GenerateModelLibrary(Dir, In)) Folder = Dir;
-  return Folder;
+  return GenerateModelLibrary(Dir, In);
+}
+const fs::path& BuiltFamilyModel(const TFamilyModel& M) {
+  static std::map<std::string, fs::path> Built;
+  auto It = Built.find(M.Name);
+  if (It != Built.end()) return It->second;
+  const fs::path& Dir =
+      SharedModelFolder(std::string("railway energy family\n") + M.Folder + "\n" + M.Removed,
+                        "model", [&M](const fs::path& D) { return BuildFamilyModel(M, D); });
+  return Built[M.Name] = fs::exists(Dir / "VxTask.so") ? Dir : fs::path();
 }
 
 // The error of the table's runs, and the length of its long runs.

@@ -3,7 +3,14 @@
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -152,18 +159,96 @@ bool GenerateModelLibrary(const std::filesystem::path& Folder, const std::string
   return Built;
 }
 
-const std::filesystem::path& GeneratedExample(const std::string& Name) {
+namespace {
+
+// FNV-1a over the bytes of Text: the same in every test program of a build.
+uint64_t TextHash(const std::string& Text, uint64_t H = 14695981039346656037ull) {
+  for (unsigned char c : Text) H = (H ^ c) * 1099511628211ull;
+  return H;
+}
+
+// Copies the folder From to To with the files' modification times: the
+// build decides by them whether a library is older than its description.
+void CopyWithTimes(const std::filesystem::path& From, const std::filesystem::path& To) {
+  namespace fs = std::filesystem;
+  fs::create_directories(To.parent_path());
+  fs::copy(From, To, fs::copy_options::recursive);
+  for (const fs::directory_entry& E : fs::recursive_directory_iterator(From))
+    if (E.is_regular_file())
+      fs::last_write_time(To / fs::relative(E.path(), From), E.last_write_time());
+}
+
+// Builds the model into Folder through the run's shared folder Cache: under
+// an exclusive lock of the model's own, the first program builds it there
+// and marks it done (1) or failed (0); every program copies it from there.
+void BuildThroughCache(const std::filesystem::path& Cache, const std::string& Key,
+                       const std::filesystem::path& Folder,
+                       const std::function<bool(const std::filesystem::path&)>& Build) {
+  namespace fs = std::filesystem;
+  const std::string Name = Folder.filename().string();
+  char Hex[17];
+  std::snprintf(Hex, sizeof Hex, "%016llx",
+                static_cast<unsigned long long>(TextHash(Name + '\0' + Key)));
+  const fs::path Tag = Cache / (Name + "-" + Hex);
+  fs::create_directories(Cache);
+  const int Fd = ::open((Tag.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+  ASSERT_GE(Fd, 0) << "no lock file beside " << Tag;
+  while (::flock(Fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  const fs::path Done = Tag.string() + ".done", Built = Tag / Name;
+  if (!fs::exists(Done)) {
+    std::error_code Ec;
+    fs::remove_all(Tag, Ec);
+    fs::create_directories(Built);
+    const bool Ok = Build(Built);
+    std::ofstream(Done) << (Ok ? "1" : "0");
+  } else if (ReadAll(Done) != "1") {
+    ADD_FAILURE() << "no library for " << Built << ": " << ReadAll(Built.string() + ".in.log");
+  }
+  if (ReadAll(Done) == "1") CopyWithTimes(Built, Folder);
+  ::flock(Fd, LOCK_UN);
+  ::close(Fd);
+}
+
+}  // namespace
+
+const std::filesystem::path& SharedModelFolder(
+    const std::string& Key, const std::string& Name,
+    const std::function<bool(const std::filesystem::path&)>& Build) {
   static struct TRoot {
     TTempFolder Temp;
     std::map<std::string, std::filesystem::path> Folders;
   } Root;
-  auto It = Root.Folders.find(Name);
+  const std::string Id = Name + '\0' + Key;
+  auto It = Root.Folders.find(Id);
   if (It != Root.Folders.end()) return It->second;
-  std::filesystem::path& Folder = Root.Folders[Name];
-  Folder = Root.Temp.Path / Name;
-  GenerateModelLibrary(
-      Folder, ReadAll(std::filesystem::path(VX_SOURCE_ROOT) / "examples" / Name / "input.dat"));
+  std::filesystem::path& Folder = Root.Folders[Id];
+  Folder = Root.Temp.Path / std::to_string(Root.Folders.size()) / Name;
+  const char* Cache = std::getenv("VX_TEST_MODEL_CACHE");
+  if (Cache != nullptr && *Cache != '\0') {
+    BuildThroughCache(Cache, Key, Folder, Build);
+  } else {
+    std::filesystem::create_directories(Folder);
+    Build(Folder);
+  }
   return Folder;
+}
+
+const std::filesystem::path& SharedModelLibrary(const std::string& Name, const std::string& Text,
+                                                const std::vector<std::filesystem::path>& Files) {
+  std::string Key = std::string("library") + '\0' + Text;
+  for (const std::filesystem::path& F : Files)
+    Key += '\0' + F.filename().string() + '\0' + ReadAll(F);
+  return SharedModelFolder(Key, Name, [&](const std::filesystem::path& Folder) {
+    for (const std::filesystem::path& F : Files)
+      std::filesystem::copy_file(F, Folder / F.filename());
+    return GenerateModelLibrary(Folder, Text);
+  });
+}
+
+const std::filesystem::path& GeneratedExample(const std::string& Name) {
+  return SharedModelLibrary(
+      Name, ReadAll(std::filesystem::path(VX_SOURCE_ROOT) / "examples" / Name / "input.dat"));
 }
 
 std::string RunBatchRecording(const std::filesystem::path& Folder, const std::string& Settings) {
