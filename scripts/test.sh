@@ -40,7 +40,23 @@ if [ "$SANITIZE" = 1 ]; then
 else
   BUILD_DIR=${BUILD_DIR:-build}
 fi
+# A fresh machine's compiler cache is empty: passing every batch through
+# ccache there only adds its preprocessing and storing.
+if [ -n "${CI:-}" ] && command -v ccache >/dev/null; then
+  if [ "$(ccache --print-stats 2>/dev/null | awk '$1 == "files_in_cache" {print $2}')" = 0 ]; then
+    FLAGS+=(-DVX_CCACHE=OFF)
+  else
+    FLAGS+=(-DVX_CCACHE=ON)
+  fi
+fi
 BUILD_DIR="$BUILD_DIR" ./scripts/build.sh "${FLAGS[@]}"
+# CTest starts the longest tests first when it knows their times: a fresh
+# tree takes those of a recent run, so that no long test starts last and
+# runs alone at the end while the other core waits. CTest keeps them up to
+# date from then on; a test it does not know starts after the known ones.
+mkdir -p "$BUILD_DIR/Testing/Temporary"
+[ -f "$BUILD_DIR/Testing/Temporary/CTestCostData.txt" ] ||
+  cp scripts/ctest-costs.txt "$BUILD_DIR/Testing/Temporary/CTestCostData.txt"
 export LIBGL_ALWAYS_SOFTWARE=1
 # The software renderer draws on the thread that asks: no pool of render
 # threads left behind for LeakSanitizer's tracer to stop at the end of every
