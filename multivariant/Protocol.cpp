@@ -34,17 +34,7 @@ TStrings ReadLines(const fs::path& Name) {
 std::string ProtocolDateText() { return TimeText("%d.%m.%Y"); }
 std::string ProtocolTimeText() { return TimeText("%H:%M:%S"); }
 
-void TCustomProtocol::Add(const std::string& Line) {
-  Lines.push_back(Line);
-  if (Memo) Memo->AddLine(Line);
-  if (FileName.empty()) return;
-  std::FILE* F = std::fopen(FileName.c_str(), "ab");
-  if (!F) return;
-  const std::string S = Line + "\r\n";
-  const bool Ok = std::fwrite(S.data(), 1, S.size(), F) == S.size();
-  const bool Closed = std::fclose(F) == 0;
-  if (!Ok || !Closed) throw std::system_error(errno, std::generic_category(), FileName.string());
-}
+void TCustomProtocol::Add(const std::string& Line) { AddLines({Line}); }
 
 void TCustomProtocol::AddLines(const TStrings& NewLines) {
   if (NewLines.empty()) return;
