@@ -1202,6 +1202,9 @@ TEST_F(TFormWalkTest, TheLessonPanesControlsWalkThePages) {
          QCursor::setPos(H->PanelSencetive->mapToGlobal(H->PanelSencetive->rect().center()));
          QTest::mouseMove(H->PanelSencetive, H->PanelSencetive->rect().center());
          QApplication::processEvents();
+         // The tools slide in through the window system's events: on a
+         // loaded machine only after a while.
+         ASSERT_TRUE(Wait([&] { return !H->PanelTools->isHidden(); }));
          QCursor::setPos(H->PanelTools->mapToGlobal(H->PanelTools->rect().center()));
          MouseClick(H->BtnLocked);
          QCursor::setPos(H->mapToGlobal(QPoint(H->width() / 2, H->height() + 200)));
