@@ -272,10 +272,14 @@ endfunction()
 # checks of null and misaligned pointers before each access: on this
 # machine a null access faults and the address sanitizer reports it with its
 # stack, and misaligned access is harmless there; the checks were a fifth to
-# a third of a test source's compile time. The libraries keep every check.
+# a third of a test source's compile time. Nor does it poison its local
+# variables at the end of their scope: the many temporaries of assertions
+# and window handles made that a fifth of a window test's compile time; its
+# stack variables keep their redzones. The libraries keep every check.
 function(vx_test_compile_options t)
   if(VX_SANITIZE)
-    target_compile_options(${t} PRIVATE -O0 -fno-sanitize=null,alignment)
+    target_compile_options(${t} PRIVATE -O0 -fno-sanitize=null,alignment
+                                        -fno-sanitize-address-use-after-scope)
   endif()
 endfunction()
 
