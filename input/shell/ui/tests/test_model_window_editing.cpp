@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -510,8 +511,19 @@ TEST_F(TModelWindowEditingTest, AStandardShapesIdentifiersAreRenamedInTheValuesG
     NameEditable = Grid->item(Row, 0)->flags().testFlag(Qt::ItemIsEditable);
     const QRect Cell = Grid->visualItemRect(Grid->item(Row, 0));
     ClickAt(Grid->viewport(), Cell.center(), true);
-    QWidget* Editor = QApplication::focusWidget();
-    if (auto* L = qobject_cast<QLineEdit*>(Editor)) L->selectAll();
+    // The cell's editor has the focus once the dialog is the active window,
+    // which a busy X server grants a moment after the dialog shows.
+    QLineEdit* Editor = nullptr;
+    for (int Wait = 0; Wait < 1000; ++Wait) {
+      if ((Editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) != nullptr) break;
+      QTest::qWait(10);
+    }
+    if (Editor == nullptr) {
+      ADD_FAILURE() << "the cell's editor never took the focus";
+      F->reject();
+      return;
+    }
+    Editor->selectAll();
     KeyPress::Type(Editor, "rbig");
     KeyIn(Editor, Qt::Key_Return);
     if (F->isVisible()) KeyIn(Grid, Qt::Key_Return);
