@@ -668,6 +668,13 @@ void SimProgRealKey(int Key, Qt::KeyboardModifiers Mods = Qt::NoModifier,
     QWidget* W = QApplication::focusWidget();
     return W != nullptr ? W : QApplication::activeWindow();
   };
+  // A window just activated has the keys once the X server has made it the
+  // active window, which a busy server does a moment later.
+  for (int Wait = 0; Wait < 1000 && To() == nullptr; ++Wait) QTest::qWait(10);
+  if (To() == nullptr) {
+    ADD_FAILURE() << "no window has the keyboard for key " << Key;
+    return;
+  }
   Qt::KeyboardModifiers Held;
   for (const auto& [Flag, K] : Keys)
     if (Mods.testFlag(Flag)) {
