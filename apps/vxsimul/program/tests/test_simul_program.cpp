@@ -670,8 +670,7 @@ void SimProgRealKey(int Key, Qt::KeyboardModifiers Mods = Qt::NoModifier,
   };
   // A window just activated has the keys once the X server has made it the
   // active window, which a busy server does a moment later.
-  for (int Wait = 0; Wait < 1000 && To() == nullptr; ++Wait) QTest::qWait(10);
-  if (To() == nullptr) {
+  if (!SimProgPumpUntil([&] { return To() != nullptr; }, 10000)) {
     ADD_FAILURE() << "no window has the keyboard for key " << Key;
     return;
   }
