@@ -1198,6 +1198,7 @@ $ Tarnex language table: number=text, one per line.
 90461=The force element %s has no force law of kind %s that the simulator can evaluate: it is left out of the run
 90462=The file function %s of joint %s cannot be read: it yields 0
 90463=The file function %s of joint %s names a file outside the model folder: it is not read and yields 0
+90464=The model is not opened: the joints %s close a loop between subsystems, and the simulator does not compute coupling conditions between subsystems; without them the mechanism would move as if it were open
 90470=The language installation has not been executed; in an unattended run the question is answered No
 90480=Relative acceleration of the point (%s, %s, %s) of %s and the point (%s, %s, %s) of %s in the axes of %s, %s
 90491=The section "with %s;" of the run configuration is passed over: its windows are not available in this version

@@ -125,7 +125,7 @@ QMessageBox* CreateQtMessageBox(const TMessageBoxRequest& r, QWidget* parent) {
   }
   if (r.Buttons.Empty()) {
     // A box must offer a way out; this one answers as the closed window.
-    auto* b = new QPushButton(QStringLiteral("Close"));
+    auto* b = new QPushButton(QStringLiteral("Закрыть"));
     b->setObjectName(QStringLiteral("Close"));
     b->setProperty(kKindProperty, -1);
     box->addButton(b, QMessageBox::ActionRole);

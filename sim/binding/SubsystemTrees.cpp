@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
+#include <string>
 
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "model/BiLink.h"
 #include "model/Body.h"
+#include "model/Joints.h"
 #include "model/ModelTime.h"
 #include "model/VXObject.h"
 #include "sim/binding/ArticulatedForm.h"
@@ -26,6 +29,7 @@ double VelocityStepFactor = 0, PositionStepFactor = 0;
 
 namespace {
 
+constexpr int32_t TextCouplingLoopRefused = 90464;
 bool LibraryFailureReported = false;
 
 TTreeInfo* Info(int32_t Tree) {
@@ -125,8 +129,40 @@ std::vector<int32_t> GroupSubsystems(int32_t n, const std::vector<std::vector<in
   return G.Tree;
 }
 
+// A cut joint that closes a loop from one subsystem to another (its far end
+// a body of another subsystem or a connection point there) would need
+// coupling conditions between the subsystems, which the run does not gather:
+// the joint's conditions would be left out and the mechanism would move as
+// if it were open. Such a model is refused, naming the joints. A joint to
+// the outside that is connected to nothing and a free joint (no condition)
+// are no such loop. A joint of an included sub-model connected to a body of
+// its host shares the host's subsystem, but the run leaves it out all the
+// same: it is refused too.
+std::vector<std::string> UnsupportedCouplingJoints() {
+  std::vector<std::string> Names;
+  for (int32_t s = 1; s <= SubsystemCount; ++s) {
+    for (auto& R : Sub(s).Joints) {
+      TJoint* J = R->ModelJoint;
+      if (J == nullptr || !R->Cut || !R->Coupling || !J->IsLinkComplete()) continue;
+      const bool Conditions = R->JointType == JointType::Rod || R->JointType == JointType::Spher ||
+                              (R->JointType >= JointType::Rotat &&
+                               R->JointType <= JointType::Comm && R->CoordCount < 6);
+      if (!Conditions) continue;
+      // Named from the opened model down: "bc", "front.wheelset.pin".
+      const TVXSimpleObject* Root = Sub(1).ModelObject;
+      Names.push_back(Root != nullptr ? Root->FullName(J, false) : J->GetName());
+    }
+  }
+  return Names;
+}
+
 void BuildTrees() {
   TreeList.clear();
+  if (const std::vector<std::string> Loops = UnsupportedCouplingJoints(); !Loops.empty()) {
+    std::string List;
+    for (const std::string& N : Loops) List += (List.empty() ? "" : ", ") + N;
+    throw std::runtime_error(FormatText(LoadString(TextCouplingLoopRefused), {List}));
+  }
   LibraryFailureReported = false;
   ModelCloseRequested = false;
   const int32_t n = SubsystemCount;

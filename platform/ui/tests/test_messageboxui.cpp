@@ -118,7 +118,12 @@ TEST(MessageBoxUiTest, AnswerAndCheckBoxComeBack) {
   SetMessageBoxHelpHandler({});
 
   // A box without buttons still closes, as a closed window (mrCancel).
-  WhenShown([](QMessageBox* box) { box->findChild<QPushButton*>("Close")->click(); });
+  WhenShown([](QMessageBox* box) {
+    auto* close = box->findChild<QPushButton*>("Close");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), QStringLiteral("Закрыть"));
+    close->click();
+  });
   r.Buttons = {};
   EXPECT_EQ(ShowMessageBox(r).ModalResult, mrCancel);
 
