@@ -519,3 +519,79 @@ TEST_F(ContactJacobianTest, CamBlocksAreTheDerivativesOfTheirLoads) {
 }
 
 }  // namespace
+
+// The loads themselves against a hand computation: the contact force N n
+// acts on body 1 at the contact point P and its opposite on body 2 at the
+// same point, so each body's moment about its own origin is the lever from
+// that origin to P crossed with its force, whatever the bodies' turns. Body
+// 1 is turned and P lies off its origin, so a moment taken about another
+// point or in the wrong axes shows. No friction, still bodies.
+TEST_F(ContactJacobianTest, EachBodyTakesTheContactForceAtTheContactPoint) {
+  const double e0 = 1e-4, R = 0.1, c = 1e4;
+  const char* Kinds[] = {"plane-point", "plane-sphere", "sphere-sphere"};
+  for (const std::string Kind : Kinds) {
+    SCOPED_TRACE(Kind);
+    StartPoses();
+    const V3 Centre{0.2, -0.1, 0.3};
+    V3 n, P;  // the normal on body 1 and the contact point, global
+    std::unique_ptr<TSimContPlanePoint> Point;
+    std::unique_ptr<TSimBasicContact> Basic;
+    if (Kind == "plane-point") {
+      Point = std::make_unique<TSimContPlanePoint>(nullptr);
+      Point->Points.push_back(std::make_unique<TSinglePointContact>());
+      Point->Points[0]->LocalPoint = Centre;
+      Point->Normal = {0.36, 0.48, 0.8};
+      n = MulT(Poses[1].A, Point->Normal);
+      P = Poses[0].Global(Centre);
+      Point->PlanePoint =
+          Poses[1].Local(Add(P, Add(Scale(n, e0), Scale(Cross(n, {1, 0, 0}), 0.4))));
+      Connect(*Point);
+      Point->c = c;
+    } else if (Kind == "plane-sphere") {
+      auto S2 = std::make_unique<TSimSpherePlaneContact>(nullptr);
+      S2->R = R;
+      S2->Centre = Centre;
+      S2->PlaneNormal = {0.36, 0.48, 0.8};
+      n = MulT(Poses[1].A, S2->PlaneNormal);
+      P = Sub(Poses[0].Global(Centre), Scale(n, R));
+      S2->PlanePoint = Poses[1].Local(Add(P, Add(Scale(n, e0), Scale(Cross(n, {1, 0, 0}), 0.4))));
+      Basic = std::move(S2);
+    } else {
+      auto S2 = std::make_unique<TSimSphereSphereContact>(nullptr);
+      S2->R1 = R;
+      S2->R2 = 0.3;
+      S2->Centre1 = Centre;
+      n = Unit3({0.36, 0.48, 0.8});
+      P = Sub(Poses[0].Global(Centre), Scale(n, R));
+      S2->Centre2 = Poses[1].Local(Sub(Poses[0].Global(Centre), Scale(n, R + 0.3 - e0)));
+      Basic = std::move(S2);
+    }
+    if (Basic) {
+      Connect(*Basic);
+      Basic->c = c;
+    }
+    VelocityStepFactor = PositionStepFactor = 0;
+    Place(Poses);
+    if (Point)
+      Point->Evaluate();
+    else
+      Basic->Evaluate();
+    // The force on body 1 and the moments about the bodies' origins, global.
+    const V3 F = Scale(n, c * e0);
+    const V3 M1 = Cross(Sub(P, Poses[0].r), F);
+    const V3 M2 = Cross(Sub(P, Poses[1].r), Scale(F, -1));
+    const TSimRigidBody& B1 = *S->Bodies[1];
+    const TSimRigidBody& B2 = *S->Bodies[2];
+    const double Tol = 1e-5 * c * e0;
+    for (size_t i = 0; i < 3; ++i) {
+      // The contact point shifts with the penetration, well within Tol.
+      EXPECT_NEAR(B1.OwnForce[i], F[i], Tol) << i;
+      EXPECT_NEAR(B2.OwnForce[i], -F[i], Tol) << i;
+      EXPECT_NEAR(MulT(B1.A, B1.OwnMoment)[i], M1[i], Tol) << i;
+      EXPECT_NEAR(MulT(B2.A, B2.OwnMoment)[i], M2[i], Tol) << i;
+    }
+    // Together the two loads are no force and no moment about any point.
+    const TVec12 L = Loads();
+    for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(L[i] + L[6 + i], 0, Tol) << i;
+  }
+}

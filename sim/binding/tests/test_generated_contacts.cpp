@@ -5,7 +5,8 @@
 // hand (rest at the penetration m g / c, free fall outside the plane's
 // limits, deceleration mu g while sliding, rest where the slide ends); a
 // ball on a vertical slide resting on a plane, on a standing wheel's rim
-// and on a sphere; a ball dragged by the friction of a turntable.
+// and on a sphere; a ball dragged by the friction of a turntable; two free
+// bodies meeting through a contact, with their momenta and energy.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,8 @@
 #include "sim/binding/ContactElements.h"
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/SimBodies.h"
+#include "sim/binding/SimMath.h"
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/SubsystemTrees.h"
@@ -678,3 +681,101 @@ TEST_F(GeneratedContactTest, AZSurfaceContactWithoutTheSurfaceRoutineIsRefusedAt
 }
 
 }  // namespace
+
+// Two free bodies (six-degree joints, no gravity) meet through a contact
+// without friction or damping: body 1 turning and falling at 1 m/s onto
+// body 2 off the line of their centres. Nothing else acts on them, so
+// their linear momentum, their angular momentum about the global origin and
+// their kinetic energy stay as they started through the collision, at every
+// output point: a force or a moment on one body that is not the opposite of
+// the other's, or a moment about the wrong point, breaks the momenta.
+TEST_F(GeneratedContactTest, TwoFreeBodiesKeepMomentaAndEnergyThroughAContact) {
+  using namespace simmath;
+  const double m1 = 2, m2 = 3;
+  const std::array<double, 3> I1{0.02, 0.03, 0.04}, I2{0.05, 0.06, 0.07};
+  const std::string Bodies =
+      "with main; version=30 ;\n"
+      "  type=mbs; eqtype = nonlinear;  autogravity=false; size=1; scene=0; \n"
+      "with body1; name=\"b1\"; \n  m=2; ixx=0.02; iyy=0.03; izz=0.04; \n"
+      "with body2; name=\"b2\"; \n  m=3; ixx=0.05; iyy=0.06; izz=0.07; \n"
+      "with joint1; name=\"f1\"; type=6dof; bd1=\"Base0\"; bd2=\"b1\"; \n"
+      "  with jnt6dof; \n  angles=312; \n  x0=0; \n  y0=0; \n  z0=0.2; \n"
+      "  angle1=0; \n  angle2=2.E1; \n  angle3=0; \n"
+      "with joint2; name=\"f2\"; type=6dof; bd1=\"Base0\"; bd2=\"b2\"; \n"
+      "  with jnt6dof; \n  angles=312; \n  x0=0; \n  y0=0; \n  z0=0; \n"
+      "  angle1=0; \n  angle2=0; \n  angle3=0; \n"
+      "with cfrc; name=\"touch\"; bd1=\"b1\"; bd2=\"b2\"; reverse=true; \n";
+  const struct {
+    const char* Name;
+    const char* Contact;
+  } Cases[] = {
+      {"point",
+       "    type=plane_point; ez= 1.; \n    points={\n      '0.1' '0.05' '-0.1' \n    };\n"},
+      {"sphere", "    type=plane_sphere; ez= 1.; sx=0.1; sy=0.05; sz=-0.05; sr=0.05; \n"},
+      {"spheres",
+       "    type=sphere_sphere; s1x=0.1; s1y=0.05; s1z=-0.05; s1r=0.05; s2z=-0.2; s2r=0.2; \n"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const fs::path F =
+        Generate(std::string("free_") + C.Name,
+                 Bodies + C.Contact + "    f=0; f0=0; cstiff=1E4; cdiss=0; \nwith end;\n");
+    if (!fs::exists(F / "VxTask.so")) continue;  // reported by Generate
+    ASSERT_TRUE(MainObject.OpenModelFolder(F));
+    IntegrationSettings.Method = MethodBDF;
+    IntegrationSettings.EndTime = 0.4;
+    IntegrationSettings.OutputStep = 0.01;
+    IntegrationSettings.Tolerance = 1e-9;
+    TSimSubsystem& S = *SimSubsystems[1];
+    S.Velocities[2] = -1;  // body 1 falls
+    S.Velocities[3] = 3;   // and turns
+    S.Velocities[5] = -2;
+    struct TSums {
+      double t;
+      V3 P, L;
+      double E, V2;  // and body 2's velocity along z
+    };
+    std::vector<TSums> Out;
+    TSimRun Run;
+    BuildSimRun(Run);
+    const auto Inner = Run.Model.OutputPoint;
+    ASSERT_TRUE(Inner);
+    Run.Model.OutputPoint = [&](double t) {
+      Inner(t);
+      TSums Sum{t, {}, {}, 0, S.Bodies[2]->Velocity()[2]};
+      for (int32_t b = 1; b <= 2; ++b) {
+        TSimRigidBody& B = *S.Bodies[size_t(b)];
+        const double m = b == 1 ? m1 : m2;
+        const std::array<double, 3>& I = b == 1 ? I1 : I2;
+        const M3 A = B.Orientation();
+        const V3 r = B.Position(), v = B.Velocity();
+        const V3 wb = Mul(A, B.AngularVelocity());  // body axes
+        const V3 Lb{I[0] * wb[0], I[1] * wb[1], I[2] * wb[2]};
+        Sum.P = Add(Sum.P, Scale(v, m));
+        Sum.L = Add(Sum.L, Add(Cross(r, Scale(v, m)), MulT(A, Lb)));
+        Sum.E += 0.5 * m * Dot(v, v) + 0.5 * Dot(wb, Lb);
+      }
+      Out.push_back(Sum);
+    };
+    ASSERT_EQ(RunIntegration(Run.Model, RunModeFull), 0);
+    ASSERT_GT(Out.size(), 30u);
+    // The sums of the first step, before the bodies meet (the output at the
+    // start precedes the first evaluation of the velocities set here).
+    const TSums& O0 = Out[1];
+    EXPECT_NEAR(O0.P[2], -m1, 1e-9);
+    for (size_t k = 1; k < Out.size(); ++k) {
+      const TSums& O = Out[k];
+      for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(O.P[i], O0.P[i], 1e-6) << "t = " << O.t << ", P" << i;
+        EXPECT_NEAR(O.L[i], O0.L[i], 1e-6) << "t = " << O.t << ", L" << i;
+      }
+    }
+    // The contact spring holds part of the energy while the bodies touch:
+    // once apart they have it all back.
+    EXPECT_NEAR(Out.back().E, O0.E, 1e-5 * O0.E);
+    // The bodies met: body 2 left its rest with part of the momentum.
+    EXPECT_NEAR(Out[1].V2, 0, 1e-12);
+    EXPECT_LT(Out.back().V2, -0.1);
+    MainObject.CloseModel();
+  }
+}
