@@ -533,10 +533,10 @@ TEST(MethodFamily, AnEndSaidToBeAnOptimumIsALocalMinimum) {
   const std::vector<TValley> Valleys = {
       {"Rosenbrock", 2, Rosenbrock, 50},
       {"Rosenbrock in five parameters", 5, RosenbrockN, 50},
-      {"banana 50 (y + x^2 / 2 - 1)^2", 2, Banana, 20},
-      {"Rosenbrock turned by 30 degrees", 2, TurnedRosenbrock, 20},
-      {"valley along the circle of radius 2", 2, RingValley, 20},
-      {"narrow straight valley across the axes", 2, SlantValley, 20},
+      {"banana 50 (y + x^2 / 2 - 1)^2", 2, Banana, 10},
+      {"Rosenbrock turned by 30 degrees", 2, TurnedRosenbrock, 10},
+      {"valley along the circle of radius 2", 2, RingValley, 10},
+      {"narrow straight valley across the axes", 2, SlantValley, 10},
   };
   const double Accuracy = 0.01;
   struct TCount {

@@ -29,6 +29,7 @@
 #include "optimisation/project/ui/SurfaceExport.h"
 #include "optimisation/surfaces/Approximation.h"
 #include "platform/Text.h"
+#include "platform/ui/tests/RealEvents.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/binding/MainObject.h"
 #include "sim/shell/SimulatorOptions.h"
@@ -247,6 +248,60 @@ TEST_F(ExportStyleDialog, StoredValuesComeBackInANewDialog) {
   EXPECT_EQ(E.comboSeparator->currentIndex(), 1);
   EXPECT_EQ(E.lbFormattedNumberExample->text(), "12345.68");
   SimulatorOptions() = Saved;
+}
+
+// The style dialog as a user drives it, in its shown window: the list
+// layout and the manual format by a click on their radio buttons, the
+// comments box by a click on its mark, the format and the separator by the
+// arrow key in their combo boxes, the precision and the digits by the arrow
+// keys in their spin boxes; "OK" clicked takes every value, "Отмена"
+// clicked in a second dialog rejects it (its caller keeps its style).
+TEST_F(ExportStyleDialog, ItsControlsTakeClicksAndKeys) {
+  EnsureWidgetApp();
+  TFormTableExportStyle D;
+  D.SetStyle(TExportSurfaceStyle());
+  D.show();
+  QApplication::processEvents();
+  ClickControl(D.RadioBtnXYZ);
+  EXPECT_TRUE(D.RadioBtnXYZ->isChecked());
+  ClickControl(D.chkAddComments);
+  EXPECT_FALSE(D.chkAddComments->isChecked());
+  ClickControl(D.btnManual);
+  ASSERT_TRUE(D.cbFormat->isEnabled());
+  struct TKeys {
+    QWidget* W;
+    Qt::Key Key;
+    int Times;
+  };
+  const TKeys Keys[] = {{D.cbFormat, Qt::Key_Down, 2},
+                        {D.sePrecision, Qt::Key_Down, 2},
+                        {D.seDigits, Qt::Key_Up, 1},
+                        {D.comboSeparator, Qt::Key_Down, 1}};
+  for (const TKeys& K : Keys) {
+    K.W->setFocus();
+    for (int i = 0; i < K.Times; ++i) QTest::keyClick(K.W, K.Key);
+  }
+  EXPECT_EQ(D.lbFormattedNumberExample->text(), "12345.67890");
+  ClickControl(D.btnOK);
+  EXPECT_EQ(D.result(), QDialog::Accepted);
+  const TExportSurfaceStyle& S = D.Style;
+  EXPECT_EQ(S.Layout, 1);
+  EXPECT_FALSE(S.AddComments);
+  EXPECT_FALSE(S.AutoFormat);
+  EXPECT_EQ(S.NumberFormat, 2);
+  EXPECT_EQ(S.Precision, 6);
+  EXPECT_EQ(S.Digits, 5);
+  EXPECT_EQ(S.Separator, " ");
+
+  TFormTableExportStyle E;
+  E.SetStyle(S);
+  E.show();
+  QApplication::processEvents();
+  ClickControl(E.RadioBtnTable);
+  ClickControl(E.chkAddComments);
+  ClickControl(E.btnCancel);
+  EXPECT_EQ(E.result(), QDialog::Rejected);
+  EXPECT_FALSE(E.isVisible());
 }
 
 class SurfacePage : public SpringMassTask {
