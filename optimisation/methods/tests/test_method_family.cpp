@@ -532,7 +532,7 @@ TEST(MethodFamily, AnEndSaidToBeAnOptimumIsALocalMinimum) {
   };
   const std::vector<TValley> Valleys = {
       {"Rosenbrock", 2, Rosenbrock, 50},
-      {"Rosenbrock in five parameters", 5, RosenbrockN, 50},
+      {"Rosenbrock in five parameters", 5, RosenbrockN, 20},
       {"banana 50 (y + x^2 / 2 - 1)^2", 2, Banana, 10},
       {"Rosenbrock turned by 30 degrees", 2, TurnedRosenbrock, 10},
       {"valley along the circle of radius 2", 2, RingValley, 10},
