@@ -369,6 +369,10 @@ TEST(MethodFamily, EndsAtALocalMinimumNotOnASlope) {
       {"Goldstein-Price from (1.4097, 0.251)", {1.4097, 0.251}, Square, GoldsteinPrice},
       {"Goldstein-Price from (1.4168, -0.5202)", {1.4168, -0.5202}, Square, GoldsteinPrice},
       {"Wood from (-3, -1, -3, -1)", {-3, -1, -3, -1}, {}, Wood},
+      {"Rosenbrock from (0.252486, 2.689188) in [-3, 3]^2",
+       {0.252486, 2.689188},
+       Box(2, -3, 3),
+       Rosenbrock},
       {"flat inflection x^4 - 3x^3 + 2 from -0.5", {-0.5}, {}, Inflection},
       {"flat inflection from -2", {-2}, {}, Inflection},
   };
