@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -431,6 +433,72 @@ TEST_F(SurfacePage, ExportsTheFittedSurfaceOfTheDesign) {
   EXPECT_EQ(Page.sgRestParams->item(1, 1)->text(), "abc");
   Page.sgRestParams->item(1, 1)->setText("1.5");
   EXPECT_TRUE(Page.sgRestParamsSelectCell(1, 0));
+}
+
+// The surface page as a user drives it in its shown window: the criterion
+// clicked in the picker, the points per axis set by the arrow key, the style
+// dialog opened by "Настройки..." with its comments box clicked off and
+// "OK" clicked, and "Экспорт поверхности в ..." clicked with "буфер обмена"
+// clicked in its menu: the clipboard holds the table without comments.
+TEST_F(SurfacePage, ItsControlsTakeClicksAndKeys) {
+  const fs::path Folder = Temp.Path / "prelim";
+  MakeTask(Folder / "task", vMass);
+  MakePreliminaryProject(Folder);
+  TPreliminaryAnalysisProject P;
+  ASSERT_TRUE(P.OpenProject(Folder));
+  ASSERT_TRUE(P.Run());
+  P.EvaluateKeyPoints();
+  ASSERT_TRUE(P.ComputeApproximation());
+  const TSimulatorOptions Saved = SimulatorOptions();
+
+  TSurfacePage Page;
+  Page.ExportStyle = TExportSurfaceStyle();
+  Page.ShowSurfacePage(&P);
+  Page.resize(700, 520);
+  Page.show();
+  QApplication::processEvents();
+  QTreeWidgetItem* Criterion =
+      Page.CriterionPicker->findItems("Частота", Qt::MatchExactly | Qt::MatchRecursive)[0];
+  Page.CriterionPicker->scrollToItem(Criterion);
+  QApplication::processEvents();
+  QTest::mouseClick(Page.CriterionPicker->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    Page.CriterionPicker->visualItemRect(Criterion).center());
+  EXPECT_EQ(Page.CriterionPicker->currentItem(), Criterion);
+  EXPECT_TRUE(Page.btnExportTo->isEnabled());
+  Page.sePointsNumber->setFocus();
+  for (int i = 0; i < 40 && Page.sePointsNumber->value() > 3; ++i)
+    QTest::keyClick(Page.sePointsNumber, Qt::Key_Down);
+  EXPECT_EQ(Page.sePointsNumber->value(), 3);
+
+  bool Answered = false;
+  QTimer::singleShot(0, [&] {
+    auto* D = dynamic_cast<TFormTableExportStyle*>(QApplication::activeModalWidget());
+    if (D == nullptr) {
+      if (QWidget* M = QApplication::activeModalWidget()) M->close();
+      return;
+    }
+    ClickControl(D->chkAddComments);
+    Answered = !D->chkAddComments->isChecked();
+    ClickControl(D->btnOK);
+  });
+  ClickControl(Page.btnStyle);
+  ASSERT_TRUE(Answered);
+  EXPECT_FALSE(Page.ExportStyle.AddComments);
+
+  QApplication::clipboard()->clear();
+  ClickControl(Page.btnExportTo);
+  QApplication::processEvents();
+  auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(Menu, nullptr);
+  QAction* Clip = Menu->findChild<QAction*>("miExportToClipboard");
+  ASSERT_NE(Clip, nullptr);
+  QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(Clip).center());
+  QApplication::processEvents();
+  TStrings Text;
+  ASSERT_TRUE(Page.ExportText(Text));
+  ASSERT_EQ(Text.size(), 4u);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), JoinedLines(Text));
+  SimulatorOptions() = Saved;
 }
 
 }  // namespace
