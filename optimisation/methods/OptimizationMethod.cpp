@@ -53,6 +53,8 @@ TCustomOptimizationMethod::TCustomOptimizationMethod(const TOptDoubleArray* Star
 void TCustomOptimizationMethod::Execute() {
   Stopped = false;
   ErrorText.clear();
+  SearchEnd = seNone;
+  CheckEvaluations = CheckCount = 0;
   for (int32_t i = 0; i < ParameterCount && size_t(i) < Steps.size(); ++i)
     if (!(Steps[size_t(i)] > 0)) {
       ErrorText = "The accuracy of parameter " + std::to_string(i + 1) + " must be positive.";
@@ -121,14 +123,16 @@ bool TCustomOptimizationMethod::Confirms(const TOptDoubleArray& End, double FEnd
 // In units of the accuracies the quadratic is m(u) = g.u + u.H.u / 2, its
 // gradient and curvatures taken from the differences of the values one unit
 // along each parameter and each pair (minimising sense; in maximising mode
-// the values are negated). A parameter whose neighbours lie outside the
-// bounds stays where it is. The lowest point of m on the unit sphere is
+// the values are negated). A parameter on a bound stays where it is. The
+// lowest point of m on the unit sphere is
 // sought by gradient steps projected onto the sphere, from -g and from
 // every axis both ways.
 TOptDoubleArray TCustomOptimizationMethod::WayDown(const TOptDoubleArray& End, double FEnd,
-                                                   bool Record) {
+                                                   bool Record, TOptDoubleArray* Low,
+                                                   double* FLow) {
   const size_t N = End.size();
   const double Sign = Mode == 0 ? 1 : -1;
+  if (Low) Low->clear();
   auto F = [&](const TOptDoubleArray& X) {
     double V = 0;
     EvaluatePoint(X, V);
@@ -136,33 +140,51 @@ TOptDoubleArray TCustomOptimizationMethod::WayDown(const TOptDoubleArray& End, d
       AddPoint(X);
       Values.push_back(V);
     }
+    if (Low && FLow && (Low->empty() ? IsBetter(V, FEnd) : IsBetter(V, *FLow)) &&
+        std::isfinite(V)) {
+      *Low = X;
+      *FLow = V;
+    }
     return Sign * V;
   };
   const double F0 = Sign * FEnd;
   TOptDoubleArray G(N, 0.0);
   TOptDoubleMatrix H(N, TOptDoubleArray(N, 0.0));
   std::vector<bool> Free(N, false);
+  // Near a bound the neighbour on that side lies on the bound, a fraction
+  // of an accuracy away (A on the plus side, B on the minus side, in
+  // accuracies); a parameter on a bound is only probed inward.
+  TOptDoubleArray A(N, 1.0), B(N, 1.0);
   for (size_t i = 0; i < N && i < Steps.size(); ++i) {
     TOptDoubleArray P = End, M = End;
-    P[i] += Steps[i];
-    M[i] -= Steps[i];
-    if (!PointInBounds(P) || !PointInBounds(M)) continue;
-    const double FP = F(P), FM = F(M);
+    P[i] = std::min(End[i] + Steps[i], UpperBounds[i]);
+    M[i] = std::max(End[i] - Steps[i], LowerBounds[i]);
+    A[i] = (P[i] - End[i]) / Steps[i];
+    B[i] = (End[i] - M[i]) / Steps[i];
+    if (!PointInBounds(End) || !(A[i] > 0.1) || !(B[i] > 0.1)) {
+      if (A[i] > 0 && PointInBounds(P)) F(P);
+      if (B[i] > 0 && PointInBounds(M)) F(M);
+      continue;
+    }
+    const double FP = F(P) - F0, FM = F(M) - F0;
     if (!std::isfinite(FP) || !std::isfinite(FM)) continue;
     Free[i] = true;
-    G[i] = (FP - FM) / 2;
-    H[i][i] = FP + FM - 2 * F0;
+    const double a = A[i], b = B[i];
+    G[i] = (b * b * FP - a * a * FM) / (a * b * (a + b));
+    H[i][i] = 2 * (b * FP + a * FM) / (a * b * (a + b));
   }
   for (size_t i = 0; i < N; ++i)
     for (size_t j = i + 1; j < N; ++j) {
       if (!Free[i] || !Free[j]) continue;
       TOptDoubleArray P = End;
-      P[i] += Steps[i];
-      P[j] += Steps[j];
+      P[i] += A[i] * Steps[i];
+      P[j] += A[j] * Steps[j];
       if (!PointInBounds(P)) continue;
       const double FP = F(P);
       if (!std::isfinite(FP)) continue;
-      H[i][j] = H[j][i] = FP - F0 - G[i] - G[j] - (H[i][i] + H[j][j]) / 2;
+      H[i][j] = H[j][i] = (FP - F0 - G[i] * A[i] - G[j] * A[j] - H[i][i] * A[i] * A[i] / 2 -
+                           H[j][j] * A[j] * A[j] / 2) /
+                          (A[i] * A[j]);
     }
   if (Stopped) return {};
   auto Model = [&](const TOptDoubleArray& U) {
@@ -219,6 +241,74 @@ TOptDoubleArray TCustomOptimizationMethod::WayDown(const TOptDoubleArray& End, d
   if (Best.empty()) return {};
   for (size_t i = 0; i < N; ++i) Best[i] *= Steps[i];
   return Best;
+}
+
+// A step counts as a fall only when it gains more than a thousandth of the
+// end criterion: rounding along a flat floor is no way down.
+TCustomOptimizationMethod::TDescent TCustomOptimizationMethod::DescendFrom(TOptDoubleArray& X,
+                                                                           double& FX,
+                                                                           TOptDoubleArray& Lead,
+                                                                           bool Record) {
+  const int32_t Before = EvaluationCount;
+  ++CheckCount;
+  auto Done = [&](TDescent D) {
+    CheckEvaluations += EvaluationCount - Before;
+    return D;
+  };
+  const size_t N = X.size();
+  const double Sign = Mode == 0 ? 1 : -1;
+  const double F0 = FX;
+  const double MinFall = 1e-3 * EndCriterion;
+  auto Falls = [&](double F) { return std::isfinite(F) && Sign * (FX - F) > MinFall; };
+  auto Evaluate = [&](const TOptDoubleArray& P, double& V) {
+    EvaluatePoint(P, V);
+    if (Record) {
+      AddPoint(P);
+      Values.push_back(V);
+    }
+  };
+  Lead.clear();
+  TOptDoubleArray Line;
+  for (int32_t Step = 0;; ++Step) {
+    if (Stopped || TrialLimitReached()) return Done(dsInterrupted);
+    if (Sign * (F0 - FX) > EndCriterion || Step >= DescentStepLimit) return Done(dsFalls);
+    if (!Line.empty()) {
+      TOptDoubleArray P = X;
+      for (size_t i = 0; i < N; ++i) P[i] += Line[i];
+      ClampToBounds(P);
+      if (P != X) {
+        double FP = 0;
+        Evaluate(P, FP);
+        if (Falls(FP)) {
+          X = P, FX = FP, Lead = Line;
+          for (double& l : Line) l *= 2;
+          continue;
+        }
+      }
+    }
+    TOptDoubleArray Low;
+    double FLow = FX;
+    const TOptDoubleArray D = WayDown(X, FX, Record, &Low, &FLow);
+    if (Stopped || TrialLimitReached()) return Done(dsInterrupted);
+    TOptDoubleArray Best;
+    double FBest = FX;
+    if (!Low.empty() && Falls(FLow)) Best = Low, FBest = FLow;
+    if (!D.empty()) {
+      TOptDoubleArray P = X;
+      for (size_t i = 0; i < N; ++i) P[i] += D[i];
+      ClampToBounds(P);
+      if (P != X) {
+        double FP = 0;
+        Evaluate(P, FP);
+        if (Falls(FP) && (Best.empty() || IsBetter(FP, FBest))) Best = P, FBest = FP;
+      }
+    }
+    if (Best.empty()) return Done(dsOptimum);
+    Line.assign(N, 0.0);
+    for (size_t i = 0; i < N; ++i) Line[i] = Best[i] - X[i];
+    Lead = Line;
+    X = Best, FX = FBest;
+  }
 }
 
 TOptDoubleMatrix TCustomOptimizationMethod::TurnedAxes(int32_t Turn,
@@ -300,6 +390,7 @@ const TOptDoubleArray& THookJeevesMethod::BestPoint() {
 void THookJeevesMethod::Execute() {
   TCustomOptimizationMethod::Execute();
   if (!Stopped && !BasePoints.empty()) Search();
+  FinishSearch();
 }
 
 void THookJeevesMethod::AddBasePoint(const TOptDoubleArray& Point, double AValue) {
@@ -448,17 +539,36 @@ void THookJeevesMethod_Modification2::PatternSearch() {
 // saddle as well: the end is confirmed by the search from there with its
 // initial steps along turned directions, and accepted once such a restart
 // ends within the accuracy of where it began.
+// A confirmed end is then checked by the descent from it (DescendFrom); a
+// descent that falls by more than the end criterion goes on as a restart
+// from where it got to, along its last move.
 void THookJeevesMethod_Modification2::Search() {
   RestartCount = 0;
+  SearchEnd = seNone;
   for (;;) {
     PatternSearch();
-    if (Stopped || TrialLimitReached() || !IsConverged() || BasePoints.empty()) return;
-    const TOptDoubleArray End = BasePoints.back();
-    if (RestartCount > 0 && Confirms(End, LastBaseValue())) return;
-    if (RestartCount == RestartLimit) return;
+    if (Stopped || TrialLimitReached() || !IsConverged() || BasePoints.empty()) {
+      SearchEnd = InterruptedEnd(seIterationLimit);
+      return;
+    }
+    TOptDoubleArray End = BasePoints.back();
+    double FEnd = LastBaseValue();
+    TOptDoubleArray Lead;
+    if (RestartCount > 0 && Confirms(End, FEnd)) {
+      const TDescent D = DescendFrom(End, FEnd, Lead, true);
+      if (IsBetter(FEnd, LastBaseValue())) AddBasePoint(End, FEnd);
+      if (D != dsFalls) {
+        SearchEnd = D == dsOptimum ? seOptimum : InterruptedEnd(seIterationLimit);
+        return;
+      }
+    }
+    if (RestartCount == RestartLimit) {
+      SearchEnd = seRestartLimit;
+      return;
+    }
     RestartPoint = End;
-    RestartValue = LastBaseValue();
-    Pattern = TurnedAxes(++RestartCount, WayDown(End, LastBaseValue(), true));
+    RestartValue = FEnd;
+    Pattern = TurnedAxes(++RestartCount, Lead.empty() ? WayDown(End, FEnd, true) : Lead);
     for (size_t i = 0; i < CurrentSteps.size(); ++i) CurrentSteps[i] = 10 * Steps[i];
     Directions.assign(Directions.size(), 1.0);
   }
@@ -499,6 +609,7 @@ void TNelderMeadMethod::Execute() {
   if (Vertices.empty()) InitSimplex();  // made without Create
   TCustomOptimizationMethod::Execute();
   if (!Stopped) Search();
+  FinishSearch();
 }
 
 void TNelderMeadMethod::SortVertices(TOptIntegerArray& AOrder) const {
@@ -586,21 +697,49 @@ void TNelderMeadMethod::Shrink() {
 // when that simplex settles within the accuracy of where it began. A simplex
 // that has flattened against a bound, or collapsed on a slope, settles
 // elsewhere and the search goes on from there, RestartLimit times at most.
+// A confirmed end is then checked by the descent from it (DescendFrom): the
+// search ends there only when the descent stays within the end criterion,
+// and goes on from where a falling descent got to. Without the parameter
+// test the values' agreement ends the search unchecked (seUnconfirmed).
 void TNelderMeadMethod::Search() {
   RestartCount = 0;
-  while (SimplexSearch() && UseParameterCoincidence && !TrialLimitReached()) {
+  SearchEnd = seNone;
+  for (;;) {
+    if (!SimplexSearch() || TrialLimitReached()) {
+      SearchEnd = InterruptedEnd(seIterationLimit);
+      return;
+    }
+    if (!UseParameterCoincidence) {
+      SearchEnd = seUnconfirmed;
+      return;
+    }
     const size_t Best = size_t(BestIndex());
-    const TOptDoubleArray B = Vertices[Best];
-    const double FB = VertexValues[Best];
-    if (Restarted && Confirms(B, FB)) return;
-    if (RestartCount == RestartLimit) return;
+    TOptDoubleArray B = Vertices[Best];
+    double FB = VertexValues[Best];
+    TOptDoubleArray Lead;
+    if (Restarted && Confirms(B, FB)) {
+      const TDescent D = DescendFrom(B, FB, Lead, true);
+      if (IsBetter(FB, VertexValues[Best])) {
+        Vertices[Best] = B;
+        VertexValues[Best] = FB;
+        if (OnNewPoint) OnNewPoint(B, FB);
+      }
+      if (D != dsFalls) {
+        SearchEnd = D == dsOptimum ? seOptimum : InterruptedEnd(seIterationLimit);
+        return;
+      }
+    }
+    if (RestartCount == RestartLimit) {
+      SearchEnd = seRestartLimit;
+      return;
+    }
     ++RestartCount;
     Restarted = true;
     RestartPoint = B;
     RestartValue = FB;
     Vertices[0] = B;
     VertexValues[0] = FB;
-    RestartLead = WayDown(B, FB, true);
+    RestartLead = Lead.empty() ? WayDown(B, FB, true) : Lead;
     RestartAround(B);
   }
 }
@@ -799,6 +938,7 @@ void TQuadraticPawellMethod::Execute() {
   HasResult = false;
   TCustomOptimizationMethod::Execute();
   if (!Stopped && !Values.empty()) QuadraticSearch();
+  FinishSearch();
 }
 
 double TQuadraticPawellMethod::Probe(double X) {
@@ -821,6 +961,14 @@ void TQuadraticPawellMethod::SetResult(double X, double F) {
 // anew. Sides outside the bounds are not tried.
 bool TQuadraticPawellMethod::Settled(double XB, double FB) {
   const double A = Steps[0];
+  const int32_t Before = EvaluationCount;
+  ++CheckCount;
+  struct TCounted {
+    int32_t& Sum;
+    const int32_t& Now;
+    int32_t Before;
+    ~TCounted() { Sum += Now - Before; }
+  } Counted{CheckEvaluations, EvaluationCount, Before};
   double XS = XB, FS = FB;
   for (const double X : {XB - A, XB + A}) {
     if (Stopped || TrialLimitReached()) return true;
@@ -866,6 +1014,7 @@ void TQuadraticPawellMethod::QuadraticSearch() {
       if (IsBetter(F3, FB)) XB = X3, FB = F3;
       if (Iteration >= IterationLimit || TrialLimitReached()) {
         SetResult(XB, FB);
+        SearchEnd = InterruptedEnd(seIterationLimit);
         return;
       }
       const double D = (F2 - F1) / (X2 - X1);
@@ -885,6 +1034,7 @@ void TQuadraticPawellMethod::QuadraticSearch() {
       // Three values on a line: no vertex that a bound could catch.
       if (!std::isfinite(XM[0])) {
         SetResult(XB, FB);
+        SearchEnd = seUnconfirmed;
         return;
       }
       // The vertex within the accuracy of the best point ends the
@@ -906,6 +1056,7 @@ void TQuadraticPawellMethod::QuadraticSearch() {
         if (Stopped) return;
         if (!AtMinimum) break;
         SetResult(XB, FB);
+        SearchEnd = InterruptedEnd(seOptimum);
         return;
       }
       ProcessMessages();
@@ -944,6 +1095,7 @@ void TPawellsConnectedDirectionMethod::Start() {
 void TPawellsConnectedDirectionMethod::Execute() {
   TCustomOptimizationMethod::Execute();
   if (!Stopped && !Values.empty()) ConnectedDirectionSearch();
+  FinishSearch();
 }
 
 void TPawellsConnectedDirectionMethod::Stop() {
@@ -1098,13 +1250,29 @@ void TPawellsConnectedDirectionMethod::ConnectedDirectionSearch() {
     if (IsConverged()) {
       // Line searches along the axes settle wherever none of them falls,
       // which on a narrow valley across the axes is a slope: the end is
-      // confirmed by a cycle of turned directions from there, and accepted
-      // once such a restart ends within the accuracy of where it began.
-      if (RestartCount > 0 && Confirms(X, F)) return;
-      if (RestartCount == RestartLimit) return;
+      // confirmed by a cycle of turned directions from there, accepted once
+      // such a restart ends within the accuracy of where it began, and then
+      // checked by the descent from it (DescendFrom); a falling descent goes
+      // on as a restart from where it got to.
+      TOptDoubleArray Lead;
+      if (RestartCount > 0 && Confirms(X, F)) {
+        const TDescent Descent = DescendFrom(X, F, Lead, false);
+        if (IsBetter(F, BestValueSoFar)) {
+          BestValueSoFar = F;
+          ResultPoint = X;
+        }
+        if (Descent != dsFalls) {
+          SearchEnd = Descent == dsOptimum ? seOptimum : InterruptedEnd(seIterationLimit);
+          return;
+        }
+      }
+      if (RestartCount == RestartLimit) {
+        SearchEnd = seRestartLimit;
+        return;
+      }
       RestartPoint = X;
       RestartValue = F;
-      Directions = TurnedAxes(++RestartCount, WayDown(X, F, false));
+      Directions = TurnedAxes(++RestartCount, Lead.empty() ? WayDown(X, F, false) : Lead);
       for (TOptDoubleArray& D : Directions) {
         double L = 0;
         for (size_t i = 0; i < N; ++i) D[i] *= Steps[i], L += D[i] * D[i];

@@ -54,6 +54,27 @@ class TCustomOptimizationMethod {
   int32_t RestartCount = 0;
   TOptDoubleArray RestartPoint;  // the end the newest restart began at
   double RestartValue = 0;       // and its value
+  // How the last search ended: at an end confirmed as a local optimum to
+  // within the accuracies (seOptimum), by the method's stop rule without the
+  // check (seUnconfirmed: the parameter test is off), at a limit of the
+  // method (its iterations, the trial points, its restarts) or by a stop.
+  enum TSearchEnd : uint8_t {
+    seNone,
+    seOptimum,
+    seUnconfirmed,
+    seIterationLimit,
+    seTrialLimit,
+    seRestartLimit,
+    seStopped
+  };
+  TSearchEnd SearchEnd = seNone;
+  // Objective calls spent on checking ends (DescendFrom), counted in
+  // EvaluationCount as well, and the checks made.
+  int32_t CheckEvaluations = 0;
+  int32_t CheckCount = 0;
+  // A descent from an end that still falls after this many steps stops:
+  // the end is no optimum.
+  int32_t DescentStepLimit = 100;
   // Every search ends after this many trial points (objective calls and
   // points scored as outside the bounds), whatever the objective: a function
   // without an optimum in reach cannot keep a search, or its history, going.
@@ -118,7 +139,39 @@ class TCustomOptimizationMethod {
   // each parameter and along each pair (recorded in the history when
   // Record is set); the move there in the parameters' units, or empty when
   // that quadratic rises all around End.
-  TOptDoubleArray WayDown(const TOptDoubleArray& End, double FEnd, bool Record);
+  // The lowest of the evaluated neighbours is returned in Low and FLow when
+  // they are given (Low empty when none was evaluated).
+  TOptDoubleArray WayDown(const TOptDoubleArray& End, double FEnd, bool Record,
+                          TOptDoubleArray* Low = nullptr, double* FLow = nullptr);
+
+  enum TDescent { dsOptimum, dsFalls, dsInterrupted };
+  // The check of an end X (value FX): the way down from it is followed for
+  // as long as it falls, with steps of the accuracies: along the line of the
+  // last fall (doubled while it keeps falling), else to the lowest of the
+  // neighbours one accuracy along each parameter and pair and the lowest
+  // point of their quadratic one accuracy away (WayDown). dsOptimum when it
+  // stops falling within EndCriterion of FX (X, FX then the lowest point
+  // found); dsFalls as soon as it has fallen by more, or still falls after
+  // DescentStepLimit steps (X, FX where it got to, Lead its last move);
+  // dsInterrupted by a stop or the trial limit. With Record every point it
+  // evaluates joins the history.
+  TDescent DescendFrom(TOptDoubleArray& X, double& FX, TOptDoubleArray& Lead, bool Record);
+  // The end of a search that its own rule did not end: stop, trial limit or
+  // else Otherwise.
+  TSearchEnd InterruptedEnd(TSearchEnd Otherwise) const {
+    return Stopped ? seStopped : TrialLimitReached() ? seTrialLimit : Otherwise;
+  }
+  // SearchEnd of a search that did not set it: stopped, at the trial
+  // limit, converged by its rule unchecked, or else at its iteration limit.
+  void FinishSearch() {
+    if (SearchEnd == seNone)
+      SearchEnd = Stopped               ? seStopped
+                  : TrialLimitReached() ? seTrialLimit
+                  : IsConverged()       ? seUnconfirmed
+                                        : seIterationLimit;
+    else if (Stopped)
+      SearchEnd = seStopped;
+  }
 };
 
 class THookJeevesMethod : public TCustomOptimizationMethod {

@@ -44,6 +44,11 @@ constexpr int32_t TextComplexNeedsBounds = 20471;
 constexpr int32_t TextFunctionalNotLoaded = 20472;
 constexpr int32_t TextConstantScale = 20473;
 constexpr int32_t TextTrialLimit = 20474;
+constexpr int32_t TextEndChecked = 20475;
+constexpr int32_t TextEndAtLimit = 20476;
+constexpr int32_t TextIterationLimit = 20477;
+constexpr int32_t TextRestartLimit = 20478;
+constexpr int32_t TextEndUnconfirmed = 20479;
 
 using TEstimationFuncCalc = void (*)(int32_t Mode, int32_t Count, ConditionModRec* Records,
                                      int32_t* OK, double* Value, char** Message);
@@ -295,10 +300,8 @@ bool TOptimumCalculation::Start() {
     Protocol.Add("");
     Protocol.Add(LoadString(TextStopped));
   } else {
-    if (Method->TrialLimitReached()) {
-      Protocol.Add("");
-      Protocol.Add(FormatText(LoadString(TextTrialLimit), {std::to_string(Method->TrialCount)}));
-    }
+    Protocol.Add("");
+    Protocol.Add(EndText());
     Protocol.Add("");
     Protocol.Add(LoadString(TextSeparator));
     Protocol.Add("");
@@ -523,6 +526,25 @@ void TOptimumCalculation::Stop() {
   RequestRunStop();
   StopRequested = true;
   if (Method) Method->Stop();
+}
+
+std::string TOptimumCalculation::EndText() const {
+  if (!Method) return {};
+  using M = TCustomOptimizationMethod;
+  switch (Method->SearchEnd) {
+    case M::seOptimum:
+      return FormatText(LoadString(TextEndChecked), {std::to_string(Method->CheckEvaluations)});
+    case M::seUnconfirmed:
+      return LoadString(TextEndUnconfirmed);
+    case M::seTrialLimit:
+      return FormatText(LoadString(TextTrialLimit), {std::to_string(Method->TrialCount)});
+    case M::seRestartLimit:
+      return FormatText(LoadString(TextEndAtLimit), {LoadString(TextRestartLimit)});
+    case M::seStopped:
+      return LoadString(TextStopped);
+    default:
+      return FormatText(LoadString(TextEndAtLimit), {LoadString(TextIterationLimit)});
+  }
 }
 
 std::string TOptimumCalculation::ResultText() const {

@@ -117,6 +117,10 @@ class TOptimumCalculation {
   void Stop();
   void StopFromModel() { Stop(); }
   std::string ResultText() const;
+  // How the present search ended, for the protocol: at an end checked as an
+  // optimum (with the evaluations the check took), without the check, at a
+  // limit of its method or stopped; empty when there is no method.
+  std::string EndText() const;
   std::string ProjectName() const;
   bool HasTask() const { return !TaskName.empty(); }
   bool MoreThanOneParameter() const { return Parameters.Count() > 1; }

@@ -1,5 +1,6 @@
 #include "sim/analysis/SymmetricEigen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -202,11 +203,9 @@ class TEigenSolver {
       return;
     }
     std::vector<double> u(size_t(N) + 1), l(size_t(N) + 1), Copy(size_t(N) + 1);
-    auto Message = [&](int32_t k, double err) {
-      LoggedMessageDlg("Cannot compute the eigenvector " + std::to_string(k) +
-                           ", Frequency=" + Format(Values[k - 1]) + " Error = " + Format(err),
-                       mtInformation, {mbOK});
-    };
+    // A vector these steps miss is computed again by RepairVectors, and
+    // one that stays wrong is reported by CheckPairs.
+    auto Message = [](int32_t, double) {};
     int32_t Pos = 1;
     while (Pos <= N) {
       const int32_t First = Pos, Size = Group[size_t(Pos)];
@@ -305,6 +304,12 @@ class TEigenSolver {
           if (Error) *Error = "the matrix holds a value that is not a finite number";
           return false;
         }
+    if (WantVectors) {
+      Original.assign(size_t(N), std::vector<double>(size_t(N)));
+      for (int32_t i = 1; i <= N; ++i)
+        for (int32_t j = 1; j <= i; ++j)
+          Original[size_t(i - 1)][size_t(j - 1)] = Original[size_t(j - 1)][size_t(i - 1)] = a(i, j);
+    }
     GivensTridiagonalize(1, N, true);
     d.assign(size_t(N) + 1, 0);
     e.assign(size_t(N) + 1, 0);
@@ -328,6 +333,7 @@ class TEigenSolver {
     }
     if (WantVectors) {
       InverseIteration(Vectors);
+      RepairVectors(Vectors);
       for (int32_t k = 0; k < N; ++k) {
         double* x = Vectors[k] - 1;
         for (size_t r = Rotations.size(); r-- > 0;) {
@@ -338,6 +344,184 @@ class TEigenSolver {
         }
         NormalizeByLargest(N, Vectors[k]);
       }
+      return CheckPairs(Vectors, Error);
+    }
+    return true;
+  }
+
+  // The norm of T (largest row sum).
+  double TridiagonalNorm() const {
+    double M = 0;
+    for (int32_t i = 1; i <= N; ++i) {
+      double r = std::fabs(d[size_t(i)]);
+      if (i > 1) r += std::fabs(e[size_t(i) - 1]);
+      if (i < N) r += std::fabs(e[size_t(i)]);
+      M = std::max(M, r);
+    }
+    return M;
+  }
+
+  // |T x - lambda x| / |x| (x from 0).
+  double TridiagonalResidual(const double* x, double Lambda) const {
+    double R = 0, L = 0;
+    for (int32_t i = 1; i <= N; ++i) {
+      double y = (d[size_t(i)] - Lambda) * x[i - 1];
+      if (i > 1) y += e[size_t(i) - 1] * x[i - 2];
+      if (i < N) y += e[size_t(i)] * x[i];
+      R += y * y;
+      L += x[i - 1] * x[i - 1];
+    }
+    return L > 0 ? std::sqrt(R / L) : std::numeric_limits<double>::infinity();
+  }
+
+  double Cosine(const double* x, const double* y) const {
+    double xy = 0, xx = 0, yy = 0;
+    for (int32_t i = 0; i < N; ++i) xy += x[i] * y[i], xx += x[i] * x[i], yy += y[i] * y[i];
+    return xx > 0 && yy > 0 ? std::fabs(xy) / std::sqrt(xx * yy) : 1;
+  }
+
+  // The inverse iteration above splits T - lambda I where a pivot is exactly
+  // 0 and judges its vector by one component, so it can return a vector
+  // that is no eigenvector at all (the middle value of a chain of equal
+  // springs) or the same vector twice within a repeated value. Every vector
+  // is therefore checked by its whole residual and, within a cluster of
+  // close values, by its angle to the vectors accepted before it; one that
+  // fails is computed again by inverse iteration on the LU factors of
+  // T - lambda I with row exchanges, a vanishing pivot replaced by eps |T|,
+  // orthogonalised against the accepted vectors of its cluster.
+  void RepairVectors(double** V) {
+    const double Norm = TridiagonalNorm();
+    if (!(Norm > 0)) {  // the zero matrix: the unit vectors
+      for (int32_t k = 0; k < N; ++k)
+        for (int32_t i = 0; i < N; ++i) V[k][i] = i == k ? 1 : 0;
+      return;
+    }
+    const double Tol = ResidualTolerance * Norm;
+    const double Gap = 1e-3 * Norm;
+    int32_t First = 0;  // the first member of the present cluster
+    for (int32_t k = 0; k < N; ++k) {
+      if (k > 0 && Values[k] - Values[k - 1] > Gap) First = k;
+      bool Good = TridiagonalResidual(V[k], Values[k]) <= Tol;
+      for (int32_t m = First; m < k && Good; ++m) Good = Cosine(V[k], V[m]) <= 1e-10;
+      if (Good) continue;
+      SoundVector(Values[k], V, First, k, V[k]);
+    }
+  }
+
+  // Inverse iteration for the value Lambda into x, orthogonal to the rows
+  // First..Upto-1 of V; whether its residual and angles hold.
+  bool SoundVector(double Lambda, double** V, int32_t First, int32_t Upto, double* x) {
+    const size_t n = size_t(N);
+    const double Norm = TridiagonalNorm();
+    const double Tiny = std::numeric_limits<double>::epsilon() * Norm;
+    // (T - Lambda I) P = L U with U upper triangular of bandwidth 3.
+    std::vector<double> U0(n, 0), U1(n, 0), U2(n, 0), Lm(n, 0);
+    std::vector<bool> Swapped(n, false);
+    // The row being eliminated: its elements in the columns i, i + 1 (the
+    // next one is always 0 when a step begins).
+    double Diag = d[1] - Lambda, Super = n > 1 ? e[1] : 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+      const double Sub = e[i + 1];  // row i + 1, column i
+      const double RowDiag = d[i + 2] - Lambda, RowSuper = i + 2 < n ? e[i + 2] : 0;
+      if (std::fabs(Sub) > std::fabs(Diag)) {
+        Swapped[i] = true;
+        const double m = Diag / Sub;
+        Lm[i] = m;
+        U0[i] = Sub, U1[i] = RowDiag, U2[i] = RowSuper;
+        Diag = Super - m * RowDiag;
+        Super = -m * RowSuper;
+      } else {
+        const double m = Diag != 0 ? Sub / Diag : 0;
+        Lm[i] = m;
+        U0[i] = Diag, U1[i] = Super;
+        Diag = RowDiag - m * Super;
+        Super = RowSuper;
+      }
+    }
+    U0[n - 1] = Diag;
+    for (size_t i = 0; i < n; ++i)
+      if (std::fabs(U0[i]) < Tiny) U0[i] = U0[i] < 0 ? -Tiny : Tiny;
+    auto Solve = [&](std::vector<double>& y) {
+      for (size_t i = 0; i + 1 < n; ++i) {
+        if (Swapped[i]) std::swap(y[i], y[i + 1]);
+        y[i + 1] -= Lm[i] * y[i];
+      }
+      for (size_t i = n; i-- > 0;) {
+        double s = y[i];
+        if (i + 1 < n) s -= U1[i] * y[i + 1];
+        if (i + 2 < n) s -= U2[i] * y[i + 2];
+        y[i] = s / U0[i];
+      }
+    };
+    auto Orthogonal = [&](std::vector<double>& y) {
+      for (int Twice = 0; Twice < 2; ++Twice)
+        for (int32_t m = First; m < Upto; ++m) {
+          double yv = 0, vv = 0;
+          for (size_t i = 0; i < n; ++i) yv += y[i] * V[m][i], vv += V[m][i] * V[m][i];
+          if (vv > 0)
+            for (size_t i = 0; i < n; ++i) y[i] -= yv / vv * V[m][i];
+        }
+      double L = 0;
+      for (double v : y) L = std::max(L, std::fabs(v));
+      if (!(L > 0) || !std::isfinite(L)) return false;
+      for (double& v : y) v /= L;
+      return true;
+    };
+    const double Tol = ResidualTolerance * Norm;
+    const double Tight = 4 * std::numeric_limits<double>::epsilon() * double(N) * Norm;
+    for (int32_t Attempt = 0; Attempt < 4; ++Attempt) {
+      std::vector<double> y(n);
+      // A start with a part along every eigenvector: values that no
+      // structure of the matrix repeats.
+      for (size_t i = 0; i < n; ++i)
+        y[i] = 1 + 0.5 * std::sin(double(i + 1) * (1.6180339887 + double(Attempt)) + double(Upto));
+      if (!Orthogonal(y)) continue;
+      bool Good = false;
+      for (int32_t It = 0; It < 8; ++It) {
+        Solve(y);
+        if (!Orthogonal(y)) break;
+        const double Res = TridiagonalResidual(y.data(), Lambda);
+        Good = It >= 1 && Res <= Tol;
+        if (Good && Res <= Tight) break;
+      }
+      for (int32_t m = First; m < Upto && Good; ++m) Good = Cosine(y.data(), V[m]) <= 1e-10;
+      if (Good) {
+        for (size_t i = 0; i < n; ++i) x[i] = y[i];
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Every pair against the matrix as given: |A v - lambda v| within the
+  // tolerance of |A| |v|, and every two vectors orthogonal. A pair that
+  // fails is reported and the call fails with it.
+  bool CheckPairs(double** V, std::string* Error) {
+    double Norm = 0;
+    for (const auto& Row : Original) {
+      double s = 0;
+      for (double x : Row) s += std::fabs(x);
+      Norm = std::max(Norm, s);
+    }
+    const double Tol = 4 * ResidualTolerance * Norm;
+    for (int32_t k = 0; k < N; ++k) {
+      double R = 0, L = 0;
+      for (int32_t i = 0; i < N; ++i) {
+        double y = -Values[k] * V[k][i];
+        for (int32_t j = 0; j < N; ++j) y += Original[size_t(i)][size_t(j)] * V[k][j];
+        R += y * y;
+        L += V[k][i] * V[k][i];
+      }
+      const double Res = L > 0 ? std::sqrt(R / L) : std::numeric_limits<double>::infinity();
+      bool Good = Res <= Tol;
+      for (int32_t m = 0; m < k && Good; ++m) Good = Cosine(V[k], V[m]) <= 1e-8;
+      if (Good) continue;
+      const std::string Text = "Cannot compute the eigenvector " + std::to_string(k + 1) +
+                               ", Frequency=" + Format(Values[k]) +
+                               " Error = " + Format(Norm > 0 ? Res / Norm : Res);
+      LoggedMessageDlg(Text, mtInformation, {mbOK});
+      if (Error) *Error = Text;
+      return false;
     }
     return true;
   }
@@ -351,6 +535,12 @@ class TEigenSolver {
   std::vector<TQRRansform> Rotations;
   std::vector<double> d, e;
   std::vector<int32_t> Group;
+  // The matrix as given (with vectors wanted), for the check of the pairs.
+  std::vector<std::vector<double>> Original;
+  // A pair holds when |T x - lambda x| <= this times |T| |x|: the
+  // eigenvalues themselves are as exact as the split of the QR iteration
+  // at 1e-10 makes them.
+  static constexpr double ResidualTolerance = 1e-10;
 };
 
 }  // namespace

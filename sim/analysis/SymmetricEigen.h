@@ -14,9 +14,9 @@ int32_t NormalizeByLargest(int32_t N, double* V);
 // A: N rows of N doubles (A[i][j], from 0), destroyed. Values receives the
 // eigenvalues ascending; with WantVectors row k of Vectors the eigenvector of
 // value k, scaled so that its largest element is 1. False when the matrix
-// holds a value that is not finite or the QR iteration does not converge in
-// 30 steps per eigenvalue; Error then says why. A vector the inverse
-// iteration cannot find is logged and stays as found ("Cannot compute the
-// eigenvector ...").
+// holds a value that is not finite, the QR iteration does not converge in
+// 30 steps per eigenvalue, or a pair fails its check (|A v - lambda v| or
+// its angle to another vector; "Cannot compute the eigenvector ..." is
+// logged); Error then says why.
 bool SymmetricEigen(int32_t N, double* Values, double** A, bool WantVectors, double** Vectors,
                     std::string* Error = nullptr);

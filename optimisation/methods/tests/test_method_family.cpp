@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <numbers>
@@ -188,14 +189,9 @@ struct TLimit {
   const char* Why;
 };
 
-// Since every search confirms its end by a restart from it, the complex
-// stops on the floor of a valley (Rosenbrock, Beale, the shallow valley)
-// only where a restart gains less than the end criterion as well.
-const std::vector<TLimit> Limits = {
-    {"Rosenbrock from (-1.2, 1)", Complex, 1e-2, 4000000,
-     "on the valley's floor, 0.37 short of (1, 1), a restarted complex gains less than the end "
-     "criterion 0.01 and ends within a step of where it began"},
-};
+// Since every search checks its end by the descent from it, none stops on
+// the floor of a valley short of the optimum.
+const std::vector<TLimit> Limits = {};
 
 const TLimit* FindLimit(const TProblem& Pr, TMethod Method, double Accuracy, int32_t Seed) {
   for (const TLimit& L : Limits)
@@ -250,12 +246,13 @@ TEST(MethodFamily, EndsNearTheKnownOptimum) {
             TRun R = RunSearch(Pr, Method, Seed, Maximise, Bounds, Steps);
             TCustomOptimizationMethod& M = *R.M;
             ++Runs;
-            // It ended by its own rule: no runaway, no stop, no trial limit,
-            // for the complex within its 500 iterations.
+            // It ended by its own rule at a checked optimum: no runaway, no
+            // stop, no trial limit, for the complex within its 500
+            // iterations.
             ASSERT_FALSE(R.Runaway);
             EXPECT_FALSE(M.Stopped);
             EXPECT_FALSE(M.TrialLimitReached());
-            EXPECT_TRUE(M.IsConverged());
+            EXPECT_EQ(M.SearchEnd, TCustomOptimizationMethod::seOptimum);
             if (auto* C = dynamic_cast<TComplexMethod*>(&M)) {
               EXPECT_LE(C->IterationCount, 500);
             }
@@ -372,6 +369,10 @@ TEST(MethodFamily, EndsAtALocalMinimumNotOnASlope) {
       {"Goldstein-Price from (1.4097, 0.251)", {1.4097, 0.251}, Square, GoldsteinPrice},
       {"Goldstein-Price from (1.4168, -0.5202)", {1.4168, -0.5202}, Square, GoldsteinPrice},
       {"Wood from (-3, -1, -3, -1)", {-3, -1, -3, -1}, {}, Wood},
+      {"Rosenbrock from (0.252486, 2.689188) in [-3, 3]^2",
+       {0.252486, 2.689188},
+       Box(2, -3, 3),
+       Rosenbrock},
       {"flat inflection x^4 - 3x^3 + 2 from -0.5", {-0.5}, {}, Inflection},
       {"flat inflection from -2", {-2}, {}, Inflection},
   };
@@ -410,7 +411,7 @@ TEST(MethodFamily, EndsAtALocalMinimumNotOnASlope) {
         ASSERT_FALSE(R.Runaway);
         EXPECT_FALSE(M.TrialLimitReached());
         if (Ex == nullptr) {
-          EXPECT_TRUE(M.IsConverged());
+          EXPECT_EQ(M.SearchEnd, TCustomOptimizationMethod::seOptimum);
         }
         const TOptDoubleArray P = M.BestPoint();
         ASSERT_EQ(P.size(), N);
@@ -437,6 +438,196 @@ TEST(MethodFamily, EndsAtALocalMinimumNotOnASlope) {
         }
       }
   for (const TException& E : Exceptions) EXPECT_GT(Used[&E], 0) << E.Problem << ", " << E.Why;
+}
+
+// The fall from P along the walk of DescentSteps, inside the box [Lo, Hi]
+// of every parameter: how far the function still goes down from there.
+double DescentFall(const TFunc& F, TOptDoubleArray P, double R, double Lo, double Hi,
+                   int32_t& Steps) {
+  const double F0 = F(P);
+  const size_t N = P.size();
+  Steps = 0;
+  // The same walk, its end kept: the lowest point of the circle, repeated.
+  for (; Steps < 200; ++Steps) {
+    TOptDoubleArray Best = P;
+    double FBest = F(P);
+    auto Try = [&](const TOptDoubleArray& U) {
+      TOptDoubleArray Q = P;
+      for (size_t i = 0; i < N; ++i) Q[i] += R * U[i];
+      for (double q : Q)
+        if (q < Lo || q > Hi) return;
+      const double FQ = F(Q);
+      if (FQ < FBest) FBest = FQ, Best = Q;
+    };
+    if (N == 1) {
+      Try({1});
+      Try({-1});
+    }
+    for (size_t i = 0; i < N; ++i)
+      for (size_t j = i + 1; j < N; ++j)
+        for (int32_t k = 0; k < 64; ++k) {
+          TOptDoubleArray U(N, 0.0);
+          U[i] = std::cos(k * std::numbers::pi / 32);
+          U[j] = std::sin(k * std::numbers::pi / 32);
+          Try(U);
+        }
+    if (Best == P) break;
+    P = Best;
+  }
+  return F0 - F(P);
+}
+
+double RosenbrockN(const TOptDoubleArray& X) {
+  double S = 0;
+  for (size_t i = 0; i + 1 < X.size(); ++i)
+    S += 100 * std::pow(X[i + 1] - X[i] * X[i], 2) + std::pow(1 - X[i], 2);
+  return S;
+}
+
+// Curved valleys held out from the methods' making: a banana of another
+// shape, Rosenbrock's valley turned by 30 degrees, a narrow valley along a
+// circle and a narrow straight valley across the axes.
+double Banana(const TOptDoubleArray& X) {
+  return 50 * std::pow(X[1] + 0.5 * X[0] * X[0] - 1, 2) + 0.5 * std::pow(X[0] - 0.5, 2);
+}
+double TurnedRosenbrock(const TOptDoubleArray& X) {
+  const double c = std::cos(std::numbers::pi / 6), s = std::sin(std::numbers::pi / 6);
+  return Rosenbrock({c * X[0] - s * X[1], s * X[0] + c * X[1]});
+}
+double RingValley(const TOptDoubleArray& X) {
+  return 30 * std::pow(X[0] * X[0] + X[1] * X[1] - 4, 2) + std::pow(X[0] - 1, 2) * 0.3;
+}
+double SlantValley(const TOptDoubleArray& X) {
+  return 200 * std::pow(X[0] - 2 * X[1] + 0.3, 2) + 0.05 * std::pow(X[0] + X[1] - 1, 2);
+}
+
+// Starts drawn uniformly from the box [-3, 3]^N, the same for every method.
+std::vector<TOptDoubleArray> RandomStarts(size_t N, int32_t Count, uint32_t Seed) {
+  std::vector<TOptDoubleArray> S;
+  uint32_t State = Seed;
+  auto Next = [&State] {
+    State = State * 1664525u + 1013904223u;
+    return double(State >> 8) / double(1u << 24);
+  };
+  for (int32_t k = 0; k < Count; ++k) {
+    TOptDoubleArray P(N);
+    for (double& x : P) x = -3 + 6 * Next();
+    S.push_back(P);
+  }
+  return S;
+}
+
+// Rosenbrock's function in two and five parameters and the held-out curved
+// valleys, from 50 random starts each in [-3, 3]^N, minimised as the
+// project does (maximising -f, end criterion 0.01, accuracy 0.01, the
+// parameter test on): a search that says it ended at an optimum ends at a
+// local minimum to within the accuracy, judged by the lowest point on the
+// circle of one accuracy around its end and the walk from there: the walk
+// takes at most three steps or falls by no more than the end criterion.
+// Every run says how it ended; one that did not end at a checked optimum
+// (at a limit of its method) says so. The project's check costs a few
+// objective calls per parameter at each end checked.
+TEST(MethodFamily, AnEndSaidToBeAnOptimumIsALocalMinimum) {
+  struct TValley {
+    const char* Name;
+    size_t N;
+    TFunc F;
+    int32_t Starts;
+  };
+  const std::vector<TValley> Valleys = {
+      {"Rosenbrock", 2, Rosenbrock, 50},
+      {"Rosenbrock in five parameters", 5, RosenbrockN, 20},
+      {"banana 50 (y + x^2 / 2 - 1)^2", 2, Banana, 10},
+      {"Rosenbrock turned by 30 degrees", 2, TurnedRosenbrock, 10},
+      {"valley along the circle of radius 2", 2, RingValley, 10},
+      {"narrow straight valley across the axes", 2, SlantValley, 10},
+  };
+  const double Accuracy = 0.01;
+  struct TCount {
+    int32_t Runs = 0, SaidOptimum = 0, OnASlope = 0, AtALimit = 0, Unconfirmed = 0;
+    int64_t CheckCalls = 0, Checks = 0;
+  };
+  std::map<std::string, TCount> Counts;
+  for (const TValley& V : Valleys)
+    for (TMethod Method : {HookeJeeves, NelderMead, Complex, Powell}) {
+      TCount& C = Counts[std::string(V.Name) + ", " + MethodNames[Method]];
+      const TRestrictionArray Bounds = Box(V.N, -3, 3);
+      const TOptDoubleArray Steps(V.N, Accuracy);
+      int32_t Run = 0;
+      for (const TOptDoubleArray& Start : RandomStarts(V.N, V.Starts, 12345u + uint32_t(V.N))) {
+        SCOPED_TRACE(std::string(V.Name) + ", " + MethodNames[Method] + ", start " +
+                     std::to_string(Run));
+        const TProblem Pr{V.Name, Start, Bounds, V.F};
+        TRun R = RunSearch(Pr, Method, 1000 + Run++, true, Bounds, Steps);
+        TCustomOptimizationMethod& M = *R.M;
+        ASSERT_FALSE(R.Runaway);
+        ++C.Runs;
+        const TOptDoubleArray P = M.BestPoint();
+        ASSERT_EQ(P.size(), V.N);
+        EXPECT_DOUBLE_EQ(M.BestValue(), -V.F(P));
+        EXPECT_NE(M.SearchEnd, TCustomOptimizationMethod::seNone);
+        EXPECT_NE(M.SearchEnd, TCustomOptimizationMethod::seStopped);
+        C.CheckCalls += M.CheckEvaluations;
+        C.Checks += M.CheckCount;
+        if (M.SearchEnd == TCustomOptimizationMethod::seUnconfirmed) ++C.Unconfirmed;
+        if (M.SearchEnd != TCustomOptimizationMethod::seOptimum) {
+          ++C.AtALimit;
+          continue;
+        }
+        ++C.SaidOptimum;
+        int32_t Walk = 0;
+        const double Fall = DescentFall(V.F, P, Accuracy, -3, 3, Walk);
+        if (Walk > 3 && Fall > ProjectEndCriterion) {
+          ++C.OnASlope;
+          std::string End;
+          for (double x : P) End += " " + std::to_string(x);
+          ADD_FAILURE() << "said to be an optimum at" << End << ", f = " << V.F(P)
+                        << ", where the walk falls " << Fall << " in " << Walk << " steps";
+        }
+      }
+    }
+  for (const auto& [Name, C] : Counts) {
+    SCOPED_TRACE(Name);
+    EXPECT_EQ(C.OnASlope, 0) << "of " << C.SaidOptimum << " ends said to be optima";
+    EXPECT_EQ(C.Unconfirmed, 0);
+    // Most runs end at a checked optimum, but for the complex in five
+    // parameters, which runs out of its 500 iterations on most starts and
+    // says so; the check costs a few calls per parameter at each end.
+    if (Name != "Rosenbrock in five parameters, complex") {
+      EXPECT_GE(C.SaidOptimum, C.Runs * 9 / 10) << C.AtALimit << " at a limit";
+    }
+    if (C.Checks > 0) {
+      const size_t N = Name.find("five") != std::string::npos ? 5 : 2;
+      EXPECT_LE(double(C.CheckCalls) / double(C.Checks), 30.0 * double(N))
+          << C.CheckCalls << " calls in " << C.Checks << " checks";
+    }
+    std::printf("%-60s runs %3d optimum %3d limit %3d, check calls %.1f per check\n", Name.c_str(),
+                C.Runs, C.SaidOptimum, C.AtALimit,
+                C.Checks > 0 ? double(C.CheckCalls) / double(C.Checks) : 0.0);
+  }
+}
+
+// With the parameter test off the simplex methods end by the values'
+// agreement alone, on Rosenbrock's valley in every run: that stop rule
+// stands, and every such end is reported as not confirmed.
+TEST(MethodFamily, WithoutTheParameterTestTheSimplexEndsAreNotConfirmed) {
+  const TRestrictionArray Bounds = Box(2, -3, 3);
+  const TOptDoubleArray Steps(2, 0.01);
+  for (TMethod Method : {NelderMead, Complex}) {
+    int32_t Run = 0;
+    for (const TOptDoubleArray& Start : RandomStarts(2, 50, 12347u)) {
+      SCOPED_TRACE(std::string(MethodNames[Method]) + ", start " + std::to_string(Run));
+      auto M = MakeMethod(Method, Start, Steps, Bounds, 1000 + Run++);
+      dynamic_cast<TNelderMeadMethod&>(*M).UseParameterCoincidence = false;
+      M->Mode = 1;
+      M->OnEvaluate = [](const TOptDoubleArray& X, double& V) { V = -Rosenbrock(X); };
+      M->Execute();
+      EXPECT_TRUE(M->SearchEnd == TCustomOptimizationMethod::seUnconfirmed ||
+                  M->SearchEnd == TCustomOptimizationMethod::seIterationLimit)
+          << int(M->SearchEnd);
+      EXPECT_EQ(M->CheckCount, 0);
+    }
+  }
 }
 
 // Functions without an optimum in reach: unbounded below, undefined

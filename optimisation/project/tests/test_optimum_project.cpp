@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -139,6 +140,73 @@ TEST_F(OptimumProjectFiles, ANewProjectsSearchesEndAtALocalMinimum) {
     for (const TOptDoubleArray& M : Minima)
       Off = std::min(Off, std::max(std::fabs(End[0] - M[0]), std::fabs(End[1] - M[1])));
     EXPECT_LE(Off, 0.05) << "ends at (" << End[0] << ", " << End[1] << ")";
+  }
+}
+
+// Every way a search of the project ends has its protocol text, from real
+// searches of a two-parameter criterion: an end checked as an optimum
+// (with the evaluations of its checks), Nelder-Mead without its parameter
+// test (not confirmed), the complex on a criterion whose values never agree
+// (its 500 iterations), Hooke-Jeeves allowed no restart and a search at the
+// limit of its trial points (each at a limit, the point not confirmed).
+TEST_F(OptimumProjectFiles, EveryEndOfASearchHasItsProtocolText) {
+  using M = TCustomOptimizationMethod;
+  auto Bowl = [](const TOptDoubleArray& X, double& V) {
+    V = -(std::pow(X[0] - 0.3, 2) + 3 * std::pow(X[1] + 0.2, 2));
+  };
+  // Each call offset by a scrambled fraction of its number: values that
+  // never agree.
+  auto Calls = std::make_shared<uint32_t>(0);
+  auto Rough = [Calls](const TOptDoubleArray& X, double& V) {
+    V = -(X[0] * X[0] + X[1] * X[1]) + double((++*Calls * 2654435761u) % 1000u) / 1000;
+  };
+  const std::string AtLimit = LoadString(20476);
+  struct TCase {
+    const char* Name;
+    int32_t Choice;
+    bool ParameterTest;
+    int32_t RestartLimit, TrialLimit;
+    std::function<void(const TOptDoubleArray&, double&)> F;
+    M::TSearchEnd End;
+    std::string Text;  // empty: the checked end's, with its count; "%s":
+                       // the trial limit's, with the trial points
+  };
+  const std::vector<TCase> Cases = {
+      {"Hooke-Jeeves on a bowl", 0, true, 100, 10000, Bowl, M::seOptimum, ""},
+      {"Powell on a bowl", 3, true, 100, 10000, Bowl, M::seOptimum, ""},
+      {"Nelder-Mead without the parameter test", 1, false, 100, 10000, Bowl, M::seUnconfirmed,
+       LoadString(20479)},
+      {"the complex on a rough criterion", 2, true, 100, 10000, Rough, M::seIterationLimit,
+       FormatText(AtLimit, {LoadString(20477)})},
+      {"Hooke-Jeeves without restarts", 0, true, 0, 10000, Bowl, M::seRestartLimit,
+       FormatText(AtLimit, {LoadString(20478)})},
+      {"Nelder-Mead at 7 trial points", 1, true, 100, 7, Bowl, M::seTrialLimit, "%s"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TOptimumCalculation P;
+    *P.Parameters.Add() = {"m.x", 0.01, 1.5, {false, -2, false, 2}};
+    *P.Parameters.Add() = {"m.y", 0.01, -1.5, {false, -2, false, 2}};
+    P.MethodChoice = C.Choice;
+    P.NMUseParCoin = P.CUseParCoin = C.ParameterTest;
+    P.ComplexPointCount = 4;
+    P.ComplexSeed = 1;
+    ASSERT_TRUE(P.CreateMethod());
+    P.Method->RestartLimit = C.RestartLimit;
+    P.Method->TrialLimit = C.TrialLimit;
+    P.Method->OnEvaluate = C.F;
+    P.Method->Execute();
+    EXPECT_EQ(P.Method->SearchEnd, C.End);
+    if (C.Text.empty()) {
+      EXPECT_GT(P.Method->CheckEvaluations, 0);
+      EXPECT_EQ(P.EndText(),
+                FormatText(LoadString(20475), {std::to_string(P.Method->CheckEvaluations)}));
+    } else if (C.Text == "%s") {
+      EXPECT_GE(P.Method->TrialCount, 7);
+      EXPECT_EQ(P.EndText(), FormatText(LoadString(20474), {std::to_string(P.Method->TrialCount)}));
+    } else {
+      EXPECT_EQ(P.EndText(), C.Text);
+    }
   }
 }
 

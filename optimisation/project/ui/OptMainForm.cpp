@@ -73,6 +73,8 @@ constexpr int32_t TextInfinity = 20313;
 constexpr int32_t TextSeparator = 20319;
 constexpr int32_t TextDone = 20321;
 constexpr int32_t TextStopped = 20327;
+constexpr int32_t TextEndedAtLimit = 20480;
+constexpr int32_t TextDoneUnconfirmed = 20481;
 constexpr int32_t TextPointsHint = 20332;
 constexpr int32_t TextCaption = 20378;
 constexpr int32_t TextTwoParameters = 20436;
@@ -633,9 +635,19 @@ void TFormOptMain::btnStartClick() {
   btnStop->setEnabled(false);
   // A stop request of the model library stops the search too.
   Stopped = Stopped || Project->StopRequested || (Project->Method && Project->Method->Stopped);
-  if (Ran && !Stopped) {
+  if (Ran && !Stopped && Project->Method) {
+    // Only an end checked as an optimum is the search's own end; one at a
+    // limit of the method or without the parameter test says so with the
+    // best point found.
     QApplication::beep();
-    Box(LoadString(TextDone), mtInformation);
+    using M = TCustomOptimizationMethod;
+    const M::TSearchEnd End = Project->Method->SearchEnd;
+    if (End == M::seOptimum)
+      Box(LoadString(TextDone), mtInformation);
+    else if (End == M::seUnconfirmed)
+      Box(LoadString(TextDoneUnconfirmed) + "\n\n" + Project->ResultText(), mtInformation);
+    else
+      Box(LoadString(TextEndedAtLimit) + "\n\n" + Project->ResultText(), mtWarning);
   }
   Project->Method.reset();
 }

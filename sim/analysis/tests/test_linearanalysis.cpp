@@ -441,6 +441,34 @@ TEST_F(LinearAnalysisTest, SpringChainHasItsClosedFormFrequenciesAndModes) {
   DeleteVector(Im);
 }
 
+// The mode shapes of the same chain from the symmetric solver: every mode
+// j is sin(i j pi / 6) scaled by its largest element, the fourth (w^2 =
+// 3k/m) exactly (1, -1, 0, 1, -1) up to its sign.
+TEST_F(LinearAnalysisTest, SpringChainModeShapesAreItsClosedForms) {
+  TSimSubsystem& S = Open("chain5");
+  ASSERT_EQ(S.NCoords, 5);
+  std::vector<double> Freq;
+  std::vector<std::vector<double>> Modes;
+  ASSERT_TRUE(CalcLinearizedMatrices(1, Freq, &Modes, true)) << Log();
+  const double k = 100, m = 1;
+  const double Pi = std::acos(-1.0);
+  ASSERT_EQ(Freq.size(), 5u);
+  ASSERT_EQ(Modes.size(), 5u);
+  for (size_t j = 1; j <= 5; ++j) {
+    EXPECT_NEAR(Freq[j - 1] / (2 * std::sqrt(k / m) * std::sin(double(j) * Pi / 12)), 1.0, 1e-6)
+        << j;
+    std::vector<double> u(5);
+    double Largest = 0;
+    for (size_t i = 1; i <= 5; ++i) {
+      u[i - 1] = std::sin(double(i * j) * Pi / 6);
+      if (std::fabs(u[i - 1]) > std::fabs(Largest) + 1e-9) Largest = u[i - 1];
+    }
+    const double Sign = Modes[j - 1][0] * u[0] > 0 ? 1 : -1;
+    for (size_t i = 0; i < 5; ++i)
+      EXPECT_NEAR(Modes[j - 1][i], Sign * u[i] / std::fabs(Largest), 1e-6) << "mode " << j;
+  }
+}
+
 // Undamped: the state matrix's eigenvalues are +-i w with
 // w^2 = (g / l)(2 -+ sqrt 2).
 TEST_F(LinearAnalysisTest, StateMatrixOfTheDoublePendulumHasItsFrequencies) {

@@ -30,6 +30,7 @@
 #include <QTreeWidgetItem>
 #include <QWidget>
 
+#include <cstdlib>
 #include <numbers>
 
 #include "apps/common/ui/ElemListFrm.h"
@@ -251,6 +252,12 @@ TEST_F(OptMainForm, PowellFindsTheStiffnessAndStopStops) {
   EXPECT_NE(Text.find(LoadString(20324)), std::string::npos) << Text;
   EXPECT_NE(Text.find("task.k = "), std::string::npos) << Text;
   EXPECT_EQ(Text.find(LoadString(20327)), std::string::npos);
+  // The end was checked by the descent from it, whose evaluations the
+  // protocol counts.
+  const std::string Checked = LoadString(20475);
+  const size_t At = Text.find(Checked.substr(0, Checked.find("%s")));
+  ASSERT_NE(At, std::string::npos) << Text;
+  EXPECT_GT(std::atoi(Text.c_str() + At + Checked.find("%s")), 0) << Text.substr(At);
   EXPECT_TRUE(Boxed(Boxes(), 20321));
   EXPECT_EQ(P.Method, nullptr);
   EXPECT_TRUE(W->btnStart->isEnabled());

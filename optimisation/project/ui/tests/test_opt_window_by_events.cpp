@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -17,8 +18,11 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "foundation/LangTable.h"
 #include "optimisation/project/ui/OptMainForm.h"
@@ -104,6 +108,86 @@ TEST_F(OptWindowByEvents, TheRunButtonsAndTheProtocolMenuByTheMouse) {
   QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(Clear).center());
   QApplication::processEvents();
   EXPECT_TRUE(Memo(*W).empty());
+}
+
+// How a search ended is what the window and the protocol say, each driven
+// by the mouse: Nelder-Mead chosen by its radio button and its parameter
+// test switched off in the method dialog (its tab and box clicked) ends by
+// the values' agreement: the box and the protocol say the point is not
+// confirmed as an optimum, with the best point. Hooke-Jeeves at a limit of
+// its method (the trial points, lowered for the test so that the run is
+// short) says that it stopped at its limit, with the best point, and no
+// "Оптимизация закончена".
+TEST_F(OptWindowByEvents, ASearchNotEndedAtACheckedOptimumSaysSo) {
+  MakeTask(Temp.Path / "opt" / "task", vPlain);
+  MakeOptimumProject(Temp.Path / "opt");
+  std::unique_ptr<TFormOptMain> W(OpenOptProjectWindow((Temp.Path / "opt").string()));
+  ASSERT_NE(W, nullptr);
+  TOptimumCalculation& P = *W->Project;
+  W->resize(900, 620);
+  W->show();
+  QApplication::processEvents();
+  ClickTab(W->PageControlMain, W->PageControlMain->indexOf(W->tsRun));
+  ASSERT_EQ(W->PageControlMain->currentWidget(), W->tsRun);
+  auto BoxStarting = [](const std::vector<std::string>& B, int32_t Text) {
+    for (const std::string& T : B)
+      if (T.rfind(LoadString(Text), 0) == 0) return T;
+    return std::string();
+  };
+
+  ClickControl(W->MethodItems[1]);
+  EXPECT_EQ(P.MethodChoice, 1);
+  ASSERT_TRUE(P.NMUseParCoin);
+  bool Unchecked = false;
+  QTimer::singleShot(0, [&] {
+    auto* D = dynamic_cast<TFormOptMethodParameters*>(QApplication::activeModalWidget());
+    if (D == nullptr) {
+      if (QWidget* M = QApplication::activeModalWidget()) M->close();
+      return;
+    }
+    ClickTab(D->PageControl, D->PageControl->indexOf(D->tsNelderMead));
+    QApplication::processEvents();
+    ClickControl(D->cbNMUseParamStop);
+    Unchecked = !D->cbNMUseParamStop->isChecked();
+    ClickControl(D->btnOK);
+  });
+  ClickControl(W->btnMethodParam);
+  ASSERT_TRUE(Unchecked);
+  EXPECT_FALSE(P.NMUseParCoin);
+  Boxes();
+  W->miProtocolClearClick();
+  ClickControl(W->btnStart);
+  EXPECT_FALSE(W->Stopped);
+  std::vector<std::string> B = Boxes();
+  EXPECT_FALSE(Boxed(B, 20321));
+  std::string Box = BoxStarting(B, 20481);
+  EXPECT_FALSE(Box.empty()) << ::testing::PrintToString(B);
+  EXPECT_NE(Box.find("task.k = "), std::string::npos) << Box;
+  std::string Text = Memo(*W);
+  EXPECT_NE(Text.find(LoadString(20479)), std::string::npos) << Text;
+  EXPECT_NE(Text.find(LoadString(20324)), std::string::npos) << Text;
+  EXPECT_EQ(Text.find(LoadString(20475).substr(0, 40)), std::string::npos) << Text;
+
+  ClickControl(W->MethodItems[0]);
+  EXPECT_EQ(P.MethodChoice, 0);
+  P.OnEvaluated = [&](const TOptDoubleArray&, double) {
+    if (P.Method) P.Method->TrialLimit = 6;
+  };
+  W->miProtocolClearClick();
+  ClickControl(W->btnStart);
+  B = Boxes();
+  EXPECT_FALSE(Boxed(B, 20321));
+  Box = BoxStarting(B, 20480);
+  EXPECT_FALSE(Box.empty()) << ::testing::PrintToString(B);
+  EXPECT_NE(Box.find("task.k = "), std::string::npos) << Box;
+  Text = Memo(*W);
+  const std::string Limit = LoadString(20474);
+  const size_t Count = Limit.find("%s");
+  const size_t At = Text.find(Limit.substr(0, Count));
+  ASSERT_NE(At, std::string::npos) << Text;
+  EXPECT_GE(std::atoi(Text.c_str() + At + Count), 6) << Text.substr(At);
+  EXPECT_NE(Text.find(Limit.substr(Count + 2)), std::string::npos) << Text;
+  EXPECT_NE(Text.find(LoadString(20324)), std::string::npos) << Text;
 }
 
 // The response-surface window of a saved project of nine points: "Запустить"

@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -29,6 +31,7 @@
 #include "optimisation/project/ui/SurfaceExport.h"
 #include "optimisation/surfaces/Approximation.h"
 #include "platform/Text.h"
+#include "platform/ui/tests/RealEvents.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/binding/MainObject.h"
 #include "sim/shell/SimulatorOptions.h"
@@ -249,6 +252,60 @@ TEST_F(ExportStyleDialog, StoredValuesComeBackInANewDialog) {
   SimulatorOptions() = Saved;
 }
 
+// The style dialog as a user drives it, in its shown window: the list
+// layout and the manual format by a click on their radio buttons, the
+// comments box by a click on its mark, the format and the separator by the
+// arrow key in their combo boxes, the precision and the digits by the arrow
+// keys in their spin boxes; "OK" clicked takes every value, "Отмена"
+// clicked in a second dialog rejects it (its caller keeps its style).
+TEST_F(ExportStyleDialog, ItsControlsTakeClicksAndKeys) {
+  EnsureWidgetApp();
+  TFormTableExportStyle D;
+  D.SetStyle(TExportSurfaceStyle());
+  D.show();
+  QApplication::processEvents();
+  ClickControl(D.RadioBtnXYZ);
+  EXPECT_TRUE(D.RadioBtnXYZ->isChecked());
+  ClickControl(D.chkAddComments);
+  EXPECT_FALSE(D.chkAddComments->isChecked());
+  ClickControl(D.btnManual);
+  ASSERT_TRUE(D.cbFormat->isEnabled());
+  struct TKeys {
+    QWidget* W;
+    Qt::Key Key;
+    int Times;
+  };
+  const TKeys Keys[] = {{D.cbFormat, Qt::Key_Down, 2},
+                        {D.sePrecision, Qt::Key_Down, 2},
+                        {D.seDigits, Qt::Key_Up, 1},
+                        {D.comboSeparator, Qt::Key_Down, 1}};
+  for (const TKeys& K : Keys) {
+    K.W->setFocus();
+    for (int i = 0; i < K.Times; ++i) QTest::keyClick(K.W, K.Key);
+  }
+  EXPECT_EQ(D.lbFormattedNumberExample->text(), "12345.67890");
+  ClickControl(D.btnOK);
+  EXPECT_EQ(D.result(), QDialog::Accepted);
+  const TExportSurfaceStyle& S = D.Style;
+  EXPECT_EQ(S.Layout, 1);
+  EXPECT_FALSE(S.AddComments);
+  EXPECT_FALSE(S.AutoFormat);
+  EXPECT_EQ(S.NumberFormat, 2);
+  EXPECT_EQ(S.Precision, 6);
+  EXPECT_EQ(S.Digits, 5);
+  EXPECT_EQ(S.Separator, " ");
+
+  TFormTableExportStyle E;
+  E.SetStyle(S);
+  E.show();
+  QApplication::processEvents();
+  ClickControl(E.RadioBtnTable);
+  ClickControl(E.chkAddComments);
+  ClickControl(E.btnCancel);
+  EXPECT_EQ(E.result(), QDialog::Rejected);
+  EXPECT_FALSE(E.isVisible());
+}
+
 class SurfacePage : public SpringMassTask {
  protected:
   void SetUp() override {
@@ -376,6 +433,72 @@ TEST_F(SurfacePage, ExportsTheFittedSurfaceOfTheDesign) {
   EXPECT_EQ(Page.sgRestParams->item(1, 1)->text(), "abc");
   Page.sgRestParams->item(1, 1)->setText("1.5");
   EXPECT_TRUE(Page.sgRestParamsSelectCell(1, 0));
+}
+
+// The surface page as a user drives it in its shown window: the criterion
+// clicked in the picker, the points per axis set by the arrow key, the style
+// dialog opened by "Настройки..." with its comments box clicked off and
+// "OK" clicked, and "Экспорт поверхности в ..." clicked with "буфер обмена"
+// clicked in its menu: the clipboard holds the table without comments.
+TEST_F(SurfacePage, ItsControlsTakeClicksAndKeys) {
+  const fs::path Folder = Temp.Path / "prelim";
+  MakeTask(Folder / "task", vMass);
+  MakePreliminaryProject(Folder);
+  TPreliminaryAnalysisProject P;
+  ASSERT_TRUE(P.OpenProject(Folder));
+  ASSERT_TRUE(P.Run());
+  P.EvaluateKeyPoints();
+  ASSERT_TRUE(P.ComputeApproximation());
+  const TSimulatorOptions Saved = SimulatorOptions();
+
+  TSurfacePage Page;
+  Page.ExportStyle = TExportSurfaceStyle();
+  Page.ShowSurfacePage(&P);
+  Page.resize(700, 520);
+  Page.show();
+  QApplication::processEvents();
+  QTreeWidgetItem* Criterion =
+      Page.CriterionPicker->findItems("Частота", Qt::MatchExactly | Qt::MatchRecursive)[0];
+  Page.CriterionPicker->scrollToItem(Criterion);
+  QApplication::processEvents();
+  QTest::mouseClick(Page.CriterionPicker->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    Page.CriterionPicker->visualItemRect(Criterion).center());
+  EXPECT_EQ(Page.CriterionPicker->currentItem(), Criterion);
+  EXPECT_TRUE(Page.btnExportTo->isEnabled());
+  Page.sePointsNumber->setFocus();
+  for (int i = 0; i < 40 && Page.sePointsNumber->value() > 3; ++i)
+    QTest::keyClick(Page.sePointsNumber, Qt::Key_Down);
+  EXPECT_EQ(Page.sePointsNumber->value(), 3);
+
+  bool Answered = false;
+  QTimer::singleShot(0, [&] {
+    auto* D = dynamic_cast<TFormTableExportStyle*>(QApplication::activeModalWidget());
+    if (D == nullptr) {
+      if (QWidget* M = QApplication::activeModalWidget()) M->close();
+      return;
+    }
+    ClickControl(D->chkAddComments);
+    Answered = !D->chkAddComments->isChecked();
+    ClickControl(D->btnOK);
+  });
+  ClickControl(Page.btnStyle);
+  ASSERT_TRUE(Answered);
+  EXPECT_FALSE(Page.ExportStyle.AddComments);
+
+  QApplication::clipboard()->clear();
+  ClickControl(Page.btnExportTo);
+  QApplication::processEvents();
+  auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(Menu, nullptr);
+  QAction* Clip = Menu->findChild<QAction*>("miExportToClipboard");
+  ASSERT_NE(Clip, nullptr);
+  QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(Clip).center());
+  QApplication::processEvents();
+  TStrings Text;
+  ASSERT_TRUE(Page.ExportText(Text));
+  ASSERT_EQ(Text.size(), 4u);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), JoinedLines(Text));
+  SimulatorOptions() = Saved;
 }
 
 }  // namespace
