@@ -336,6 +336,42 @@ INSTANTIATE_TEST_SUITE_P(Rows, RailwayEnergyFamily, ::testing::ValuesIn(FamilyRo
                            return RowName(I.param);
                          });
 
+// The coupled wheels coasting at 10 m/s on straight even track for ten
+// minutes (Park, error 1e-6, as the report ran them) keep their speed: its
+// mean over the last 50 s lies within 1e-5 m/s of its mean over the first
+// 50 s (measured 1.5e-8 m/s; while Park formed its rates from sums of the
+// absolute coordinates, +5.3e-5 m/s). A run of 15 s in the plain build,
+// which it alone takes.
+TEST_F(RailwayModelRuns, TheCoupledWheelsCoastTenMinutesAtTheirSpeed) {
+  if (SanitizerBuild) GTEST_SKIP() << "a long run, in the plain build only";
+  const TFamilyModel& M = FamilyModel("coupled");
+  if (BuiltFamilyModel(M).empty()) GTEST_SKIP() << "the model library was not built";
+  std::vector<std::vector<float>> F;
+  Run(M, "coast", 10, 0, false, false, 600, F, {}, "method = park;", 1e-6);
+  ASSERT_EQ(F.size(), 30001u);
+  // The frame's coordinates: six of the frame's joint, the axle's spin and
+  // two of each wheel; the rate of the first, the travel, follows them.
+  constexpr size_t Coordinates = 11, Travel = 1 + Coordinates;
+  ASSERT_GT(F[0].size(), 3 * Coordinates);
+  ASSERT_FLOAT_EQ(F[0][Travel], 10);
+  double First = 0, Last = 0, NFirst = 0, NLast = 0;
+  for (const std::vector<float>& R : F) {
+    if (R[0] <= 50) {
+      First += R[Travel];
+      ++NFirst;
+    }
+    if (R[0] >= F.back()[0] - 50) {
+      Last += R[Travel];
+      ++NLast;
+    }
+  }
+  First /= NFirst;
+  Last /= NLast;
+  RecordProperty("speed_change", Num(Last - First));
+  EXPECT_NEAR(F.back()[1], 6000, 1);
+  EXPECT_NEAR(Last, First, 1e-5);
+}
+
 // Climbing the cant costs kinetic energy: the pitch-locked wheelset (1200 kg,
 // its axle's moment of inertia 60 kg m^2 on a radius of 0.45 m), centred at
 // 10 m/s on even track, climbs a cant of 0.05 m over 40 m into a curve of
