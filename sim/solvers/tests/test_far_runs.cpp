@@ -16,6 +16,7 @@
 #include "OscillatorModel.h"
 #include "SolverTestSupport.h"
 #include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/LinearModel.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
 
@@ -117,6 +118,84 @@ TEST_P(FarRuns, ABodyCoastingFarFromTheOriginKeepsItsSpeed) {
 INSTANTIATE_TEST_SUITE_P(Methods, FarRuns, ::testing::ValuesIn(Methods),
                          [](const ::testing::TestParamInfo<TMethodRow>& I) {
                            return std::string(I.param.Name);
+                         });
+
+}  // namespace
+
+namespace {
+
+// The constant-step methods of the linear frame (Runge-Kutta 4 and Gear 2,
+// step 0.005) on a free coordinate of a linear model coasting at 10 for 100
+// from X: the same rule (both step the velocity on its own values and add
+// increments to the coordinate, so its rate never comes from the
+// coordinate's absolute values). Park, which the linear frame takes too, is
+// the step of the non-linear frame's table.
+class FarLinearRuns : public BatchLogTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    BatchLogTest::SetUp();
+    FSaved = IntegrationSettings;
+    ClearRunCode();
+  }
+  void TearDown() override {
+    IntegrationSettings = FSaved;
+    BatchLogTest::TearDown();
+  }
+
+ private:
+  TIntegrationSettings FSaved;
+};
+
+TEST(FarRunsTable, ListsEveryConstantStepMethodOfTheLinearFrame) {
+  TModelKindFlags Kind;
+  Kind.Linear = true;
+  for (const std::string& W : RunnableMethodWords(Kind)) {
+    EXPECT_TRUE(W == "r-k" || W == "gear" || W == "park") << W;
+  }
+}
+
+TEST_P(FarLinearRuns, AFreeCoordinateFarFromTheOriginKeepsItsRate) {
+  for (double X : {0.0, 1e4, 1e5, 1e6}) {
+    SCOPED_TRACE(testing::Message() << "from " << X);
+    IntegrationSettings = TIntegrationSettings{};
+    TModelKindFlags Kind;
+    Kind.Linear = true;
+    IntegrationSettings.Model = Kind;
+    ASSERT_TRUE(ReadIntegrKey("method", GetParam()));
+    IntegrationSettings.EndTime = 100;
+    IntegrationSettings.OutputStep = 0.02;
+    IntegrationSettings.ConstantStep = 0.005;
+    TLinearModel L;
+    L.Resize(1, 1);
+    L.InverseMass = {0.5};
+    L.Forces = [](double, const double*, const double*, double* F) { F[0] = 0; };
+    L.Q[0] = X;
+    L.V[0] = 10;
+    TBdfTree Tree;
+    TRunModel Run;
+    Run.Trees.push_back(&Tree);
+    Run.Linear = true;
+    Run.LinearModel = &L;
+    Run.States.push_back(
+        TSubsystemState{1, 1, L.Q.data(), L.V.data(), L.Qp.data(), L.Vp.data(), nullptr});
+    double dq = 0, dv = 0;
+    size_t Points = 0;
+    Run.OutputPoint = [&](double t) {
+      ++Points;
+      dq = std::max(dq, std::fabs(L.Q[0] - X - 10 * t));
+      dv = std::max(dv, std::fabs(L.V[0] - 10));
+    };
+    ASSERT_EQ(RunIntegration(Run, RunModeFull), 0) << Log();
+    ASSERT_EQ(Points, 5001u);
+    const double Ulp = (X + 1000) * 0x1p-52;
+    EXPECT_LE(dv, 100 * Ulp);
+    EXPECT_LE(dq, 20000 * Ulp);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, FarLinearRuns, ::testing::Values("r-k", "gear"),
+                         [](const ::testing::TestParamInfo<const char*>& I) {
+                           return std::string(I.param == std::string("r-k") ? "rk" : I.param);
                          });
 
 }  // namespace
