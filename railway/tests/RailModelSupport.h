@@ -74,6 +74,27 @@ inline void SetRailStart(const std::filesystem::path& Folder, const std::string&
       ReplaceInFile(E.path(), R"(y0=[^;]*;)", "y0=" + Y0 + ";");
 }
 
+// Sets in the model folder Folder, its sub-model folders too, the start X
+// along the track of every six-degree joint (its "x0"); a test failure
+// where a description with such a joint has none.
+inline void SetRailDistance(const std::filesystem::path& Folder, const std::string& X) {
+  const std::regex Start(R"(with jnt6dof;[\s\S]*?\bx0=([^;]*);)");
+  for (const auto& E : std::filesystem::recursive_directory_iterator(Folder)) {
+    if (E.path().filename() != "input.dat") continue;
+    const std::string Old = ReadModelText(E.path());
+    if (Old.find("jnt6dof") == std::string::npos) continue;
+    std::string New;
+    size_t From = 0;
+    for (std::sregex_iterator M(Old.begin(), Old.end(), Start), End; M != End; ++M) {
+      const size_t At = size_t(M->position(1));
+      New += Old.substr(From, At - From) + X;
+      From = At + size_t(M->length(1));
+    }
+    EXPECT_NE(From, 0u) << "no x0 in " << E.path();
+    std::ofstream(E.path(), std::ios::binary) << New + Old.substr(From);
+  }
+}
+
 // A model's folder (tests/data/<Name>, with the profiles and the
 // configuration of wheelset_cone) with its library, generated once per
 // test program, or once per test run where the programs share their builds

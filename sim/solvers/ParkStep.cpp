@@ -44,8 +44,10 @@ void ApplyCorrections(TBdfTree& T, double VelocityFactor) {
 // from the three newest, into slot 2; the old slots 2 and 3 move down.
 void ParkHalveHistory(TBdfTree& T) {
   for (TBdfMember& m : T.Members) {
-    for (int32_t j = 0; j < 2 * m.N; ++j)
-      m.Table[4][j] = 0.375 * m.Table[1][j] + 0.75 * m.Table[2][j] - 0.125 * m.Table[3][j];
+    for (int32_t j = 0; j < 2 * m.N; ++j) {
+      const double y0 = m.Table[1][j], y1 = m.Table[2][j], y2 = m.Table[3][j];
+      m.Table[4][j] = y1 + (0.375 * (y0 - y1) - 0.125 * (y2 - y1));
+    }
     std::swap(m.Table[2], m.Table[4]);
     std::swap(m.Table[3], m.Table[4]);
   }
@@ -126,10 +128,16 @@ bool StartPhase(TBdfTree& T) {
         SetRunCode(RunCodeDiverged);
         return true;
       }
-      if (c > tol || (k > 1 && 0.5 * c > prev)) return restart(false);
+      if (c > tol) return restart(false);
+      // A second correction below the acceptance bound passes whatever its
+      // ratio to the first: at a state the iteration has reached (a model
+      // at rest, a start just assembled) both are rounding noise, which may
+      // double from one iteration to the next at every substep.
+      const bool settled = k == 2 && c < 0.01 * tol;
+      if (!settled && k > 1 && 0.5 * c > prev) return restart(false);
       prev = c;
       if (k > S.ParkMaxIterConst) return restart(true);
-      if (k == 2 && c < 0.01 * tol) break;
+      if (settled) break;
     }
     T.Order = 2;
     for (TBdfMember& m : T.Members) {
@@ -210,24 +218,30 @@ void ParkStep(TBdfTree& T, int32_t Method) {
                    *x3 = m.Table[4].data();
       const double *v0 = x0 + N, *v1 = x1 + N, *v2 = x2 + N;
       for (int32_t j = 0; j < N; ++j) {
-        const double medium = 3 * x0[j] - 3 * x1[j] + x2[j];
-        double xp = medium;
+        // Every formula on the differences of the history: a coordinate
+        // far from the origin (a distance travelled, an angle turned)
+        // loses in a sum of its absolute values what its rate is made of.
+        const double d1 = x0[j] - x1[j], d2 = x1[j] - x2[j], d3 = x2[j] - x3[j];
+        const double medium = 2 * d1 - d2;  // 3 x0 - 3 x1 + x2, less x0
+        double dp = medium;                 // the predictor, less x0
         if (park) {
           if (S.ParkPredict == 0 && T.ParkStepCount >= 2)
-            xp = 4 * x0[j] - 6 * x1[j] + 4 * x2[j] - x3[j];
+            dp = 3 * d1 - 3 * d2 + d3;  // 4 x0 - 6 x1 + 4 x2 - x3, less x0
           else if (S.ParkPredict == 2)
-            xp = x0[j] + h * v0[j];
-          const double xP = 1.5 * x0[j] - 0.6 * x1[j] + 0.1 * x2[j] +
-                            h * (0.9 * v0[j] - 0.36 * v1[j] + 0.06 * v2[j]);
-          m.Vp[j] = (10 * xp - 15 * x0[j] + 6 * x1[j] - x2[j]) / (6 * h);
-          m.R[0][j] = xP - xp;
+            dp = h * v0[j];
+          // x_P - x0: 1.5 x0 - 0.6 x1 + 0.1 x2 + h (...), less x0.
+          const double dP = 0.5 * d1 - 0.1 * d2 + h * (0.9 * v0[j] - 0.36 * v1[j] + 0.06 * v2[j]);
+          // (10 xp - 15 x0 + 6 x1 - x2) / (6 h).
+          m.Vp[j] = (10 * dp - 5 * d1 + d2) / (6 * h);
+          m.R[0][j] = dP - dp;
         } else {
-          m.Vp[j] = (3 * xp - 4 * x0[j] + x1[j]) / (2 * h);
-          m.R[0][j] =
-              -(x2[j] - (8.0 / 3) * x1[j] + (5.0 / 3) * x0[j]) - (v1[j] - 4 * v0[j]) * (2 * h / 9);
+          // (3 xp - 4 x0 + x1) / (2 h); x_G - xp with x2 - 8/3 x1 + 5/3 x0
+          // = 5/3 (x0 - x1) - (x1 - x2).
+          m.Vp[j] = (3 * dp - d1) / (2 * h);
+          m.R[0][j] = -((5.0 / 3) * d1 - d2) - (v1[j] - 4 * v0[j]) * (2 * h / 9);
         }
-        m.Qp[j] = xp;
-        m.Sq[j] = medium;  // the extrapolation of the error estimate
+        m.Qp[j] = x0[j] + dp;
+        m.Sq[j] = x0[j] + medium;  // the extrapolation of the error estimate
         m.R[1][j] = m.R[2][j] = 0;
       }
     }

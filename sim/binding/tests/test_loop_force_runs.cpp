@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "model/tests/ModelFileTestUtil.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/tests/BindingTestSupport.h"
+#include "sim/solvers/tests/MethodWords.h"
 
 namespace fs = std::filesystem;
 
@@ -335,4 +337,99 @@ TEST(FixationFile, TheRunsStartAssemblyHoldsTheCoordinatesTheFileMarks) {
   EXPECT_FLOAT_EQ(Crank[1], float(q1));
   EXPECT_NEAR(Crank[3], Pushed, 1e-6);
   EXPECT_EQ(FirstFrame(std::string("\0\0\1\0", 4)), Free);
+}
+
+// The slider-crank of the report, in a folder named scfix: last.xv puts its
+// crank at 30 degrees, its crank pin at -30 degrees and its guide at 0.45,
+// where the loop does not close, and scfix.fix holds the guide (bytes 0 0 1).
+// Every method of the non-linear frame (by its word, with the null-space
+// method and the direct one) starts from the start the assembly closes:
+// the crank turned to cos q1 = (x^2 + r^2 - l^2) / (2 x r), 54.31467
+// degrees. At rest it stays there (Park and the non-linear Gear ended at
+// once with code 18, "the step became too small": at a start the assembly
+// has reached, their start phase took the rounding noise of two
+// corrections, doubling from one to the next, for divergence and halved
+// its substep without end, at every error from 1e-5 to 1e-9). With the
+// slider at 0.1 m/s (held with its coordinate) the crank starts at the rate
+// the loop gives it, x' / (dx/dq1), and the mechanism moves with nothing
+// acting in its plane: its loop stays closed, its rates follow the loop
+// (Park's and Gear's rates, formed by their difference formulas, to 3.5e-4
+// of the speed at that error) and its kinetic energy, summed by hand from
+// its bodies, stays at its start within the method's own damping (Park and
+// Gear lose 2e-4 of it in a second).
+TEST(FixationFile, EveryMethodStartsFromTheAssemblyTheFileHoldsAndMovesFromIt) {
+  const std::set<std::string> Words = RunnableMethodWords(TModelKindFlags{});
+  const std::set<std::string> Listed{"bdf", "abm", "park", "gearnl"};
+  EXPECT_EQ(Words, Listed) << "a method word of the non-linear frame missing from the table";
+  TTempFolder Temp;
+  const fs::path F = Temp.Path / "scfix";
+  fs::copy(GeneratedExample("slider_crank"), F, fs::copy_options::recursive);
+  const std::string Fix("\0\0\1", 3);
+  std::ofstream(F / "scfix.fix", std::ios::binary) << Fix;
+  const double r = 0.1, l = 0.4, x = 0.45, Pi = std::acos(-1.0);
+  const double Turned = std::acos((x * x + r * r - l * l) / (2 * x * r));
+  // The slider's position and its rate over the crank's for crank angle q.
+  auto Slider = [&](double q) {
+    return r * std::cos(q) + std::sqrt(l * l - r * r * std::sin(q) * std::sin(q));
+  };
+  auto SliderRate = [&](double q) {
+    const double s = std::sin(q), c = std::cos(q);
+    return -r * s - r * r * s * c / std::sqrt(l * l - r * r * s * s);
+  };
+  // The kinetic energy: the crank about its bearing (its centre 0.05 from
+  // it), the rod (1 kg, 0.013 kg m^2 about its centre) from its centre's
+  // velocity and its angle q1 + q2, the 2 kg slider.
+  auto Kinetic = [&](const float* q, const float* v) {
+    const double th = double(q[0]) + q[1], w1 = v[0], wt = double(v[0]) + v[1];
+    const double vx = -r * std::sin(q[0]) * w1 - 0.5 * l * std::sin(th) * wt;
+    const double vy = r * std::cos(q[0]) * w1 + 0.5 * l * std::cos(th) * wt;
+    return 0.5 * (0.0005 + 0.5 * 0.05 * 0.05) * w1 * w1 + 0.5 * (vx * vx + vy * vy) +
+           0.5 * 0.013 * wt * wt + 0.5 * 2 * double(v[2]) * v[2];
+  };
+  constexpr size_t Frames = 51;
+  // Each method at rest at the ends of the errors of the report, and moving
+  // with the null-space method and the direct one.
+  struct TRow {
+    double Speed, Error;
+    const char* Inverse;
+  };
+  const TRow Rows[] = {
+      {0, 1e-5, ""}, {0, 1e-9, ""}, {0.1, 1e-6, ""}, {0.1, 1e-6, " inverse = true;"}};
+  for (const std::string& Word : Listed)
+    for (const auto& [Speed, Error, Inverse] : Rows) {
+      SCOPED_TRACE(Word + Inverse + " error " + std::to_string(Error) + " slider speed " +
+                   std::to_string(Speed));
+      const double qv[8] = {Pi / 6, -Pi / 6, x, 0, 0, 0, Speed, 0};
+      std::ofstream(F / "last.xv", std::ios::binary)
+          << "xv4" << std::string(reinterpret_cast<const char*>(qv), sizeof qv);
+      std::ostringstream Settings;
+      Settings << "tout = 0.5; step = 0.01; error = " << Error << "; method = " << Word << ";"
+               << Inverse << "\n";
+      const std::vector<std::vector<float>> Run =
+          RecordingFrames(RunBatchRecording(F, Settings.str()), Frames);
+      ASSERT_EQ(Run.size(), Frames) << ReadAll(F.string() + ".sim.log");
+      EXPECT_EQ(ReadAll(F / "scfix.fix"), Fix);
+      const float* q0 = Run[0].data() + 1;
+      const float* v0 = q0 + 4;
+      EXPECT_FLOAT_EQ(q0[2], float(x));
+      EXPECT_NEAR(q0[0], Turned, 1e-6);
+      EXPECT_FLOAT_EQ(v0[2], float(Speed));
+      EXPECT_NEAR(v0[0], Speed / SliderRate(Turned), 1e-5);
+      const double E0 = Kinetic(q0, v0);
+      double Turn = 0;
+      for (const std::vector<float>& R : Run) {
+        const float* q = R.data() + 1;
+        const float* v = q + 4;
+        EXPECT_NEAR(q[2], Slider(q[0]), 1e-6) << "loop open at t = " << R[0];
+        EXPECT_NEAR(v[2], SliderRate(q[0]) * v[0], 1e-3 * Speed + 1e-6)
+            << "rates off the loop at " << R[0];
+        EXPECT_LE(Kinetic(q, v), E0 * (1 + 1e-5) + 1e-12) << "energy gained at t = " << R[0];
+        EXPECT_GE(Kinetic(q, v), E0 * (1 - 1e-3)) << "energy lost at t = " << R[0];
+        Turn = std::max(Turn, double(std::fabs(q[0] - q0[0])));
+      }
+      if (Speed == 0)
+        EXPECT_LT(Turn, 1e-6);
+      else
+        EXPECT_GT(Turn, 0.5);
+    }
 }
