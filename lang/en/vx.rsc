@@ -1340,3 +1340,4 @@ $ The language of the table (the language code of Qt's translation files)
 93504=The control panel file ends without "with end;": it was probably cut, and the panel is not read
 93505=The control panel file holds more text after "with end;": the panel is not read
 93506=The model has no identifier %s: the panel's item changes nothing
+93507=The control panel file holds a NUL byte: the panel is not read
