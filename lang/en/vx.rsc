@@ -1341,3 +1341,5 @@ $ The language of the table (the language code of Qt's translation files)
 93505=The control panel file holds more text after "with end;": the panel is not read
 93506=The model has no identifier %s: the panel's item changes nothing
 93507=The control panel file holds a NUL byte: the panel is not read
+93508=The results of the list %s were recorded by a run that did not finish: they end at the last point written
+93509=the run did not finish

@@ -640,4 +640,44 @@ TEST_F(RunEndingsTest, AFileThatDoesNotReadWholeFailsTheBatchRunNamingFileAndLin
   }
 }
 
+// A run killed mid-way leaves its result rows (pend.igr) and no columns:
+// vxexport still draws what was recorded and says that the run did not
+// finish; the results of a finished run are drawn without that word.
+TEST_F(RunEndingsTest, TheResultsOfAKilledRunSayTheyAreCutShort) {
+  const fs::path Killed =
+      Model("pendulum", "k", "tout = 100000; step = 0.01; error = 1e-6; method = bdf;");
+  const fs::path Done =
+      Model("pendulum", "d", "tout = 0.5; step = 0.01; error = 1e-6; method = bdf;");
+  for (const fs::path& F : {Killed, Done})
+    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var", F / "pend.var",
+                  fs::copy_options::overwrite_existing);
+  const pid_t Pid =
+      StartInBackground(Bin("vxsimul"), {Killed.string(), "/B", "/Vpend.var"}, Temp.Path / "k.out");
+  ASSERT_GT(Pid, 0);
+  const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  std::error_code Ec;
+  while ((!fs::exists(Killed / "pend.igr") || fs::file_size(Killed / "pend.igr", Ec) < 20 * 20) &&
+         std::chrono::steady_clock::now() < Until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  kill(Pid, SIGKILL);
+  int Status = 0;
+  ASSERT_TRUE(WaitFor(Pid, Status, 60));
+  ASSERT_TRUE(fs::exists(Killed / "pend.igr")) << ReadAll(Temp.Path / "k.out");
+  ASSERT_FALSE(fs::exists(Killed / "pend.sgr"));
+  const TProcessResult Run =
+      RunAndCapture(Bin("vxsimul"), {Done.string(), "/B", "/Vpend.var"}, Temp.Path, 300000);
+  ASSERT_TRUE(Run.Ok()) << Run.Output;
+  for (const fs::path& F : {Killed, Done}) {
+    SCOPED_TRACE(F.filename().string());
+    const TProcessResult R = RunAndCapture(
+        Bin("vxexport"), {F.string(), "/Gpend.tgr", "/P" + (F / "pend.png").string()}, {}, 300000);
+    EXPECT_TRUE(R.Ok()) << R.Output;
+    EXPECT_NE(R.Output.find(": 4 curves, 800 x 600"), std::string::npos) << R.Output;
+    // Text 93508: the results of the list were recorded by a run that did
+    // not finish.
+    const std::string Said = FormatText(LoadString(93508), {(F / "pend.tgr").string()});
+    EXPECT_EQ(R.Output.find(Said) != std::string::npos, F == Killed) << R.Output;
+  }
+}
+
 }  // namespace
