@@ -3869,6 +3869,15 @@ TEST_F(SimulProgramKeptFilesTest, AFileThatDidNotReadWholeIsKeptBeforeItIsWritte
                  return Cfg;
                }),
        ModelCycle},
+      {"last.rwc, binary bytes before the curve",
+       Session(TSimProgModel::Railway, "last.rwc",
+               [](const fs::path& M) {
+                 std::string Cfg = ReadAll(M / "last.rwc");
+                 Cfg.insert(Cfg.find("with end;"), std::string("\x01\x9c\xff\x02\xfe\x80\n", 7) +
+                                                       "with curve;\n  r1=600;\n\n");
+                 return Cfg;
+               }),
+       ModelCycle},
       {".cp, an unknown key of the panel",
        [&] {
          fs::create_directories(Projects);
