@@ -567,6 +567,13 @@ void TFamily::RemoveStaleRunFiles() {
   ResultRoot.AddLeaves(L);
   for (TResultNode* N : L)
     if (N->Computed && !N->ResultName.empty()) Kept.insert(N->ResultName);
+  // The results of switched-off experiments stay in progress.xml, and
+  // their files with them.
+  if (Project)
+    for (QDomElement E = Project->ProgressRoot.firstChildElement("Experiment"); !E.isNull();
+         E = E.nextSiblingElement("Experiment"))
+      if (SameNoCase(E.firstChildElement("FamilyName").text().toStdString(), Name))
+        Kept.insert(TrimText(E.firstChildElement("FileName").text().toStdString()));
   std::vector<std::string> Stale;
   std::error_code Ec;
   fs::directory_iterator It(FolderPath(), Ec), End;
@@ -698,6 +705,31 @@ bool SameNamedValues(const std::vector<std::string>& LN, const std::vector<doubl
   return true;
 }
 }  // namespace
+
+bool TFamily::IsSwitchedOffExperiment(const std::vector<std::string>& Names,
+                                      const std::vector<double>& Values) const {
+  TIntTable All;
+  ExperimentRoot.CollectRows(All, false);
+  for (const TIntRow& Row : All) {
+    if (FindExperiment(Row) >= 0 || Row.size() != size_t(LevelCount())) continue;
+    // Every parameter of every level at the row's value is among the
+    // stored values (which also hold the identifier conditions').
+    bool Same = true;
+    for (int32_t i = 0; i < LevelCount() && Same; ++i)
+      for (const auto& P : Levels(i).Params) {
+        size_t j = 0;
+        while (j < Names.size() && !SameNoCase(Names[j], P->Name)) ++j;
+        const double X = P->Values(Row[size_t(i)]);
+        if (j == Names.size() || j >= Values.size() ||
+            std::fabs(Values[j] - X) > 1e-6 * std::fabs(X)) {
+          Same = false;
+          break;
+        }
+      }
+    if (Same) return true;
+  }
+  return false;
+}
 
 TResultNode* TFamily::TakeResultLeaf(const std::vector<std::string>& Names,
                                      const std::vector<double>& Values,

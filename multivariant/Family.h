@@ -206,6 +206,11 @@ class TFamily {
                               const std::vector<double>& ComplexValues,
                               const std::vector<std::string>& ComplexNames);
   void ClearResultLookup() { Lookup.clear(); }
+  // True when the identifier values Names = Values are those of an
+  // experiment of the family that is switched off: its stored results are
+  // kept for when it is switched on again.
+  bool IsSwitchedOffExperiment(const std::vector<std::string>& Names,
+                               const std::vector<double>& Values) const;
 
   void DeleteResults(bool WithRecordings) { ResultRoot.DeleteResultsRecursive(WithRecordings); }
   bool AllRecorded() const { return ResultRoot.AllRecorded(); }

@@ -329,6 +329,9 @@ void TMultiVariantCalculation::ReadProgressEntry(QDomElement E) {
     // The families of a project file that failed to read are not all
     // there: an element that matches nothing may be a computed experiment.
     if (ProjectFilesDamaged) return;
+    // Switching an experiment off is undone by switching it on: its
+    // results stay, element and files, and are found again then.
+    if (F && F->IsSwitchedOffExperiment(V.Names, V.Values)) return;
     E.parentNode().removeChild(E);
     if (F && IsResultNumber(FileName)) {
       std::error_code Ec;

@@ -20,6 +20,7 @@ constexpr size_t FadeStart = 100;  // samples 1..99 are zero
 constexpr size_t FadeEnd = 300;    // from sample 300 the values stand
 constexpr int32_t TextSampleNotFinite = 10191;
 constexpr int32_t TextSampleBeyondBound = 91900;
+constexpr int32_t TextSamplesNotWhole = 93500;
 // The largest deviation the fade-in's question lets pass without asking.
 constexpr double LargestDeviation = 1.0;
 }  // namespace
@@ -49,8 +50,14 @@ bool TRWIrregularity::LoadFromFile(const std::string& NameIn) {
     ReportError(CodeReadError, Name, ErrorKind::Error);
     return false;
   }
+  // Samples are 4-byte singles: an empty file, or one whose length is no
+  // whole number of samples (cut short, or not a file of samples), is
+  // refused with its name rather than read in part.
   const size_t N = Bytes.size() / 4;
-  if (N == 0) {
+  if (N == 0 || Bytes.size() % 4 != 0) {
+    LoggedMessageDlg(
+        FormatText(LoadString(TextSamplesNotWhole), {Name, std::to_string(Bytes.size())}), mtError,
+        TMsgDlgButtons{mbOK});
     FileName.clear();
     return false;
   }

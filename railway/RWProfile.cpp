@@ -26,6 +26,7 @@ constexpr int32_t TextProfileTooWide = 10173;
 constexpr double MaxProfileWidth = 1000.0;  // mm
 constexpr int32_t TextProfileInMetres = 10192, TextProfileTurnsBack = 10193;
 constexpr int32_t TextProfileNotFinite = 90994;
+constexpr int32_t TextProfileNodesAfterStop = 93501;
 constexpr int32_t TextProfileValueNotNumber = 10174, TextProfileValueOutOfRange = 10175,
                   TextProfileLineCut = 10176;
 // No coordinate of a wheel or rail profile lies a metre from its origin:
@@ -119,7 +120,24 @@ bool CheckProfileLines(const std::string& File) {
       if (Nodes) break;
       continue;
     }
-    if (!Word && !std::isdigit(C) && C != '-' && C != '+' && C != '.') break;
+    if (!Word && !std::isdigit(C) && C != '-' && C != '+' && C != '.') {
+      // The curve ends here; node lines below it (binary bytes or a stray
+      // character amid the nodes) would be lost: such a file did not read
+      // whole and is refused at the line that ends it.
+      const int32_t Stop = Number;
+      for (++Number; std::getline(F, Line); ++Number) {
+        size_t I = 0;
+        while (I < Line.size() && static_cast<unsigned char>(Line[I]) <= 32) ++I;
+        if (I == Line.size()) continue;
+        const unsigned char D = static_cast<unsigned char>(Line[I]);
+        if (!std::isdigit(D) && D != '-' && D != '+' && D != '.') continue;
+        LoggedMessageDlg(FormatText(LoadString(TextProfileNodesAfterStop),
+                                    {File, std::to_string(Stop), std::to_string(Number)}),
+                         mtError, TMsgDlgButtons{mbOK});
+        return false;
+      }
+      break;
+    }
     auto Show = [&](int32_t Text, std::vector<std::string> Args) {
       // A value quoted in a message is cut to its first 80 characters.
       if (Args[0].size() > 80) Args[0] = Args[0].substr(0, 80) + "...";

@@ -12,6 +12,7 @@
 
 #include "elementbase/KeptFiles.h"
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadFileScope.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
@@ -109,15 +110,24 @@ constexpr int32_t MaxPatchDivisions = 1000;
 constexpr double MaxGaugeDelta = 1.0;
 
 // One key of a section; false for an unknown key.
-bool TrackKey(const std::string& K, const std::string& V, int32_t& Err) {
+bool TrackKey(TReader& R, const std::string& K, const std::string& V, int32_t& Err) {
   TRWTrack& T = *RailTrack;
   if (K == "track" || K == "way") {
     CurvedTrack = V.find("curve") != std::string::npos;
     EvenTrack = V.find("even") != std::string::npos;
   } else if (K == "ly" || K == "lz" || K == "ry" || K == "rz") {
     const int32_t N = K == "lz" ? 0 : K == "rz" ? 1 : K == "ly" ? 2 : 3;
-    if (!V.empty() && !T.LoadIrregularity(V, N) && FindRailwayFile(V, "bin/rw").empty())
-      MissingRailwayFiles.emplace_back(K, V);
+    if (!V.empty() && !T.LoadIrregularity(V, N)) {
+      // A file found nowhere is listed; one that is there but was refused
+      // (its loader said why) ends the reading, so that no run starts on a
+      // track without the irregularity the configuration names.
+      if (FindRailwayFile(V, "bin/rw").empty()) {
+        MissingRailwayFiles.emplace_back(K, V);
+      } else {
+        if (R.Error == 0) R.Error = 1;
+        R.Stop = true;
+      }
+    }
   } else if (K == "scaley") {
     T.ScaleY = Abs(V, Err);
   } else if (K == "scalez") {
@@ -371,6 +381,8 @@ int32_t ReadRailwayConfig(const std::string& File) {
   if (!RailVehicle || !RailTrack || !std::filesystem::exists(File)) return 0;
   TStrings Lines;
   if (!LoadTextFile(File, &Lines)) return 0;
+  // The reader's messages name the file and the line they stopped at.
+  const TReadFileScope Reading(File);
   // Older files have "lc_smooth" without its semicolon.
   for (std::string& L : Lines)
     if (L.find("lc_smooth") != std::string::npos && (L.empty() || L.back() != ';')) {
@@ -412,8 +424,11 @@ int32_t ReadRailwayConfig(const std::string& File) {
       if (Section != SecNone || R.Stop) break;
       if (Current == SecWheels) continue;
       std::string Key, Value;
+      // A statement that is no "key=value" (binary bytes that swallowed the
+      // next header) ends the reading as an error: what follows it was not
+      // read.
       if (R.Statement.find('=') == std::string::npos) {
-        R.Stop = true;
+        R.Fail(3, R.Statement);
         break;
       }
       SplitStatement(R.Statement, Key, Value, R.Rec);
@@ -423,8 +438,7 @@ int32_t ReadRailwayConfig(const std::string& File) {
       bool Known = false;
       switch (Current) {
         case SecTrack:
-          Known = TrackKey(Key, Value, Err);
-          Err = 0;  // the track section does not check its numbers
+          Known = TrackKey(R, Key, Value, Err);
           break;
         case SecCurve:
           Known = CurveKey(Key, Value, Err);
@@ -437,7 +451,6 @@ int32_t ReadRailwayConfig(const std::string& File) {
           break;
         case SecWagons:
           Known = WagonKey(Key, Value, Err);
-          Err = 0;  // the wagon section does not check its numbers
           break;
         default:
           break;

@@ -24,6 +24,7 @@
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
+#include "foundation/LangTable.h"
 #include "graphics3d/animation/AnimationExport.h"
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
 #include "graphs/plot/GraphColors.h"
@@ -45,6 +46,8 @@ namespace {
 
 // The graph text that names the time abscissa.
 constexpr int32_t TextTimeAxis = 30008;
+// "the run did not finish", in the title of a graph of its results.
+constexpr int32_t TextRunUnfinished = 93509;
 
 int Fail(const std::string& Reason) {
   std::fprintf(stderr, "vxexport: %s\n", Reason.c_str());
@@ -65,6 +68,7 @@ int WriteListGraph(const fs::path& List, const fs::path& Png) {
     if (!ReadListVariableValues(List.string(), Vars[k]->Name, X[k], Y[k]) || Y[k].empty())
       return Fail("no recorded values of " + Vars[k]->Name + " beside " + List.string());
   }
+  const bool Unfinished = ResultListUnfinished(List.string());
   QImage Image;
   {
     TVXVarGraphs G;
@@ -78,7 +82,9 @@ int WriteListGraph(const fs::path& List, const fs::path& Png) {
                   RGBColor(255, 0, 0), true, false, 0);
     }
     G.EndUpdate();
-    G.SetTitle(List.stem().string());
+    // Results of a run that did not finish say so in the title.
+    G.SetTitle(List.stem().string() +
+               (Unfinished ? " (" + LoadString(TextRunUnfinished) + ")" : ""));
     G.SetXAxisTitle(GraphResString(TextTimeAxis) + ", s");
     G.show();
     QApplication::processEvents();
@@ -101,6 +107,7 @@ int WriteListGraph(const fs::path& List, const fs::path& Png) {
   const QImage Back(QString::fromStdString(Png.string()));
   if (Back.isNull()) return Fail(Png.string() + " cannot be read back");
   std::printf("%s: %d curves, %d x %d\n", Png.string().c_str(), n, Back.width(), Back.height());
+  if (Unfinished) std::printf("%s\n", ResultListUnfinishedText(List.string()).c_str());
   return 0;
 }
 

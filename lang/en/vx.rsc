@@ -1341,3 +1341,13 @@ $ The language of the table (the language code of Qt's translation files)
 92900=No standard picture can be set: the wheelset has no rotating body to carry it
 92901=The wheelset's picture is written in its description: the axle length and the gear wheel change a standard picture only
 92902=No standard picture can be set: the wheelset has no main body to carry it
+93500=The track irregularity file %s of %s bytes is no whole number of 4-byte samples: the file is not read
+93501=%s, line %s: the reading of the profile's points stopped here, but line %s holds more points: the profile is not read
+93502=%s, line %s: "%s" sets the value of no identifier of the model: the parameter file was not read whole
+93503=The control panel file is empty
+93504=The control panel file ends without "with end;": it was probably cut, and the panel is not read
+93505=The control panel file holds more text after "with end;": the panel is not read
+93506=The model has no identifier %s: the panel's item changes nothing
+93507=The control panel file holds a NUL byte: the panel is not read
+93508=The results of the list %s were recorded by a run that did not finish: they end at the last point written
+93509=the run did not finish

@@ -7,6 +7,7 @@
 #include "elementbase/BasicElement.h"
 #include "elementbase/KeptFiles.h"
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadFileScope.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
@@ -28,6 +29,20 @@ constexpr int32_t TextButton = 13;
 constexpr int32_t TextCheckBox = 14;
 constexpr int32_t TextSnapWarning = 15;
 constexpr int32_t TextLineError = 347;
+constexpr int32_t TextFileLine = 92023, TextFileOnly = 92024;
+constexpr int32_t TextPanelEmpty = 93503, TextPanelNoEnd = 93504, TextPanelTextAfterEnd = 93505,
+                  TextPanelUnknownIdentifier = 93506, TextPanelNul = 93507;
+
+// A message of the panel's reader, with the file and the line it is at.
+void ShowAtReadPlace(const std::string& Msg, TMsgDlgType Type) {
+  const TReadFileScope* S = CurrentReadFileScope();
+  std::string Text = Msg;
+  if (S != nullptr && S->Line > 0)
+    Text = FormatText(LoadString(TextFileLine), {S->File.string(), std::to_string(S->Line), Msg});
+  else if (S != nullptr)
+    Text = FormatText(LoadString(TextFileOnly), {S->File.string(), Msg});
+  LoggedMessageDlg(Text, Type, TMsgDlgButtons{mbOK});
+}
 
 // Rounding to the nearest integer, halves to the even neighbour.
 int32_t RoundEven(double X) {
@@ -712,6 +727,7 @@ void TCustomControlPanel::Clear() { Items.clear(); }
 
 void TCustomControlPanel::CloseAll() {
   Items.clear();
+  ReadInPart = false;
   if (TControlPanelWindow* E = std::exchange(Editor, nullptr)) E->CloseFromPanel();
   if (TControlPanelWindow* P = std::exchange(Player, nullptr)) P->CloseFromPanel();
 }
@@ -810,10 +826,14 @@ bool ReadPanelKey(TCustomControlPanel& P, TVXCustomControl* Item, std::string& P
     if (e || !std::isfinite(X)) Err = 1;
     return Err == 0;
   };
+  // A text with a control character (a NUL, binary bytes) is no text the
+  // panel's writer wrote: a bad value.
   auto Text = [&]() {
     std::string s = Value;
     if (!s.empty() && s.front() == '"') s.erase(0, 1);
     if (!s.empty() && s.back() == '"') s.pop_back();
+    for (const char c : s)
+      if (static_cast<unsigned char>(c) < 32 && c != '\t') Err = 1;
     return s;
   };
   // A size, a place or a mode outside what a panel can show or an item
@@ -840,13 +860,21 @@ bool ReadPanelKey(TCustomControlPanel& P, TVXCustomControl* Item, std::string& P
   if (Key == "enabledmode") return IntIn(0, 3, n) && (Item->SetEnabledMode(uint8_t(n)), true);
   if (Key == "changedmode") return IntIn(0, 1, n) && (Item->ChangedMode = uint8_t(n), true);
   if (Key == "caption") {
-    static_cast<TVXControlWithText*>(Item)->SetCaption(Text());
+    const std::string T = Text();
+    if (Err) return false;
+    static_cast<TVXControlWithText*>(Item)->SetCaption(T);
     return true;
   }
   auto* Iden = dynamic_cast<TVXIdenControl*>(Item);
   if (Iden) {
     if (Key == "identifiername") {
-      Iden->SetIdentifierName(Text());
+      const std::string T = Text();
+      if (Err) return false;
+      Iden->SetIdentifierName(T);
+      // A name the open model lacks makes an item that sets nothing: said,
+      // with its line, and read.
+      if (MainObject.Model() != nullptr && !TrimText(T).empty() && Iden->Identifier == nullptr)
+        ShowAtReadPlace(FormatText(LoadString(TextPanelUnknownIdentifier), {T}), mtWarning);
       return true;
     }
     if (Key == "defvalue") return Real(x) && (Iden->SetValue(x), true);
@@ -868,15 +896,17 @@ bool ReadPanelKey(TCustomControlPanel& P, TVXCustomControl* Item, std::string& P
   if (auto* R = dynamic_cast<TVXRadioGroup*>(Item)) {
     if (Key == "rbname") {
       PendingName = Text();
-      return true;
+      return Err == 0;
     }
     if (Key == "rbvalue") {
       if (!Real(x)) return false;
       if (!PendingName.empty()) R->AddItem(PendingName, x);
       return true;
     }
-    if (Key == "columns") return Int(n) && (R->SetColumns(n), true);
-    if (Key == "itemindex") return Int(n) && (R->SetItemIndex(n), true);
+    // Columns are counted like sizes; the selected item is one of the
+    // items read before it, or none (-1).
+    if (Key == "columns") return IntIn(1, MaxPanelExtent, n) && (R->SetColumns(n), true);
+    if (Key == "itemindex") return IntIn(-1, R->ItemCount() - 1, n) && (R->SetItemIndex(n), true);
   }
   Err = 7;
   return false;
@@ -884,24 +914,82 @@ bool ReadPanelKey(TCustomControlPanel& P, TVXCustomControl* Item, std::string& P
 
 }  // namespace
 
-void TCustomControlPanel::LoadFromFile(const std::filesystem::path& Path) {
+bool TCustomControlPanel::LoadFromFile(const std::filesystem::path& Path) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(Path, ec)) return;
+  ReadInPart = false;
+  if (!std::filesystem::is_regular_file(Path, ec)) return true;
   FileName = Path.string();
-  if (Player) return;
+  if (Player) return true;
   Items.clear();
+  // The reader's messages name the file and the line they stopped at.
+  const TReadFileScope Reading(Path);
   TStrings Lines;
   LoadTextFile(Path, &Lines);
   int32_t Err = 0;
+  // The scanner said the fault itself (a statement cut by the end of the
+  // file): no second box.
+  bool Said = false;
+  const bool Empty = std::all_of(Lines.begin(), Lines.end(),
+                                 [](const std::string& L) { return TrimText(L).empty(); });
+  // The writer ends every panel with "with end;": a file without it was cut
+  // after a whole statement.
+  bool Ended = false;
+  for (auto L = Lines.rbegin(); L != Lines.rend(); ++L) {
+    const std::string T = LowerText(TrimText(*L));
+    if (T.empty()) continue;
+    Ended = T.starts_with("with end");
+    break;
+  }
+  if (Empty) {
+    ShowAtReadPlace(LoadString(TextPanelEmpty), mtError);
+    Err = 1;
+    Said = true;
+  }
+  // A NUL byte (which the text reader reads as a blank) is no text of the
+  // panel's writer: the file is refused at its line.
+  std::string Raw;
+  if (!Err && ReadFileBytes(Path, Raw)) {
+    if (const size_t Nul = Raw.find('\0'); Nul != std::string::npos) {
+      if (TReadFileScope* Scope = CurrentReadFileScope())
+        Scope->Line = 1 + int32_t(std::count(Raw.begin(), Raw.begin() + long(Nul), '\n'));
+      ShowAtReadPlace(LoadString(TextPanelNul), mtError);
+      Err = 1;
+      Said = true;
+    }
+  }
   TReadUtilRec Rec;
-  if (!Lines.empty()) {
+  if (!Err) {
     LoadReadUtilRec(Rec, std::move(Lines));
     std::string S, Key, Value;
     int32_t code = ReadBlockKeyword(Rec, S);
     Rec.LastStatement = S;
+    if (Rec.ErrorFlag && Rec.ErrorCode != 0) Said = true;
     Rec.ErrorCode = 0;
     while (Err == 0 && !Rec.ErrorFlag) {
-      if (code == bkEnd) break;
+      if (code == bkEnd) {
+        // Text after the end (a file written twice over itself) is not
+        // read: said at the line it begins.
+        bool More = !TrimText(Rec.Text.View()).empty();
+        int32_t At = Rec.LineIndex + 1;
+        for (size_t I = size_t(Rec.LineIndex) + 1; !More && I < Rec.Lines.size(); ++I)
+          if (!TrimText(Rec.Lines[I]).empty()) {
+            More = true;
+            At = int32_t(I) + 1;
+          }
+        if (More) {
+          if (TReadFileScope* Scope = CurrentReadFileScope()) Scope->Line = At;
+          ShowAtReadPlace(LoadString(TextPanelTextAfterEnd), mtError);
+          Err = 1;
+          Said = true;
+        } else if (!Ended) {
+          if (TReadFileScope* Scope = CurrentReadFileScope())
+            Scope->Line = int32_t(Rec.Lines.size());
+          ShowAtReadPlace(LoadString(TextPanelNoEnd), mtError);
+          Err = 1;
+          Said = true;
+        }
+        break;
+      }
       TVXControlKind kind{};
       TVXCustomControl* Item = nullptr;
       if (code == bkMain) {
@@ -915,6 +1003,7 @@ void TCustomControlPanel::LoadFromFile(const std::filesystem::path& Path) {
       for (;;) {
         code = ReadBlockKeyword(Rec, S);
         Rec.LastStatement = S;
+        if (Rec.ErrorFlag && Rec.ErrorCode != 0) Said = true;
         Rec.ErrorCode = 0;
         if (Rec.ErrorFlag) {
           Err = Rec.ErrorCode ? Rec.ErrorCode : 3;
@@ -934,18 +1023,21 @@ void TCustomControlPanel::LoadFromFile(const std::filesystem::path& Path) {
         R->ArrangeButtons();
       }
     }
-    if (Err) {
-      // The line error box names the statement the reading stopped at.
-      LoggedMessageDlg(LoadString(TextLineError) + TrimText(Rec.LastStatement), mtError,
-                       TMsgDlgButtons{mbOK});
+    if (Err && !Said) {
+      // The line error box names the file, the line and the statement the
+      // reading stopped at.
+      ShowAtReadPlace(LoadString(TextLineError) + CutQuotedText(TrimText(Rec.LastStatement)),
+                      mtError);
     }
   }
+  ReadInPart = Err != 0;
   if (Err)
     MarkReadIncomplete(Path);
   else
     MarkReadWhole(Path);
   SetModified(false);
   FileName = Path.string();
+  return Err == 0;
 }
 
 void TCustomControlPanel::ShowEditor() {

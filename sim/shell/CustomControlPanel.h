@@ -385,7 +385,12 @@ class TCustomControlPanel {
   // Writes to a temporary file renamed over Path; false (with the reason in
   // Error) leaves the old file, the file name and the modified state.
   bool SaveToFile(const std::filesystem::path& Path, std::string* Error = nullptr);
-  void LoadFromFile(const std::filesystem::path& Path);
+  // Reads the panel; false when the file did not read whole (an error of a
+  // statement, a value out of range, a file empty, cut before its
+  // "with end;" or with text after it), each said with the file and the
+  // line. ReadInPart tells the same until the next read.
+  bool LoadFromFile(const std::filesystem::path& Path);
+  bool ReadInPart = false;
   void ShowEditor();
   void ShowPlayer();
   void ControlChanged(TVXCustomControl* Item, TIdentifier* Id, double Value);

@@ -10,6 +10,7 @@
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
+#include "platform/Text.h"
 #include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
@@ -34,6 +35,7 @@ constexpr int32_t TextCannotRead = 90421;
 constexpr int32_t CodeCannotCreate = 48;
 constexpr int32_t TextSwitchNotAvailableModelSession = 90492;
 constexpr int32_t TextNotReadWhole = 90494;
+constexpr int32_t TextParameterLineUnread = 93502;
 
 fs::path InFolder(const fs::path& Folder, const std::string& Name, const char* Default) {
   if (Name.empty()) return Folder / Default;
@@ -98,11 +100,31 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
   if (present(par) && MainObject.Model()) {
     // A value that is not a finite number was reported with its line by the
     // reader; another failure is the file's.
-    const int32_t code = ReadParameterFile(par, *MainObject.Model());
-    if (code == RunCodeNotFinite)
+    TParUnread Unread;
+    const int32_t code =
+        ReadParameterFile(par, *MainObject.Model(), nullptr, nullptr, nullptr, &Unread);
+    if (code == RunCodeNotFinite) {
       unreadable = true;
-    else if (code != 0)
+    } else if (code != 0) {
       refuse(par);
+    } else if (Unread.Line > 0) {
+      // Control bytes of a damaged line are shown as "?".
+      const bool Utf8 = IsValidUtf8(Unread.Text);
+      for (char& C : Unread.Text)
+        if (static_cast<unsigned char>(C) < 32 || (!Utf8 && static_cast<unsigned char>(C) >= 128))
+          C = '?';
+      Unread.Text = CutQuotedText(Unread.Text, 80);
+      // A line that set nothing: an unattended run would compute with other
+      // values than the file holds, so it stops; the window goes on with
+      // the lines it could take and says which line it could not.
+      LoggedMessageDlg(FormatText(LoadString(TextParameterLineUnread),
+                                  {par.string(), std::to_string(Unread.Line), Unread.Text}),
+                       Files.Strict ? mtError : mtWarning, TMsgDlgButtons{mbOK});
+      if (Files.Strict) {
+        AddLogLine(FormatText(LoadString(TextNotReadWhole), {par.string()}));
+        unreadable = true;
+      }
+    }
   }
   if (unreadable) return false;
   auto notAvailable = [](const char* Switch) {
@@ -114,6 +136,8 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
     if (!SessionHooks.ReadRailwayConfig) {
       if (!Files.Railway.empty()) return notAvailable("/R");
     } else if (present(rwc) && !SessionHooks.ReadRailwayConfig(rwc)) {
+      // The reader said why, with the file and the line.
+      if (Files.Strict) AddLogLine(FormatText(LoadString(TextNotReadWhole), {rwc.string()}));
       return false;
     }
     if (unreadable) return false;

@@ -115,7 +115,9 @@ std::string FirstNotFinite(const std::filesystem::path& Path, const std::vector<
 }
 
 // Reads the lines after the first; false with the code on a failure.
-bool ReadLines(const std::filesystem::path& Path, std::vector<std::string>& Lines, int32_t& Code) {
+// Header gets the first line.
+bool ReadLines(const std::filesystem::path& Path, std::vector<std::string>& Lines, int32_t& Code,
+               std::string* Header = nullptr) {
   std::ifstream in(Path, std::ios::binary);
   if (!in.is_open()) {
     Code = RunCodeOpenError;
@@ -125,7 +127,10 @@ bool ReadLines(const std::filesystem::path& Path, std::vector<std::string>& Line
   bool first = true;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!first) Lines.push_back(line);
+    if (!first)
+      Lines.push_back(line);
+    else if (Header)
+      *Header = line;
     first = false;
   }
   if (in.bad()) {
@@ -163,10 +168,12 @@ int32_t SaveParameterFile(const std::filesystem::path& Path, TVXSimpleObject& Mo
 
 int32_t ReadParameterFile(const std::filesystem::path& Path, TVXSimpleObject& Model,
                           std::vector<std::string>* Accepted, std::vector<std::string>* NotFound,
-                          const TParFilter* Filter) {
+                          const TParFilter* Filter, TParUnread* Unread) {
   std::vector<std::string> lines;
   int32_t code = 0;
-  if (!ReadLines(Path, lines, code)) return code;
+  std::string header;
+  if (!ReadLines(Path, lines, code, &header)) return code;
+  if (Unread) *Unread = TParUnread{};
   auto skipped = [&](const TParLine& L) {
     if (!Filter) return false;
     const auto it = Filter->find(Lower(L.Full));
@@ -186,15 +193,28 @@ int32_t ReadParameterFile(const std::filesystem::path& Path, TVXSimpleObject& Mo
   // number, no "name = value" at all) makes the file one that was not read
   // whole: the identifiers written back later would lose that line.
   bool whole = true;
+  int32_t number = 1;
+  // The first line that set nothing is the one the caller is told of.
+  auto unread = [&](const std::string& line) {
+    if (whole && Unread) *Unread = TParUnread{number, line};
+    whole = false;
+  };
+  // A file without its header (another kind of file, other bytes, another
+  // encoding) is no parameter file of this program's writing.
+  if (LowerText(TrimText(header)) != "par") {
+    number = 1;
+    unread(header);
+  }
   for (const std::string& line : lines) {
+    ++number;
     TParLine L;
     if (!ParseLine(line, L)) {
-      if (!TrimText(line).empty()) whole = false;
+      if (!TrimText(line).empty()) unread(line);
       continue;
     }
     TVXSimpleObject* target = Target(Model, L.Path);
     if (!target) {
-      whole = false;
+      unread(line);
       continue;
     }
     if (skipped(L)) continue;
@@ -203,12 +223,12 @@ int32_t ReadParameterFile(const std::filesystem::path& Path, TVXSimpleObject& Mo
       const bool set = target->SetBodyImageIndex(L.Name.substr(2), L.Value) != 0;
       if (!set && !id) {
         if (NotFound) NotFound->push_back(L.Full);
-        whole = false;
+        unread(line);
         continue;
       }
     } else if (!id) {
       if (NotFound) NotFound->push_back(L.Full);
-      whole = false;
+      unread(line);
       continue;
     }
     if (!id) continue;
@@ -218,7 +238,7 @@ int32_t ReadParameterFile(const std::filesystem::path& Path, TVXSimpleObject& Mo
       if (ParseNumber(L.Value, x) == 1)
         SetFromFile(*id, x, Path, L.Full);
       else
-        whole = false;
+        unread(line);
     }
   }
   if (whole)

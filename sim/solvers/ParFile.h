@@ -25,14 +25,25 @@ using TParFilter = std::map<std::string, bool>;
 // Writes the file atomically: 0, or 48 when it cannot be written (reported
 // with the path when Report is set; the old file stays).
 int32_t SaveParameterFile(const std::filesystem::path& Path, TVXSimpleObject& Model, bool Report);
+// The first line of a parameter file that set nothing of the model: its
+// number (from 1, the header line counted) and its text; Line 0 when every
+// line was read.
+struct TParUnread {
+  int32_t Line = 0;
+  std::string Text;
+};
+
 // Reads into the identifiers of Model (and of its included subsystems):
 // 0, 40 when the file cannot be opened, 39 on a read error. Accepted gets
 // "full name = value" of every identifier found; NotFound the names the
 // model lacks. With a Filter, a name in it whose entry is false is skipped.
+// A file whose header is not "par" or that holds a line that sets nothing
+// (no identifier of that name, no number, no "name = value") is one that
+// was not read whole: Unread gets its first such line.
 int32_t ReadParameterFile(const std::filesystem::path& Path, TVXSimpleObject& Model,
                           std::vector<std::string>* Accepted = nullptr,
                           std::vector<std::string>* NotFound = nullptr,
-                          const TParFilter* Filter = nullptr);
+                          const TParFilter* Filter = nullptr, TParUnread* Unread = nullptr);
 // The same without lists and graphic objects; with a Filter only names in it
 // whose entry is true are taken.
 int32_t ReadParameterFileInto(TVXSimpleObject& Model, const std::filesystem::path& Path,

@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int32_t bkGrvar = 26, bkPage = 27, bkOprlist = 28;
+// The results of a list whose run did not finish.
+constexpr int32_t TextResultsCutShort = 93508;
 
 fs::path WithExtension(const std::string& File, const char* Ext) {
   fs::path P(File);
@@ -141,6 +143,16 @@ bool ReadResultColumn(const std::string& ListFile, int32_t Column, std::vector<f
     Y = std::move(FY);
   }
   return true;
+}
+
+bool ResultListUnfinished(const std::string& ListFile) {
+  std::error_code Ec;
+  return fs::is_regular_file(WithExtension(ListFile, ".igr"), Ec) &&
+         !fs::is_regular_file(WithExtension(ListFile, ".sgr"), Ec);
+}
+
+std::string ResultListUnfinishedText(const std::string& ListFile) {
+  return FormatText(LoadString(TextResultsCutShort), {ListFile});
 }
 
 void ConvertIgrToSgr(const std::string& FileName) {

@@ -44,6 +44,14 @@ bool ReadResultColumn(const std::string& ListFile, int32_t Column, std::vector<f
                       double& PathScale, float Max, float Min, bool UseFilter,
                       int32_t AbscissaColumn, std::vector<float>& Y);
 
+// True when the results of the list ListFile (any extension) are those of
+// a run that did not finish: its rows (.igr) are there and were never
+// turned into columns (.sgr), which the end of every run does. A run
+// killed, or one still under way, leaves them so: its results end early.
+bool ResultListUnfinished(const std::string& ListFile);
+// The message that says so, naming the list.
+std::string ResultListUnfinishedText(const std::string& ListFile);
+
 // Turns the row file of the list FileName (any extension) into its column
 // file and deletes the row file. Nothing happens without the list (.tgr).
 // The column file is written whole under a temporary name and renamed into

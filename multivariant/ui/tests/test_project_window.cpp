@@ -2396,4 +2396,78 @@ TEST_F(ProjectWindowTest, WindowsRenderForTheScreenshots) {
   W->Project->SetModified(false);
 }
 
+// A computed experiment switched off in "Дерево альтернатив" by the keyboard
+// (Space on its check box) keeps its results when "Выполнение" is opened by
+// the mouse: its files and its progress.xml entry stay, and switched on
+// again it is computed with the same results; the other experiments are
+// untouched.
+TEST_F(ProjectWindowTest, SwitchingAnExperimentOffKeepsItsResults) {
+  MakeProjectThroughTheWindow();
+  TFamily& F = *W->CurrentFamily;
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
+                F.FamilyFile(".var"), fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(F.LoadVariables());
+  W->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W->window()));
+  auto ClickTab = [](QTabWidget* Pages, QWidget* Page) {
+    QTest::mouseClick(Pages->tabBar(), Qt::LeftButton, {},
+                      Pages->tabBar()->tabRect(Pages->indexOf(Page)).center());
+    QCoreApplication::processEvents();
+  };
+  ClickTab(W->PageControl, W->tsRun);
+  ASSERT_TRUE(W->btnRun->isEnabled());
+  W->btnRunClick();
+  ASSERT_EQ(W->Gauge->value(), 5);
+  // The third experiment's files, read back after the switch.
+  TResultNode* N = F.FindResultNode({2});
+  ASSERT_TRUE(N && N->Computed && N->ResultsFlag);
+  const std::string Result = N->ResultName;
+  std::map<std::string, std::string> Files;
+  for (const char* X : {".sgr", ".tgr"}) {
+    const fs::path P = F.FolderPath() / (Result + X);
+    ASSERT_TRUE(fs::exists(P)) << P;
+    Files[X] = ReadAll(P);
+  }
+  const fs::path Progress = W->Project->ProjectFolder / "progress.xml";
+  auto Entries = [&] {
+    const std::string X = ReadAll(Progress);
+    size_t K = 0;
+    for (size_t P = X.find("<Experiment>"); P != std::string::npos;
+         P = X.find("<Experiment>", P + 1))
+      ++K;
+    return K;
+  };
+  ASSERT_EQ(Entries(), 5u);
+
+  for (const bool On : {false, true}) {
+    SCOPED_TRACE(On ? "switched on again" : "switched off");
+    ClickTab(W->PageControl, W->PageControl->widget(2));
+    ClickTab(W->pcAlternative, W->tsTree);
+    QTreeWidgetItem* Item = W->lvAlternatives->topLevelItem(2);
+    ASSERT_NE(Item, nullptr);
+    W->lvAlternatives->setFocus();
+    W->lvAlternatives->setCurrentItem(Item);
+    QTest::keyClick(W->lvAlternatives, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Item->checkState(0), On ? Qt::Checked : Qt::Unchecked);
+    ClickTab(W->PageControl, W->tsRun);
+    for (const auto& [X, Bytes] : Files)
+      EXPECT_EQ(ReadAll(F.FolderPath() / (Result + X)), Bytes) << X;
+    EXPECT_EQ(Entries(), 5u) << ReadAll(Progress);
+    if (On) {
+      TResultNode* Back = F.FindResultNode({2});
+      ASSERT_NE(Back, nullptr);
+      EXPECT_TRUE(Back->Computed);
+      EXPECT_EQ(Back->ResultName, Result);
+    } else {
+      EXPECT_EQ(F.FindResultNode({2}), nullptr);
+    }
+    for (const int32_t Other : {0, 1, 3, 4}) {
+      TResultNode* O = F.FindResultNode({Other});
+      ASSERT_TRUE(O && O->Computed) << Other;
+    }
+  }
+  W->Project->SetModified(false);
+}
+
 }  // namespace

@@ -255,8 +255,8 @@ TEST_F(ControlPanelTest, ReaderValues) {
 
 // Every size, place, mode, count and index of the file fed with 0, -1, NaN,
 // 1e9 and 2^31: each reading ends at once; what a window of the panel could
-// not show or an item does not know is a bad number (the line error), the
-// rest is read as it stands.
+// not show, an item does not know or a group has no item for is a bad
+// number (the line error), the rest is read as it stands.
 TEST_F(ControlPanelTest, HostileNumbersEndAtOnce) {
   const char* Values[] = {"0", "-1", "NaN", "1000000000", "2147483648", "2147483647"};
   struct Case {
@@ -273,8 +273,10 @@ TEST_F(ControlPanelTest, HostileNumbersEndAtOnce) {
       {"EN", {true, false, false, false, false, false}},  // enabledmode
       {"CH", {true, false, false, false, false, false}},  // changedmode
       {"EV", {true, false, false, false, false, false}},  // eventmode
-      {"CO", {true, true, false, true, false, true}},     // columns
-      {"IX", {true, true, false, true, false, true}},     // itemindex
+      // Columns are counted like sizes (from 1); the selected item is one of
+      // the two, or none (-1).
+      {"CO", {false, false, false, false, false, false}},  // columns
+      {"IX", {true, true, false, false, false, false}},    // itemindex
   };
   const std::string Template =
       "with main;\r\n  height=PH;\r\n  width=PW;\r\n"

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -462,6 +464,219 @@ TEST_F(RunEndingsTest, InputsThatAreNoFiniteNumbersFailTheRunNamingTheirFile) {
       EXPECT_NE(P.Output.find(S), std::string::npos) << S << "\n" << P.Output;
     }
     EXPECT_EQ(NonFiniteResult(F), "");
+  }
+}
+
+// The configuration of examples/wheelset_curve as the program writes it
+// back (the curve section last), with a second curve segment of another
+// radius.
+std::string TwoSegmentCurve(const fs::path& F) {
+  std::string Cfg = ReadAll(F / "last.rwc");
+  const std::string Curve =
+      "with curve;\n  l0=10; p11=20; s1=40; r1=600; h1=0.05; p12=20; dy1=0;\n";
+  const size_t At = Cfg.find(Curve);
+  if (At == std::string::npos) return Cfg;
+  Cfg.erase(At, Curve.size());
+  Cfg.insert(Cfg.find("with end;"),
+             Curve + "  l=50; p21=20; s2=40; r2=300; h2=0.05; p22=20; dy2=0;\n\n");
+  return Cfg;
+}
+
+// Inserts Text before the first match of Before in File.
+void InsertBefore(const fs::path& File, const std::string& Before, const std::string& Text) {
+  std::string S = ReadAll(File);
+  const size_t At = S.find(Before);
+  ASSERT_NE(At, std::string::npos) << Before;
+  S.insert(At, Text);
+  std::ofstream(File, std::ios::binary | std::ios::trunc) << S;
+}
+
+// The line (from 1) of File on which Text begins.
+int LineOf(const fs::path& File, const std::string& Text) {
+  const std::string S = ReadAll(File);
+  const size_t At = S.find(Text);
+  return At == std::string::npos ? 0 : 1 + int(std::count(S.begin(), S.begin() + long(At), '\n'));
+}
+
+// Every file of a run's inputs that does not read whole (the railway
+// configuration, a wheel or rail profile and a track irregularity it names,
+// the parameter file of /P or last.par): the batch run fails before it
+// computes, naming the file and the line it stopped at, and writes none of
+// them back; every file stays byte for byte as it was.
+TEST_F(RunEndingsTest, AFileThatDoesNotReadWholeFailsTheBatchRunNamingFileAndLine) {
+  const std::string Binary("\x01\x9c\xff\x02\xfe\x80\n", 7);
+  struct TRow {
+    const char* Name;
+    const char* Example;
+    const char* File;  // the damaged file
+    std::function<void(const fs::path&)> Damage;
+    std::vector<std::string> Switches;
+    // The text on the line the output names ("" for line 1).
+    std::string LineText;
+  };
+  const std::vector<TRow> Rows = {
+      {"last.rwc, binary bytes before the curve",
+       "wheelset_curve",
+       "last.rwc",
+       [&](const fs::path& F) {
+         const std::string Cfg = TwoSegmentCurve(F);
+         std::ofstream(F / "last.rwc", std::ios::binary | std::ios::trunc) << Cfg;
+         InsertBefore(F / "last.rwc", "with curve;", Binary);
+       },
+       {},
+       "with curve;"},
+      {"last.rwc, scalez not a number",
+       "wheelset_curve",
+       "last.rwc",
+       [](const fs::path& F) {
+         InsertBefore(F / "last.rwc", "  railvisible", "  scalez=1e3x8;\n");
+       },
+       {},
+       "  scalez=1e3x8;"},
+      {"last.rwc, a statement without a value",
+       "wheelset_curve",
+       "last.rwc",
+       [](const fs::path& F) { InsertBefore(F / "last.rwc", "  thinout", "  thinout;\n"); },
+       {},
+       "  thinout;"},
+      {"last.rwc, a dummy type not a number",
+       "wheelset_curve",
+       "last.rwc",
+       [](const fs::path& F) {
+         InsertBefore(F / "last.rwc", "with end;", "with fictwagons;\n  dummytype=x;\n");
+       },
+       {},
+       "  dummytype=x;"},
+      {"a wheel profile with binary bytes among its points",
+       "wheelset_curve",
+       "cone.wpf",
+       [](const fs::path& F) {
+         std::ofstream(F / "cone.wpf") << "-70\t3.5\tL\n\x9c\xff\xfe\x80\n0\t0\tL\n70\t-3.5\tL\n";
+       },
+       {},
+       "\x9c"},
+      {"a track irregularity cut inside a sample",
+       "wheelset_curve",
+       "left_y.way",
+       [](const fs::path& F) {
+         fs::resize_file(F / "left_y.way", fs::file_size(F / "left_y.way") - 2);
+       },
+       {},
+       ""},
+      {"an empty track irregularity",
+       "wheelset_curve",
+       "left_z.way",
+       [](const fs::path& F) { std::ofstream(F / "left_z.way", std::ios::trunc).flush(); },
+       {},
+       ""},
+      {"last.par, an unknown name",
+       "pendulum",
+       "last.par",
+       [](const fs::path& F) { std::ofstream(F / "last.par") << "par\r\nl = 2\r\nwobble = 3\r\n"; },
+       {},
+       "wobble = 3"},
+      {"/P, random bytes",
+       "pendulum",
+       "p.par",
+       [](const fs::path& F) {
+         std::string B;
+         for (int k = 0; k < 400; ++k) B += char((k * 97 + 13) % 256);
+         std::ofstream(F / "p.par", std::ios::binary) << B;
+       },
+       {"/S", "/Pp.par"},
+       ""},
+      {"/P, UTF-16 text",
+       "pendulum",
+       "p.par",
+       [](const fs::path& F) {
+         std::string B("\xff\xfe", 2);
+         for (char C : std::string("par\r\nl = 2\r\n")) B += std::string{C, '\0'};
+         std::ofstream(F / "p.par", std::ios::binary) << B;
+       },
+       {"/S", "/Pp.par"},
+       ""},
+      {"/P, a 10 MB line",
+       "pendulum",
+       "p.par",
+       [](const fs::path& F) {
+         std::ofstream(F / "p.par", std::ios::binary) << "par\r\nl = 2\r\n"
+                                                      << std::string(10 << 20, 'x') << "\r\n";
+       },
+       {"/S", "/Pp.par"},
+       "xxxxxxxx"},
+      {"/P, a value that is no number",
+       "pendulum",
+       "p.par",
+       [](const fs::path& F) { std::ofstream(F / "p.par") << "par\r\nl = two\r\n"; },
+       {"/S", "/Pp.par"},
+       "l = two"},
+  };
+  int n = 0;
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const bool Rail = std::string(R.Example) == "wheelset_curve";
+    const fs::path F = Model(R.Example, "w" + std::to_string(n++),
+                             Rail ? "tout = 0.02; step = 0.01; error = 1e-6; method = park;"
+                                  : "tout = 0.1; step = 0.01; error = 1e-6; method = bdf;");
+    R.Damage(F);
+    std::map<std::string, std::string> Before;
+    for (const auto& E : fs::directory_iterator(F))
+      if (E.is_regular_file()) Before[E.path().filename().string()] = ReadAll(E.path());
+    std::vector<std::string> Args{F.string(), "/B", "/Xr"};
+    Args.insert(Args.end(), R.Switches.begin(), R.Switches.end());
+    const TProcessResult P = RunAndCapture(Bin("vxsimul"), Args, Temp.Path, 300000);
+    ASSERT_TRUE(P.Started && !P.TimedOut && !P.Crashed) << P.Error << P.Output;
+    EXPECT_EQ(P.ExitCode, 1) << P.Output;
+    const fs::path File = F / R.File;
+    EXPECT_NE(P.Output.find(File.string()), std::string::npos) << P.Output;
+    if (!R.LineText.empty()) {
+      // The place as the readers' messages give it: "<file>, line <n>: ".
+      const std::string Place = FormatText(
+          LoadString(92023), {File.string(), std::to_string(LineOf(File, R.LineText)), ""});
+      EXPECT_NE(P.Output.find(Place), std::string::npos) << Place << "\n" << P.Output;
+    }
+    EXPECT_FALSE(fs::exists(F / "r.xva")) << "the run computed";
+    for (const auto& [Name, Bytes] : Before) EXPECT_EQ(ReadAll(F / Name), Bytes) << Name;
+  }
+}
+
+// A run killed mid-way leaves its result rows (pend.igr) and no columns:
+// vxexport still draws what was recorded and says that the run did not
+// finish; the results of a finished run are drawn without that word.
+TEST_F(RunEndingsTest, TheResultsOfAKilledRunSayTheyAreCutShort) {
+  const fs::path Killed =
+      Model("pendulum", "k", "tout = 100000; step = 0.01; error = 1e-6; method = bdf;");
+  const fs::path Done =
+      Model("pendulum", "d", "tout = 0.5; step = 0.01; error = 1e-6; method = bdf;");
+  for (const fs::path& F : {Killed, Done})
+    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var", F / "pend.var",
+                  fs::copy_options::overwrite_existing);
+  const pid_t Pid =
+      StartInBackground(Bin("vxsimul"), {Killed.string(), "/B", "/Vpend.var"}, Temp.Path / "k.out");
+  ASSERT_GT(Pid, 0);
+  const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  std::error_code Ec;
+  while ((!fs::exists(Killed / "pend.igr") || fs::file_size(Killed / "pend.igr", Ec) < 20 * 20) &&
+         std::chrono::steady_clock::now() < Until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  kill(Pid, SIGKILL);
+  int Status = 0;
+  ASSERT_TRUE(WaitFor(Pid, Status, 60));
+  ASSERT_TRUE(fs::exists(Killed / "pend.igr")) << ReadAll(Temp.Path / "k.out");
+  ASSERT_FALSE(fs::exists(Killed / "pend.sgr"));
+  const TProcessResult Run =
+      RunAndCapture(Bin("vxsimul"), {Done.string(), "/B", "/Vpend.var"}, Temp.Path, 300000);
+  ASSERT_TRUE(Run.Ok()) << Run.Output;
+  for (const fs::path& F : {Killed, Done}) {
+    SCOPED_TRACE(F.filename().string());
+    const TProcessResult R = RunAndCapture(
+        Bin("vxexport"), {F.string(), "/Gpend.tgr", "/P" + (F / "pend.png").string()}, {}, 300000);
+    EXPECT_TRUE(R.Ok()) << R.Output;
+    EXPECT_NE(R.Output.find(": 4 curves, 800 x 600"), std::string::npos) << R.Output;
+    // Text 93508: the results of the list were recorded by a run that did
+    // not finish.
+    const std::string Said = FormatText(LoadString(93508), {(F / "pend.tgr").string()});
+    EXPECT_EQ(R.Output.find(Said) != std::string::npos, F == Killed) << R.Output;
   }
 }
 

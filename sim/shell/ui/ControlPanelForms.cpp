@@ -348,11 +348,20 @@ fs::path PanelPath(const std::string& Name) {
   return fs::path(ModelRootFolder()) / ShellModelName() / P;
 }
 
+// A panel that did not read whole is not played: its items would set the
+// model's identifiers from what was read of it.
+void PlayPanel(TCustomControlPanel& P, const fs::path& File) {
+  if (P.LoadFromFile(File)) {
+    P.ShowPlayer();
+  } else {
+    P.Clear();
+  }
+}
+
 void OpenRunTimePanel(const std::string& File) {
   TCustomControlPanel& P = RunTimeControlPanel();
   P.CloseAll();
-  P.LoadFromFile(File);
-  P.ShowPlayer();
+  PlayPanel(P, File);
 }
 
 }  // namespace
@@ -375,6 +384,14 @@ void InstallControlPanelWindows() {
   SessionConfigHooks.GetControlPanel = [](TControlPanelSection& S) {
     TFormCPPlayer* W = CurrentPlayer();
     const TCustomControlPanel& P = RunTimeControlPanel();
+    // The configuration keeps naming a panel that was not played because it
+    // did not read whole, where it was to be shown.
+    if (W == nullptr && P.ReadInPart && !P.FileName.empty()) {
+      S.FileName = fs::path(P.FileName).filename().string();
+      S.Left = P.PlayerLeft;
+      S.Top = P.PlayerTop;
+      return true;
+    }
     if (W == nullptr || P.FileName.empty()) return false;
     S.FileName = fs::path(P.FileName).filename().string();
     S.Left = W->Frame()->x();
@@ -386,8 +403,7 @@ void InstallControlPanelWindows() {
     P.CloseAll();
     P.PlayerLeft = S.Left;
     P.PlayerTop = S.Top;
-    P.LoadFromFile(PanelPath(S.FileName));
-    P.ShowPlayer();
+    PlayPanel(P, PanelPath(S.FileName));
   };
   InstallControlPanelRunObserver();
 }

@@ -3869,6 +3869,15 @@ TEST_F(SimulProgramKeptFilesTest, AFileThatDidNotReadWholeIsKeptBeforeItIsWritte
                  return Cfg;
                }),
        ModelCycle},
+      {"last.rwc, binary bytes before the curve",
+       Session(TSimProgModel::Railway, "last.rwc",
+               [](const fs::path& M) {
+                 std::string Cfg = ReadAll(M / "last.rwc");
+                 Cfg.insert(Cfg.find("with end;"), std::string("\x01\x9c\xff\x02\xfe\x80\n", 7) +
+                                                       "with curve;\n  r1=600;\n\n");
+                 return Cfg;
+               }),
+       ModelCycle},
       {".cp, an unknown key of the panel",
        [&] {
          fs::create_directories(Projects);
@@ -3949,6 +3958,109 @@ TEST_F(SimulProgramKeptFilesTest, AFileThatDidNotReadWholeIsKeptBeforeItIsWritte
       EXPECT_EQ(ReadAll(File), Original) << "written over without a copy";
     }
     fs::remove(Kept);
+  }
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// Damaged control panels named by the model's run configuration, opened by
+// the main window as the program opens a model: a panel that did not read
+// whole is not played and sets no identifier (the pendulum's mass m keeps
+// its value), every box of its reader names the file and the line, and the
+// configuration written back when the model is closed still names the
+// panel. A panel whose item names an identifier the model lacks is played,
+// with a warning naming the line.
+TEST_F(SimulProgramKeptFilesTest, AControlPanelThatDidNotReadWholeSetsNoModelValue) {
+  const std::string Panel =
+      "with main;\r\n  height=100;\r\n  width=200;\r\n"
+      "  with checkbox;\r\n    left=10;\r\n    top=10;\r\n    width=100;\r\n    height=20;\r\n"
+      "    caption=\"mass\";\r\n    identifiername=\"m\";\r\n    defvalue=0;\r\n"
+      "    maxvalue=0;\r\n    minvalue=0;\r\n    increment=0;\r\n    checked=true;\r\n"
+      "    onvalue=2;\r\n    offvalue=1;\r\n"
+      "  with rdgroup;\r\n    left=10;\r\n    top=40;\r\n    width=100;\r\n    height=60;\r\n"
+      "    caption=\"l\";\r\n    identifiername=\"l\";\r\n    defvalue=1;\r\n"
+      "    maxvalue=0;\r\n    minvalue=0;\r\n    increment=0;\r\n"
+      "    rbname=\"a\";\r\n    rbvalue=1;\r\n    rbname=\"b\";\r\n    rbvalue=3;\r\n"
+      "    columns=1;\r\n    itemindex=0;\r\nwith end;\r\n";
+  const auto Replaced = [&](const std::string& What, const std::string& With) {
+    std::string T = Panel;
+    const size_t At = T.find(What);
+    EXPECT_NE(At, std::string::npos) << What;
+    if (At != std::string::npos) T.replace(At, What.size(), With);
+    return T;
+  };
+  struct TRow {
+    const char* What;
+    std::string Bytes;
+    // The text of the line the boxes name ("" names no line).
+    std::string LineText;
+    bool Played;
+  };
+  const std::string Cut = Panel.substr(0, Panel.find("minvalue=0;") + 10);
+  const std::vector<TRow> Rows = {
+      {"cut inside the check box on m", Cut, "    minvalue=0", false},
+      {"a place beyond any screen", Replaced("top=10;", "top=1e308;"), "    top=1e308;", false},
+      {"no column", Replaced("columns=1;", "columns=0;"), "    columns=0;", false},
+      {"columns -1", Replaced("columns=1;", "columns=-1;"), "    columns=-1;", false},
+      {"columns 2^31 - 1", Replaced("columns=1;", "columns=2147483647;"), "    columns=2147483647;",
+       false},
+      {"an item index past the items", Replaced("itemindex=0;", "itemindex=99999;"),
+       "    itemindex=99999;", false},
+      {"an item index below -1", Replaced("itemindex=0;", "itemindex=-5;"), "    itemindex=-5;",
+       false},
+      {"a NUL in a caption", Replaced("caption=\"mass\";", std::string("caption=\"ma\0ss\";", 16)),
+       "    caption=", false},
+      {"no end", Panel.substr(0, Panel.find("with end;")), "    itemindex=0;", false},
+      {"written twice", Panel + Panel, "with main;", false},
+      {"empty", "", "", false},
+      {"an unknown identifier", Replaced("identifiername=\"l\";", "identifiername=\"nosuch\";"),
+       "    identifiername=\"nosuch\";", true},
+  };
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.What);
+    const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+    const fs::path File = Model / "p.cp";
+    std::ofstream(File, std::ios::binary | std::ios::trunc) << Row.Bytes;
+    std::ofstream(Model / "last.icf", std::ios::binary | std::ios::trunc)
+        << "icf\r\nwith integr;\r\n  tout = 1;\r\nwith ctrlpanel;\r\n  cpfilename = \"p.cp\";\r\n"
+           "  cpleft = 0;\r\n  cptop = 0;\r\nwith end;\r\n";
+    fs::remove(Model / "last.par");
+    Shown.clear();
+    std::unique_ptr<TSimulationForm> Form;
+    Answering([&] {
+      Form = std::make_unique<TSimulationForm>(std::vector<std::string>{Model.string()});
+      Form->show();
+      SimProgPumpUntil([] { return MainObject.IsOpen(); });
+      SimProgPump();
+    });
+    ASSERT_TRUE(MainObject.IsOpen());
+    TIdentifier* M = MainObject.Model()->Identifiers->FindByName("m");
+    ASSERT_NE(M, nullptr);
+    EXPECT_EQ(M->GetValue(), 2.0) << "the panel set the mass";
+    EXPECT_EQ(MainObject.Model()->Identifiers->FindByName("l")->GetValue(), 1.0);
+    EXPECT_EQ(RunTimeControlPanel().Player != nullptr, Row.Played);
+    // Every box is the reader's, naming the file and the line.
+    ASSERT_FALSE(Shown.empty()) << "loaded without a word";
+    std::string Place = File.string();
+    if (!Row.LineText.empty()) {
+      const std::string Bytes = Row.Bytes;
+      // Past the first byte: the second "with main;" of a file written twice.
+      const size_t At = Bytes.find(Row.LineText, 1);
+      ASSERT_NE(At, std::string::npos);
+      const int Line = 1 + int(std::count(Bytes.begin(), Bytes.begin() + long(At), '\n'));
+      Place = FormatText(LoadString(92023), {File.string(), std::to_string(Line), ""});
+    }
+    for (const std::string& Box : Shown) EXPECT_NE(Box.find(Place), std::string::npos) << Box;
+    EXPECT_EQ(Shown.size(), 1u) << Shown.back();
+    Answering([&] {
+      Form->Item("miClose")->trigger();
+      SimProgPumpUntil([] { return !MainObject.IsOpen(); });
+      SimProgPump();
+    });
+    Answering([&] { Form->close(); });
+    Form.reset();
+    EXPECT_EQ(ReadAll(File), Row.Bytes);
+    EXPECT_NE(ReadAll(Model / "last.icf").find("p.cp"), std::string::npos)
+        << ReadAll(Model / "last.icf");
   }
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }

@@ -36,6 +36,7 @@
 #include "platform/Messages.h"
 #include "platform/Text.h"
 #include "sim/solvers/ui/AutoVarList.h"
+#include "sim/variables/ResultLists.h"
 #include "sim/variables/ui/ExprGrid.h"
 #include "sim/varmodel/VariableLists.h"
 
@@ -593,6 +594,12 @@ bool TVarListForm::LoadList(const std::string& FileName) {
     const std::string Lower = AsciiLower(FileNameOnly(FileName));
     const size_t P = Lower.find(".tgr");
     List->SetListKind(P != std::string::npos && P + 4 == Lower.size() ? lkResult : lkOther);
+  }
+  // Results of a run that did not finish end early: the user is told.
+  if (Ok && List->ListKind == lkResult && ResultListUnfinished(FileName)) {
+    QApplication::restoreOverrideCursor();
+    LoggedMessageDlg(ResultListUnfinishedText(FileName), mtWarning, TMsgDlgButtons{mbOK});
+    QApplication::setOverrideCursor(Qt::WaitCursor);
   }
   UpdateView();
   ShowPage(0);

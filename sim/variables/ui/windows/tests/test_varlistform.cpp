@@ -23,6 +23,7 @@
 #include "foundation/ui/FileDialogs.h"
 #include "model/tests/ModelFileTestUtil.h"
 
+#include "sim/variables/ResultLists.h"
 #include "sim/variables/VariableList.h"
 #include "sim/variables/ui/windows/tests/WindowTestSupport.h"
 #include "sim/varmodel/VariableLists.h"
@@ -469,6 +470,36 @@ TEST_F(VarListFormTest, ListFileIsSavedAndLoadedByteForByte) {
   EXPECT_EQ(Dialogs.Boxes, std::vector<std::string>{LoadString(521)});
   SetFileDialogHook(Old);
   F->close();
+}
+
+// The result-list command opening the list of a run that did not finish
+// (its rows never turned into columns) says so in a box naming the list;
+// the list of a finished run (columns) opens without one.
+TEST_F(VarListFormTest, AResultListOfARunThatDidNotFinishSaysSo) {
+  TTempFolder T;
+  const std::string List = (T.Path / "pend.tgr").string();
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var", List);
+  // Three rows of time and four values, the last cut short.
+  std::string Rows(3 * 5 * 4 - 6, '\0');
+  SetFileDialogHook([&](const TFileDialogRequest&, std::string& C) {
+    C = List;
+    return true;
+  });
+  for (const bool Finished : {false, true}) {
+    SCOPED_TRACE(Finished ? "finished" : "killed");
+    std::ofstream(T.Path / (Finished ? "pend.sgr" : "pend.igr"), std::ios::binary) << Rows;
+    if (Finished) fs::remove(T.Path / "pend.igr");
+    Dialogs.Boxes.clear();
+    TVarListForm* F = OpenVariableListWindow(true);
+    ASSERT_NE(F, nullptr);
+    EXPECT_EQ(F->List->ListKind, lkResult);
+    if (Finished)
+      EXPECT_TRUE(Dialogs.Boxes.empty()) << Dialogs.Boxes.front();
+    else
+      EXPECT_EQ(Dialogs.Boxes, std::vector<std::string>{ResultListUnfinishedText(List)});
+    F->close();
+  }
+  SetFileDialogHook(nullptr);
 }
 
 }  // namespace
