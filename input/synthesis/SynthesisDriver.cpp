@@ -211,6 +211,10 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
   // The temporary folder of the parent is one run's at a time: syntheses of
   // models side by side (two windows, two batch builds) take turns in it.
   TFolderLock TempLock;
+  // The language folder when this run made it: a run that ends before it
+  // wrote a source leaves no empty folder behind.
+  fs::path MadeLanguageFolder;
+  bool TempFoldersMade = false;
   try {
     // Settings and refusals; nothing is written before the translation.
     CheckModelParts(Param, Model);
@@ -245,8 +249,11 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     // Folders and work areas.
     std::error_code Ec;
     const fs::path LanguageFolder = fs::path(S.ModelDir + S.Emitter().Folder);
-    if (!fs::is_directory(LanguageFolder) && !fs::create_directory(LanguageFolder, Ec))
-      throw ESynthesisError(91232, {LanguageFolder.string()});
+    if (!fs::is_directory(LanguageFolder)) {
+      if (!fs::create_directory(LanguageFolder, Ec))
+        throw ESynthesisError(91232, {LanguageFolder.string()});
+      MadeLanguageFolder = LanguageFolder;
+    }
     LockTempFolder(TempLock, Parent);
     CreateTempFolders(Parent);
     SynthesisWork.Allocate();
@@ -254,6 +261,7 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     if (S.SynthesisMethod == 1) AllocateSepBodySRecs();
     const auto Start = std::chrono::steady_clock::now();
     MakeTempFileNames();
+    TempFoldersMade = true;
     S.BodyDone.assign(size_t(S.BodyCount) + 1, 0);
     S.ProgressCount = 0;
 
@@ -347,6 +355,13 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     Protocol("");
   } catch (const std::exception& E) {
     Result = false;
+    // The work files of the run go, and the folders it made when they are
+    // empty (the language folder only then).
+    if (TempFoldersMade) RemoveTempFolders();
+    if (!MadeLanguageFolder.empty()) {
+      std::error_code Ec;
+      if (fs::is_empty(MadeLanguageFolder, Ec) && !Ec) fs::remove(MadeLanguageFolder, Ec);
+    }
     LoggedMessageDlg(E.what(), mtError, {mbOK});
     LoggedMessageDlg(LoadString(384), mtError, {mbOK});
     std::vector<std::string> Lines = std::move(S.ProtocolLines);

@@ -51,6 +51,10 @@ class TMainObject {
   // CurrentModelName, or an already loaded model object, which the main
   // object then owns. False (with the reason shown) leaves no model open.
   bool OpenModel(TVXSimpleObject* Given, bool RestoreSession);
+  // False, after saying why, when a subsystem without a library holds
+  // elements that its built-in objects do not compute and the run is
+  // unattended; the window is told and opens the model.
+  bool ModelComputableWithoutLibraries();
   // Sets ModelsFolder and CurrentModelName from a model folder and opens it.
   bool OpenModelFolder(const std::filesystem::path& Folder);
   bool LoadModel(TVXSimpleObject* Given);
