@@ -469,6 +469,7 @@ constexpr int32_t TextJointLawLeftOut = 90071;
 constexpr int32_t TextFlatSurface = 90072;
 // One element in the refusal of a model that needs its library.
 constexpr int32_t TextLeftOutItem = 91467;
+constexpr int32_t TextLinearisedEquations = 91468;
 
 std::string KindText(const TBasicElement* E) {
   const auto* L = dynamic_cast<const TBiLinkElement*>(E);
@@ -563,6 +564,9 @@ void BuildSubsystemElements(TSimSubsystem* S) {
     }
   };
   if (S->NoLibrary) ReportLibraryOnlyElements(*S);
+  // The library of a linear model computes its linearised equations; the
+  // built-in objects compute the motion of the nonlinear model.
+  if (S->NoLibrary && M->EqType == 1) S->LeftOut.push_back(LoadString(TextLinearisedEquations));
   auto ToExternal = [](TBasicElement* E) {
     auto* L = dynamic_cast<TBiLinkElement*>(E);
     return L != nullptr && L->GetBody2() == External;

@@ -43,8 +43,9 @@ std::vector<std::string> ExampleFolders() {
 }
 
 // The examples that need their library (generalized forces, joints with
-// force laws that are not expressions).
-const std::set<std::string> NeedsItsLibrary = {"forces_chain"};
+// force laws that are not expressions, linear models).
+const std::set<std::string> NeedsItsLibrary = {"all_families", "chain_linear", "forces_chain",
+                                               "fourbar_linear", "oscillator_linear"};
 
 TEST(ExampleFolders, EveryFolderRunsInBatchAsShipped) {
   TTempFolder Temp;

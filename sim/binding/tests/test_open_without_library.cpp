@@ -12,6 +12,7 @@
 #include "foundation/tests/ShippedText.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/IdentifierChanges.h"
+#include "sim/binding/SimRun.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -98,15 +99,17 @@ TEST_F(OpenWithoutLibraryTest, EveryElementTheBuiltInObjectsLeaveOutIsNamedOnce)
     MessageLog->clear();
     const fs::path F = Example(C.Example, "m");
     if (C.Library) PutLibrary(F, "tl_v30");
+    ASSERT_TRUE(MainObject.OpenModelFolder(F));
+    EXPECT_EQ(SimSubsystems[1]->NoLibrary, !C.Library);
+    EXPECT_EQ(LeftOutLines(), C.Lines);
     // An unattended run of a model that its built-in objects compute only
     // in part is refused, naming what they leave out.
     const bool Computable = C.Library || C.Lines.empty();
-    ASSERT_EQ(MainObject.OpenModelFolder(F), Computable);
-    if (Computable) {
-      EXPECT_EQ(SimSubsystems[1]->NoLibrary, !C.Library);
+    EXPECT_EQ(MainObject.ModelComputableWithoutLibraries(false), Computable);
+    if (!Computable) {
+      EXPECT_EQ(RunOpenModel(0), RunCodeNeedsLibrary);
+      EXPECT_TRUE(LogHas(LongestTextPiece(LoadString(91465))));
     }
-    EXPECT_EQ(LeftOutLines(), C.Lines);
-    EXPECT_EQ(LogHas(LongestTextPiece(LoadString(91465))), !Computable);
     MainObject.CloseModel();
     fs::remove_all(F);
   }
@@ -123,9 +126,10 @@ TEST_F(OpenWithoutLibraryTest, AZSurfaceContactWithoutItsLibraryIsNamed) {
                      "    points={\n      '0' '0' '0' \n    };\n"
                      "    functiontype=expression; z(x,y)=0.1*p1; \n"
                      "with end;\n");
-  EXPECT_FALSE(MainObject.OpenModelFolder(F));
+  ASSERT_TRUE(MainObject.OpenModelFolder(F));
   EXPECT_EQ(LeftOutLines(),
             std::vector<std::string>{FormatText(LoadString(90072), {"floor", "slope"})});
+  EXPECT_EQ(RunOpenModel(0), RunCodeNeedsLibrary);
   EXPECT_TRUE(LogHas(FormatText(
       LoadString(91465),
       {"slope", F.string(), FormatText(LoadString(91467), {LoadString(265), "floor"})})));
