@@ -1,9 +1,13 @@
 #include "model/EquationFingerprint.h"
 
+#include <array>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "model/Body.h"
 #include "model/ModelFile.h"
+#include "model/Subsystems.h"
 #include "model/VXObject.h"
 
 namespace {
@@ -76,7 +80,26 @@ bool MassFromPictures(TVXSimpleObject* Model) {
 std::string EquationText(TVXSimpleObject* Model) {
   if (Model == nullptr) return "";
   const bool KeepPictures = MassFromPictures(Model);
-  const std::string Text = DescriptionText(Model);
+  // The keys a kind of sub-model adds to its block through the program's
+  // hooks (a suspension's template in VxInput, a wheelset's sizes) are left
+  // out: the programs install different hooks, and what the library
+  // computes of such a sub-model is in its own description.
+  struct TWithoutKindKeys {
+    std::array<std::function<void(TVXSimpleObject*, TStrings&)>, 4> Saved;
+    TWithoutKindKeys() {
+      for (size_t k = 0; k < SubsystemKindHooks.size(); ++k)
+        Saved[k] = std::exchange(SubsystemKindHooks[k].WriteKeys, nullptr);
+    }
+    ~TWithoutKindKeys() {
+      for (size_t k = 0; k < SubsystemKindHooks.size(); ++k)
+        SubsystemKindHooks[k].WriteKeys = std::move(Saved[k]);
+    }
+  };
+  std::string Text;
+  {
+    const TWithoutKindKeys Guard;
+    Text = DescriptionText(Model);
+  }
   std::vector<std::string> Lines;
   for (size_t From = 0; From < Text.size();) {
     size_t To = Text.find('\n', From);
@@ -88,6 +111,9 @@ std::string EquationText(TVXSimpleObject* Model) {
   }
   std::string Out;
   enum { Plain, Main, Pages } Block = Plain;
+  // Inside the sub-block of a joint with several coordinates ("with
+  // jnt6dof"): its coordinate keys hold start values.
+  bool InCoordinates = false;
   for (size_t i = 0; i < Lines.size(); ++i) {
     const std::string T = Trim(Lines[i]);
     if (T.empty() || T[0] == '$') continue;
@@ -108,6 +134,7 @@ std::string EquationText(TVXSimpleObject* Model) {
       continue;
     }
     if (StartsWith(T, "with ")) {
+      InCoordinates = StartsWith(T, "with jnt") && !StartsWith(T, "with jnt1dof");
       Block = StartsWith(T, "with main") ? Main : StartsWith(T, "with cnstpages") ? Pages : Plain;
       if (Block == Main) {
         Out += "with main;\n";
@@ -128,16 +155,37 @@ std::string EquationText(TVXSimpleObject* Model) {
     } else if (Block == Pages) {
       continue;
     }
+    // A suspension's template (VxInput's sub-model class writes it, the
+    // simulator's reader passes it over): its points are in the
+    // description's identifiers and elements.
+    if (StartsWith(T, "tireparam={") || StartsWith(T, "geometry={")) {
+      while (i + 1 < Lines.size() && Trim(Lines[i]) != "};") ++i;
+      continue;
+    }
     if (StartsWith(T, "cnst=(")) {
       const size_t e = T.find_first_of(",)", 6);
       Out +=
           "cnst=(" + Trim(T.substr(6, e == std::string::npos ? std::string::npos : e - 6)) + ");\n";
       continue;
     }
+    // Start values are not equations: a joint's coordinate (coord0), the
+    // coordinates of a joint with several (their keys stay: they tell which
+    // coordinates the joint has) and of a body's own joint.
+    const bool BodyLine = StartsWith(T, "with body");
     std::string Kept;
     for (const std::string& St : Statements(T)) {
       const std::string K = KeyOf(St);
-      if ((K == "igrobj" && !KeepPictures) || K == "scenevisible") continue;
+      if ((K == "igrobj" && !KeepPictures) || K == "scenevisible" || K == "coord0" ||
+          K == "susptype" || K == "suspposition")
+        continue;
+      if ((InCoordinates &&
+           (K == "x0" || K == "y0" || K == "z0" || K == "angle1" || K == "angle2" ||
+            K == "angle3" || K == "angle10" || K == "angle20" || K == "angle30")) ||
+          (BodyLine &&
+           (K == "x" || K == "y" || K == "z" || K == "angx" || K == "angy" || K == "angz"))) {
+        Kept += K + "; ";
+        continue;
+      }
       Kept += Collapse(St) + " ";
     }
     if (!Trim(Kept).empty()) Out += Trim(Kept) + "\n";

@@ -15,8 +15,11 @@ class TVXSimpleObject;
 // block, the pictures (kept where a body takes its mass from them), the
 // graphic numbers of the elements, comments and headings, the identifiers'
 // values, comments and pages (the library reads the values at run time),
-// the equations flag, the method and the language (compared on their own);
-// one blank between the words of a line, no empty line.
+// the equations flag, the method and the language (compared on their own),
+// the start values of the joints' coordinates, the keys that a kind of
+// sub-model writes through the program's hooks or its own class (a
+// suspension's template, which the simulator's reader passes over); one blank between the words
+// of a line, no empty line.
 std::string EquationText(TVXSimpleObject* Model);
 
 // 64-bit FNV-1a hash of EquationText.

@@ -156,7 +156,8 @@ const fs::path& BuiltModel(const std::string& Example, const std::string& Langua
 
 // What a generated library answers about its model, in both languages,
 // against the description of the double pendulum: two hinges, two bodies,
-// four identifiers, and a mass matrix whose two coordinates are coupled.
+// four identifiers, a mass matrix whose two coordinates are coupled, and
+// the fingerprint of the description it was built from.
 TEST(GeneratedLibraryInfo, ALibraryTellsTheModelItWasGeneratedFor) {
   TTempFolder T;
   const std::string Text =
@@ -181,6 +182,15 @@ TEST(GeneratedLibraryInfo, ALibraryTellsTheModelItWasGeneratedFor) {
       EXPECT_EQ(Info(miMassUpper, i), 2) << i;
       EXPECT_EQ(Info(miMassLower, i), 1) << i;
     }
+    // The fingerprint of the description as the build left it (the
+    // equations marked valid, the language written), in four pieces.
+    TVXSimpleObject Model(nullptr);
+    ASSERT_TRUE(LoadModel(&Model, Folder));
+    const uint64_t Fingerprint = EquationFingerprint(&Model);
+    for (int32_t k = 1; k <= 4; ++k)
+      EXPECT_EQ(Info(miFingerprint, k), FingerprintPiece(Fingerprint, k)) << k;
+    EXPECT_EQ(Info(miFingerprint, 0), -1);
+    EXPECT_EQ(Info(miFingerprint, 5), -1);
     EXPECT_EQ(Info(miMassUpper, 3), -1);
     EXPECT_EQ(Info(miMassLower, 0), -1);
     EXPECT_EQ(Info(0, 0), -1);
