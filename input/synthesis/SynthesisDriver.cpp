@@ -214,7 +214,6 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
   // The language folder when this run made it: a run that ends before it
   // wrote a source leaves no empty folder behind.
   fs::path MadeLanguageFolder;
-  bool TempFoldersMade = false;
   try {
     // Settings and refusals; nothing is written before the translation.
     CheckModelParts(Param, Model);
@@ -261,7 +260,6 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     if (S.SynthesisMethod == 1) AllocateSepBodySRecs();
     const auto Start = std::chrono::steady_clock::now();
     MakeTempFileNames();
-    TempFoldersMade = true;
     S.BodyDone.assign(size_t(S.BodyCount) + 1, 0);
     S.ProgressCount = 0;
 
@@ -355,9 +353,8 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     Protocol("");
   } catch (const std::exception& E) {
     Result = false;
-    // The work files of the run go, and the folders it made when they are
-    // empty (the language folder only then).
-    if (TempFoldersMade) RemoveTempFolders();
+    // The language folder it made goes when it is still empty (the work
+    // folder VxTmp stays for inspection).
     if (!MadeLanguageFolder.empty()) {
       std::error_code Ec;
       if (fs::is_empty(MadeLanguageFolder, Ec) && !Ec) fs::remove(MadeLanguageFolder, Ec);
