@@ -39,6 +39,7 @@ const
   miModelType = 7;
   miMassUpper = 8;
   miMassLower = 9;
+  miFingerprint = 10;
 
 type
   TVXProc = procedure; cdecl;

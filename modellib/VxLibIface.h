@@ -373,6 +373,10 @@ enum TVXModelInfoItem : int32_t {
   // an entry in row Index.
   miMassUpper = 8,
   miMassLower = 9,
+  // The fingerprint of the description the library was generated from
+  // (EquationFingerprint of the model), Index 1..4 its 16-bit pieces from
+  // the lowest. A library built before it answers -1.
+  miFingerprint = 10,
 };
 extern "C" {
 typedef integer (*TVXModelInfoProc)(integer What, integer Index);

@@ -1,5 +1,11 @@
 // vxtaskprobe <folder> [--q a,b,..] [--v ..] [--ap ..] [--t x] request
-//   request: mass | forces | bodies | extforces | jointforces <j> | constr <n> | linconstr
+//   request: mass | forces | bodies | extforces | jointforces <j> | constr <j> | linconstr
+// constr <j>: what ConstrCalc writes for joint j (numbered among the
+// joints from 1) when it is a constraint: a cut joint's 24 values of
+// TNormRec, a rod's 9 of TBeamRec, at the state given (the tree's
+// coordinates, then those of the cut joints). linconstr: the rows of
+// LinConstr at the state, the constant part then the state-dependent part,
+// as many rows as the second number of integer.txt (a linear model).
 // Loads <folder>/VxTask.so the way the library harness does (one subsystem,
 // identifiers from the model's constants) and prints what the library
 // answers at the state, one value per line with 17 significant digits.
@@ -66,9 +72,17 @@ int32_t MassIndexSize(const fs::path& Folder) {
   return Lines / 2;
 }
 
+// The second number of integer.txt: the constraint rows of a linear model.
+int32_t DependentRows(const fs::path& Folder) {
+  std::ifstream In(Folder / "integer.txt");
+  long long First = 0, Second = -1;
+  if (!(In >> First >> Second) || Second < 0 || Second > 100000) return -1;
+  return int32_t(Second);
+}
+
 int Usage() {
   std::cerr << "usage: vxtaskprobe <folder> [--q a,b,..] [--v ..] [--ap ..] [--t x] "
-               "mass|forces|bodies|extforces|jointforces <j>|constr <n>|linconstr\n";
+               "mass|forces|bodies|extforces|jointforces <j>|constr <j>|linconstr\n";
   return 1;
 }
 
@@ -101,9 +115,12 @@ int main(int argc, char** argv) {
   }
   if (Request.empty()) return Usage();
   const int32_t N = HaveQ ? int32_t(q.size()) : MassIndexSize(Folder);
-  q.resize(size_t(N), 0.0);
-  v.resize(size_t(N), 0.0);
-  ap.resize(size_t(N), 0.0);
+  // The state the library reads may be longer than the tree's coordinates
+  // (the cut joints' own): zeros behind those given.
+  const size_t Room = size_t(N) + 256;
+  q.resize(Room, 0.0);
+  v.resize(Room, 0.0);
+  ap.resize(Room, 0.0);
 
   TLibHarness H(1, ProbeBodies);
   if (!H.Load(Folder / "VxTask.so")) {
@@ -194,8 +211,34 @@ int main(int argc, char** argv) {
     if (std::isnan(A[0])) return CannotAnswer("jointforces " + Request[1] + " (no such joint)");
     for (double x : A) Print(x);
     for (double x : B) Print(x);
-  } else if (R == "constr" || R == "linconstr") {
-    return CannotAnswer(R + " (constraint routines are not part of this library)");
+  } else if (R == "constr") {
+    if (Request.size() < 2) return Usage();
+    if (!Has("ConstrCalc")) return CannotAnswer("constr (no ConstrCalc: a linear model)");
+    const int32_t k = std::atoi(Request[1].c_str());
+    // Filled with NaN: what the library leaves untouched is not its answer.
+    std::vector<double> C(64, NAN);
+    H.ProcAs<void (*)(double*, double*, double*, int32_t, int32_t)>("ConstrCalc")(
+        C.data(), q.data(), v.data(), k, 1);
+    size_t n = C.size();
+    while (n > 0 && std::isnan(C[n - 1])) --n;
+    if (n == 0) return CannotAnswer("constr " + Request[1] + " (no such constraint)");
+    for (size_t i = 0; i < n; ++i) Print(C[i]);
+  } else if (R == "linconstr") {
+    if (!Has("LinConstr")) return CannotAnswer("linconstr (no LinConstr: a nonlinear model)");
+    const int32_t Rows = DependentRows(Folder);
+    if (Rows <= 0) return CannotAnswer("linconstr (integer.txt names no constraint rows)");
+    const size_t Cols = Room;
+    std::vector<double> G(size_t(Rows) * Cols, 0.0), Gq(size_t(Rows) * Cols, 0.0);
+    std::vector<double*> GRows, GqRows;
+    for (int32_t r = 0; r < Rows; ++r) {
+      GRows.push_back(&G[size_t(r) * Cols]);
+      GqRows.push_back(&Gq[size_t(r) * Cols]);
+    }
+    H.ProcAs<void (*)(void*, void*, void*, void*, int32_t)>("LinConstr")(q.data(), GRows.data(),
+                                                                         GqRows.data(), nullptr, 1);
+    for (const std::vector<double>* P : {&G, &Gq})
+      for (int32_t r = 0; r < Rows; ++r)
+        for (int32_t c = 0; c < N; ++c) Print((*P)[size_t(r) * Cols + size_t(c)]);
   } else {
     return Usage();
   }

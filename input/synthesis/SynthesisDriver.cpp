@@ -211,6 +211,9 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
   // The temporary folder of the parent is one run's at a time: syntheses of
   // models side by side (two windows, two batch builds) take turns in it.
   TFolderLock TempLock;
+  // The language folder when this run made it: a run that ends before it
+  // wrote a source leaves no empty folder behind.
+  fs::path MadeLanguageFolder;
   try {
     // Settings and refusals; nothing is written before the translation.
     CheckModelParts(Param, Model);
@@ -245,8 +248,11 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     // Folders and work areas.
     std::error_code Ec;
     const fs::path LanguageFolder = fs::path(S.ModelDir + S.Emitter().Folder);
-    if (!fs::is_directory(LanguageFolder) && !fs::create_directory(LanguageFolder, Ec))
-      throw ESynthesisError(91232, {LanguageFolder.string()});
+    if (!fs::is_directory(LanguageFolder)) {
+      if (!fs::create_directory(LanguageFolder, Ec))
+        throw ESynthesisError(91232, {LanguageFolder.string()});
+      MadeLanguageFolder = LanguageFolder;
+    }
     LockTempFolder(TempLock, Parent);
     CreateTempFolders(Parent);
     SynthesisWork.Allocate();
@@ -347,6 +353,12 @@ bool SynthesizeEquations(const TSyntParam& Param, TVXSimpleObject* Model,
     Protocol("");
   } catch (const std::exception& E) {
     Result = false;
+    // The language folder it made goes when it is still empty (the work
+    // folder VxTmp stays for inspection).
+    if (!MadeLanguageFolder.empty()) {
+      std::error_code Ec;
+      if (fs::is_empty(MadeLanguageFolder, Ec) && !Ec) fs::remove(MadeLanguageFolder, Ec);
+    }
     LoggedMessageDlg(E.what(), mtError, {mbOK});
     LoggedMessageDlg(LoadString(384), mtError, {mbOK});
     std::vector<std::string> Lines = std::move(S.ProtocolLines);

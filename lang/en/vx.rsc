@@ -1294,6 +1294,14 @@ $ The language of the table (the language code of Qt's translation files)
 91442=The folder %s cannot be taken: %s
 91443=The model %s was changed after its equations were generated (its description marks the equations as not valid): the model library %s was built from the earlier description, and a run would compute the motion of the earlier model. The run was not made. Generate the equations and the model library again in VxInput
 91444=The model %s was changed after its equations were generated (its description marks the equations as not valid): the model library %s was built from the earlier description and is not used. The model is open for viewing; to run it with its library, generate the equations and the model library again in VxInput
+91461=The description of the model %s was changed after its library %s was built (%s): the library was built from the earlier description, and a run would compute the motion of the earlier model. The run was not made. Generate the equations and the model library again in VxInput
+91462=The description of the model %s was changed after its library %s was built (%s): the library was built from the earlier description and is not used. The model is open for viewing; to run it with its library, generate the equations and the model library again in VxInput
+91463=fingerprint of the description in the library %s, of the description %s
+91464=the library was built without the fingerprint of the description it was generated from
+91465=The model %s (folder %s) cannot be computed without its model library: the built-in simulation objects do not compute %s. The run was not made. Generate the equations and the model library in VxInput
+91466=The model %s (folder %s) is open without its model library: the built-in simulation objects do not compute %s, and a run without the library would compute the motion of another model. Generate the equations and the model library in VxInput
+91467=%s "%s"
+91468=the linearised equations of a linear model
 91600=The progress file %s cannot be read: %s. The project is not opened; its files are left as they are
 91601=line %s, column %s: %s
 91602=it holds no element %s

@@ -111,6 +111,7 @@ const TLayoutRow Layout[] = {
     ITEM(miModelType),
     ITEM(miMassUpper),
     ITEM(miMassLower),
+    ITEM(miFingerprint),
 #undef ITEM
 };
 

@@ -413,6 +413,41 @@ bool TMainObject::ReadChcFile(const std::filesystem::path& File) {
   return true;
 }
 
+namespace {
+
+// Texts of a model whose subsystem without a library holds elements that
+// only the library computes.
+constexpr int32_t TextNeedsLibraryRun = 91465;
+constexpr int32_t TextNeedsLibraryView = 91466;
+
+}  // namespace
+
+// A subsystem without a library is computed by the built-in objects; where
+// they leave out elements of its equations (logged one by one when the
+// elements were built), its motion would be another model's. An unattended
+// run is refused naming them; the window says so when it opens the model.
+bool TMainObject::ModelComputableWithoutLibraries(bool Run) {
+  bool Computable = true;
+  for (int32_t i = 1; i <= SubsystemCount && size_t(i) < SimSubsystems.size(); ++i) {
+    const TSimSubsystem& S = *SimSubsystems[size_t(i)];
+    if (!S.NoLibrary || S.LeftOut.empty()) continue;
+    Computable = false;
+    std::string Items;
+    for (const std::string& E : S.LeftOut) Items += (Items.empty() ? "" : ", ") + E;
+    const std::vector<std::string> Args = {S.ModelObject != nullptr ? S.ModelObject->GetName() : "",
+                                           S.Folder.string(), Items};
+    if (Run && InBatchMode()) {
+      LoggedMessageDlg(FormatText(LoadString(TextNeedsLibraryRun), Args), mtError,
+                       TMsgDlgButtons{mbOK});
+      return false;
+    }
+    if (!Run && !InBatchMode())
+      LoggedMessageDlg(FormatText(LoadString(TextNeedsLibraryView), Args), mtWarning,
+                       TMsgDlgButtons{mbOK});
+  }
+  return Computable;
+}
+
 bool TMainObject::OpenModel(TVXSimpleObject* Given, bool RestoreSession) {
   // The file dialogs of a newly opened model start in its own folder, not
   // in a folder chosen for the model before.
@@ -442,6 +477,7 @@ bool TMainObject::OpenModel(TVXSimpleObject* Given, bool RestoreSession) {
       ParameterPointers[size_t(i - 1)] = Parameters[size_t(i - 1)].data();
     }
     for (int32_t i = 1; i <= n; ++i) SimSubsystems[size_t(i)]->BuildElements();
+    ModelComputableWithoutLibraries(false);
     if (SimHooks.BuildTrees) SimHooks.BuildTrees();
     InitModelLibraries();
     ThrowPendingLibraryFault();

@@ -51,6 +51,11 @@ class TMainObject {
   // CurrentModelName, or an already loaded model object, which the main
   // object then owns. False (with the reason shown) leaves no model open.
   bool OpenModel(TVXSimpleObject* Given, bool RestoreSession);
+  // False when a subsystem without a library holds elements that its
+  // built-in objects do not compute. For a Run that is unattended it says
+  // why (the run is then refused); at the open (not Run) it warns the
+  // window.
+  bool ModelComputableWithoutLibraries(bool Run);
   // Sets ModelsFolder and CurrentModelName from a model folder and opens it.
   bool OpenModelFolder(const std::filesystem::path& Folder);
   bool LoadModel(TVXSimpleObject* Given);

@@ -9,6 +9,7 @@
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "model/Contacts.h"
+#include "model/EquationFingerprint.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
 #include "platform/Text.h"
@@ -42,6 +43,19 @@ constexpr int32_t TextOldLibraryProfile = 90099;
 // generated.
 constexpr int32_t TextEquationsNotValidRun = 91443;
 constexpr int32_t TextEquationsNotValidView = 91444;
+// Texts of a library whose description was changed after it was built
+// (the fingerprints differ) or that was built before libraries held one.
+constexpr int32_t TextDescriptionChangedRun = 91461;
+constexpr int32_t TextDescriptionChangedView = 91462;
+constexpr int32_t TextFingerprintsDiffer = 91463;
+constexpr int32_t TextNoFingerprint = 91464;
+
+std::string Hex(uint64_t V) {
+  static const char* const Digits = "0123456789abcdef";
+  std::string R(16, '0');
+  for (int i = 15; i >= 0; --i, V >>= 4) R[size_t(i)] = Digits[V & 15];
+  return R;
+}
 
 // The cells of the parameter array that a library's ParCalc reads: the
 // identifiers of the model and of its included (not external) sub-models,
@@ -124,6 +138,31 @@ bool LibraryFitsModel(TSimSubsystem* S) {
     return false;
   }
   return true;
+}
+
+std::string LibraryDescriptionDiffers(TSimSubsystem* S) {
+  if (S->ModelObject == nullptr) return "";
+  bool Ok = true;
+  auto Info = reinterpret_cast<TVXModelInfoProc>(GetModelProc(S, "VXModelInfo", false, Ok));
+  // A library built before it told its model: the fit check has judged it
+  // by its mass-matrix profile.
+  if (Info == nullptr) return "";
+  uint64_t InLibrary = 0;
+  for (int32_t k = 1; k <= 4; ++k) {
+    int32_t V = -1;
+    try {
+      V = Info(miFingerprint, k);
+    } catch (...) {
+      V = -1;
+    }
+    if (!(ReadFloatControl() == ProgramFloatControl))
+      FloatControlChanged(LibraryFileOf(*S), "VXModelInfo");
+    if (V < 0 || V > 0xFFFF) return LoadString(TextNoFingerprint);
+    InLibrary |= uint64_t(V) << (16 * (k - 1));
+  }
+  const uint64_t Own = EquationFingerprint(S->ModelObject);
+  if (InLibrary == Own) return "";
+  return FormatText(LoadString(TextFingerprintsDiffer), {Hex(InLibrary), Hex(Own)});
 }
 
 void* GetModelProc(TSimSubsystem* S, const std::string& Name, bool Required, bool& Ok) {
@@ -273,6 +312,24 @@ bool LoadModelLibrary(TSimSubsystem* S, int32_t InstanceCount) {
     S->NoLibrary = true;
     S->InstanceCount = 0;
     return false;
+  }
+  // A description changed after the build (by hand, by another program)
+  // with its counts and profile kept: the library would run the earlier
+  // one. Refused as a description whose equations are marked not valid.
+  if (const std::string Reason = LibraryDescriptionDiffers(S); !Reason.empty()) {
+    const std::vector<std::string> Args = {S->ModelObject->GetName(), File.string(), Reason};
+    S->Entries.fill(nullptr);
+    S->ReleaseLibrary();
+    S->NoLibrary = true;
+    if (InBatchMode()) {
+      LoggedMessageDlg(FormatText(LoadString(TextDescriptionChangedRun), Args), mtError,
+                       TMsgDlgButtons{mbOK});
+      S->InstanceCount = 0;
+      return false;
+    }
+    LoggedMessageDlg(FormatText(LoadString(TextDescriptionChangedView), Args), mtWarning,
+                     TMsgDlgButtons{mbOK});
+    return true;
   }
   if (!LibraryCall(*S, meInPzMem, [&] { S->Entry<TPzMemProc>(meInPzMem)(InstanceCount); })) {
     // No instance data to free: the library is released as it stands.

@@ -30,6 +30,10 @@ bool BindModelLibrary(TSimSubsystem* Subsystem);
 // description. A library without VXModelInfo (built before it) is refused
 // only when the MassIndx.txt written with it does not fit the description.
 bool LibraryFitsModel(TSimSubsystem* Subsystem);
+// Empty when the library holds the fingerprint of the description it is
+// opened with (or is one built before it told its model at all); otherwise
+// the reason: the two fingerprints, or a library built before it held one.
+std::string LibraryDescriptionDiffers(TSimSubsystem* Subsystem);
 // The address of an export: Name, or "_" + Name for a library of C++
 // source. A required name that is missing reports code 161 with the name
 // and clears Ok.

@@ -397,7 +397,9 @@ double* TSimSubsystem::BodyMoment(int32_t k) const {
 
 void TSimSubsystem::CalcForces(int32_t /*Arg*/) {
   Symmetric = 1;
-  if (ModelObject != nullptr && ModelObject->AutoGravity && SubsystemCount >= 1) {
+  // Without automatic gravity the equations carry it; without a library the
+  // built-in objects apply it, as they do with automatic gravity.
+  if (ModelObject != nullptr && (ModelObject->AutoGravity || NoLibrary) && SubsystemCount >= 1) {
     const std::array<double, 3>& g = SimSubsystems[1]->Gravity;
     for (int32_t b = 1; b < int32_t(Bodies.size()); ++b) {
       TSimRigidBody& B = *Bodies[size_t(b)];
@@ -465,6 +467,9 @@ namespace {
 constexpr int32_t TextLeftOut = 90070;
 constexpr int32_t TextJointLawLeftOut = 90071;
 constexpr int32_t TextFlatSurface = 90072;
+// One element in the refusal of a model that needs its library.
+constexpr int32_t TextLeftOutItem = 91467;
+constexpr int32_t TextLinearisedEquations = 91468;
 
 std::string KindText(const TBasicElement* E) {
   const auto* L = dynamic_cast<const TBiLinkElement*>(E);
@@ -488,8 +493,10 @@ std::string KindText(const TBasicElement* E) {
 
 // One log line per element: the built-in objects give a model without a
 // library a motion of its own, and the user learns what it lacks.
-void LogLeftOut(const TSimSubsystem& S, int32_t Text, const TBasicElement* E) {
+void LogLeftOut(TSimSubsystem& S, int32_t Text, const TBasicElement* E) {
   const std::string Model = S.ModelObject != nullptr ? S.ModelObject->GetName() : "";
+  S.LeftOut.push_back(
+      FormatText(LoadString(TextLeftOutItem), {KindText(E), E != nullptr ? E->GetName() : ""}));
   std::vector<std::string> Args;
   if (Text == TextLeftOut) Args.push_back(KindText(E));
   Args.push_back(E != nullptr ? E->GetName() : "");
@@ -500,7 +507,7 @@ void LogLeftOut(const TSimSubsystem& S, int32_t Text, const TBasicElement* E) {
 // Without a library: the generalized forces (the library's force routines
 // compute them, also when they act from outside) and the joint force laws
 // that are not expressions (the joint kinematics evaluate only those).
-void ReportLibraryOnlyElements(const TSimSubsystem& S) {
+void ReportLibraryOnlyElements(TSimSubsystem& S) {
   const TVXSimpleObject* M = S.ModelObject;
   for (int32_t i = 0; i < M->ElementCount(ElementKind::GeneralizedForces, false); ++i)
     if (auto* E = dynamic_cast<TBasicElement*>(
@@ -542,6 +549,7 @@ void BuildSubsystemElements(TSimSubsystem* S) {
     if (Changed) SaveIdentMacros(File, Macros);
   }
   S->Elements.clear();
+  S->LeftOut.clear();
   S->ElementLists.clear();
   S->ZContacts.clear();
   S->JointForceCodes.clear();
@@ -556,6 +564,9 @@ void BuildSubsystemElements(TSimSubsystem* S) {
     }
   };
   if (S->NoLibrary) ReportLibraryOnlyElements(*S);
+  // The library of a linear model computes its linearised equations; the
+  // built-in objects compute the motion of the nonlinear model.
+  if (S->NoLibrary && M->EqType == 1) S->LeftOut.push_back(LoadString(TextLinearisedEquations));
   auto ToExternal = [](TBasicElement* E) {
     auto* L = dynamic_cast<TBiLinkElement*>(E);
     return L != nullptr && L->GetBody2() == External;

@@ -406,6 +406,10 @@ int32_t RunOpenModel(int32_t Mode) {
     ReportError(RunCodeStopSignal, StopSignalName(Signal), ErrorKind::Error);
     return RunCodeStopSignal;
   }
+  // An unattended run of a model whose built-in objects leave out elements
+  // of its equations would compute another model: refused, named.
+  if (!MainObject.ModelComputableWithoutLibraries(true) && InBatchMode())
+    return RunCodeNeedsLibrary;
   // The observers come first: what they record may need the joint
   // reactions, which the run takes over when it is built.
   if (!RunStart(Mode, false)) return RunCodeStopped;

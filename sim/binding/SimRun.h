@@ -45,4 +45,8 @@ void BuildSimRun(TSimRun& Run);
 extern bool ServerStopRequested;
 // Builds the run of the open model and runs it once in Mode; the run code,
 // already reported.
+// The run code of an unattended run refused because a subsystem without a
+// library holds elements its built-in objects do not compute (the code of a
+// model that cannot be run).
+constexpr int32_t RunCodeNeedsLibrary = 160;
 int32_t RunOpenModel(int32_t Mode);

@@ -142,6 +142,9 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   ~TSimSubsystem() override;
 
   bool NoLibrary = true;
+  // Without a library: the elements its built-in objects do not compute
+  // (kind and name), filled when the elements are built.
+  std::vector<std::string> LeftOut;
   TModelEntries Entries{};           // null where unbound
   std::unique_ptr<TDynLib> Library;  // only in the subsystem that loaded it
   int32_t InstanceCount = 0;         // only in the subsystem that loaded it

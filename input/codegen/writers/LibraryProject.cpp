@@ -9,6 +9,7 @@
 #include "input/codegen/VXPolyglot.h"
 #include "input/codegen/writers/ModelSource.h"
 #include "input/synthesis/SynthesisModel.h"
+#include "model/EquationFingerprint.h"
 #include "model/VXObject.h"
 #include "modellib/VxLibIface.h"
 
@@ -31,6 +32,12 @@ void WriteModelInfo(TVXPolyglot& E, TVXSimpleObject* Model) {
   // The separate-bodies form has no mass matrix of the library.
   std::vector<int32_t> Upper, Lower;
   if (S.SynthesisMethod != 1) MassMatrixProfile(Upper, Lower);
+  // The fingerprint of the description, in four pieces of 16 bits.
+  std::vector<int32_t> Fingerprint;
+  if (Model != nullptr) {
+    const uint64_t F = EquationFingerprint(Model);
+    for (int32_t k = 1; k <= 4; ++k) Fingerprint.push_back(FingerprintPiece(F, k));
+  }
 
   const std::string What = "_what", Index = "_index";
   E.RoutineDefinition("VXModelInfo", "integer", rfExport | rfCdecl, {"~integer", What, Index});
@@ -43,7 +50,9 @@ void WriteModelInfo(TVXPolyglot& E, TVXSimpleObject* Model) {
     E.ResultStatement(std::to_string(Value));
     E.CaseLabelEnd();
   }
-  for (const auto& [Name, Profile] : {std::pair{"miMassUpper", &Upper}, {"miMassLower", &Lower}}) {
+  for (const auto& [Name, Profile] : {std::pair{"miMassUpper", &Upper},
+                                      {"miMassLower", &Lower},
+                                      {"miFingerprint", &Fingerprint}}) {
     if (Profile->empty()) continue;
     E.CaseLabel(Name);
     E.CaseBegin(Index);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/LangTable.h"
+#include "foundation/tests/ShippedText.h"
 #include "model/ModelTime.h"
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
@@ -491,18 +492,16 @@ TEST_F(ArticulatedFormTest, AModelWithACutJointOrAGearingIsRefusedInTheArticulat
       EXPECT_TRUE(Frames.empty());
       continue;
     }
-    EXPECT_TRUE(LogHas(A.Reason));
-    EXPECT_TRUE(
-        LogHas("the articulated form (method 1) solves a tree of bodies without "
-               "constraints, but "));
-    // The table's text 375: the model library does not match the model.
-    EXPECT_TRUE(LogHas(FormatText(LoadString(375), {"double_pendulum_cut_m1"})));
+    // The counts fit, but the library was built from the description
+    // without the gearing: its fingerprint refuses it before the
+    // articulated form is set up.
+    const std::string Changed = LongestTextPiece(LoadString(91461));
+    EXPECT_TRUE(LogHas(Changed));
     TreeList.clear();
     std::vector<float> Frames;
     std::string Log;
     EXPECT_FALSE(RunBatch(F, Frames, Log));
-    EXPECT_NE(Log.find(A.Reason), std::string::npos) << Log;
-    EXPECT_NE(Log.find("synthesise the model by method 0 or 2"), std::string::npos) << Log;
+    EXPECT_NE(Log.find(LongestTextPiece(ShippedText(91461))), std::string::npos) << Log;
     EXPECT_TRUE(Frames.empty());
   }
 }

@@ -42,6 +42,11 @@ std::vector<std::string> ExampleFolders() {
   return Names;
 }
 
+// The examples that need their library (generalized forces, joints with
+// force laws that are not expressions, linear models).
+const std::set<std::string> NeedsItsLibrary = {"all_families", "chain_linear", "forces_chain",
+                                               "fourbar_linear", "oscillator_linear"};
+
 TEST(ExampleFolders, EveryFolderRunsInBatchAsShipped) {
   TTempFolder Temp;
   const std::vector<std::string> Names = ExampleFolders();
@@ -51,6 +56,15 @@ TEST(ExampleFolders, EveryFolderRunsInBatchAsShipped) {
     const fs::path F = Temp.Path / Name;
     fs::copy(Examples / Name, F, fs::copy_options::recursive);
     const TProcessResult R = RunModelBatch(F);
+    // A folder as shipped has no library: a model whose built-in objects
+    // leave out elements of its equations is refused with the reason.
+    if (NeedsItsLibrary.count(Name)) {
+      EXPECT_EQ(R.ExitCode, 1);
+      EXPECT_NE(ReadAll(F.string() + ".sim.log").find(LongestTextPiece(ShippedText(91465))),
+                std::string::npos);
+      EXPECT_FALSE(fs::exists(F / "run.xva"));
+      continue;
+    }
     EXPECT_TRUE(R.Ok()) << ReadAll(F.string() + ".sim.log");
     // The run's defaults, 10 s every 0.02 s, or the end time of the folder's
     // own run configuration in as many output steps.
@@ -185,6 +199,9 @@ void RunExampleMethod(const fs::path& Root, const TExampleCase& C, const std::st
     // synthesised by its own method, keeps its sources).
     std::set<std::string> Files;
     for (const fs::directory_entry& E : fs::recursive_directory_iterator(F)) {
+      // Nor a folder the refused run made (an empty Pascal/ or C/).
+      if (E.is_directory() && !SubModels.count(*fs::relative(E.path(), F).begin()))
+        ADD_FAILURE() << "the refused run left the folder " << E.path();
       if (!E.is_regular_file()) continue;
       EXPECT_NE(E.path().filename(), "VxTask.so") << E.path();
       const fs::path Rel = fs::relative(E.path(), F);

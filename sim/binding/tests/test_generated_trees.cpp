@@ -329,8 +329,8 @@ TEST_P(GeneratedModelsTest, StepEvaluationAndSolveFollowTheHandDerivedEquations)
   }
 
   // The same model without its library: the built-in bodies and the
-  // composite-rigid-body mass matrix give the library's numbers. Without a
-  // library nothing carries the gravity that the double pendulum has in its
+  // composite-rigid-body mass matrix give the library's numbers, and the
+  // built-in objects apply the gravity that the double pendulum has in its
   // equations (autogravity off).
   MainObject.CloseModel();
   ASSERT_TRUE(fs::remove(F / "VxTask.so"));
@@ -342,7 +342,7 @@ TEST_P(GeneratedModelsTest, StepEvaluationAndSolveFollowTheHandDerivedEquations)
     SCOPED_TRACE(testing::Message() << "built in, q0 = " << q[0] << ", v0 = " << v[0]);
     EvaluateAt(q, v);
     TSimSubsystem& B = *SimSubsystems[1];
-    const TEquations E = Equations(q, v, !Double);
+    const TEquations E = Equations(q, v);
     ExpectBodies(E);
     const TGot Own = Got();
     for (size_t i = 0; i < Own.M.size(); ++i) EXPECT_NEAR(Own.M[i], FromLibrary[k].M[i], 1e-12);

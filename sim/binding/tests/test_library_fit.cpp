@@ -4,6 +4,8 @@
 // that is cut short, empty or no library at all is refused as a failed
 // load. Every folder state a user can leave behind ends a batch run with
 // code 1 and the reason on standard error, never with a crash.
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <random>
@@ -12,6 +14,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "foundation/tests/ShippedText.h"
+#include "model/EquationFingerprint.h"
 #include "model/ModelFile.h"
 #include "model/VXObject.h"
 #include "platform/DynLib.h"
@@ -52,29 +55,54 @@ TEST_F(LibraryFitTest, ALibraryIsAskedAboutItsModelBeforeAnythingElse) {
     };
   };
   const std::string Full = "2\n2\n1\n1\n", Diagonal = "1\n2\n1\n2\n", OneCoordinate = "1\n1\n";
+  // The fingerprint of the description: the one tl_info_fits answers
+  // (through the environment).
+  std::string Fingerprint;
+  {
+    TTempFolder T;
+    WriteWholeFile(T.Path / "input.dat", SlidesModel);
+    TVXSimpleObject Model(nullptr);
+    ASSERT_TRUE(LoadModel(&Model, T.Path));
+    char Hex[32];
+    std::snprintf(Hex, sizeof Hex, "%016llx",
+                  static_cast<unsigned long long>(EquationFingerprint(&Model)));
+    Fingerprint = Hex;
+  }
+  auto Changed = [](const std::string& Reason) {
+    return [=](const fs::path& Lib) {
+      return FormatText(LoadString(91461), {"m", Lib.string(), Reason});
+    };
+  };
   struct TCase {
     const char* Variant;
     std::string MassIndx;  // "" none
     bool Opens;
     std::function<std::string(const fs::path&)> Shown;
+    std::string Fingerprint = "";  // the fingerprint the library answers
   };
   const TCase Cases[] = {
-      {"tl_info_fits", "", true, {}},
-      {"tl_info_fits", Full, true, {}},
-      {"tl_info_coords3", Full, false, Refusal(LoadString(90091), "3", "2")},
-      {"tl_info_ids2", Full, false, Refusal(LoadString(90094), "2", "1")},
+      {"tl_info_fits", "", true, {}, Fingerprint},
+      {"tl_info_fits", Full, true, {}, Fingerprint},
+      // Built from another description, or before libraries held its
+      // fingerprint.
+      {"tl_info_fits", Full, false,
+       Changed(FormatText(LoadString(91463), {"00000000000004d2", Fingerprint})), "4d2"},
+      {"tl_info_fits", Full, false, Changed(LoadString(91464)), ""},
+      {"tl_info_coords3", Full, false, Refusal(LoadString(90091), "3", "2"), ""},
+      {"tl_info_ids2", Full, false, Refusal(LoadString(90094), "2", "1"), ""},
       // The library writes column 1 down to row 2, the folder keeps row 2
       // from column 2 only.
       {"tl_info_fits", Diagonal, false,
-       Refusal(FormatText(LoadString(90098), {"1"}), "1..2", "1..1")},
+       Refusal(FormatText(LoadString(90098), {"1"}), "1..2", "1..1"), ""},
       // Built before the question: its profile file is all there is to check.
-      {"tl_v30", "", true, {}},
-      {"tl_v30", Full, true, {}},
+      {"tl_v30", "", true, {}, ""},
+      {"tl_v30", Full, true, {}, ""},
       {"tl_v30", OneCoordinate, false,
        [](const fs::path& Lib) {
          return FormatText(LoadString(90099),
                            {Lib.string(), (Lib.parent_path() / "MassIndx.txt").string(), "2"});
-       }},
+       },
+       ""},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(std::string(C.Variant) + " with " + C.MassIndx);
@@ -86,7 +114,12 @@ TEST_F(LibraryFitTest, ALibraryIsAskedAboutItsModelBeforeAnythingElse) {
     PutLibrary(Folder, C.Variant);
     LibEvents.clear();
     MessageLog->clear();
+    if (C.Fingerprint.empty())
+      unsetenv("TL_FINGERPRINT");
+    else
+      setenv("TL_FINGERPRINT", C.Fingerprint.c_str(), 1);
     EXPECT_EQ(MainObject.OpenModelFolder(Folder), C.Opens);
+    unsetenv("TL_FINGERPRINT");
     const bool Asks = std::string(C.Variant) != "tl_v30";
     EXPECT_EQ(CountEvents("VXModelInfo") > 0, Asks);
     if (C.Opens) {
@@ -123,7 +156,8 @@ const fs::path& BuiltModel(const std::string& Example, const std::string& Langua
 
 // What a generated library answers about its model, in both languages,
 // against the description of the double pendulum: two hinges, two bodies,
-// four identifiers, and a mass matrix whose two coordinates are coupled.
+// four identifiers, a mass matrix whose two coordinates are coupled, and
+// the fingerprint of the description it was built from.
 TEST(GeneratedLibraryInfo, ALibraryTellsTheModelItWasGeneratedFor) {
   TTempFolder T;
   const std::string Text =
@@ -148,6 +182,15 @@ TEST(GeneratedLibraryInfo, ALibraryTellsTheModelItWasGeneratedFor) {
       EXPECT_EQ(Info(miMassUpper, i), 2) << i;
       EXPECT_EQ(Info(miMassLower, i), 1) << i;
     }
+    // The fingerprint of the description as the build left it (the
+    // equations marked valid, the language written), in four pieces.
+    TVXSimpleObject Model(nullptr);
+    ASSERT_TRUE(LoadModel(&Model, Folder));
+    const uint64_t Fingerprint = EquationFingerprint(&Model);
+    for (int32_t k = 1; k <= 4; ++k)
+      EXPECT_EQ(Info(miFingerprint, k), FingerprintPiece(Fingerprint, k)) << k;
+    EXPECT_EQ(Info(miFingerprint, 0), -1);
+    EXPECT_EQ(Info(miFingerprint, 5), -1);
     EXPECT_EQ(Info(miMassUpper, 3), -1);
     EXPECT_EQ(Info(miMassLower, 0), -1);
     EXPECT_EQ(Info(0, 0), -1);
@@ -301,17 +344,25 @@ TEST(LibraryFitEndToEnd, EveryFolderStateOfTheLibraryEndsTheRunWithItsReason) {
   }
 }
 
-// Every edit a user can make to a built model and save without generating
-// its equations again: the description is read, edited, marked changed as
-// an edit in VxInput marks it and written by the description writer, the
-// library left in the folder. The
-// library then belongs to the earlier description whatever its counts say:
-// an unattended run ends with code 1 naming the model and the library, and
-// records nothing. Saved unchanged, the model still runs.
-TEST_F(LibraryFitTest, AModelSavedAfterAnEditWithoutNewEquationsIsNotRun) {
+// Every edit a user can make to a built model, made two ways, the library
+// left in the folder:
+// - by VxInput's save without generating the equations again: the
+//   description is read, edited, marked changed as an edit in VxInput marks
+//   it and written by the description writer (the equations marked not
+//   valid); VxInput's save removes the library, a save through the text
+//   editor, a copied folder or a library that could not be removed leave it;
+// - by hand in the description's text, the equations still marked valid.
+// The library then belongs to the earlier description whatever its counts
+// say: an unattended run ends with code 1 naming the model and the library,
+// and records nothing. Edits of what the equations do not read (colours,
+// the view, pictures, comments, blanks, identifier values, which the
+// library reads at run time) run; so does the model saved unchanged. The
+// edits reach included sub-models (in the description) and external ones
+// (their own folder and library).
+TEST_F(LibraryFitTest, AModelEditedAfterItsBuildIsNotRunWithItsLibrary) {
   TTempFolder T;
-  const fs::path Built = GeneratedExample("pendulum");
-  ASSERT_NE(ReadAll(Built / "input.dat").find("eqn_ok=true"), std::string::npos)
+  ASSERT_NE(ReadAll(GeneratedExample("pendulum") / "input.dat").find("eqn_ok=true"),
+            std::string::npos)
       << "a build leaves the equations marked valid";
   auto Replace = [](std::string& Text, const std::string& Old, const std::string& New) {
     const size_t At = Text.find(Old);
@@ -320,69 +371,126 @@ TEST_F(LibraryFitTest, AModelSavedAfterAnEditWithoutNewEquationsIsNotRun) {
   };
   struct TCase {
     std::string Name;
+    std::string Model;                       // examples/<Model>
     std::function<void(std::string&)> Edit;  // nothing: saved without a change
+    bool Runs = false;                       // an edit the equations do not read
+    std::string SubModel;                    // the edited description's folder in the model's
   };
   const std::vector<TCase> Cases = {
-      {"saved unchanged", nullptr},
-      {"the bob's inertias",
+      {"saved unchanged", "pendulum", nullptr, true, ""},
+      {"the bob's inertias", "pendulum",
        [&](std::string& D) {
          Replace(D, "ixx=0.008; iyy=0.008; izz=0.008;", "ixx=0.5; iyy=0.5; izz=0.5;");
-       }},
-      {"the bob's mass", [&](std::string& D) { Replace(D, "  m=m; ixx", "  m=3; ixx"); }},
-      {"the attachment point", [&](std::string& D) { Replace(D, "ro2z=l;", "ro2z=1.5;"); }},
-      {"the joint axis from y to x",
-       [&](std::string& D) { Replace(D, "e1y= 1.; e2y= 1.;", "e1x= 1.; e2x= 1.;"); }},
-      {"an identifier renamed",
+       },
+       false, ""},
+      {"the bob's mass", "pendulum",
+       [&](std::string& D) { Replace(D, "  m=m; ixx", "  m=3; ixx"); }, false, ""},
+      {"the attachment point", "pendulum",
+       [&](std::string& D) { Replace(D, "ro2z=l;", "ro2z=1.5;"); }, false, ""},
+      {"the joint axis from y to x", "pendulum",
+       [&](std::string& D) { Replace(D, "e1y= 1.; e2y= 1.;", "e1x= 1.; e2x= 1.;"); }, false, ""},
+      {"an identifier renamed", "pendulum",
        [&](std::string& D) {
          Replace(D, "cnst=(l, 1,", "cnst=(len, 1,");
          Replace(D, "h=l;", "h=len;");
          Replace(D, "ro2z=l;", "ro2z=len;");
-       }},
-      {"a spring added",
+       },
+       false, ""},
+      {"a spring added", "pendulum",
        [&](std::string& D) {
          D.insert(D.rfind("with end;"),
                   "with bfrc; name=\"spr\"; type=linear; bd1=\"Base0\"; bd2=\"bob\";\n"
                   "  ro1x=1; ro1y=0; ro1z=0; ro2x=0; ro2y=0; ro2z=0; argument=x;\n"
                   "  k=10; x0=0.4;\n");
-       }},
+       },
+       false, ""},
+      {"the gravity, which the equations carry", "forces_chain",
+       [&](std::string& D) { Replace(D, "gravityz=-1;", "gravityz=-3;"); }, false, ""},
+      {"a body's mass given as a number", "forces_chain",
+       [&](std::string& D) { Replace(D, "  m=2; ixx=0.1;", "  m=4; ixx=0.1;"); }, false, ""},
+      {"the mass of a body of an included sub-model", "with_subsystem",
+       [&](std::string& D) { Replace(D, "m=10; ixx=0.5;", "m=12; ixx=0.5;"); }, false, ""},
+      {"the mass of the frame of an external sub-model", "two_axle_vehicle",
+       [&](std::string& D) { Replace(D, "m=1000; ixx=600;", "m=1200; ixx=600;"); }, false,
+       "wheelset"},
+      {"the colours of the scene and of a picture", "forces_chain",
+       [&](std::string& D) {
+         Replace(D, "bkgcolor=15723509;", "bkgcolor=255;");
+         Replace(D, "material=11169350,", "material=65280,");
+       },
+       true, ""},
+      {"the view, blanks and a comment", "pendulum",
+       [&](std::string& D) {
+         Replace(D, "distance=2.8;", "distance=5;");
+         Replace(D, "  m=m; ixx", "\n\n    m=m;    ixx");
+         D.insert(D.rfind("with end;"), "$ the bob hangs from its hinge\n");
+       },
+       true, ""},
+      {"an identifier's value, which the library reads", "pendulum",
+       [&](std::string& D) { Replace(D, "cnst=(l, 1,", "cnst=(l, 1.25,"); }, true, ""},
   };
-  for (const TCase& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    const fs::path Folder = T.Path / ("case" + std::to_string(&C - Cases.data())) / "pendulum";
-    fs::create_directories(Folder.parent_path());
-    fs::copy(Built, Folder, fs::copy_options::recursive);
-    if (C.Edit) {
-      std::string Text = ReadAll(Folder / "input.dat");
-      C.Edit(Text);
-      WriteWholeFile(Folder / "input.dat", Text);
+  for (const TCase& C : Cases)
+    for (const bool ByHand : {false, true}) {
+      if (!C.Edit && ByHand) continue;
+      SCOPED_TRACE(C.Name + (ByHand ? ", by hand" : ", by VxInput's save"));
+      const fs::path Folder =
+          T.Path / ("case" + std::to_string(&C - Cases.data()) + (ByHand ? "h" : "s")) / C.Model;
+      fs::create_directories(Folder.parent_path());
+      fs::copy(GeneratedModelFolder(fs::path("examples") / C.Model), Folder,
+               fs::copy_options::recursive);
+      const fs::path Edited = C.SubModel.empty() ? Folder : Folder / C.SubModel;
+      const std::string Before = ReadAll(Edited / "input.dat");
+      ASSERT_NE(Before.find("eqn_ok=true"), std::string::npos);
+      if (C.Edit) {
+        std::string Text = Before;
+        C.Edit(Text);
+        WriteWholeFile(Edited / "input.dat", Text);
+      }
+      if (!ByHand) {
+        TVXSimpleObject Model(nullptr);
+        ASSERT_TRUE(LoadModel(&Model, Edited));
+        EXPECT_TRUE(Model.EqnOk);
+        if (C.Edit) Model.SetChanged(true);
+        WriteWholeFile(Edited / "input.dat", DescriptionText(&Model));
+        const std::string Saved = ReadAll(Edited / "input.dat");
+        EXPECT_EQ(Saved.find("eqn_ok=true") != std::string::npos, !C.Edit) << Saved;
+      }
+      std::string Err;
+      const TProcessResult R = RunBatch(Folder, Err);
+      ASSERT_TRUE(R.Started) << R.Error;
+      EXPECT_FALSE(R.Crashed) << R.Error;
+      if (!C.Edit || (C.Runs && ByHand)) {
+        EXPECT_EQ(R.ExitCode, 0) << Err;
+        EXPECT_TRUE(fs::exists(Folder / "r.xva"));
+        continue;
+      }
+      EXPECT_EQ(R.ExitCode, 1) << Err;
+      const std::string Library = (Edited / "VxTask.so").string();
+      if (ByHand) {
+        // The model, its library and both fingerprints.
+        const std::string Text = ShippedText(91461);
+        const size_t Reason = Text.find("(%s)");
+        ASSERT_NE(Reason, std::string::npos);
+        for (const std::string& Piece :
+             {LongestTextPiece(Text.substr(0, Reason)), LongestTextPiece(Text.substr(Reason + 4)),
+              Library, LongestTextPiece(ShippedText(91463))})
+          EXPECT_NE(Err.find(Piece), std::string::npos)
+              << "wanted: " << Piece << "\nstandard error:\n"
+              << Err;
+      } else {
+        // Any edit saved by VxInput marks the equations not valid: the
+        // model and its library named (a sub-model by its folder's library).
+        const std::string Whole = FormatText(ShippedText(91443), {C.Model, Library});
+        for (const std::string& Piece :
+             C.SubModel.empty()
+                 ? std::vector<std::string>{Whole}
+                 : std::vector<std::string>{LongestTextPiece(ShippedText(91443)), Library})
+          EXPECT_NE(Err.find(Piece), std::string::npos)
+              << "wanted: " << Piece << "\nstandard error:\n"
+              << Err;
+      }
+      EXPECT_FALSE(fs::exists(Folder / "r.xva"));
     }
-    {
-      TVXSimpleObject Model(nullptr);
-      ASSERT_TRUE(LoadModel(&Model, Folder));
-      EXPECT_TRUE(Model.EqnOk);
-      if (C.Edit) Model.SetChanged(true);
-      // The description writer's text; the library stays (VxInput's save
-      // removes it, a save through the text editor, a copied folder or a
-      // library that could not be removed leave it).
-      WriteWholeFile(Folder / "input.dat", DescriptionText(&Model));
-    }
-    const std::string Saved = ReadAll(Folder / "input.dat");
-    EXPECT_EQ(Saved.find("eqn_ok=true") != std::string::npos, !C.Edit) << Saved;
-    std::string Err;
-    const TProcessResult R = RunBatch(Folder, Err);
-    ASSERT_TRUE(R.Started) << R.Error;
-    EXPECT_FALSE(R.Crashed) << R.Error;
-    if (!C.Edit) {
-      EXPECT_EQ(R.ExitCode, 0) << Err;
-      continue;
-    }
-    EXPECT_EQ(R.ExitCode, 1) << Err;
-    const std::string Reason =
-        FormatText(ShippedText(91443), {"pendulum", (Folder / "VxTask.so").string()});
-    EXPECT_NE(Err.find(Reason), std::string::npos) << "wanted: " << Reason << "\nstandard error:\n"
-                                                   << Err;
-    EXPECT_FALSE(fs::exists(Folder / "r.xva"));
-  }
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
+#include "foundation/tests/ShippedText.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/IdentifierChanges.h"
+#include "sim/binding/SimRun.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -100,6 +102,14 @@ TEST_F(OpenWithoutLibraryTest, EveryElementTheBuiltInObjectsLeaveOutIsNamedOnce)
     ASSERT_TRUE(MainObject.OpenModelFolder(F));
     EXPECT_EQ(SimSubsystems[1]->NoLibrary, !C.Library);
     EXPECT_EQ(LeftOutLines(), C.Lines);
+    // An unattended run of a model that its built-in objects compute only
+    // in part is refused, naming what they leave out.
+    const bool Computable = C.Library || C.Lines.empty();
+    EXPECT_EQ(MainObject.ModelComputableWithoutLibraries(false), Computable);
+    if (!Computable) {
+      EXPECT_EQ(RunOpenModel(0), RunCodeNeedsLibrary);
+      EXPECT_TRUE(LogHas(LongestTextPiece(LoadString(91465))));
+    }
     MainObject.CloseModel();
     fs::remove_all(F);
   }
@@ -119,6 +129,10 @@ TEST_F(OpenWithoutLibraryTest, AZSurfaceContactWithoutItsLibraryIsNamed) {
   ASSERT_TRUE(MainObject.OpenModelFolder(F));
   EXPECT_EQ(LeftOutLines(),
             std::vector<std::string>{FormatText(LoadString(90072), {"floor", "slope"})});
+  EXPECT_EQ(RunOpenModel(0), RunCodeNeedsLibrary);
+  EXPECT_TRUE(LogHas(FormatText(
+      LoadString(91465),
+      {"slope", F.string(), FormatText(LoadString(91467), {LoadString(265), "floor"})})));
 }
 
 // A sub-model stands where its placement puts it: an external pendulum

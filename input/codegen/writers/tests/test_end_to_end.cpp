@@ -13,6 +13,7 @@
 #include <functional>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -437,11 +438,101 @@ TEST_F(EndToEnd, ProbeAnswersFromOutside) {
   R = RunAndCapture(VX_PROBE_BIN, {F.string(), "--q", "0.3", "bodies"});
   ASSERT_TRUE(R.Ok()) << R.Output;
   EXPECT_EQ(std::count(R.Output.begin(), R.Output.end(), '\n'), 2 * 24);  // base and bob
+  // A pendulum has no constraint; a nonlinear model no linear one.
   R = RunAndCapture(VX_PROBE_BIN, {F.string(), "constr", "1"});
+  EXPECT_EQ(R.ExitCode, 3);
+  R = RunAndCapture(VX_PROBE_BIN, {F.string(), "linconstr"});
   EXPECT_EQ(R.ExitCode, 3);
   R = RunAndCapture(VX_PROBE_BIN, {(Work->Path() / "none").string(), "mass"});
   EXPECT_EQ(R.ExitCode, 2);
   EXPECT_NE(R.Output.find("VxTask.so"), std::string::npos) << R.Output;
+}
+
+// The four-bar's cut joint bc (joint 4) as the library computes it for the
+// constraint (ConstrCalc), in both languages: the joint's own transform at
+// its coordinate q4 (the tree's coordinates do not enter), against the
+// geometry worked out by hand: the rocker's frame turned by q4 about z
+// against the coupler's (by rows, c s 0 / -s c 0 / 0 0 1), and the rocker's
+// origin in the coupler's axes at the coupler's point (b/2, 0, 0) minus the
+// rocker's point (c/2, 0, 0) turned: (0.25 - 0.2 c, -0.2 s, 0).
+TEST_F(EndToEnd, ProbeAnswersTheCutJointsConstraint) {
+  const std::pair<const char*, double> States[] = {
+      {"0,0,0,0", 0}, {"0.3,-0.2,0.1,0.5", 0.5}, {"1.5707963267948966,0,0,-1", -1}};
+  for (int32_t L : {1, 0}) {
+    SCOPED_TRACE(L == 0 ? "Pascal" : "C++");
+    const fs::path F = Folder("fourbar", L);
+    for (const auto& [q, q4] : States) {
+      SCOPED_TRACE(q);
+      TProcessResult R = RunAndCapture(VX_PROBE_BIN, {F.string(), "--q", q, "constr", "4"});
+      ASSERT_TRUE(R.Ok()) << R.Output;
+      std::vector<double> V;
+      std::istringstream In(R.Output);
+      for (double x; In >> x;) V.push_back(x);
+      ASSERT_EQ(V.size(), 24u) << R.Output;  // TNormRec
+      const double c = std::cos(q4), s = std::sin(q4);
+      const double Want[12] = {c, s, 0, -s, c, 0, 0, 0, 1, 0.25 - 0.2 * c, -0.2 * s, 0};
+      for (int i = 0; i < 12; ++i) EXPECT_NEAR(V[size_t(i)], Want[i], 1e-15) << i;
+      // At rest: no relative velocity, no acceleration terms.
+      for (size_t i = 12; i < 24; ++i) EXPECT_EQ(V[i], 0.0) << i;
+    }
+    // The other joints are no constraints.
+    for (const char* k : {"1", "3", "5"})
+      EXPECT_EQ(RunAndCapture(VX_PROBE_BIN, {F.string(), "--q", "0,0,0,0", "constr", k}).ExitCode,
+                3)
+          << k;
+  }
+}
+
+// Rank of the rows (Gaussian elimination with partial pivoting).
+size_t RowRank(std::vector<std::vector<double>> A) {
+  size_t r = 0;
+  for (size_t c = 0; c < A[0].size() && r < A.size(); ++c) {
+    size_t p = r;
+    for (size_t i = r; i < A.size(); ++i)
+      if (std::fabs(A[i][c]) > std::fabs(A[p][c])) p = i;
+    if (std::fabs(A[p][c]) < 1e-12) continue;
+    std::swap(A[p], A[r]);
+    for (size_t i = r + 1; i < A.size(); ++i) {
+      const double f = A[i][c] / A[r][c];
+      for (size_t k = c; k < A[i].size(); ++k) A[i][k] -= f * A[r][k];
+    }
+    ++r;
+  }
+  return r;
+}
+
+// The linear four-bar's constraint rows (LinConstr) at the operating point,
+// in both languages: three rows over the three tree angles and the cut
+// joint's. Worked out by hand at q = 0 (crank a = 0.3 upright from the
+// origin to A (0, 0.3), coupler to B (0.5, 0.3), rocker from C (0.5, 0) up
+// to B): the joint point moved by the coupler's chain equals the one moved
+// by the rocker, x: -0.3 q1 + 0.3 q3 = 0, y: 0.5 q1 + 0.5 q2 = 0, and the
+// angles close, q1 + q2 - q3 + q4 = 0. The library may take the point
+// elsewhere on the joint's axis: its rows must span the same equations.
+TEST_F(EndToEnd, ProbeAnswersTheLinearConstraintRows) {
+  const std::vector<std::vector<double>> Hand = {
+      {-0.3, 0, 0.3, 0}, {0.5, 0.5, 0, 0}, {1, 1, -1, 1}};
+  for (int32_t L : {1, 0}) {
+    SCOPED_TRACE(L == 0 ? "Pascal" : "C++");
+    const fs::path F = Folder("fourbar_linear", L);
+    TProcessResult R = RunAndCapture(VX_PROBE_BIN, {F.string(), "--q", "0,0,0,0", "linconstr"});
+    ASSERT_TRUE(R.Ok()) << R.Output;
+    std::vector<double> V;
+    std::istringstream In(R.Output);
+    for (double x; In >> x;) V.push_back(x);
+    // The constant rows, then the state-dependent ones (none at q = 0).
+    ASSERT_EQ(V.size(), 2u * 3u * 4u) << R.Output;
+    std::vector<std::vector<double>> G(3, std::vector<double>(4));
+    for (size_t r = 0; r < 3; ++r)
+      for (size_t c = 0; c < 4; ++c) G[r][c] = V[r * 4 + c];
+    for (size_t i = 12; i < 24; ++i) EXPECT_EQ(V[i], 0.0) << i;
+    EXPECT_EQ(RowRank(G), 3u) << R.Output;
+    std::vector<std::vector<double>> Both = G;
+    Both.insert(Both.end(), Hand.begin(), Hand.end());
+    EXPECT_EQ(RowRank(Both), 3u) << R.Output;
+    // A linear model has no constraint routine of the nonlinear kind.
+    EXPECT_EQ(RunAndCapture(VX_PROBE_BIN, {F.string(), "constr", "4"}).ExitCode, 3);
+  }
 }
 
 }  // namespace

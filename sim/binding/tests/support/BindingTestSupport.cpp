@@ -251,6 +251,25 @@ const std::filesystem::path& GeneratedExample(const std::string& Name) {
       Name, ReadAll(std::filesystem::path(VX_SOURCE_ROOT) / "examples" / Name / "input.dat"));
 }
 
+const std::filesystem::path& GeneratedModelFolder(const std::filesystem::path& Rel) {
+  namespace fs = std::filesystem;
+  const fs::path From = fs::path(VX_SOURCE_ROOT) / Rel;
+  bool Plain = true;
+  for (const fs::directory_entry& E : fs::directory_iterator(From))
+    if (E.path().filename() != "input.dat" && E.path().filename() != "last.icf") Plain = false;
+  if (Plain) return SharedModelLibrary(Rel.filename().string(), ReadAll(From / "input.dat"));
+  std::string Key = "folder";
+  for (const fs::directory_entry& E : fs::recursive_directory_iterator(From))
+    if (E.is_regular_file())
+      Key += '\0' + fs::relative(E.path(), From).string() + '\0' + ReadAll(E.path());
+  return SharedModelFolder(Key, Rel.filename().string(), [&](const fs::path& Folder) {
+    fs::copy(From, Folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const TProcessResult R = RunModelInput(Folder, {"/G", "/C", "/L1"});
+    EXPECT_TRUE(R.Ok()) << ReadAll(Folder.string() + ".in.log");
+    return R.Ok();
+  });
+}
+
 std::string RunBatchRecording(const std::filesystem::path& Folder, const std::string& Settings) {
   namespace fs = std::filesystem;
   std::ofstream(Folder / "last.icf") << "icf\nwith integr;\n" << Settings << "with end;\n";

@@ -19,7 +19,8 @@
 // subsystem that does not exist at message -10.
 // TL_INFO_COORDINATES (VXModelInfo answers the coordinates, TL_INFO_IDENTIFIERS
 // the identifiers, TL_INFO_UPPER1 and TL_INFO_LOWER1 the mass-matrix profile
-// of coordinate 1; every other item -1).
+// of coordinate 1, TL_INFO_FINGERPRINT the fingerprint of the description
+// given in the environment as TL_FINGERPRINT; every other item -1).
 // It reports what happens to it through VxTestEvent of the test program.
 #include <xmmintrin.h>
 #include <cstdint>
@@ -115,6 +116,15 @@ TL_EXPORT integer VXModelInfo(integer What, integer Index) {
       return TL_INFO_COORDINATES;
     case miIdentifiers:
       return TL_INFO_IDENTIFIERS;
+#ifdef TL_INFO_FINGERPRINT
+    // The fingerprint the test puts into the environment (hexadecimal).
+    case miFingerprint: {
+      const char* F = std::getenv("TL_FINGERPRINT");
+      if (F == nullptr || Index < 1 || Index > 4) return -1;
+      const unsigned long long V = std::strtoull(F, nullptr, 16);
+      return integer((V >> (16 * (Index - 1))) & 0xFFFF);
+    }
+#endif
 #ifdef TL_INFO_UPPER1
     case miMassUpper:
       return Index == 1 ? TL_INFO_UPPER1 : -1;

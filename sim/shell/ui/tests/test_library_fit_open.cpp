@@ -135,4 +135,63 @@ TEST_F(LibraryFitOpenTest, TheOpenCommandSaysWhenTheEquationsAreNotValidAndLeave
   EXPECT_EQ(SimSubsystems[1]->Library, nullptr);
 }
 
+// A description changed by hand after its build, or a model without its
+// library whose built-in objects leave out elements of its equations: the
+// open command says so in warnings (the model, its library or folder, the
+// fingerprints or the elements left out) and opens the model for viewing,
+// without the library that would compute the earlier description.
+TEST_F(LibraryFitOpenTest, TheOpenCommandSaysWhenTheModelCannotRunAsItsDescriptionSays) {
+  struct TCase {
+    const char* Name;
+    const char* Example;
+    std::string Old, New;  // the edit by hand; empty: the library removed
+    bool Changed;          // the library refused for the changed description
+    bool LeftOut;          // the built-in objects leave elements out
+  };
+  const TCase Cases[] = {
+      {"pendulum_hand", "pendulum", "  m=m; ixx", "  m=3; ixx", true, false},
+      {"forces_hand", "forces_chain", "gravityz=-1;", "gravityz=-3;", true, true},
+      {"forces_nolib", "forces_chain", "", "", false, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const fs::path Folder = Copy(GeneratedExample(C.Example), C.Name);
+    if (C.Old.empty()) {
+      fs::remove(Folder / "VxTask.so");
+    } else {
+      std::string Text = ReadAll(Folder / "input.dat");
+      const size_t At = Text.find(C.Old);
+      ASSERT_NE(At, std::string::npos);
+      Text.replace(At, C.Old.size(), C.New);
+      WriteWholeFile(Folder / "input.dat", Text);
+    }
+    DmSimulationHooks.OpenObject = [&](TOpenObjectRequest& R) {
+      R.Folder = Folder.string();
+      return true;
+    };
+    TSimulationForm F({});
+    F.Item("miOpenObject")->trigger();
+    const std::vector<TMessageBoxRequest> Boxes = TakeSilentMessages();
+    auto Said = [&](int32_t Text, const std::vector<std::string>& Also) {
+      const std::string T = LoadString(Text);
+      for (const TMessageBoxRequest& B : Boxes) {
+        bool All = B.DlgType == mtWarning && B.Text.find(LongestTextPiece(T)) != std::string::npos;
+        for (const std::string& A : Also) All = All && B.Text.find(A) != std::string::npos;
+        if (All) return true;
+      }
+      return false;
+    };
+    std::string Shown;
+    for (const TMessageBoxRequest& B : Boxes) Shown += B.Text + "\n";
+    EXPECT_EQ(Said(91462, {(Folder / "VxTask.so").string()}), C.Changed) << Shown;
+    EXPECT_EQ(Said(91466, {Folder.string(), "push", "thrust", "wind", "carriage"}), C.LeftOut)
+        << Shown;
+    ASSERT_TRUE(MainObject.IsOpen());
+    EXPECT_EQ(F.ModelFolder(), Folder.string());
+    EXPECT_TRUE(SimSubsystems[1]->NoLibrary);
+    EXPECT_EQ(SimSubsystems[1]->Library, nullptr);
+    MainObject.CloseModel();
+  }
+}
+
 }  // namespace
