@@ -118,6 +118,7 @@
 #include "model/VXObject.h"
 #include "model/Wheelsets.h"
 #include "platform/Messages.h"
+#include "platform/ui/MessageBoxUi.h"
 #include "platform/ui/tests/ModalAnswer.h"
 
 namespace {
@@ -2151,15 +2152,28 @@ TEST_F(TElementFormsTest, AQuestionAskedFromTheConnectionPickerIsAnswered) {
   for (int i = 0; i < L->count(); ++i)
     if (L->item(i)->text().toStdString() == "left_wheel.jext") Row = i;
   ASSERT_GE(Row, 0);
-  SetSilentMessageBoxes(false);
+  // The program's message boxes, as its start installs them.
+  struct TBoxes {
+    TMessageBoxHook Saved = SetMessageBoxHook({});
+    TBoxes() {
+      InstallQtMessageBoxHook();
+      SetSilentMessageBoxes(false);
+    }
+    ~TBoxes() {
+      SetSilentMessageBoxes(true);
+      SetMessageBoxHook(Saved);
+    }
+  } Boxes;
   struct TCase {
     const char* Answer;
     int Connections;
   };
   for (const TCase C : {TCase{"Cancel", 0}, TCase{"Yes", 1}}) {
     SCOPED_TRACE(C.Answer);
+    Activate(Window);
+    if (IsSkipped()) return;
     MouseClick(L->viewport(), L->visualItemRect(L->item(Row)).center());
-    Key(Qt::Key_Return);
+    QTest::keyClick(L, Qt::Key_Return);
     ASSERT_NE(F->Picker, nullptr);
     ASSERT_TRUE(F->Picker->isVisible());
     QPointer<TElemListFrm> Picker = F->Picker;
@@ -2197,7 +2211,6 @@ TEST_F(TElementFormsTest, AQuestionAskedFromTheConnectionPickerIsAnswered) {
     EXPECT_EQ(F->Picker, nullptr);
     ASSERT_EQ(Model->Connections.Count(), C.Connections);
   }
-  SetSilentMessageBoxes(true);
   auto* Conn = dynamic_cast<TConnection*>(Model->Connections.Element(0));
   ASSERT_NE(Conn, nullptr);
   EXPECT_EQ(Conn->Point->GetCoordText(3), "0.479426");
