@@ -86,7 +86,7 @@ void DenseReference(const double* q, const double* v, const double* ap, double (
 }
 
 struct TChainLib {
-  std::unique_ptr<TTempFolder> Work;
+  std::unique_ptr<THarnessTempFolder> Work;
   std::unique_ptr<TLibHarness> H;
   void (*ParCalc)(double, int32_t, double*) = nullptr;
   void (*AllCalc)(double*, double*, int32_t&, double, double) = nullptr;
@@ -94,7 +94,7 @@ struct TChainLib {
   std::string Error;
 
   explicit TChainLib(int32_t Language) {
-    Work = std::make_unique<TTempFolder>("vx_bench_chain8");
+    Work = std::make_unique<THarnessTempFolder>("vx_bench_chain8");
     const fs::path F = Work->Path() / "chain8";
     fs::copy(fs::path(VX_SOURCE_ROOT) / "examples" / "chain8", F, fs::copy_options::recursive);
     std::vector<std::string> Args = {F.string(), "/G", "/C",
@@ -216,7 +216,7 @@ void BM_Chain50SynthesisAndBuild(benchmark::State& State) {
   BatchMode = 1;
   for (auto _ : State) {
     State.PauseTiming();
-    TTempFolder Work("vx_bench_chain50");
+    THarnessTempFolder Work("vx_bench_chain50");
     const fs::path F = Work.Path() / "chain50";
     fs::create_directories(F);
     std::ofstream(F / "input.dat", std::ios::binary) << Model;

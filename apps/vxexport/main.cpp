@@ -8,6 +8,11 @@
 // every variable of a result list and draws them against time in an
 // 800 x 600 graph window of variables, its list naming the curves, and
 // saves its picture, read back to print its size.
+// A relative file name of a switch is looked up as VxSimul's switches look
+// theirs: a bare name in the model's folder, a name with a folder part from
+// the current folder. The video is drawn with OpenGL: without a display
+// that gives it (no X server, or a platform without OpenGL such as
+// offscreen) the program refuses with the reason.
 // Exit 1 with the reason on any failure.
 
 #include <cstdio>
@@ -19,6 +24,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <cstdlib>
 
 #include "apps/common/AppStart.h"
 #include "elementbase/MessageLog.h"
@@ -27,6 +33,7 @@
 #include "foundation/LangTable.h"
 #include "graphics3d/animation/AnimationExport.h"
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
+#include "graphics3d/view/ui/ObjectView.h"
 #include "graphs/plot/GraphColors.h"
 #include "graphs/plot/GraphRes.h"
 #include "graphs/plot/ui/VXVarGraphs.h"
@@ -36,6 +43,7 @@
 #include "sim/binding/Playback.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimServices.h"
+#include "sim/shell/BatchRun.h"
 #include "sim/shell/SessionConfig.h"
 #include "sim/variables/ResultLists.h"
 #include "sim/variables/VariableInfo.h"
@@ -111,6 +119,16 @@ int WriteListGraph(const fs::path& List, const fs::path& Png) {
   return 0;
 }
 
+// The file a switch names, by VxSimul's rule (OutputFileOf).
+fs::path SwitchFile(const std::string& Model, const std::string& Name) {
+  return fs::absolute(OutputFileOf(fs::absolute(Model), Name)).lexically_normal();
+}
+
+bool HasEnv(const char* Name) {
+  const char* V = std::getenv(Name);
+  return V != nullptr && *V != '\0';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,20 +154,32 @@ int main(int argc, char** argv) {
     return Fail(
         "usage: vxexport <model> /A<recording.xva> /V<file.avi|file.gif>\n"
         "       vxexport <model> /G<list.tgr> /P<file.png>");
+  // Without a display and without a platform named, Qt would end the
+  // program: the picture of a list needs no display, the video does.
+  const bool NoDisplay =
+      !HasEnv("QT_QPA_PLATFORM") && !HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY");
   if (Graph) {
-    const fs::path ListPath = fs::absolute(fs::path(Model) / List).lexically_normal();
-    const fs::path PngPath = fs::absolute(Png);
+    const fs::path ListPath = SwitchFile(Model, List);
+    const fs::path PngPath = SwitchFile(Model, Png);
+    if (NoDisplay) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TProgramStart Start = StartProgram(argc, argv, "vxexport", 2);
     if (!Start.App) return Start.ExitCode;
     BatchMode = 1;
     SetSilentMessageBoxes(true);
     if (!LoadGraphRes(ProgramFolder())) return Fail("GraphRes.rsc is missing beside the program");
-    return WriteListGraph(fs::path(List).is_absolute() ? fs::path(List) : ListPath, PngPath);
+    return WriteListGraph(ListPath, PngPath);
   }
-  const fs::path VideoPath = fs::absolute(Video);
-  const fs::path XvaPath = fs::absolute(Xva);
+  const fs::path VideoPath = SwitchFile(Model, Video);
+  const fs::path XvaPath = SwitchFile(Model, Xva);
+  if (NoDisplay)
+    return Fail("no display: the video is drawn with OpenGL, which needs an X server (DISPLAY)");
   TProgramStart Start = StartProgram(argc, argv, "vxexport", 2);
   if (!Start.App) return Start.ExitCode;
+  // The scene window draws only where its paint box can have a context.
+  if (!TGLPaintBox::Available())
+    return Fail("no OpenGL on the display platform " +
+                QGuiApplication::platformName().toStdString() +
+                ": the video is drawn with OpenGL, which needs an X server (DISPLAY)");
   BatchMode = 1;
   SetSilentMessageBoxes(true);
   InstallSimulationServices();
@@ -162,6 +192,7 @@ int main(int argc, char** argv) {
     TIntTrajectoryWindow W;
     W.LoadModelScene(MainObject.Model());
     W.AutoForceScale();
+    if (W.PaintBox == nullptr) return Fail("no OpenGL paint box");
     W.PaintBox->setFixedSize(640, 480);
     W.show();
     W.Grab();

@@ -106,6 +106,14 @@ TIdentifierForm::TIdentifierForm(QWidget* parent) : QWidget(parent, Qt::Window) 
 
   ParentPanel = new TDockedPanel(this);
   ParentPanel->setObjectName("ParentPanel");
+  DockGrip = new QFrame(ParentPanel);
+  DockGrip->setObjectName("DockGrip");
+  DockGrip->setFixedHeight(8);
+  DockGrip->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  DockGrip->setCursor(Qt::SizeAllCursor);
+  DockGrip->setToolTip(windowTitle());
+  DockGrip->setVisible(false);
+  DockGrip->installEventFilter(this);
   Panel1 = new QFrame(ParentPanel);
   Panel1->setObjectName("Panel1");
   Panel1->setFixedHeight(27);
@@ -157,6 +165,7 @@ TIdentifierForm::TIdentifierForm(QWidget* parent) : QWidget(parent, Qt::Window) 
   auto* panelLayout = new QVBoxLayout(ParentPanel);
   panelLayout->setContentsMargins(0, 0, 0, 0);
   panelLayout->setSpacing(0);
+  panelLayout->addWidget(DockGrip);
   panelLayout->addWidget(Panel1);
   panelLayout->addWidget(tcIdentifiers);
   panelLayout->addWidget(StringGrid, 1);
@@ -349,6 +358,7 @@ void TIdentifierForm::SetIdentifierList(TIdentifierList* AList) {
 
 void TIdentifierForm::SetMode(uint8_t AMode) {
   Mode = AMode;
+  DockGrip->setVisible(Mode == 1);
   if (Mode == 1) {
     Panel1->setVisible(false);
   } else {
@@ -998,10 +1008,10 @@ void TIdentifierForm::StringGridMouseDown(Qt::MouseButton Button, int32_t Row, i
 }
 
 bool TIdentifierForm::eventFilter(QObject* watched, QEvent* event) {
-  // The panel's tool strip is its handle: dragged out of the window that
-  // holds it, the panel floats in a window of its own where released;
-  // dragged back onto that window, it docks there again.
-  if (watched == Panel1 &&
+  // The panel's tool strip (in tool mode its grip) is its handle: dragged
+  // out of the window that holds it, the panel floats in a window of its own
+  // where released; dragged back onto that window, it docks there again.
+  if ((watched == Panel1 || watched == DockGrip) &&
       (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
     auto* me = static_cast<QMouseEvent*>(event);
     if (me->button() != Qt::LeftButton) return QWidget::eventFilter(watched, event);

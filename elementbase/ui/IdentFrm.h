@@ -58,6 +58,9 @@ class TIdentifierForm : public QWidget {
   ~TIdentifierForm() override;
 
   TDockedPanel* ParentPanel;
+  // The panel's handle in tool mode, where the tool strip is hidden: dragged
+  // as the strip is, it floats the panel and docks it back.
+  QFrame* DockGrip;
   QFrame* Panel1;
   QToolButton* btnIdenAdd;
   QToolButton* btnIdenEdit;

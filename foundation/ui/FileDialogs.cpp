@@ -15,6 +15,7 @@
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "platform/Messages.h"
+#include "platform/ui/MessageBoxUi.h"
 
 namespace fs = std::filesystem;
 
@@ -29,7 +30,7 @@ TFileDialogHook& Hook() {
 }
 
 bool RunQtFileDialog(const TFileDialogRequest& r, std::string& chosen, int32_t& filter) {
-  std::unique_ptr<QFileDialog> dlg(CreateQtFileDialog(r, QApplication::activeWindow()));
+  std::unique_ptr<QFileDialog> dlg(CreateQtFileDialog(r, LastingActiveWindow()));
   if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return false;
   chosen = dlg->selectedFiles().first().toStdString();
   filter = int32_t(dlg->nameFilters().indexOf(dlg->selectedNameFilter())) + 1;

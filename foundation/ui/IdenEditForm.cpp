@@ -17,6 +17,7 @@
 #include "foundation/Translator.h"
 #include "foundation/ui/UiText.h"
 #include "platform/Messages.h"
+#include "platform/ui/MessageBoxUi.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ void TIdenEditForm::Button1Click() {
 
 int32_t EditIdentifier(TIdentifier* Identifier, int32_t Focus, int32_t Mode) {
   if (!Identifier) return 0;
-  auto form = std::make_unique<TIdenEditForm>(QApplication::activeWindow());
+  auto form = std::make_unique<TIdenEditForm>(LastingActiveWindow());
   form->Identifier = Identifier;
   if (Mode == 1) form->setWindowTitle(QString::fromStdString(LoadString(288)));
   if (Mode == 2) form->setWindowTitle(QString::fromStdString(LoadString(257)));

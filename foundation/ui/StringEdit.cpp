@@ -1,4 +1,5 @@
 #include "foundation/ui/StringEdit.h"
+#include "platform/ui/MessageBoxUi.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -47,7 +48,7 @@ void TStringEdit::SetCaption(const std::string& S) {
 }
 
 bool TStringEdit::Execute() {
-  auto form = std::make_unique<TStringEditForm>(QApplication::activeWindow());
+  auto form = std::make_unique<TStringEditForm>(LastingActiveWindow());
   form->setWindowTitle(QString::fromStdString(Caption));
   form->AboutL->setText(QString::fromStdString(Prompt));
   form->Edit->setText(QString::fromStdString(Text));

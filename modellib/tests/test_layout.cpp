@@ -164,7 +164,7 @@ std::string ProbeSource() {
 }
 
 TEST(ModelLibLayout, PascalFrameRecordsMatchTheCHeader) {
-  TTempFolder dir("vx-probe");
+  THarnessTempFolder dir("vx-probe");
   const auto source = dir.Path() / "probe.pas";
   std::ofstream(source) << ProbeSource();
   const auto lib = dir.Path() / "probe.so";

@@ -112,6 +112,9 @@ std::string TOptimumCalculation::ProjectName() const {
 }
 
 void TOptimumCalculation::PrepareHierarchy() {
+  // The criteria may be restricted to the values of the project's external
+  // conditions: the hierarchy knows the template.
+  Hierarchy.Template = &Template;
   if (HasTask()) {
     Hierarchy.GroupNames = {"Default"};
     Hierarchy.SetGroupCount(1);

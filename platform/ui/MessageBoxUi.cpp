@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <memory>
@@ -141,8 +142,19 @@ QMessageBox* CreateQtMessageBox(const TMessageBoxRequest& r, QWidget* parent) {
   return box;
 }
 
+QWidget* LastingActiveWindow() {
+  QWidget* W = QApplication::activeWindow();
+  while (W != nullptr &&
+         ((W->windowFlags() & Qt::Popup) == Qt::Popup || W->property(kClosesOnDeactivate).toBool()))
+    W = W->parentWidget() != nullptr ? W->parentWidget()->window() : nullptr;
+  return W;
+}
+
 TMessageBoxAnswer ShowQtMessageBox(const TMessageBoxRequest& r) {
-  std::unique_ptr<QMessageBox> box(CreateQtMessageBox(r, QApplication::activeWindow()));
+  // The box goes with its owner: should the owner go while the box is up,
+  // the box is not deleted twice.
+  std::unique_ptr<QMessageBox> box(CreateQtMessageBox(r, LastingActiveWindow()));
+  QPointer<QMessageBox> alive(box.get());
   if (r.X >= 0 || r.Y >= 0) {
     box->adjustSize();
     QRect area(0, 0, 1024, 768);
@@ -156,6 +168,10 @@ TMessageBoxAnswer ShowQtMessageBox(const TMessageBoxRequest& r) {
   for (;;) {
     box->setProperty(kClosedProperty, false);
     box->exec();
+    if (alive.isNull()) {
+      (void)box.release();
+      return TMessageBoxAnswer{mrCancel, false};
+    }
     QAbstractButton* clicked = box->clickedButton();
     const bool closed = box->property(kClosedProperty).toBool();
     const int kind = clicked && !closed ? clicked->property(kKindProperty).toInt() : -1;

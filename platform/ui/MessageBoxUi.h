@@ -9,6 +9,15 @@
 class QMessageBox;
 class QWidget;
 
+// A window that closes itself when it loses the focus (a picker, a pop-up)
+// carries this property set to true.
+inline constexpr const char* kClosesOnDeactivate = "vxClosesOnDeactivate";
+// The owner of a modal window asked for now: the active window, or, when
+// that closes on losing the focus (it would go, and the modal window with
+// it, as soon as the modal window takes the focus), the first window up its
+// parents that does not; null when there is none.
+QWidget* LastingActiveWindow();
+
 // Builds the box for a request without showing it; the caller owns it.
 // Window title and icon follow the box type, the buttons carry the system's
 // captions in kind order (object names "Yes", "No", "OK", ...), the check

@@ -1,4 +1,5 @@
 #include "apps/common/ui/ElemListFrm.h"
+#include "platform/ui/MessageBoxUi.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -72,6 +73,9 @@ void AddElemListNodes(const TElemListFrm& Frm, const TStringList& List, QTreeWid
 TElemListFrm::TElemListFrm(QWidget* Owner)
     : QWidget(Owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   resize(186, 258);
+  // It closes when it loses the focus: a box or dialog asked from it takes
+  // a lasting owner.
+  setProperty(kClosesOnDeactivate, true);
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   Panel1 = new QFrame(this);
@@ -183,8 +187,14 @@ void TElemListFrm::Pick(QTreeWidgetItem* Node) {
   if (Node->childCount() == 0 && OnPick) {
     FPicked = true;
     bool close = false;
+    // A question asked while the pick is handled takes the focus: the
+    // picker stays until the handler is done, then closes as asked, or
+    // because it lost the focus meanwhile.
+    FInPick = true;
+    FLostFocusInPick = false;
     OnPick(TreeView1, close);
-    if (close) this->close();
+    FInPick = false;
+    if (close || (FLostFocusInPick && !isActiveWindow())) this->close();
   } else {
     FPicked = false;
   }
@@ -272,6 +282,23 @@ bool TElemListFrm::eventFilter(QObject* Watched, QEvent* E) {
   return QWidget::eventFilter(Watched, E);
 }
 
+void TElemListFrm::setVisible(bool Visible) {
+  // Only a picker that frees itself: one its owner keeps must stay the
+  // owner's.
+  if (Visible && !isVisible() && FreeOnClose)
+    if (QWidget* Modal = QApplication::activeModalWidget(); Modal != nullptr && Modal != this) {
+      bool Under = false;
+      for (QWidget* W = parentWidget(); W != nullptr && !Under; W = W->parentWidget())
+        Under = W == Modal;
+      if (!Under) {
+        const QRect Place = geometry();
+        setParent(Modal, windowFlags());
+        setGeometry(Place);
+      }
+    }
+  QWidget::setVisible(Visible);
+}
+
 void TElemListFrm::showEvent(QShowEvent* E) {
   QWidget::showEvent(E);
   // Shown, the picker takes the keys, so that a click elsewhere closes it.
@@ -281,7 +308,12 @@ void TElemListFrm::showEvent(QShowEvent* E) {
 
 bool TElemListFrm::event(QEvent* E) {
   // A click elsewhere closes the picker.
-  if (E->type() == QEvent::WindowDeactivate && isVisible() && !FClosed) close();
+  if (E->type() == QEvent::WindowDeactivate && isVisible() && !FClosed) {
+    if (FInPick)
+      FLostFocusInPick = true;
+    else
+      close();
+  }
   return QWidget::event(E);
 }
 

@@ -101,6 +101,10 @@ class TElemListFrm : public QWidget {
   bool Quiet() const { return FQuiet; }
   // Clicks do not pick while set.
   void SetClicksOff(bool Off) { FClicksOff = Off; }
+  // Shown while a modal window is up that it does not belong to, a picker
+  // that frees itself becomes that window's own, so that the modal window
+  // does not block it.
+  void setVisible(bool Visible) override;
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* E) override;
@@ -116,6 +120,8 @@ class TElemListFrm : public QWidget {
   bool FExpanding = false;
   bool FClicksOff = false;
   bool FClosed = false;
+  bool FInPick = false;
+  bool FLostFocusInPick = false;
   bool FButtonDown = false;
   QObject* FViewport = nullptr;  // the tree's viewport, watched for presses
 };

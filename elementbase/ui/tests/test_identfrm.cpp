@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -536,6 +537,54 @@ TEST_F(IdentFrmTest, CalculatorFilesAreSavedAndReadBack) {
   EXPECT_EQ(TakeSilentMessages()[0].Text, LoadString(343));
   Form->SetIdentifierList(&List);
   fs::remove_all(dir);
+}
+
+// In every mode the panel docked in a host's page shows one handle a user
+// can take (the tool strip, or in tool mode, where the strip is hidden, the
+// grip): dragged by it out of the host's window the panel floats in a window
+// of its own, dragged back onto the page it docks there again.
+TEST_F(IdentFrmTest, EveryModeFloatsAndDocksBackByAVisibleHandle) {
+  struct TCase {
+    uint8_t Mode;
+    bool StripShown;
+  };
+  for (const TCase C : {TCase{0, true}, TCase{1, false}, TCase{2, true}}) {
+    SCOPED_TRACE(int(C.Mode));
+    QWidget Host;
+    Host.setGeometry(40, 40, 420, 260);
+    auto* HostLayout = new QVBoxLayout(&Host);
+    QWidget* Page = new QWidget(&Host);
+    HostLayout->addWidget(Page);
+    auto* PageLayout = new QVBoxLayout(Page);
+    PageLayout->addWidget(Form->ParentPanel);
+    Form->SetMode(C.Mode);
+    Host.show();
+    QApplication::processEvents();
+    EXPECT_EQ(Form->Panel1->isVisible(), C.StripShown);
+    EXPECT_EQ(Form->DockGrip->isVisible(), !C.StripShown);
+    QWidget* Handle = C.StripShown ? static_cast<QWidget*>(Form->Panel1) : Form->DockGrip;
+    ASSERT_TRUE(Handle->isVisible());
+    // A free spot of the handle: its right end, past the strip's buttons.
+    const QPoint At(Handle->width() - 4, Handle->height() / 2);
+    ASSERT_EQ(Handle->childAt(At), nullptr);
+    const QPoint Out = Host.frameGeometry().bottomRight() + QPoint(80, 60);
+    QTest::mousePress(Handle, Qt::LeftButton, {}, At);
+    QTest::mouseRelease(Handle, Qt::LeftButton, {}, Handle->mapFromGlobal(Out));
+    QApplication::processEvents();
+    ASSERT_NE(Form->FloatingWindow, nullptr);
+    EXPECT_EQ(Form->ParentPanel->parentWidget(), Form->FloatingWindow);
+    EXPECT_TRUE(Form->FloatingWindow->isVisible());
+    EXPECT_TRUE(Handle->isVisible());
+    const QPoint Home = Page->mapToGlobal(Page->rect().center());
+    QTest::mousePress(Handle, Qt::LeftButton, {}, At);
+    QTest::mouseRelease(Handle, Qt::LeftButton, {}, Handle->mapFromGlobal(Home));
+    QApplication::processEvents();
+    EXPECT_EQ(Form->ParentPanel->parentWidget(), Page);
+    EXPECT_FALSE(Form->FloatingWindow->isVisible());
+    // The panel goes back to its window before the host goes.
+    Form->ParentPanel->setParent(Form);
+    Form->layout()->addWidget(Form->ParentPanel);
+  }
 }
 
 TEST_F(IdentFrmTest, ClosingFollowsTheProgramAndTheDocking) {

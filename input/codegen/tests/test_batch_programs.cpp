@@ -51,7 +51,7 @@ TRun RunProgram(const std::string& Name, const std::vector<std::string>& Args,
   Env.remove("DISPLAY");
   Env.remove("WAYLAND_DISPLAY");
   // A runtime folder of the user's, so that Qt has nothing to say about it.
-  static const TTempFolder Runtime("vx-runtime");
+  static const THarnessTempFolder Runtime("vx-runtime");
   fs::permissions(Runtime.Path(), fs::perms::owner_all, fs::perm_options::replace);
   Env.insert("XDG_RUNTIME_DIR", QString::fromStdString(Runtime.Path().string()));
   P.setProcessEnvironment(Env);
@@ -160,7 +160,7 @@ bool IsCompilerPart(const std::string& Name) {
 class BatchPrograms : public ::testing::Test {
  protected:
   void SetUp() override { LoadProgramTable(); }
-  TTempFolder Temp{"vx-programs"};
+  THarnessTempFolder Temp{"vx-programs"};
   const fs::path T = Temp.Path();
 };
 

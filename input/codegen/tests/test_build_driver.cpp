@@ -112,7 +112,7 @@ class BuildProjects : public BuildTest, public ::testing::WithParamInterface<TBu
 
 TEST_P(BuildProjects, GoodProjectBecomesTheLibraryAndNothingElseRuns) {
   const TBuildCase C = GetParam();
-  TTempFolder T("vx-build");
+  THarnessTempFolder T("vx-build");
   TVXSimpleObject M(nullptr);
   M.SetName(C.Folder);
   M.Dir = T.Path().string();
@@ -161,7 +161,7 @@ TEST_P(BuildProjects, GoodProjectBecomesTheLibraryAndNothingElseRuns) {
 
 TEST_P(BuildProjects, CompilerErrorGivesFileLineAndNoLibrary) {
   const TBuildCase C = GetParam();
-  TTempFolder T("vx-build");
+  THarnessTempFolder T("vx-build");
   TVXSimpleObject M(nullptr);
   M.SetName(C.Folder);
   M.Dir = T.Path().string();
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
 // plain source names are left alone. A unit that does not compile fails the
 // build with its own file and line.
 TEST_F(BuildTest, CppSourceUnitsOfTheListAreCompiledAndLinked) {
-  TTempFolder T("vx-build");
+  THarnessTempFolder T("vx-build");
   const std::string Name = "we ird \"q\" $(touch pwned) ;x";
   TVXSimpleObject M(nullptr);
   M.SetName(Name);
@@ -287,7 +287,7 @@ std::string FakeCompiler(const fs::path& Folder, const std::string& Ending) {
 
 TEST_F(BuildTest, FailedCompilerIsAFailureEvenWhenItWroteTheLibrary) {
   for (const std::string Ending : {"exit 3", "kill -KILL $$"}) {
-    TTempFolder T("vx-build");
+    THarnessTempFolder T("vx-build");
     TVXSimpleObject M(nullptr);
     M.SetName("m");
     M.Dir = T.Path().string();
@@ -302,7 +302,7 @@ TEST_F(BuildTest, FailedCompilerIsAFailureEvenWhenItWroteTheLibrary) {
 }
 
 TEST_F(BuildTest, MissingCompilerIsError218NamingIt) {
-  TTempFolder T("vx-build");
+  THarnessTempFolder T("vx-build");
   TVXSimpleObject M(nullptr);
   M.SetName("m");
   M.Dir = T.Path().string();
@@ -346,7 +346,7 @@ TEST(CompilerErrorLine, FormsOfTheCompilers) {
 }
 
 TEST_F(BuildTest, ShowCompilerErrorResolvesNamesAgainstTheModelFolder) {
-  TTempFolder T("vx-build");
+  THarnessTempFolder T("vx-build");
   const fs::path D = T.Path();
   WriteAll(D / "Pascal" / "TstU.pas", "unit TstU;\n");
   struct TCase {
@@ -386,7 +386,7 @@ TEST_F(BuildTest, ShowCompilerErrorResolvesNamesAgainstTheModelFolder) {
 }
 
 TEST_F(BuildTest, SubModelsAreBuiltOncePerFolderAndUpToDateOnesKept) {
-  TTempFolder T("vx-build");
+  THarnessTempFolder T("vx-build");
   const fs::path Root = T.Path() / "root";
   WriteAll(Root / "drive" / "input.dat", "with main;\nwith body1; name=\"motor\";\nwith end;\n");
   WriteAll(Root / "gear" / "input.dat", "with main;\nwith body1; name=\"g1\";\nwith end;\n");

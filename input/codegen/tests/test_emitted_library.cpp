@@ -302,7 +302,7 @@ class EmittedLibrary : public ::testing::TestWithParam<int32_t> {};
 TEST_P(EmittedLibrary, MeetsTheInterfaceThroughTheFrame) {
   const int32_t language = GetParam();
   const bool pascal = language == olPascal;
-  TTempFolder model("vx-tstlib");
+  THarnessTempFolder model("vx-tstlib");
   TVXPolyglot& E = PolyglotOf(language);
   const std::filesystem::path folder = model.Path() / E.Folder;
   std::filesystem::create_directories(folder);

@@ -88,7 +88,7 @@ class BatchTest : public ::testing::Test {
     return RunInputBatch(ParseInputCommandLine(Args), Progress);
   }
 
-  TTempFolder T{"vx-batch"};
+  THarnessTempFolder T{"vx-batch"};
   fs::path Model, LogFile;
   TInputOptions Options;
   TInputOptions* SavedOptions = nullptr;

@@ -259,7 +259,7 @@ const TGolden Goldens[] = {
      "begin\nend.", "/* end of file */"},
     {"export list of a and b",
      [](TVXPolyglot& E) {
-       TTempFolder dir("vx-def");
+       THarnessTempFolder dir("vx-def");
        std::filesystem::create_directories(dir.Path() / "C");
        E.ModuleHeader("|VxTask");
        E.Lines.clear();
@@ -272,7 +272,7 @@ const TGolden Goldens[] = {
      "exports\n  a,\n  b;\nend.", "end."},
     {"export list ending in a long name, then an empty line",
      [](TVXPolyglot& E) {
-       TTempFolder dir("vx-def");
+       THarnessTempFolder dir("vx-def");
        std::filesystem::create_directories(dir.Path() / "C");
        E.ModuleHeader("|VxTask");
        E.Lines.clear();
@@ -292,7 +292,7 @@ TEST(VXPolyglot, EveryOperationWritesItsTextInBothLanguages) {
     TVXCPolyglot cpp;
     if (std::string(g.What) == "export list of a and b") {
       // The C++ export list goes to its own file.
-      TTempFolder dir("vx-def");
+      THarnessTempFolder dir("vx-def");
       std::filesystem::create_directories(dir.Path() / "C");
       cpp.ModuleHeader("|VxTask");
       cpp.Lines.clear();
@@ -352,7 +352,7 @@ TEST(VXPolyglot, NamesParametersAndIndentation) {
 }
 
 TEST(VXPolyglot, ModulesAreWrittenWholeWithCrLfAndTheEmitterStartsAfresh) {
-  TTempFolder dir("vx-emit");
+  THarnessTempFolder dir("vx-emit");
   TVXCPolyglot cpp;
   cpp.ModuleHeader("@Al_m");
   cpp.RoutineDefinition("F", "", 0, {});

@@ -133,7 +133,7 @@ TEST(SharedScratch, TwoProgramsAtOnceLeaveWhatTheyLeaveOneAfterTheOther) {
        {},
        {}},
   };
-  const TTempFolder Temp("vx-shared-scratch");
+  const THarnessTempFolder Temp("vx-shared-scratch");
   int n = 0;
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);

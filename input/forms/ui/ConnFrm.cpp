@@ -157,8 +157,8 @@ void TConnectionForm::Fill() {
     for (int32_t b = 0; b < M->Bodies.Count(); ++b) {
       auto* B = dynamic_cast<TBody*>(M->Bodies.Element(b));
       if (B == nullptr || B->ContactPoints.Count() == 0) continue;
+      // A branch holds the body's points alone (a sub-list has no title).
       auto* Sub = new TStringList;
-      Sub->Add(B->GetName());
       for (int32_t p = 0; p < B->ContactPoints.Count(); ++p) {
         auto* P = static_cast<TVX3DPoint*>(static_cast<TBasicElement*>(B->ContactPoints.Get(p)));
         Sub->Add(CoordText(*P) + " " + P->PointName + "#", P);

@@ -25,6 +25,7 @@
 #include "input/model_ext/ModelEdits.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
+#include "platform/ui/MessageBoxUi.h"
 
 namespace {
 
@@ -323,7 +324,7 @@ void TSimpleEditForm::keyPressEvent(QKeyEvent* Event) {
 void InstallExpressionEditor() {
   ExpressionEditorHook = [](std::string& Text, TExpressionType Kind, TVXSimpleObject* Model,
                             const std::vector<std::string>& Names) {
-    TSimpleEditForm F(QApplication::activeWindow());
+    TSimpleEditForm F(LastingActiveWindow());
     F.Model = Model;
     F.SetNameList(Names);
     F.SetExpressionKind(Kind);

@@ -200,7 +200,7 @@ bool CompilePascalLibrary(const std::filesystem::path& Source, const std::filesy
                      Output, Log);
 }
 
-TTempFolder::TTempFolder(const std::string& Prefix) {
+THarnessTempFolder::THarnessTempFolder(const std::string& Prefix) {
   static std::atomic<int> counter{0};
   auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   FPath = std::filesystem::temp_directory_path() /
@@ -209,7 +209,7 @@ TTempFolder::TTempFolder(const std::string& Prefix) {
   std::filesystem::create_directories(FPath);
 }
 
-TTempFolder::~TTempFolder() {
+THarnessTempFolder::~THarnessTempFolder() {
   std::error_code ec;
   std::filesystem::remove_all(FPath, ec);
 }

@@ -34,12 +34,12 @@ bool CompilePascalLibrary(const std::filesystem::path& Source, const std::filesy
 
 // A fresh empty folder under the system's temporary folder, removed with
 // everything in it when the object goes.
-class TTempFolder {
+class THarnessTempFolder {
  public:
-  explicit TTempFolder(const std::string& Prefix);
-  ~TTempFolder();
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
+  explicit THarnessTempFolder(const std::string& Prefix);
+  ~THarnessTempFolder();
+  THarnessTempFolder(const THarnessTempFolder&) = delete;
+  THarnessTempFolder& operator=(const THarnessTempFolder&) = delete;
   const std::filesystem::path& Path() const { return FPath; }
 
  private:

@@ -15,12 +15,15 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,8 +35,10 @@
 #include "elementbase/MessageLog.h"
 #include "elementbase/tests/BaseTestSupport.h"
 #include "foundation/LangTable.h"
+#include "multivariant/ConditionItems.h"
 #include "multivariant/TaskFolders.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
+#include "multivariant/ui/ConditionForms.h"
 #include "multivariant/ui/ProjectPickers.h"
 #include "platform/Messages.h"
 #include "platform/tests/support/FileText.h"
@@ -184,6 +189,63 @@ TEST_F(PickerTest, AnIdentifierIsPickedFromThePopUpList) {
   // Closed without a pick: the answer is empty.
   PickLater("");
   EXPECT_EQ(PickIdentifierName(0, 0, 0), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The number and radio condition editors of an optimisation template, modal
+// dialogs, open the identifier picker by their "..." button: a click on an
+// identifier through the picker's window, as the window system sends it,
+// reaches the picker over the dialog and names the identifier in the editor.
+TEST_F(PickerTest, TheConditionEditorsPickerOverTheModalDialogTakesAClick) {
+  OpenPendulum();
+  TConditionList List;
+  auto* Number = List.Add<TNumberConditionItem>();
+  Number->Name = "load";
+  Number->ItemKind = 1;
+  auto* Radio = List.Add<TRadioGroupConditionItem>();
+  Radio->Name = "road";
+  Radio->ItemKind = 1;
+  for (TCustomConditionItem* Item :
+       {static_cast<TCustomConditionItem*>(Number), static_cast<TCustomConditionItem*>(Radio)}) {
+    SCOPED_TRACE(Item->Name);
+    std::unique_ptr<TFormCustomConditionItem> F = MakeConditionItemEditor(*Item);
+    auto* E = dynamic_cast<TFormIdenConditionItem*>(F.get());
+    ASSERT_NE(E, nullptr);
+    std::string Named;
+    bool Picked = false;
+    QTimer::singleShot(0, E, [&] {
+      ASSERT_TRUE(E->edIdenButton->isVisible());
+      // Once the picker shows: "m" clicked through its window.
+      QTimer::singleShot(0, [&] {
+        for (QWidget* W : QApplication::allWidgets()) {
+          auto* P = dynamic_cast<TElemListFrm*>(W);
+          if (P == nullptr || !P->isVisible()) continue;
+          QPointer<TElemListFrm> Alive(P);
+          QTreeWidget* T = P->TreeView1;
+          const auto Found = T->findItems("m=", Qt::MatchStartsWith | Qt::MatchRecursive);
+          if (!Found.isEmpty()) {
+            T->scrollToItem(Found.front());
+            QWindow* Win = P->windowHandle();
+            const QPoint At = T->viewport()->mapToGlobal(T->visualItemRect(Found.front()).center());
+            if (Win != nullptr) QTest::mouseClick(Win, Qt::LeftButton, {}, Win->mapFromGlobal(At));
+            QApplication::processEvents();
+          }
+          Picked = Alive.isNull() || !Alive->isVisible();
+          if (!Picked) Alive->close();
+          return;
+        }
+      });
+      QTest::mouseClick(E->edIdenButton, Qt::LeftButton);
+      Named = E->edIden->text().toStdString();
+      E->reject();
+    });
+    F->exec();
+    EXPECT_TRUE(Picked);
+    EXPECT_EQ(Named, "m");
+  }
 }
 
 }  // namespace

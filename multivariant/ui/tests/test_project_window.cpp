@@ -58,6 +58,7 @@
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -646,19 +647,34 @@ TEST_F(ProjectWindowTest, AConditionsIdentifiersAreAddedAndDeletedInItsDialog) {
   EXPECT_EQ(A->lvConditions->topLevelItem(0)->text(1).toStdString(), "L");
   TakeSilentMessages();
 
-  // Once the picker shows: a pick of the identifier Prefix begins, or a
-  // close without a pick.
+  // Once the picker shows over the modal dialog: a click on the identifier
+  // Prefix begins, or Esc to close it without a pick. A picker the dialog
+  // blocks takes neither: it is closed then, so that the pick comes back
+  // empty.
   auto PickLater = [](const QString& Prefix) {
     QTimer::singleShot(0, [Prefix] {
-      for (QWidget* W : QApplication::topLevelWidgets()) {
+      for (QWidget* W : QApplication::allWidgets()) {
         auto* P = dynamic_cast<TElemListFrm*>(W);
         if (!P || !P->isVisible()) continue;
-        const auto Found =
-            P->TreeView1->findItems(Prefix, Qt::MatchStartsWith | Qt::MatchRecursive);
-        if (Prefix.isEmpty() || Found.isEmpty())
-          P->close();
-        else
-          P->TreeView1->setCurrentItem(Found.front());
+        QPointer<TElemListFrm> Alive(P);
+        QTreeWidget* T = P->TreeView1;
+        const auto Found = T->findItems(Prefix, Qt::MatchStartsWith | Qt::MatchRecursive);
+        if (Prefix.isEmpty() || Found.isEmpty()) {
+          QTest::keyClick(T, Qt::Key_Escape);
+        } else {
+          T->scrollToItem(Found.front());
+          // Through the picker's window, as the window system sends it: a
+          // window a modal dialog blocks does not take it.
+          QWindow* Win = P->windowHandle();
+          const QPoint At = T->viewport()->mapToGlobal(T->visualItemRect(Found.front()).center());
+          if (Win != nullptr) QTest::mouseClick(Win, Qt::LeftButton, {}, Win->mapFromGlobal(At));
+        }
+        QCoreApplication::processEvents();
+        if (Alive && Alive->isVisible()) {
+          ADD_FAILURE() << "the picker took no input";
+          Alive->close();
+        }
+        return;
       }
     });
   };

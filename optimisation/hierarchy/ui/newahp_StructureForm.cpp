@@ -746,6 +746,13 @@ void TNewFormStructure::pmTreePopup() {
       miAssignVariable->setMenu(miAssignVariableGroups);
     }
   }
+  // The template's experiments as its conditions now stand (the template's
+  // page may have changed them since they were counted).
+  if (TExternalConditionsTemplate* T = FHierarchy->Template) {
+    if (!T->TreeUpToDate || (T->Root.Children.empty() && T->Conditions.Count() > 0))
+      T->RebuildTree();
+    T->CollectExperiments();
+  }
   const bool Restrict =
       FHierarchy->Template != nullptr && FHierarchy->Template->ExperimentCount() > 0;
   miExternalConditionRestriction->setVisible(Restrict);

@@ -56,6 +56,7 @@
 #include "sim/solvers/StateFiles.h"
 #include "sim/solvers/ui/LinSolverForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
+#include "sim/variables/ui/windows/VarListForm.h"
 
 namespace fs = std::filesystem;
 
@@ -271,6 +272,7 @@ TFormPreliminaryAnalysis::~TFormPreliminaryAnalysis() {
   FinishEditor->ShowIn(nullptr);
   FinishEditor->SetConditions(nullptr);
   IdentifierFrame->SetIdentifierList(nullptr);
+  if (Project) ReleaseTaskVariables();
   if (Project) {
     Project->Protocol.SetMemo(nullptr);
     Project->OnProgress = nullptr;
@@ -386,9 +388,11 @@ void TFormPreliminaryAnalysis::ShowDescription() {
     InitialConditionsFrame->ShowCurrentValues();
     FinishEditor->SetConditions(&Project->FinishConditions);
     FinishEditor->ShowIn(tsGnFinishConditions);
-    VariablesView->clear();
-    for (int32_t i = 0; i < Project->Variables.Count(); ++i)
-      new QTreeWidgetItem(VariablesView, {Q(Project->Variables.GetVariable(i)->Name)});
+    // The task's variable list, edited in the list's own window docked
+    // here (variables dropped on it, its menu).
+    VariablesView->hide();
+    PanelVariables->show();
+    ShowForm(Project->Variables, PanelVariables);
     LinearSolverFrame->PanelData->setVisible(LinearFlag);
     SolverFrame->PanelData->setVisible(!LinearFlag);
     if (LinearFlag)
@@ -412,9 +416,30 @@ void TFormPreliminaryAnalysis::RefreshProgress() {
   ProcessMessages();
 }
 
+void TFormPreliminaryAnalysis::ReleaseTaskVariables() {
+  ReleasePanel(Project->Variables);
+  // The window was the page's alone: it goes with the page.
+  if (TVarListForm* Form = Project->Variables.Form) {
+    Form->List = nullptr;
+    Project->Variables.Form = nullptr;
+    Form->Modified = false;
+    delete Form;
+  }
+}
+
 void TFormPreliminaryAnalysis::ShowRunPage() {
   if (!Project || Project->Running) return;
   TStrings Lines;
+  // The problems told by the last check go once the check is made again:
+  // a task set since then no longer shows as missing.
+  if (!FCheckBlock.isEmpty()) {
+    QString Text = MemoProtocol->toPlainText();
+    if (Text.endsWith(FCheckBlock)) {
+      Text.chop(FCheckBlock.size());
+      MemoProtocol->setPlainText(Text);
+    }
+    FCheckBlock.clear();
+  }
   if (Project->CheckProject(Lines)) {
     Gauge->setMaximum(std::max(1, Project->PointCount()));
     Gauge->setValue(Project->ComputedCount);
@@ -423,7 +448,10 @@ void TFormPreliminaryAnalysis::ShowRunPage() {
     btnStart->setText(Q(LoadString(Project->ComputedCount > 0 ? TextContinue : TextRun)));
     btnStart->setEnabled(!Project->AllComputed());
   } else {
+    const QString Before = MemoProtocol->toPlainText();
     for (const std::string& L : Lines) MemoProtocol->appendPlainText(Q(L));
+    const QString After = MemoProtocol->toPlainText();
+    if (After.startsWith(Before)) FCheckBlock = After.mid(Before.size());
     btnStart->setEnabled(false);
   }
 }

@@ -159,6 +159,10 @@ class TFormPreliminaryAnalysis : public QWidget, public TProtocolMemo, public TT
   TStringList* FPickerList = nullptr;
   bool FUpdating = false;
   bool FCloseAsked = false;
+  // The lines the last failed check added to the protocol.
+  QString FCheckBlock;
+  // Takes the variable list's window off the variables page and frees it.
+  void ReleaseTaskVariables();
   // Adds a parameter of Name (empty: chosen in the dialog) and edits it.
   void AddParameter(const std::string& Name);
   void RefreshProgress();

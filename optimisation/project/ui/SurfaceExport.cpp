@@ -112,9 +112,9 @@ std::string Joined(const TStrings& Lines) { return JoinedLines(Lines); }
 // ---------------------------------------------------------------------------
 // Style and text
 
-TExportSurfaceStyle LoadExportStyle() {
+prelim::TExportSurfaceStyle LoadExportStyle() {
   const TSimulatorOptions& O = SimulatorOptions();
-  TExportSurfaceStyle S;
+  prelim::TExportSurfaceStyle S;
   S.Layout = uint8_t(std::clamp(O.esExportMode, 0, 1));
   S.AddComments = O.esAddComments;
   S.AutoFormat = O.esAutoDigitFormat;
@@ -125,7 +125,7 @@ TExportSurfaceStyle LoadExportStyle() {
   return S;
 }
 
-void StoreExportStyle(const TExportSurfaceStyle& S) {
+void StoreExportStyle(const prelim::TExportSurfaceStyle& S) {
   TSimulatorOptions& O = SimulatorOptions();
   O.esExportMode = S.Layout;
   O.esAddComments = S.AddComments;
@@ -137,7 +137,7 @@ void StoreExportStyle(const TExportSurfaceStyle& S) {
   O.Save();
 }
 
-std::string StyledNumber(double Value, const TExportSurfaceStyle& Style) {
+std::string StyledNumber(double Value, const prelim::TExportSurfaceStyle& Style) {
   const int32_t P = std::clamp(Style.Precision, 1, 18);
   const int32_t D = std::clamp(Style.Digits, 0, 18);
   if (!std::isfinite(Value)) return FormatFloat(Value);
@@ -168,7 +168,7 @@ std::string StyledNumber(double Value, const TExportSurfaceStyle& Style) {
 }
 
 TSurfaceGrid BuildSurfaceGrid(const TPreliminaryAnalysisProject& Project, TCustomApproximation& A,
-                              const TSurfaceRequest& R) {
+                              const prelim::TSurfaceRequest& R) {
   const int32_t P = std::max(2, R.Points);
   const int32_t N = Project.ParameterCount();
   auto Coded = [&](int32_t J, double V) {
@@ -212,8 +212,9 @@ std::string TSurfaceSubject::Title() const {
   return IsVariable ? FunctionalName + "(" + EntryText + ")" : EntryText;
 }
 
-TStrings BuildExportComments(const TPreliminaryAnalysisProject& Project, const TSurfaceRequest& R,
-                             const TSurfaceSubject& Subject, const TExportSurfaceStyle& Style) {
+TStrings BuildExportComments(const TPreliminaryAnalysisProject& Project,
+                             const prelim::TSurfaceRequest& R, const TSurfaceSubject& Subject,
+                             const prelim::TExportSurfaceStyle& Style) {
   TStrings L;
   if (Subject.IsVariable) {
     L.push_back(LoadString(TextVariable) + " " + Subject.EntryText);
@@ -247,7 +248,7 @@ TStrings BuildExportComments(const TPreliminaryAnalysisProject& Project, const T
 
 TStrings FormatSurface(const TSurfaceGrid& Grid, const TStrings& Comments, bool OneAxis,
                        const std::string& Axis1Name, const std::string& Axis2Name,
-                       const TExportSurfaceStyle& Style) {
+                       const prelim::TExportSurfaceStyle& Style) {
   const std::string Sep = Style.AutoFormat ? " " : Style.Separator;
   auto N = [&](float V) { return StyledNumber(double(V), Style); };
   TStrings L;
@@ -339,7 +340,7 @@ TFormTableExportStyle::TFormTableExportStyle(QWidget* Owner) : QDialog(Owner) {
   connect(btnAuto, &QRadioButton::toggled, this, [this] { btnAutoClick(); });
 }
 
-void TFormTableExportStyle::SetStyle(const TExportSurfaceStyle& AStyle) {
+void TFormTableExportStyle::SetStyle(const prelim::TExportSurfaceStyle& AStyle) {
   Style = AStyle;
   ShowStyle();
 }
@@ -673,8 +674,8 @@ std::vector<double> TSurfacePage::CollectSelectedValues() {
   return V;
 }
 
-TSurfaceRequest TSurfacePage::Request() {
-  TSurfaceRequest R;
+prelim::TSurfaceRequest TSurfacePage::Request() {
+  prelim::TSurfaceRequest R;
   R.Axis1 = Axis1;
   R.Axis2 = Axis2;
   R.Points = sePointsNumber->value();
@@ -709,7 +710,7 @@ bool TSurfacePage::ExportText(TStrings& Text, TSurfaceGrid* Grid, TStrings* Comm
   A.SetParameterCount(Project->ParameterCount());
   A.SetValues(Values);
   if (!A.Validate()) return false;
-  const TSurfaceRequest R = Request();
+  const prelim::TSurfaceRequest R = Request();
   const TSurfaceGrid G = BuildSurfaceGrid(*Project, A, R);
   const TStrings C = BuildExportComments(*Project, R, Subject(), ExportStyle);
   const std::string N1 = Project->Parameters.Parameter(R.Axis1).Name;

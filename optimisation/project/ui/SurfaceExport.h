@@ -33,6 +33,10 @@ class TPreliminaryAnalysisProject;
 class TVariableInfo;
 class TnewHierarchicalNode;
 
+// The surface types of the preliminary analysis have a namespace of their
+// own: the multi-variant results define others of these names.
+namespace prelim {
+
 struct TExportSurfaceStyle {
   uint8_t Layout = 0;  // 0 table, 1 list of points
   bool AddComments = true;
@@ -43,14 +47,6 @@ struct TExportSurfaceStyle {
   int32_t Digits = 4;
 };
 
-// The style of the program options, and back (the options are stored).
-TExportSurfaceStyle LoadExportStyle();
-void StoreExportStyle(const TExportSurfaceStyle& Style);
-// A number in the style's format (the point as decimal separator).
-std::string StyledNumber(double Value, const TExportSurfaceStyle& Style);
-
-using TSurfaceGrid = std::vector<std::vector<float>>;
-
 // What a surface is made of: the axes (Axis2 < 0: one parameter only), the
 // values of the other parameters and the points per axis.
 struct TSurfaceRequest {
@@ -60,6 +56,16 @@ struct TSurfaceRequest {
   int32_t Points = 11;
 };
 
+}  // namespace prelim
+
+// The style of the program options, and back (the options are stored).
+prelim::TExportSurfaceStyle LoadExportStyle();
+void StoreExportStyle(const prelim::TExportSurfaceStyle& Style);
+// A number in the style's format (the point as decimal separator).
+std::string StyledNumber(double Value, const prelim::TExportSurfaceStyle& Style);
+
+using TSurfaceGrid = std::vector<std::vector<float>>;
+
 // The grid of P + 1 rows of P + 1 values: row 0 from column 1 the axis-1
 // values, column 0 from row 1 the axis-2 values, cell [j + 1][i + 1] the
 // approximation at axis-1 value i and axis-2 value j, the corner 0. With
@@ -67,7 +73,7 @@ struct TSurfaceRequest {
 // row 1, column 1 the approximation there. Parameter values are coded by
 // the project's mapping with the approximation's coded bound.
 TSurfaceGrid BuildSurfaceGrid(const TPreliminaryAnalysisProject& Project, TCustomApproximation& A,
-                              const TSurfaceRequest& R);
+                              const prelim::TSurfaceRequest& R);
 
 // What the comment header and the spreadsheet title name.
 struct TSurfaceSubject {
@@ -79,13 +85,14 @@ struct TSurfaceSubject {
 
 // The comment header: the picked item, the axes with their limits, the
 // other parameters' values, an empty line.
-TStrings BuildExportComments(const TPreliminaryAnalysisProject& Project, const TSurfaceRequest& R,
-                             const TSurfaceSubject& Subject, const TExportSurfaceStyle& Style);
+TStrings BuildExportComments(const TPreliminaryAnalysisProject& Project,
+                             const prelim::TSurfaceRequest& R, const TSurfaceSubject& Subject,
+                             const prelim::TExportSurfaceStyle& Style);
 // The export text: the comment header when the style asks for it, then the
 // grid as a table or a list of points.
 TStrings FormatSurface(const TSurfaceGrid& Grid, const TStrings& Comments, bool OneAxis,
                        const std::string& Axis1Name, const std::string& Axis2Name,
-                       const TExportSurfaceStyle& Style);
+                       const prelim::TExportSurfaceStyle& Style);
 
 class TFormTableExportStyle : public QDialog {
  public:
@@ -106,9 +113,9 @@ class TFormTableExportStyle : public QDialog {
   QPushButton* btnOK = nullptr;
   QPushButton* btnCancel = nullptr;
 
-  TExportSurfaceStyle Style;
+  prelim::TExportSurfaceStyle Style;
 
-  void SetStyle(const TExportSurfaceStyle& AStyle);
+  void SetStyle(const prelim::TExportSurfaceStyle& AStyle);
   void ShowStyle();
   void cbFormatChange();
   void RadioBtnTableClick();
@@ -142,7 +149,7 @@ class TSurfacePage : public QWidget {
   // The picked entry: a criterion or a variable of the project's list.
   TnewHierarchicalNode* SelectedCriterion = nullptr;
   int32_t SelectedVariable = -1;
-  TExportSurfaceStyle ExportStyle;
+  prelim::TExportSurfaceStyle ExportStyle;
 
   QGroupBox* bgCriteriaAndVars = nullptr;
   QTreeWidget* CriterionPicker = nullptr;
@@ -174,7 +181,7 @@ class TSurfacePage : public QWidget {
   bool HasSelection() const { return SelectedCriterion || SelectedVariable >= 0; }
   // The picked item's value at every design point; empty without a pick.
   std::vector<double> CollectSelectedValues();
-  TSurfaceRequest Request();
+  prelim::TSurfaceRequest Request();
   TSurfaceSubject Subject() const;
   // The export text, with the grid and the comment lines it was made of;
   // false (nothing exported) without a pick or when the values do not fit.

@@ -101,9 +101,15 @@ void TTaskStatePages::AddStatePages(QWidget* Owner, QTabWidget* Tabs) {
   Tabs->addTab(tsGnFinishConditions, "Условия завершения");
   tsVars = new QWidget;
   auto* VL = new QVBoxLayout(tsVars);
+  VL->setContentsMargins(0, 0, 0, 0);
   VariablesView = new QTreeWidget(tsVars);
   VariablesView->setHeaderLabels({"Переменная"});
   VL->addWidget(VariablesView);
+  PanelVariables = new QWidget(tsVars);
+  new QVBoxLayout(PanelVariables);
+  PanelVariables->layout()->setContentsMargins(0, 0, 0, 0);
+  PanelVariables->hide();
+  VL->addWidget(PanelVariables);
   Tabs->addTab(tsVars, "Переменные");
 }
 

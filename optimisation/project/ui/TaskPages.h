@@ -62,6 +62,9 @@ struct TTaskStatePages {
   TFormFinishCondition* FinishEditor = nullptr;
   QWidget* tsVars = nullptr;
   QTreeWidget* VariablesView = nullptr;
+  // Where a task window docks the window of its variable list (edited there:
+  // dropped variables, its menu); empty and hidden until one is docked.
+  QWidget* PanelVariables = nullptr;
 
   // Builds the pages as tabs of Tabs, the editors owned by Owner.
   void AddStatePages(QWidget* Owner, QTabWidget* Tabs);

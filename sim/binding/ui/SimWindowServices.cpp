@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "foundation/Globals.h"
+#include "foundation/ui/FileDialogs.h"
 #include "sim/binding/ForceOptions.h"
 #include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/MainObject.h"
@@ -54,10 +55,22 @@ void InstallSimWindowServices() {
   IntegrationFormServices.Model = [] { return MainObject.Model(); };
   IntegrationFormServices.IdentifiersChanged = [] { IdentifiersChanged(); };
   PauseFormServices.SendPauseMessage = [] { MainObject.SendUserMessage(110); };
+  // The current state as initial conditions, in the file the save dialog
+  // names (current.xv beside the model proposed); a cancelled dialog writes
+  // nothing.
   PauseFormServices.SaveState = [] {
+    TFileDialogRequest R;
+    R.Open = false;
+    R.Dir = ModelFolder().string();
+    R.FileName = "current.xv";
+    R.Filter = "*.xv|*.xv";
+    R.DefaultExt = "xv";
+    std::string Chosen;
+    if (!RunFileDialog(R, Chosen)) return int32_t(0);
     TSimRun run;
     BuildSimRun(run);
-    return SaveInitialConditions(ModelFolder(), "current.xv", run.Model.States);
+    const std::filesystem::path P(Chosen);
+    return SaveInitialConditions(P.parent_path(), P.filename().string(), run.Model.States);
   };
   InstallPauseWindow();
   InstallXvaPauseWindow();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -14,11 +15,13 @@
 #include <QRect>
 #include <QScreen>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
 #include "apps/common/ui/ElemListFrm.h"
+#include "platform/ui/tests/RealEvents.h"
 #include "platform/ui/tests/UiTestApp.h"
 
 namespace {
@@ -271,6 +274,58 @@ TEST_F(TElemListTest, PlacingKeepsThePickerOnTheScreen) {
   EXPECT_EQ(Frm->width(), 300);
   Frm->DropDownUnder(nullptr);
   EXPECT_EQ(Frm->pos(), QPoint(p.x() - 2, p.y() + 24 - 2));
+}
+
+}  // namespace
+
+namespace {
+
+// A picker shown while a modal dialog is up takes the user's clicks, whoever
+// opened it: one without an owner, one owned by a window the dialog blocks,
+// one owned by the dialog itself. The click goes through the picker's
+// window, as the window system sends it.
+TEST(TElemListModal, APickerOverAModalDialogTakesClicks) {
+  EnsureWidgetApp();
+  QWidget Blocked;
+  Blocked.resize(200, 150);
+  Blocked.show();
+  enum TOwner { NoOwner, BlockedWindow, TheDialog };
+  for (const TOwner Owner : {NoOwner, BlockedWindow, TheDialog}) {
+    SCOPED_TRACE(int(Owner));
+    QDialog D;
+    D.resize(240, 160);
+    TStringList* List = SampleList();
+    std::vector<void*> Picks;
+    bool Closed = false, Shown = false;
+    QTimer::singleShot(0, &D, [&] {
+      QWidget* O = Owner == NoOwner ? nullptr : Owner == BlockedWindow ? &Blocked : &D;
+      auto* P = new TElemListFrm(O);
+      QPointer<TElemListFrm> Alive(P);
+      P->SetList(List);
+      P->OnPick = [&Picks](QTreeWidget* T, bool& Close) {
+        Picks.push_back(TElemListFrm::NodeData(T->currentItem()));
+        Close = true;
+      };
+      P->OnPickerClose = [&Closed](TElemListFrm*) { Closed = true; };
+      P->PlaceAt(D.x() + 20, D.y() + 20);
+      P->show();
+      Shown = QTest::qWaitForWindowExposed(P);
+      QTreeWidget* T = P->TreeView1;
+      QTreeWidgetItem* Bodies = T->topLevelItem(0)->child(0);
+      T->expandItem(Bodies);
+      QCoreApplication::processEvents();
+      ClickThroughWindow(T->viewport(), T->visualItemRect(Bodies->child(1)).center());
+      QCoreApplication::processEvents();
+      if (Alive) Alive->close();
+      D.accept();
+    });
+    D.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Shown);
+    EXPECT_EQ(Picks, std::vector<void*>{&gB});
+    EXPECT_TRUE(Closed);
+    FreeElemList(List);
+  }
 }
 
 }  // namespace

@@ -146,6 +146,7 @@
 #include "sim/binding/MainObject.h"
 #include "sim/binding/RunObservers.h"
 #include "sim/binding/SimElements.h"
+#include "sim/binding/SimRun.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/errors/ErrorCodes.h"
@@ -165,6 +166,7 @@
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
+#include "sim/solvers/XvFile.h"
 #include "sim/solvers/ui/IdentNotFoundForm.h"
 #include "sim/solvers/ui/IntegrationForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
@@ -5629,7 +5631,10 @@ TEST_F(SimulProgramWindowsTest, ThePauseWindowsButtonsKeysAndMenuReachTheRun) {
   IntegrationSettings.OutputStep = 0.01;
   IntegrationSettings.Method = MethodBDF;
 
-  int Stage = 0, EndBoxes = 0;
+  int Stage = 0, EndBoxes = 0, SaveDialogs = 0;
+  bool NothingAfterCancel = false;
+  fs::path SaveProposed;
+  std::string SavedBytes;
   double FirstPause = 0, SecondPause = 0;
   std::string Copied, CopiedHtml, Caption;
   bool Hints = false;
@@ -5673,6 +5678,11 @@ TEST_F(SimulProgramWindowsTest, ThePauseWindowsButtonsKeysAndMenuReachTheRun) {
         else if (D != nullptr && D->hasHtml())
           CopiedHtml = D->html().toStdString();
       }
+      // "Записать" asks for the file: cancelled, nothing is written; then
+      // the proposed current.xv beside the model is taken with Return.
+      QTest::mouseClick(P->btnSave, Qt::LeftButton);
+      SimProgPump();
+      NothingAfterCancel = SaveDialogs == 1 && !fs::exists(M / "current.xv");
       QTest::mouseClick(P->btnSave, Qt::LeftButton);
       SimProgPump();
       Stage = 1;
@@ -5707,6 +5717,19 @@ TEST_F(SimulProgramWindowsTest, ThePauseWindowsButtonsKeysAndMenuReachTheRun) {
         if (auto* B = qobject_cast<QMessageBox*>(W); B != nullptr && B->text() == EndOfTime) {
           EndBoxes += Stage == 1;
           SimProgDismiss(W);
+        } else if (auto* D = qobject_cast<QFileDialog*>(W); D != nullptr && Stage == 0) {
+          ++SaveDialogs;
+          auto* Name = D->findChild<QLineEdit*>("fileNameEdit");
+          SaveProposed = fs::path(D->directory().absolutePath().toStdString()) /
+                         (Name != nullptr ? Name->text().toStdString() : std::string());
+          if (SaveDialogs == 1 || Name == nullptr) {
+            QTest::keyClick(D, Qt::Key_Escape);
+          } else {
+            TSimRun Run;
+            BuildSimRun(Run);
+            SavedBytes = InitialConditionsBytes(Run.Model.States);
+            QTest::keyClick(Name, Qt::Key_Return);
+          }
         } else {
           Refuse(W);
         }
@@ -5719,9 +5742,14 @@ TEST_F(SimulProgramWindowsTest, ThePauseWindowsButtonsKeysAndMenuReachTheRun) {
     EXPECT_NE(Copied.find(LoadString(Label)), std::string::npos) << Label << ": " << Copied;
   EXPECT_NE(CopiedHtml.find("<table"), std::string::npos);
   EXPECT_NE(CopiedHtml.find(LoadString(832)), std::string::npos);
-  // The state saved beside the model reads back as the pendulum's.
-  EXPECT_TRUE(fs::exists(M / "current.xv"));
-  EXPECT_GT(fs::exists(M / "current.xv") ? fs::file_size(M / "current.xv") : 0u, 0u);
+  // The state saved where the dialog proposed, beside the model, byte for
+  // byte the run's state at the pause; nothing after the cancelled dialog.
+  EXPECT_EQ(SaveDialogs, 2);
+  EXPECT_TRUE(NothingAfterCancel);
+  EXPECT_EQ(fs::weakly_canonical(SaveProposed), fs::weakly_canonical(M / "current.xv"));
+  ASSERT_TRUE(fs::exists(M / "current.xv"));
+  EXPECT_FALSE(SavedBytes.empty());
+  EXPECT_EQ(ReadAll(M / "current.xv"), SavedBytes);
   // F9 at the end told once that the end time is reached; the raised end
   // time took the run on to 0.4 s.
   EXPECT_EQ(EndBoxes, 1);

@@ -597,6 +597,83 @@ TEST_F(IntAnimationTest, VxexportWritesTheReplayAsAVideo) {
   EXPECT_FALSE(fs::exists(Avi));
 }
 
+// vxexport's file names and displays: a bare name of /A and /V is the
+// model folder's, a name with a folder part the current folder's (as
+// VxSimul's switches take theirs); the video is refused with its reason and
+// exit code 1, never a crash, where OpenGL cannot draw: the offscreen
+// platform, or no display at all.
+TEST_F(IntAnimationTest, VxexportNamesItsFilesAsVxSimulAndRefusesWithoutOpenGL) {
+  const char* Display = std::getenv("DISPLAY");
+  if (Display == nullptr) GTEST_SKIP() << "no X server (run under xvfb-run)";
+  const std::string SavedDisplay = Display;
+  ASSERT_FALSE(
+      RunBatchRecording(Folder, "tout = 0.5; step = 0.01; error = 1e-9; method = bdf;\n").empty());
+  const std::string Exe = (fs::path(VX_BUILD_ROOT) / "bin" / "vxexport").string();
+  const fs::path Cwd = Temp.Path / "cwd";
+  fs::create_directories(Cwd / "sub");
+  fs::copy_file(Folder / "run.xva", Cwd / "sub" / "run.xva");
+  const char* Asan = std::getenv("ASAN_OPTIONS");
+  const std::string OldAsan = Asan ? Asan : "";
+  setenv("ASAN_OPTIONS", (OldAsan + (OldAsan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+  const char* Platform = std::getenv("QT_QPA_PLATFORM");
+  const std::string OldPlatform = Platform ? Platform : "";
+  struct TCase {
+    const char* Name;
+    const char* Platform;  // null: none named
+    bool Display;
+    std::vector<std::string> Switches;
+    fs::path Written;  // empty: refused with Reason
+    const char* Reason;
+  };
+  const std::vector<TCase> Cases = {
+      {"bare names", nullptr, true, {"/Arun.xva", "/Vbare.gif"}, Folder / "bare.gif", ""},
+      {"folder parts",
+       nullptr,
+       true,
+       {"/Asub/run.xva", "/Vsub/part.gif"},
+       Cwd / "sub" / "part.gif",
+       ""},
+      {"offscreen", "offscreen", true, {"/Arun.xva", "/Voff.gif"}, {}, "no OpenGL"},
+      {"offscreen without display",
+       "offscreen",
+       false,
+       {"/Arun.xva", "/Voff.gif"},
+       {},
+       "no OpenGL"},
+      {"no display", nullptr, false, {"/Arun.xva", "/Voff.gif"}, {}, "no display"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Platform)
+      setenv("QT_QPA_PLATFORM", C.Platform, 1);
+    else
+      unsetenv("QT_QPA_PLATFORM");
+    if (!C.Display) unsetenv("DISPLAY");
+    std::vector<std::string> Args{Folder.string()};
+    Args.insert(Args.end(), C.Switches.begin(), C.Switches.end());
+    const TProcessResult R = RunAndCapture(Exe, Args, Cwd, 120000);
+    setenv("DISPLAY", SavedDisplay.c_str(), 1);
+    EXPECT_FALSE(R.Crashed) << R.Signal << " " << R.Output;
+    if (!C.Written.empty()) {
+      EXPECT_TRUE(R.Ok()) << R.Output;
+      EXPECT_NE(R.Output.find("10 frames of 640 x 480"), std::string::npos) << R.Output;
+      EXPECT_TRUE(fs::exists(C.Written));
+    } else {
+      EXPECT_EQ(R.ExitCode, 1) << R.Output;
+      EXPECT_NE(R.Output.find(C.Reason), std::string::npos) << R.Output;
+      EXPECT_FALSE(fs::exists(Folder / "off.gif"));
+    }
+  }
+  if (Platform)
+    setenv("QT_QPA_PLATFORM", OldPlatform.c_str(), 1);
+  else
+    unsetenv("QT_QPA_PLATFORM");
+  if (Asan)
+    setenv("ASAN_OPTIONS", OldAsan.c_str(), 1);
+  else
+    unsetenv("ASAN_OPTIONS");
+}
+
 // The console tool draws the recorded variables of a batch run's result
 // list as a chart picture; a missing list ends it with a reason and no
 // picture.

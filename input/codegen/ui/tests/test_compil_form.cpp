@@ -69,7 +69,7 @@ class CompilFormTest : public ::testing::Test {
   struct TCall {
     int32_t Method, Language, Generation;
   };
-  TTempFolder T{"vx-compilform"};
+  THarnessTempFolder T{"vx-compilform"};
   fs::path Folder;
   TVXSimpleObject Model{nullptr};
   std::vector<TCall> Calls;

@@ -152,7 +152,7 @@ inline fs::path BuildModel(const fs::path& Work, const std::string& Fixture, int
 
 class EndToEnd : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { Work = new TTempFolder("vx_e2e"); }
+  static void SetUpTestSuite() { Work = new THarnessTempFolder("vx_e2e"); }
   static void TearDownTestSuite() {
     delete Work;
     Work = nullptr;
@@ -164,7 +164,7 @@ class EndToEnd : public ::testing::Test {
     if (!fs::exists(P)) BuildModel(Work->Path(), F, L);
     return P;
   }
-  static inline TTempFolder* Work = nullptr;
+  static inline THarnessTempFolder* Work = nullptr;
   std::mt19937 Rng{12345};
   double Uniform(double a, double b) { return std::uniform_real_distribution<double>(a, b)(Rng); }
 };

@@ -184,7 +184,7 @@ TEST(SourceNames, EveryObjectMacroOfTheFrameHeadersIsRefused) {
 // VxInput's batch build of each kind of fault: exit code not 0, the reason in
 // the log, no library, and an old library kept byte for byte.
 TEST(SourceNamesBatch, EachFaultEndsTheBuildWithoutALibrary) {
-  TTempFolder Work("vx_names_batch");
+  THarnessTempFolder Work("vx_names_batch");
   const struct {
     const char* Folder;
     std::string Text;

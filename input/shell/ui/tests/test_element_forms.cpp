@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -37,6 +39,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <array>
@@ -115,6 +118,8 @@
 #include "model/VXObject.h"
 #include "model/Wheelsets.h"
 #include "platform/Messages.h"
+#include "platform/ui/MessageBoxUi.h"
+#include "platform/ui/tests/ModalAnswer.h"
 
 namespace {
 
@@ -2103,6 +2108,113 @@ TEST_F(TElementFormsTest, TheConnectionFormsControlsConnectTheSubmodelsLinks) {
   };
   Walk(Rows);
   EXPECT_EQ(F->Listed[0], Spring);
+}
+
+// A joint of the sub-model tied to the outside and a point of the main
+// model's frame whose coordinate is an expression: the joint selected with a
+// click and Enter, the frame's branch opened (its points only, no leaf of
+// its own name), the point clicked. The question whether to take the
+// expression's value comes up over the picker, which loses the focus to it:
+// answered Yes with a click, the connection takes the values; answered
+// Cancel, nothing changes. The picker closes after the answer, the program
+// stays.
+TEST_F(TElementFormsTest, AQuestionAskedFromTheConnectionPickerIsAnswered) {
+  Open("with_subsystem");
+  if (IsSkipped() || HasFatalFailure()) return;
+  {
+    auto* H = dynamic_cast<TSubsystem*>(Model->Subsystems.Get(0));
+    ASSERT_NE(H, nullptr);
+    TVXSimpleObject* Wheel = H->AnyModel();
+    auto* J = new TJoint(Wheel);
+    J->SetName("jext");
+    J->SetBody1(Wheel->FindBody("wheel"));
+    J->SetBody2(External);
+    J->SetKind(0);
+    Wheel->Joints.Add(J);
+    auto* P = new TVX3DPoint(Model->FindBody("frame"));
+    P->SetCoordText(1, "0.1");
+    P->SetCoordText(2, "0");
+    P->SetCoordText(3, "sin(0.5)");
+    P->PointName = "c2";
+    Model->FindBody("frame")->ContactPoints.Add(P);
+    Wheel->UpdateLists(true);
+    Model->UpdateLists(true);
+    ASSERT_TRUE(Model->SaveModel());
+    const std::filesystem::path Folder = std::filesystem::path(Model->Dir) / Model->GetName();
+    Main->CloseModel(Model, true);
+    OpenAt(Folder);
+    if (IsSkipped() || HasFatalFailure()) return;
+  }
+  auto* F = OpenPage<TConnectionForm>(10);
+  ASSERT_NE(F, nullptr);
+  QListWidget* L = F->ExtElementList;
+  int Row = -1;
+  for (int i = 0; i < L->count(); ++i)
+    if (L->item(i)->text().toStdString() == "left_wheel.jext") Row = i;
+  ASSERT_GE(Row, 0);
+  // The program's message boxes, as its start installs them.
+  struct TBoxes {
+    TMessageBoxHook Saved = SetMessageBoxHook({});
+    TBoxes() {
+      InstallQtMessageBoxHook();
+      SetSilentMessageBoxes(false);
+    }
+    ~TBoxes() {
+      SetSilentMessageBoxes(true);
+      SetMessageBoxHook(Saved);
+    }
+  } Boxes;
+  struct TCase {
+    const char* Answer;
+    int Connections;
+  };
+  for (const TCase C : {TCase{"Cancel", 0}, TCase{"Yes", 1}}) {
+    SCOPED_TRACE(C.Answer);
+    Activate(Window);
+    if (IsSkipped()) return;
+    MouseClick(L->viewport(), L->visualItemRect(L->item(Row)).center());
+    QTest::keyClick(L, Qt::Key_Return);
+    ASSERT_NE(F->Picker, nullptr);
+    ASSERT_TRUE(F->Picker->isVisible());
+    QPointer<TElemListFrm> Picker = F->Picker;
+    QTreeWidget* T = Picker->TreeView1;
+    QTreeWidgetItem* Frame = nullptr;
+    for (QTreeWidgetItemIterator It(T); *It; ++It)
+      if ((*It)->text(0) == "frame") Frame = *It;
+    ASSERT_NE(Frame, nullptr);
+    // The branch holds the frame's points alone.
+    ASSERT_GT(Frame->childCount(), 0);
+    for (int i = 0; i < Frame->childCount(); ++i)
+      EXPECT_NE(TElemListFrm::NodeData(Frame->child(i)), nullptr)
+          << Frame->child(i)->text(0).toStdString();
+    MouseClick(T->viewport(), T->visualItemRect(Frame).center());
+    ASSERT_EQ(T->currentItem(), Frame);
+    QTest::keyClick(T, Qt::Key_Right);
+    ASSERT_TRUE(Frame->isExpanded());
+    QTreeWidgetItem* Point = nullptr;
+    for (int i = 0; i < Frame->childCount(); ++i)
+      if (Frame->child(i)->text(0).contains("c2")) Point = Frame->child(i);
+    ASSERT_NE(Point, nullptr);
+    std::string Asked;
+    const bool Came = WithModal<QMessageBox>(
+        [&] { MouseClick(T->viewport(), T->visualItemRect(Point).center()); },
+        [&](QMessageBox* B) {
+          Asked = B->text().toStdString();
+          auto* Button = B->findChild<QAbstractButton*>(C.Answer);
+          ASSERT_NE(Button, nullptr);
+          MouseClick(Button);
+        });
+    ASSERT_TRUE(Came);
+    EXPECT_EQ(Asked, FormatText(LoadString(870), {"sin(0.5)"}));
+    QApplication::processEvents();
+    EXPECT_TRUE(Picker.isNull());
+    EXPECT_EQ(F->Picker, nullptr);
+    ASSERT_EQ(Model->Connections.Count(), C.Connections);
+  }
+  auto* Conn = dynamic_cast<TConnection*>(Model->Connections.Element(0));
+  ASSERT_NE(Conn, nullptr);
+  EXPECT_EQ(Conn->Point->GetCoordText(3), "0.479426");
+  EXPECT_EQ(L->item(Row)->checkState(), Qt::Checked);
 }
 
 // A generalized joint's elementary transformations: the constant

@@ -25,11 +25,19 @@
 #include <vector>
 
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
+#include "multivariant/ConditionItems.h"
+#include "optimisation/hierarchy/ui/mvcExCRestrictionForm.h"
+#include "optimisation/hierarchy/ui/newahp_StructureForm.h"
 #include "optimisation/project/ui/OptMainForm.h"
 #include "optimisation/project/ui/PrelimForm.h"
 #include "optimisation/project/ui/tests/TaskWindowFixture.h"
 #include "platform/Messages.h"
+#include "platform/ui/tests/ModalAnswer.h"
 #include "platform/ui/tests/RealEvents.h"
+#include "sim/variables/ui/windows/VarListForm.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -188,6 +196,141 @@ TEST_F(OptWindowByEvents, ASearchNotEndedAtACheckedOptimumSaysSo) {
   EXPECT_GE(std::atoi(Text.c_str() + At + Count), 6) << Text.substr(At);
   EXPECT_NE(Text.find(Limit.substr(Count + 2)), std::string::npos) << Text;
   EXPECT_NE(Text.find(LoadString(20324)), std::string::npos) << Text;
+}
+
+// The optimisation window with a template of one external condition: the
+// criterion's pop-up menu in the hierarchy page offers "Ограничения по
+// внешним условиям..."; its dialog, modal, opens the picker of the
+// conditions, which takes the user's clicks over it: the condition's branch
+// opened by its arrow, a value clicked restricts the criterion to it.
+TEST_F(OptWindowByEvents, TheHierarchyRestrictsACriterionToAnExternalCondition) {
+  MakeTask(Temp.Path / "opt" / "task", vPlain);
+  MakeOptimumProject(Temp.Path / "opt");
+  std::unique_ptr<TFormOptMain> W(OpenOptProjectWindow((Temp.Path / "opt").string()));
+  ASSERT_NE(W, nullptr);
+  TOptimumCalculation& P = *W->Project;
+  auto* Speed = P.Template.Conditions.Add<TNumberConditionItem>();
+  Speed->Name = "Speed";
+  Speed->ValueList.ParseValues("[10, 20]");
+  P.Template.ConditionsChanged();
+  W->resize(900, 620);
+  W->show();
+  QApplication::processEvents();
+  ClickTab(W->PageControlMain, W->PageControlMain->indexOf(W->tsAHP));
+  ASSERT_EQ(W->PageControlMain->currentWidget(), W->tsAHP);
+  TNewFormStructure* E = HierarchyEditorOf(P.Hierarchy);
+  ASSERT_NE(E, nullptr);
+  QTreeWidget* T = E->TreeView;
+  const auto Found = T->findItems("Частота", Qt::MatchExactly | Qt::MatchRecursive);
+  ASSERT_EQ(Found.size(), 1);
+  TnewHierarchicalNode* C = P.Hierarchy.FindCriterion("Частота");
+  ASSERT_NE(C, nullptr);
+  ASSERT_EQ(C->ExcIndex(), -1);
+  T->scrollToItem(Found[0]);
+  const QPoint Row = T->visualItemRect(Found[0]).center();
+  QTest::mouseClick(T->viewport(), Qt::LeftButton, {}, Row);
+  QTest::mouseClick(T->viewport(), Qt::RightButton, {}, Row);
+  QContextMenuEvent Ask(QContextMenuEvent::Mouse, Row, T->viewport()->mapToGlobal(Row));
+  QApplication::sendEvent(T->viewport(), &Ask);
+  QApplication::processEvents();
+  auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(Menu, nullptr);
+  QAction* Restrict = nullptr;
+  for (QAction* A : Menu->actions())
+    if (A->text() == "Ограничения по внешним условиям...") Restrict = A;
+  ASSERT_NE(Restrict, nullptr);
+  ASSERT_TRUE(Restrict->isVisible());
+  std::string Label;
+  const bool Came = WithModal<TFormExCRestriction>(
+      [&] { QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(Restrict).center()); },
+      [&](TFormExCRestriction* D) {
+        ClickControl(D->btnSetRestriction);
+        QApplication::processEvents();
+        if (D->Picker.isNull() || !QTest::qWaitForWindowExposed(D->Picker.data())) {
+          ADD_FAILURE() << "no picker";
+          D->reject();
+          return;
+        }
+        QTreeWidget* PT = D->Picker->TreeView1;
+        QTreeWidgetItem* Cond = PT->topLevelItem(0)->child(0);
+        ASSERT_NE(Cond, nullptr);
+        // The branch's arrow, left of its text.
+        const QRect R = PT->visualItemRect(Cond);
+        ClickThroughWindow(PT->viewport(),
+                           QPoint(R.left() - PT->indentation() / 2, R.center().y()));
+        QApplication::processEvents();
+        if (Cond->isExpanded() && Cond->childCount() == 2)
+          ClickThroughWindow(PT->viewport(), PT->visualItemRect(Cond->child(1)).center());
+        QApplication::processEvents();
+        Label = D->LabelExCRestriction->text().toStdString();
+        if (!D->Picker.isNull()) D->Picker->close();
+        ClickControl(D->btnClose);
+      });
+  ASSERT_TRUE(Came);
+  EXPECT_EQ(C->ExcIndex(), 0);
+  EXPECT_EQ(C->ExcSubIndex(), 1);
+  EXPECT_EQ(Label, P.Template.Conditions.ValueText(0, 1));
+}
+
+// A new response-surface project: "В проекте нет задачи" in the protocol
+// until a task is chosen, then no more; the variables page docks the
+// window of the task's variable list (the task model's list), where the
+// Delete key takes a variable from the task; the surface page offers the
+// variables left.
+TEST_F(PrelimWindowByEvents, TheVariablesPageEditsTheTasksList) {
+  const fs::path Folder = Temp.Path / "newpre";
+  std::unique_ptr<TFormPreliminaryAnalysis> W(NewPrelimProjectWindow(Folder.string()));
+  ASSERT_NE(W, nullptr);
+  W->resize(900, 620);
+  W->show();
+  QApplication::processEvents();
+  ClickTab(W->PageControlMain, W->PageControlMain->indexOf(W->tsRun));
+  const std::string NoTask = LoadString(20402);
+  EXPECT_NE(Memo(*W).find(NoTask), std::string::npos);
+  ClickTab(W->PageControlMain, W->PageControlMain->indexOf(W->tsGeneral));
+  ChooseModel(Library(vMass).string());
+  W->EditModelButtonClick();
+  TPreliminaryAnalysisProject& P = *W->Project;
+  ASSERT_TRUE(P.HasTask());
+  ClickTab(W->PageControlMain, W->PageControlMain->indexOf(W->tsRun));
+  EXPECT_EQ(Memo(*W).find(NoTask), std::string::npos) << Memo(*W);
+  EXPECT_NE(Memo(*W).find(LoadString(20401)), std::string::npos) << Memo(*W);
+
+  ClickTab(W->PageControlMain, W->PageControlMain->indexOf(W->tsGeneral));
+  ClickTab(W->pcTaskParameters, W->pcTaskParameters->indexOf(W->tsVars));
+  ASSERT_EQ(W->pcTaskParameters->currentWidget(), W->tsVars);
+  TVarListForm* Form = P.Variables.Form;
+  ASSERT_NE(Form, nullptr);
+  ASSERT_FALSE(Form->PanelMain.isNull());
+  EXPECT_TRUE(W->PanelVariables->isAncestorOf(Form->PanelMain));
+  EXPECT_TRUE(Form->ListView->isVisible());
+  EXPECT_EQ(P.Variables.Count(), 0);
+  // The list window's "open" button, its file dialog answered with a list
+  // of two variables of the block.
+  const fs::path Var = Temp.Path / "two.var";
+  WriteAll(Var,
+           "var\r\nwith page;\r\n  name=\"block\";\r\n  functional=RMS;\r\n  unit=0;\r\n"
+           "with grvar;\r\n  name=x;\r\n  subs=1; ielem=1;\r\n  type=coor; loctype=coor;\r\n"
+           "with grvar;\r\n  name=x2;\r\n  subs=1; ielem=1;\r\n  type=coor; loctype=coor;\r\n"
+           "with end;\r\n");
+  const TFileDialogHook Saved = SetFileDialogHook([&](const TFileDialogRequest&, std::string& C) {
+    C = Var.string();
+    return true;
+  });
+  ClickControl(Form->btnOpen);
+  SetFileDialogHook(Saved);
+  const int32_t Before = P.Variables.Count();
+  ASSERT_EQ(Before, 2);
+  ASSERT_EQ(Form->ListView->topLevelItemCount(), Before);
+  QTreeWidgetItem* Last = Form->ListView->topLevelItem(Before - 1);
+  const std::string Gone = Last->text(0).toStdString();
+  QTest::mouseClick(Form->ListView->viewport(), Qt::LeftButton, {},
+                    Form->ListView->visualItemRect(Last).center());
+  QueueSilentAnswer(mrYes);
+  QTest::keyClick(Form->ListView, Qt::Key_Delete);
+  ASSERT_EQ(P.Variables.Count(), Before - 1);
+  for (int32_t i = 0; i < P.Variables.Count(); ++i)
+    EXPECT_NE(P.Variables.GetVariable(i)->Name, Gone);
 }
 
 // The response-surface window of a saved project of nine points: "Запустить"

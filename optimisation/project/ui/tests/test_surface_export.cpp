@@ -75,7 +75,7 @@ TEST(StyledNumber, FormatsOfTheStyle) {
       {15, 2, 8, 0, "15"},
   };
   for (const TCase& C : Cases) {
-    TExportSurfaceStyle S;
+    prelim::TExportSurfaceStyle S;
     S.NumberFormat = C.Format;
     S.Precision = C.Precision;
     S.Digits = C.Digits;
@@ -108,12 +108,12 @@ class SurfaceGrid : public testing::Test {
 };
 
 TEST_F(SurfaceGrid, TableAndListLayouts) {
-  TSurfaceRequest R;
+  prelim::TSurfaceRequest R;
   R.Points = 3;
   const TSurfaceGrid G = BuildSurfaceGrid(Project, A, R);
   ASSERT_EQ(G.size(), 4u);
   EXPECT_EQ(G[0], (std::vector<float>{0, 0, 0.5f, 1}));
-  TExportSurfaceStyle S;
+  prelim::TExportSurfaceStyle S;
   S.AddComments = false;
   S.AutoFormat = false;
   S.Separator = "\t";
@@ -184,11 +184,11 @@ TEST_F(SurfaceGrid, OneParameterGivesOneColumn) {
   for (int32_t k = 0; k < B.DesignPointCount(); ++k) V.push_back(k * k + 1);
   B.SetValues(V);
   ASSERT_TRUE(B.Validate());
-  TSurfaceRequest R;
+  prelim::TSurfaceRequest R;
   R.Axis2 = -1;
   R.Points = 3;
   const TSurfaceGrid G = BuildSurfaceGrid(One, B, R);
-  TExportSurfaceStyle S;
+  prelim::TExportSurfaceStyle S;
   S.AddComments = false;
   const TStrings T = FormatSurface(G, {}, true, "a", "", S);
   ASSERT_EQ(T.size(), 3u);
@@ -207,7 +207,7 @@ TEST_F(ExportStyleDialog, StoredValuesComeBackInANewDialog) {
   EnsureWidgetApp();
   const TSimulatorOptions Saved = SimulatorOptions();
   // The defaults of the seven values.
-  StoreExportStyle(TExportSurfaceStyle());
+  StoreExportStyle(prelim::TExportSurfaceStyle());
   TFormTableExportStyle D;
   D.SetStyle(LoadExportStyle());
   EXPECT_TRUE(D.RadioBtnTable->isChecked());
@@ -238,7 +238,7 @@ TEST_F(ExportStyleDialog, StoredValuesComeBackInANewDialog) {
   SimulatorOptions().Load();
   TFormTableExportStyle E;
   E.SetStyle(LoadExportStyle());
-  const TExportSurfaceStyle& S = E.Style;
+  const prelim::TExportSurfaceStyle& S = E.Style;
   EXPECT_EQ(S.Layout, 1);
   EXPECT_FALSE(S.AddComments);
   EXPECT_FALSE(S.AutoFormat);
@@ -333,7 +333,7 @@ TEST_F(SurfacePage, ExportsTheFittedSurfaceOfTheDesign) {
   ASSERT_TRUE(P.ComputeApproximation());
 
   TSurfacePage Page;
-  Page.ExportStyle = TExportSurfaceStyle();
+  Page.ExportStyle = prelim::TExportSurfaceStyle();
   Page.ExportStyle.Separator = "\t";
   Page.ExportStyle.AutoFormat = false;
   Page.ShowSurfacePage(&P);

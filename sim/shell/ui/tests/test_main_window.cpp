@@ -1416,25 +1416,34 @@ TEST_F(MainWindowTest, TheIdentifierPanelFloatsAndDocksBackByItsToolStrip) {
   ASSERT_NE(I, nullptr);
   QWidget* Page = IntegrationForm->PanelForIdentifiers;
   ASSERT_EQ(I->ParentPanel->parentWidget(), Page);
-  const QPoint Grip(I->Panel1->width() - 4, I->Panel1->height() / 2);
-  ASSERT_EQ(I->Panel1->childAt(Grip), nullptr) << "the grip is on a button";
+  // In the inspector's page the tool strip is hidden; the panel's grip is
+  // what a user can take.
+  F.show();
+  Pump();
+  EXPECT_FALSE(I->Panel1->isVisible());
+  QWidget* Handle = I->DockGrip;
+  ASSERT_TRUE(Handle->isVisible());
+  ASSERT_GT(Handle->width(), 100);
+  const QPoint Grip(Handle->width() / 2, Handle->height() / 2);
+  ASSERT_EQ(Handle->childAt(Grip), nullptr);
   // A short drag inside the window changes nothing.
-  QTest::mousePress(I->Panel1, Qt::LeftButton, {}, Grip);
-  QTest::mouseRelease(I->Panel1, Qt::LeftButton, {}, Grip + QPoint(-3, 2));
+  QTest::mousePress(Handle, Qt::LeftButton, {}, Grip);
+  QTest::mouseRelease(Handle, Qt::LeftButton, {}, Grip + QPoint(-3, 2));
   EXPECT_EQ(I->ParentPanel->parentWidget(), Page);
   // Out of the main window: a window of its own where released.
   const QPoint Out = F.frameGeometry().bottomRight() + QPoint(80, 60);
-  QTest::mousePress(I->Panel1, Qt::LeftButton, {}, Grip);
-  QTest::mouseRelease(I->Panel1, Qt::LeftButton, {}, I->Panel1->mapFromGlobal(Out));
+  QTest::mousePress(Handle, Qt::LeftButton, {}, Grip);
+  QTest::mouseRelease(Handle, Qt::LeftButton, {}, Handle->mapFromGlobal(Out));
   Pump();
   ASSERT_NE(I->FloatingWindow, nullptr);
   EXPECT_TRUE(I->FloatingWindow->isFloating());
   EXPECT_TRUE(I->FloatingWindow->isVisible());
   EXPECT_EQ(I->ParentPanel->parentWidget(), I->FloatingWindow);
+  EXPECT_TRUE(Handle->isVisible());
   // Back onto its page: docked there again.
   const QPoint Home = Page->mapToGlobal(Page->rect().center());
-  QTest::mousePress(I->Panel1, Qt::LeftButton, {}, Grip);
-  QTest::mouseRelease(I->Panel1, Qt::LeftButton, {}, I->Panel1->mapFromGlobal(Home));
+  QTest::mousePress(Handle, Qt::LeftButton, {}, Grip);
+  QTest::mouseRelease(Handle, Qt::LeftButton, {}, Handle->mapFromGlobal(Home));
   Pump();
   EXPECT_EQ(I->ParentPanel->parentWidget(), Page);
   EXPECT_FALSE(I->FloatingWindow->isVisible());
