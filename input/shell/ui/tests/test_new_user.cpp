@@ -731,6 +731,46 @@ TEST_F(TNewUserTest, AfterEscEndsAnInsertionOnTheCheckPageAClickSelectsABody) {
   Model->IsChanged = false;
 }
 
+// The program's caption before any model is its own; a new model, the
+// save dialog of its first save and the open dialog start in the user's
+// home folder while the last model folder is still the installation's.
+TEST_F(TNewUserTest, TheCaptionBeforeAModelAndTheUsersFolderForANewModel) {
+  EXPECT_EQ(Main->windowTitle().toStdString(), "VX - описание моделей");
+  const char* Home = std::getenv("HOME");
+  const std::string SavedHome = Home ? Home : "";
+  const fs::path Mine = Dir / "home";
+  fs::create_directories(Mine);
+  setenv("HOME", Mine.c_str(), 1);
+  TInputOptions Options;
+  struct TPut {
+    TInputOptions* Saved = InputOptions;
+    ~TPut() { InputOptions = Saved; }
+  } Put;
+  InputOptions = &Options;
+  Options.LastInpObjectPathes = InstallRoot;
+  Main->miNew->trigger();
+  QApplication::processEvents();
+  TVXSimpleObject* M = Main->GetCurrentModel();
+  ASSERT_NE(M, nullptr);
+  EXPECT_EQ(M->Dir, Mine.string());
+  std::string Proposed;
+  AnswerModal([&](QDialog* D) {
+    if (auto* S = qobject_cast<TSaveAsForm*>(D)) Proposed = S->DirectoryEdit1->text().toStdString();
+  });
+  Main->miSaveAs->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(Proposed.rfind(Mine.string() + "/", 0), 0u) << Proposed;
+  EXPECT_EQ(UserModelsFolder(), Mine.string());
+  // A last model folder of the user's own is kept.
+  Options.LastInpObjectPathes = Dir.string();
+  EXPECT_EQ(UserModelsFolder(), Dir.string());
+  if (Home)
+    setenv("HOME", SavedHome.c_str(), 1);
+  else
+    unsetenv("HOME");
+  M->IsChanged = false;
+}
+
 // The options show the compilers this system builds with, as found on
 // PATH; the compiler check before a build takes them.
 TEST_F(TNewUserTest, TheOptionsShowTheCompilersFoundOnPathAndTheCheckTakesThem) {
