@@ -546,6 +546,9 @@ TFormCPEditor::TFormCPEditor(TCustomControlPanel* APanel, QWidget* Parent)
   gbInspector->setMinimumWidth(230);
   new QVBoxLayout(gbInspector);
   Row->addWidget(gbInspector);
+  // Never narrower than its tool bar: no button behind the bar's extension.
+  PanelTool->ensurePolished();
+  setMinimumWidth(PanelTool->sizeHint().width());
   TimerMove = new QTimer(this);
   TimerMove->setSingleShot(true);
   TimerMove->setInterval(300);
