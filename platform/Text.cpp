@@ -1,5 +1,6 @@
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -324,13 +325,23 @@ std::string FormatFloat(double Value, int32_t Format, int32_t Precision, int32_t
     return r + ExponentText(zero ? 0 : e, std::min(Digits, 4), true);
   }
   if (Format == effFixed && (zero || e < Precision)) {
+    // One rounding, at the finer of the two limits (Precision significant
+    // digits, Digits decimals), then zeros up to Digits decimals: rounding
+    // to the precision first and to the decimals after it took 0.09151 to
+    // 0.0915 and then to 0.091.
+    std::string Full;
+    int32_t Exact = 0;
+    Decompose(Value, 17, Full, Exact);
+    const int32_t Decimals =
+        zero ? Digits : std::clamp(Precision - 1 - Exact, 0, std::min(Digits, 18));
     char buf[400];
-    std::snprintf(
-        buf, sizeof buf, "%.*f", int(std::min(Digits, 18)),
-        std::strtod((m.substr(0, 1) + "." + m.substr(1) + "e" + std::to_string(e)).c_str(),
-                    nullptr) *
-            (Value < 0 ? -1 : 1));
-    return buf;
+    std::snprintf(buf, sizeof buf, "%.*f", int(Decimals), Value);
+    std::string r = buf;
+    if (Decimals < std::min(Digits, 18)) {
+      if (Decimals == 0) r += ".";
+      r += std::string(size_t(std::min(Digits, 18) - Decimals), '0');
+    }
+    return r;
   }
   // General (and fixed beyond its precision): fixed notation while the
   // exponent lies in -5 .. Precision-1, trailing zeros dropped.

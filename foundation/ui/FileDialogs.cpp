@@ -53,6 +53,8 @@ TFileDialogHook SetFileDialogHook(TFileDialogHook hook) {
   return old;
 }
 
+bool FileDialogHookSet() { return static_cast<bool>(Hook()); }
+
 QStringList QtFileDialogFilters(const std::string& Filter) {
   const QStringList parts = QString::fromStdString(Filter).split('|');
   QStringList out;
@@ -104,18 +106,27 @@ bool ConfirmOverwrite(const std::string& File) {
 }
 
 bool RunFileDialog(const TFileDialogRequest& Request, std::string& Chosen, int32_t* FilterIndex) {
-  bool ok = false;
-  int32_t filter = 0;
-  if (Hook())
-    ok = Hook()(Request, Chosen);
-  else if (!SilentMessageBoxes())
-    ok = RunQtFileDialog(Request, Chosen, filter);
-  if (FilterIndex != nullptr) *FilterIndex = ok ? filter : 0;
-  if (!ok || Request.Open || Request.Folder || Chosen.empty()) return ok;
-  // The name the file gets, as the dialog's default suffix makes it.
-  if (!Request.DefaultExt.empty() && fs::path(Chosen).extension().empty())
-    Chosen += "." + Request.DefaultExt;
-  return !Request.AskOverwrite || ConfirmOverwrite(Chosen);
+  TFileDialogRequest R = Request;
+  std::string Refused;
+  for (;;) {
+    bool ok = false;
+    int32_t filter = 0;
+    if (Hook())
+      ok = Hook()(R, Chosen);
+    else if (!SilentMessageBoxes())
+      ok = RunQtFileDialog(R, Chosen, filter);
+    if (FilterIndex != nullptr) *FilterIndex = ok ? filter : 0;
+    if (!ok || R.Open || R.Folder || Chosen.empty()) return ok;
+    // The name the file gets, as the dialog's default suffix makes it.
+    if (!R.DefaultExt.empty() && fs::path(Chosen).extension().empty()) Chosen += "." + R.DefaultExt;
+    // A script that gives the refused name again has no other to give.
+    if (Hook() && Chosen == Refused) return false;
+    if (!R.AskOverwrite || ConfirmOverwrite(Chosen)) return true;
+    // "No" to replacing the file: the dialog again, at the name refused.
+    Refused = Chosen;
+    R.Dir = fs::path(Chosen).parent_path().string();
+    R.FileName = fs::path(Chosen).filename().string();
+  }
 }
 
 bool ChooseFolderDialog(const std::string& Title, std::string& Folder) {

@@ -37,6 +37,8 @@ using TFileDialogHook = std::function<bool(const TFileDialogRequest&, std::strin
 // hook installed before. Without a hook and with silent message boxes, a
 // file dialog answers "cancelled" without showing anything.
 TFileDialogHook SetFileDialogHook(TFileDialogHook hook);
+// True while a hook answers the file dialogs.
+bool FileDialogHookSet();
 
 // Qt name filters of a "a|b|c|d" filter text: one per pair, the patterns of
 // the pair (each also in capitals) in parentheses after the description.
@@ -50,8 +52,8 @@ QFileDialog* CreateQtFileDialog(const TFileDialogRequest& Request, QWidget* Pare
 // Cancelled: FileName := "" and Dir unchanged. Result: FileName not empty.
 bool ExecuteFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask, bool Open,
                        int32_t Mode, const std::string& Title = {});
-// The save dialog and the overwrite question for an existing file (false
-// unless Yes). A new name is checked to be creatable (when it is not, the
+// The save dialog and the overwrite question for an existing file ("No"
+// returns to the dialog). A new name is checked to be creatable (when it is not, the
 // error box of text 398 names it and the result is false); no file is left
 // behind, so a caller that gives up later leaves the folder as it was.
 bool SaveFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask, int32_t Mode);
@@ -65,7 +67,9 @@ bool OpenFileDialog(std::string& Dir, std::string& FileName, const std::string& 
 // Runs a request through the hook, or the Qt dialog (cancelled at once with
 // silent message boxes and no hook). True with the chosen full path. A save
 // request gives a name without an extension its DefaultExt and, when that
-// file exists, asks whether to replace it (anything but Yes: false).
+// file exists, asks whether to replace it; anything but Yes opens the
+// dialog again at that name (a hook that gives the refused name again ends
+// it: false).
 // FilterIndex, when given, receives the entry of the filter the dialog had
 // chosen, from 1 (0 when the answer came without one).
 bool RunFileDialog(const TFileDialogRequest& Request, std::string& Chosen,

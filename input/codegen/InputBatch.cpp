@@ -16,6 +16,17 @@ TInputCommandLine ParseInputCommandLine(const std::vector<std::string>& Args) {
   TInputCommandLine C;
   if (Args.empty()) return C;
   C.ModelPath = Args[0];
+  // A relative folder (".", "../m", "m/") is the folder it names from the
+  // current folder, spelled in full: its last name is the model's name.
+  if (!C.ModelPath.empty() && std::filesystem::path(C.ModelPath).is_relative()) {
+    std::error_code Ec;
+    std::filesystem::path Full = std::filesystem::absolute(C.ModelPath, Ec).lexically_normal();
+    if (!Ec) {
+      std::string F = Full.string();
+      while (F.size() > 1 && F.back() == '/') F.pop_back();
+      C.ModelPath = F;
+    }
+  }
   for (size_t i = 1; i < Args.size(); ++i) {
     const std::string& A = Args[i];
     if (A.size() < 2 || (A[0] != '/' && A[0] != '-')) continue;

@@ -1,6 +1,9 @@
 #include "input/model_ext/InputOptions.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -114,6 +117,23 @@ TRegistryStore* UserStore() {
 }
 
 }  // namespace
+
+std::string UserModelsFolder() {
+  namespace fs = std::filesystem;
+  const std::string Last = InputOptions != nullptr ? InputOptions->LastInpObjectPathes : "";
+  std::error_code Ec;
+  bool Inside = false;
+  if (!InstallRoot.empty() && IsFolder(Last)) {
+    const fs::path I = fs::weakly_canonical(InstallRoot, Ec), F = fs::weakly_canonical(Last, Ec);
+    const auto [Ie, Fe] = std::mismatch(I.begin(), I.end(), F.begin(), F.end());
+    Inside = !Ec && (Ie == I.end() || (std::next(Ie) == I.end() && Ie->empty()));
+    (void)Fe;
+  }
+  if (IsFolder(Last) && !Inside) return Last;
+  const char* Home = std::getenv("HOME");
+  if (Home != nullptr && IsFolder(Home)) return Home;
+  return IsFolder(Last) ? Last : InstallRoot;
+}
 
 TInputOptions::TInputOptions()
     : LastInpObjectPathes(InstallRoot),

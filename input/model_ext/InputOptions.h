@@ -81,3 +81,9 @@ void StartInputOptions();
 // VxInput's end: saves the options and the lists once more and frees the
 // object (nothing when none was made).
 void EndInputOptions();
+
+// The folder a new model, the open and save dialogs and a chosen sub-model
+// start in: the folder of the last model, unless it lies inside the
+// installation (the option's default), whose files are the program's; then
+// the user's home folder.
+std::string UserModelsFolder();

@@ -25,7 +25,6 @@ constexpr int32_t TextCreateFolder = 718;
 constexpr int32_t TextFolderNotCreated = 719;
 constexpr int32_t TextNotEmpty = 20057;
 constexpr int32_t TextNotEmptied = 20456;
-constexpr int32_t TextNotAbsolute = 90952;
 
 struct TKindRow {
   int32_t Caption;
@@ -146,17 +145,19 @@ void TFormNewMVCProject::SetStartFolder(const std::string& Folder) {
 void TFormNewMVCProject::btnCancelClick() { ChosenFolder.clear(); }
 
 void TFormNewMVCProject::btnCreateClick() {
-  const std::string T = DirectoryEdit->text().trimmed().toStdString();
+  std::string T = DirectoryEdit->text().trimmed().toStdString();
   ChosenFolder.clear();
   if (T.empty()) return;
-  // A relative folder would name another folder for every program that
-  // runs in a folder of its own (the simulation runs of the project).
-  if (fs::path(T).is_relative()) {
-    ShowMessageBox(FormatText(LoadString(TextNotAbsolute), {T}), mtError, TMsgDlgButtons{mbOK});
-    DirectoryEdit->setFocus();
-    return;
-  }
   std::error_code Ec;
+  // A relative folder is taken from the program's current folder and kept
+  // as the full path: the simulation runs of the project start in folders
+  // of their own, where the relative name would name another folder.
+  if (fs::path(T).is_relative()) {
+    const fs::path Full = fs::absolute(T, Ec).lexically_normal();
+    if (Ec || Full.empty()) return;
+    T = Full.string();
+    if (T.size() > 1 && T.back() == '/') T.pop_back();
+  }
   if (fs::is_directory(T, Ec)) {
     if (fs::directory_iterator(T, Ec) == fs::directory_iterator()) {
       ChosenFolder = T;
@@ -208,9 +209,9 @@ std::string ShowNewProjectDialog(int32_t Kind, const std::string& Caption) {
   F.DirectoryEdit->setText(QString::fromStdString(ProposedProjectFolder(Kind)));
   F.ProjectFileName = K.ProjectFile;
   F.ExistsQuestion = LoadString(K.Question);
+  // The kind's start folder stays as the options hold it: the open form's
+  // save-to-settings button is what changes it.
   if (F.exec() != QDialog::Accepted || F.ChosenFolder.empty()) return {};
-  // The next new project of the kind is proposed beside this one.
-  SimulatorOptions().*K.StartFolder = fs::path(F.ChosenFolder).parent_path().string();
   return F.ChosenFolder;
 }
 

@@ -636,8 +636,7 @@ void TFormMVC::PageControlChange(int To) {
   ProcessMessages();
 }
 
-void TFormMVC::RefreshRunPage() {
-  if (!Project || Project->Running) return;
+void TFormMVC::UpdateExperimentTrees() {
   TExternalConditionsTemplate& T = Project->Template;
   const bool TemplateRebuilt = !T.TreeUpToDate;
   if (TemplateRebuilt) {
@@ -656,6 +655,11 @@ void TFormMVC::RefreshRunPage() {
     F.RebuildResultTree();
     if (Rebuilt) Project->Protocol.Add(FormatText(LoadString(TextTreeRebuilt), {F.Name}));
   }
+}
+
+void TFormMVC::RefreshRunPage() {
+  if (!Project || Project->Running) return;
+  UpdateExperimentTrees();
   if (Project->CheckProject()) {
     for (const std::string& M : Project->CheckMessages) AddLine(M);
     const int32_t Enabled = Project->EnabledExperimentCount();
@@ -722,6 +726,9 @@ std::string TFormMVC::TimeLeftText(int32_t H, int32_t M, int32_t S) {
 
 void TFormMVC::RefreshResultsPage() {
   if (!Project) return;
+  // The trees as the alternatives now have them (an experiment ticked or a
+  // level changed since the run page was shown).
+  if (!Project->Running) UpdateExperimentTrees();
   // Without a computed experiment, or while the project runs, the panel
   // says why there is nothing to show; otherwise a new results window is
   // docked (so it shows the results as they are now).

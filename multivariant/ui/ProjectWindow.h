@@ -163,6 +163,9 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   void RefreshCaption();
   void RefreshGeneralPage();
   void RefreshRunPage();
+  // The template's and every family's experiment trees brought up to the
+  // alternatives as they stand (the run and results pages show them).
+  void UpdateExperimentTrees();
   void RefreshProgress();
   // The gauge and the progress label ("Рассчитано: done/enabled").
   // AtOnce: painted now (a run in the program keeps the event loop busy);

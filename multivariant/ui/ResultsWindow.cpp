@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -245,6 +246,8 @@ void TFormMvcResults::SetProject(TMultiVariantCalculation* AProject) {
   SurfaceWizard = new TFormSummarySurfaceWizard;
   SurfaceWizard->SetCalculation(Project);
   PageControl->addTab(SurfaceWizard, "Мастер поверхностей");
+  // The wizards in the order graphs, surfaces, tables.
+  PageControl->addTab(tsTableWizard, "Мастер таблиц");
   PageControl->setCurrentIndex(0);
 }
 
@@ -727,12 +730,22 @@ void TFormMvcResults::BuildTableWizard() {
   G->addWidget(lbVariables, 2, 0);
   G->addWidget(btnAddVariable, 3, 0);
   G->addWidget(lbVariants, 4, 0);
-  auto* Settings = new QHBoxLayout;
+  // The functional's settings above; the abscissa and the interval in a row
+  // of their own, each field wide enough for its text.
+  auto* Settings = new QVBoxLayout;
   Settings->addWidget(GroupForm->PanelForGroupParams);
-  Settings->addWidget(Abscissa->gbAbscissa);
+  auto* Range = new QHBoxLayout;
+  Range->addWidget(Abscissa->gbAbscissa, 1);
   for (QWidget* W :
        std::initializer_list<QWidget*>{cbInterval, edIntervalMin, edIntervalMax, btnRefresh})
-    Settings->addWidget(W);
+    Range->addWidget(W);
+  Settings->addLayout(Range);
+  const QFontMetrics Metrics(edIntervalMin->font());
+  for (QLineEdit* E : {edIntervalMin, edIntervalMax})
+    E->setMinimumWidth(Metrics.horizontalAdvance("-00000.0000") + 12);
+  // The time abscissa's text (language text 7) shows whole.
+  Abscissa->ceAbscissa->setMinimumWidth(
+      Metrics.horizontalAdvance(QString::fromStdString(LoadString(7))) + 16);
   G->addLayout(Settings, 1, 1);
   G->addWidget(Grid, 2, 1, 3, 1);
   G->setColumnStretch(1, 1);
@@ -779,7 +792,6 @@ void TFormMvcResults::BuildTableWizard() {
   connect(btnRead, &QPushButton::clicked, this, [this, AskFile] {
     if (const std::filesystem::path F = AskFile(false); !F.empty()) ReadTemplate(F);
   });
-  PageControl->addTab(tsTableWizard, "Мастер таблиц");
   btnAddTableClick();
 }
 

@@ -55,22 +55,30 @@ void TdmOptimization::Configure(QFileDialog& D, const TFileDialogSpec& Dialog) {
 }
 
 fs::path TdmOptimization::Execute(const TFileDialogSpec& Dialog, QWidget* Parent) const {
-  fs::path P;
-  if (OnExecute) {
-    P = OnExecute(Dialog);
-  } else {
-    QFileDialog D(Parent);
-    Configure(D, Dialog);
-    if (D.exec() == QDialog::Accepted && !D.selectedFiles().isEmpty())
-      P = D.selectedFiles().front().toStdString();
-  }
-  if (P.empty()) return P;
-  if (Dialog.Save) {
+  fs::path Refused;
+  for (;;) {
+    fs::path P;
+    if (OnExecute) {
+      P = OnExecute(Dialog);
+    } else {
+      QFileDialog D(Parent);
+      Configure(D, Dialog);
+      if (!Refused.empty()) D.selectFile(QString::fromStdString(Refused.string()));
+      if (D.exec() == QDialog::Accepted && !D.selectedFiles().isEmpty())
+        P = D.selectedFiles().front().toStdString();
+    }
+    if (P.empty()) return P;
+    if (!Dialog.Save) {
+      std::error_code Ec;
+      return fs::is_regular_file(P, Ec) ? P : fs::path();
+    }
     if (P.extension().empty()) P += "." + Dialog.DefaultExt;
-    return ConfirmOverwrite(P.string()) ? P : fs::path();
+    // A script that gives the refused name again has no other to give.
+    if (OnExecute && P == Refused) return {};
+    if (ConfirmOverwrite(P.string())) return P;
+    // "No" to replacing the file: the dialog again, at the name refused.
+    Refused = P;
   }
-  std::error_code Ec;
-  return fs::is_regular_file(P, Ec) ? P : fs::path();
 }
 
 QIcon TdmOptimization::AlternativeTreeImage(int32_t Index) const {

@@ -168,6 +168,30 @@ TEST(TextTest, NumbersParseOnlyWhenTheWholeTextIsANumber) {
   EXPECT_NE(e, static_cast<long double>(0.1));  // read at full width
 }
 
+// The fixed format rounds once, at the finer of its two limits (significant
+// digits, decimals), and fills the decimals with zeros.
+TEST(TextTest, FixedFormatRoundsOnceAtItsFinerLimit) {
+  struct TCase {
+    double Value;
+    int32_t Precision, Digits;
+    const char* Text;
+  };
+  const TCase Cases[] = {
+      {double(float(55.0 / 601)), 3, 3, "0.092"},  // 0.0915141..., not 0.0915 -> 0.091
+      {55.0 / 601, 3, 3, "0.092"},
+      {0.0915, 3, 3, "0.091"},  // the double lies below 0.0915
+      {1.23456, 3, 5, "1.23000"},
+      {123.456, 4, 1, "123.5"},
+      {-2.675, 7, 2, "-2.67"},  // the double lies below 2.675
+      {0.0, 3, 3, "0.000"},
+      {1.0, 3, 3, "1.000"},
+      {7.0, 2, 0, "7"},
+  };
+  for (const TCase& C : Cases)
+    EXPECT_EQ(FormatFloat(C.Value, effFixed, C.Precision, C.Digits), C.Text)
+        << C.Value << " " << C.Precision << " " << C.Digits;
+}
+
 TEST(TextTest, FormattingIsExactAndIgnoresTheLocale) {
   // A locale with a decimal comma, when the machine has one.
   const char* old = std::setlocale(LC_ALL, nullptr);

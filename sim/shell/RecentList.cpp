@@ -18,15 +18,26 @@ bool SamePath(const std::string& A, const std::string& B) {
 TRecentList::TRecentList(std::string ASection, int32_t ACapacity)
     : Section(std::move(ASection)), Capacity(ACapacity) {}
 
+void TRecentList::Changed() const {
+  if (!FKey.empty()) Save(FKey);
+}
+
 void TRecentList::Remove(const std::string& Path) {
-  std::erase_if(FItems, [&](const std::string& S) { return SamePath(S, Path); });
+  if (std::erase_if(FItems, [&](const std::string& S) { return SamePath(S, Path); }) > 0) Changed();
 }
 
 void TRecentList::Add(const std::string& Path) {
   if (Path.empty()) return;
-  Remove(Path);
+  std::erase_if(FItems, [&](const std::string& S) { return SamePath(S, Path); });
   FItems.insert(FItems.begin(), Path);
   if (int32_t(FItems.size()) > Capacity) FItems.resize(size_t(Capacity));
+  Changed();
+}
+
+void TRecentList::Clear() {
+  if (FItems.empty()) return;
+  FItems.clear();
+  Changed();
 }
 
 bool TRecentList::Contains(const std::string& Path) const {

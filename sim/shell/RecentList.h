@@ -18,19 +18,24 @@ class TRecentList {
   void Remove(const std::string& Path);
   bool Contains(const std::string& Path) const;
   const std::vector<std::string>& Items() const { return FItems; }
-  void Clear() { FItems.clear(); }
+  void Clear();
 
   // Reads the list from its sub-key of Key; an entry that is not text is
   // passed over.
   void Load(const std::string& Key);
   // Replaces the values of the sub-key with the list.
   void Save(const std::string& Key) const;
+  // Every later change of the list is written to Key at once, so a program
+  // that ends without closing keeps it.
+  void SaveOnChange(const std::string& Key) { FKey = Key; }
 
   const std::string Section;
   const int32_t Capacity;
 
  private:
+  void Changed() const;
   std::vector<std::string> FItems;
+  std::string FKey;
 };
 
 // True when A and B name the same file or folder: their canonical paths

@@ -443,6 +443,11 @@ std::string TVariableList::WriteRecord(double Time) {
   return {};
 }
 
+void TVariableList::FlushRecording() {
+  if (ListKind != lkRecording || ResultFile == nullptr) return;
+  std::fflush(ResultFile);
+}
+
 void TVariableList::EndRecording() {
   if (ListKind != lkRecording || !RecordOk || IsEmpty() || ResultFile == nullptr) return;
   const bool Closed = std::fclose(ResultFile) == 0;

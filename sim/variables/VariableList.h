@@ -167,6 +167,8 @@ class TVariableList {
   std::string WriteRecord(double Time);
   // Closes the rows and makes the columns; a failed close raises EInOutError.
   void EndRecording();
+  // Writes the rows recorded so far to the row file (a paused run).
+  void FlushRecording();
   void CheckAll();
 
   // Every descriptor over all pages, in column order.

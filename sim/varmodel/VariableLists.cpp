@@ -82,6 +82,13 @@ void WriteRow(double t) {
   }
 }
 
+// A paused run's rows are on disk while the pause window is open: other
+// programs and the user's copies read them then.
+void PauseRecording(bool Paused) {
+  if (Paused && Recording.Active && !Recording.WriteFailed && ProgramVariableList)
+    ProgramVariableList->FlushRecording();
+}
+
 int32_t EndRecording(int32_t) {
   if (!Recording.Active) return 0;
   Recording.Active = false;
@@ -157,7 +164,7 @@ void InstallVariableListServices() {
   H.RailwaySpeed = RailVehicleSpeed;
   SetVariableListHooks(std::move(H));
   AddRunObserver(
-      {StartRecording, WriteRow, EndRecording, nullptr, [] { return Recording.Active; }});
+      {StartRecording, WriteRow, EndRecording, PauseRecording, [] { return Recording.Active; }});
 }
 
 bool LoadBatchVariableList(const std::filesystem::path& File) {

@@ -289,11 +289,9 @@ TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
                                    "F(0)"});
   FitSectionsToTitles(StatisticsList->header());
   StatisticsPages->addTab(StatisticsList, Q(SheetNames[6]));
-  // The ratio and difference of densities: tabs that are never shown.
-  StatisticsPages->addTab(new QWidget, Q(SheetNames[7]));
-  StatisticsPages->addTab(new QWidget, Q(SheetNames[8]));
-  StatisticsPages->setTabVisible(spRatio, false);
-  StatisticsPages->setTabVisible(spDifference, false);
+  // The ratio and difference of densities are never shown: they get no tab,
+  // since hidden tabs after the last one shown stop the tab bar's scroll
+  // arrow short of it.
 
   auto* Status = new QStatusBar(this);
   for (size_t i = 0; i < 2; ++i) {

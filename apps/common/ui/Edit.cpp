@@ -693,9 +693,12 @@ bool TEdit_Main::SavePageAs(TPage* Page, std::string Name, int32_t Filter) {
       fs::path(Name).filename().string().find('.') == std::string::npos)
     Name += Extensions[Filter];
   std::error_code Ec;
+  FReplaceRefused = false;
   if (fs::exists(Name, Ec) &&
-      ShowMessageBox(FormatText(LoadString(224), {Name}), mtConfirmation, {mbYes, mbNo}) != mrYes)
+      ShowMessageBox(FormatText(LoadString(224), {Name}), mtConfirmation, {mbYes, mbNo}) != mrYes) {
+    FReplaceRefused = true;
     return false;
+  }
   const std::string Old = Page->FileName;
   Page->FileName = Name;
   if (!SavePage(Page)) {
@@ -720,11 +723,20 @@ bool TEdit_Main::SaveAsDialog(TPage* Page) {
   }
   // Save As asks its own question once the extension rule has made the name.
   R.AskOverwrite = false;
-  std::string F;
-  int32_t Filter = 0;
-  if (!RunFileDialog(R, F, &Filter) || F.empty()) return false;
-  // The entries Text, Pascal and Data; All Files adds nothing.
-  return SavePageAs(Page, F, Filter >= 1 && Filter <= 3 ? Filter : 0);
+  std::string F, Refused;
+  for (;;) {
+    int32_t Filter = 0;
+    if (!RunFileDialog(R, F, &Filter) || F.empty()) return false;
+    // The entries Text, Pascal and Data; All Files adds nothing.
+    const int32_t Kind = Filter >= 1 && Filter <= 3 ? Filter : 0;
+    if (F == Refused && FileDialogHookSet()) return false;
+    if (SavePageAs(Page, F, Kind)) return true;
+    // "No" to replacing the file goes back to the dialog; a failed write ends.
+    if (!FReplaceRefused) return false;
+    Refused = F;
+    R.Dir = fs::path(F).parent_path().string();
+    R.FileName = fs::path(F).filename().string();
+  }
 }
 
 bool TEdit_Main::SaveCommand(TPage* Page) {

@@ -257,4 +257,6 @@ class TEdit_Main : public QMainWindow {
   std::vector<std::string> FRecent;
   QFont FFont;
   std::string FDialogFolder;
+  // The last SavePageAs ended at "No" to replacing its file.
+  bool FReplaceRefused = false;
 };

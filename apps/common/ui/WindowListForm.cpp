@@ -69,6 +69,12 @@ void TWindowListForm::UpdateList(const TWindowList* AWindows) {
     auto* item = new QTreeWidgetItem(ListView, QStringList{w->windowTitle()});
     item->setData(0, WindowRole, QVariant::fromValue(reinterpret_cast<quintptr>(w)));
     FItemWindows.insert(item, w);
+    // A window that changes its caption (a page shown, a file named) is
+    // listed by its caption of now.
+    if (!FWatched.contains(w)) {
+      FWatched.append(w);
+      connect(w, &QWidget::windowTitleChanged, this, [this] { RefreshCaptions(); });
+    }
   }
   FitWidth();
 }
@@ -93,8 +99,8 @@ void TWindowListForm::FitWidth() {
 }
 
 void TWindowListForm::RefreshCaptions() {
-  const int n = Windows ? static_cast<int>(Windows->size()) : 0;
-  for (int i = 0; i < n && i < ListView->topLevelItemCount(); ++i) {
+  FWatched.removeAll(QPointer<QWidget>());
+  for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = ListView->topLevelItem(i);
     if (QWidget* w = FItemWindows.value(item).data()) item->setText(0, w->windowTitle());
   }

@@ -58,4 +58,6 @@ class TWindowListForm : public QWidget {
   static constexpr int FFirstWidth = 196;
   // Each item's window, null once the window is freed.
   QHash<QTreeWidgetItem*, QPointer<QWidget>> FItemWindows;
+  // The windows whose caption changes the list follows.
+  QList<QPointer<QWidget>> FWatched;
 };

@@ -1,6 +1,7 @@
 #include "graphics3d/animation/ui/CopyAnimationWindow.h"
 
 #include <QDir>
+#include <QMenu>
 
 #include <unistd.h>
 
@@ -52,6 +53,8 @@ TCopyAnimationWindow::TCopyAnimationWindow(QWidget* Parent) : TAnimationWindow(P
   TempFolder = QDir::tempPath().toStdString();
   WindowNumber = FreeWindowNumber();
   CopyWindows.push_back(this);
+  // The simulation's animation has no selection to show.
+  if (miSelectionStyle) miSelectionStyle->menuAction()->setVisible(false);
   if (PopupMenu) {
     itSaveAnimation = PopupMenu->addAction(QString::fromUtf8("Запись анимации..."));
     connect(itSaveAnimation, &QAction::triggered, this, [this] { itAnimationClick(); });

@@ -250,6 +250,7 @@ TAnimationWindow::TAnimationWindow(QWidget* Parent) : QWidget(Parent) {
   connect(PopupMenu->addAction(QString::fromUtf8("Параметры окна...")), &QAction::triggered, this,
           [this] { SetAWndParams(); });
   QMenu* style = PopupMenu->addMenu(QString::fromUtf8("Выделение"));
+  miSelectionStyle = style;
   sItemGabarites = style->addAction(QString::fromUtf8("Габариты"));
   sItemContour = style->addAction(QString::fromUtf8("Контур"));
   for (int tag : {0, 1}) {

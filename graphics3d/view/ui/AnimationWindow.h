@@ -94,6 +94,8 @@ class TAnimationWindow : public QWidget, public TViewOwner {
   QMenu* miView = nullptr;
   QAction *itAxes = nullptr, *miSmoothing = nullptr, *itProjection = nullptr,
           *sItemGabarites = nullptr, *sItemContour = nullptr;
+  // The selection-style submenu ("Выделение").
+  QMenu* miSelectionStyle = nullptr;
   std::array<QAction*, 7> ViewItems{};
   std::array<QAction*, 4> GridItems{};
   // Ticks the items from the window's state before the menu shows.

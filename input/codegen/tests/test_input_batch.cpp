@@ -132,6 +132,26 @@ TEST(InputCommandLine, Switches) {
   }
 }
 
+// Argument 1 spelled relative to the current folder names the folder it
+// leads to, in full: "." in the model's folder synthesises and builds it.
+TEST_F(BatchTest, ARelativeModelFolderIsTheFolderItNames) {
+  const fs::path Here = fs::current_path();
+  const std::pair<fs::path, const char*> Spellings[] = {
+      {Model, "."}, {Model, "./"}, {Model, "../pendulum"}, {Model.parent_path(), "pendulum/"}};
+  for (const auto& [From, Arg] : Spellings) {
+    fs::current_path(From);
+    EXPECT_EQ(ParseInputCommandLine({Arg, "/G"}).ModelPath, fs::canonical(Model).string()) << Arg;
+  }
+  InstallWritingSynthesis();
+  fs::current_path(Model);
+  TStrings Progress;
+  const int32_t Code = RunInputBatch(
+      ParseInputCommandLine({".", "/G", "/C", "/L1", "/F" + LogFile.string()}), Progress);
+  fs::current_path(Here);
+  EXPECT_EQ(Code, 0) << ReadAll(LogFile);
+  EXPECT_TRUE(fs::exists(Model / "VxTask.so"));
+}
+
 TEST_F(BatchTest, SynthesisAndBuildInBothLanguages) {
   InstallWritingSynthesis();
   for (const auto& [Switch, Language] : {std::pair{"/L0", olPascal}, {"/L1", olCpp}}) {

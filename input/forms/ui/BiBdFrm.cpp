@@ -82,12 +82,7 @@ TTwoBodyForm::TTwoBodyForm(QWidget* Owner) : TDataListForm(Owner) {
   connect(btnAdd, &QToolButton::clicked, this, [this] { ShowDataControls(true); });
   ceBody1->setText(QString::fromStdString(FormatText(LoadString(334), {"1"})));
   ceBody2->setText(QString::fromStdString(FormatText(LoadString(334), {"2"})));
-  if (Model != nullptr) {
-    std::vector<std::string> names;
-    for (int32_t i = 0; i < Model->GraphicObjects.Count(); ++i)
-      names.push_back(Model->GraphicObjects.Object(i)->GetName());
-    FillNameCombo(cbElementGO, names, {});
-  }
+  FillGraphicObjects();
   cbElementGO->setPlaceholderText(QString::fromStdString(LoadString(724)));
   cbElementType->setPlaceholderText(QString::fromStdString(LoadString(723)));
   BuildBodyLists();
@@ -227,6 +222,14 @@ void TTwoBodyForm::ShowBodies() {
   ceBody2->setToolTip(QString::fromStdString(LoadString(672) + "\n\r" + n2));
 }
 
+void TTwoBodyForm::FillGraphicObjects() {
+  if (Model == nullptr) return;
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < Model->GraphicObjects.Count(); ++i)
+    names.push_back(Model->GraphicObjects.Object(i)->GetName());
+  FillNameCombo(cbElementGO, names, {});
+}
+
 void TTwoBodyForm::SetCurrentData(TBasicElement* Element) {
   TDataListForm::SetCurrentData(Element);
   const bool any = Elements != nullptr && Elements->Count() > 0;
@@ -240,6 +243,9 @@ void TTwoBodyForm::SetCurrentData(TBasicElement* Element) {
   const bool was = Loading;
   Loading = true;
   ShowBodies();
+  // The model's graphic objects as they are now: a new element brings its
+  // picture as a graphic object of its own.
+  FillGraphicObjects();
   cbElementGO->setCurrentIndex(L->GraphicIndex < cbElementGO->count() ? L->GraphicIndex : -1);
   Loading = was;
   // Both a picked element and a picked point offer themselves as a body.

@@ -56,6 +56,8 @@ class TTwoBodyForm : public TDataListForm {
 
   void cDataModified(QObject* Sender) override;
   void SetCurrentData(TBasicElement* Element) override;
+  // The graphic-object box lists the model's graphic objects as they are.
+  void FillGraphicObjects();
   virtual void cbElementTypeChange();
   virtual void SetElementType(int32_t Index);
   // A body of the lists chosen for body 1 (Tag 0) or body 2 (Tag 1); false

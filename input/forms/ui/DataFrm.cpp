@@ -633,6 +633,15 @@ bool TDataForm::eventFilter(QObject* Watched, QEvent* Event) {
         FInExit = false;
         if (FEditing == Watched && QApplication::focusWidget() != Watched) FEditing = nullptr;
       }
+    } else if (Event->type() == QEvent::MouseButtonDblClick &&
+               It->second != TEditKind::FunctionName) {
+      // A double click opens the expression editor on the field, as its
+      // button does; a field that takes no editing keeps the word selection.
+      auto* V = dynamic_cast<TVxEdit*>(Watched);
+      if (V != nullptr && !V->isReadOnly() && V->isEnabled() && ExpressionEditorHook) {
+        EdCExprDblClick(V);
+        return true;
+      }
     } else if (Event->type() == QEvent::KeyPress) {
       auto* K = static_cast<QKeyEvent*>(Event);
       const bool Enter = K->key() == Qt::Key_Return || K->key() == Qt::Key_Enter;

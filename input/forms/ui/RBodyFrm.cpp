@@ -140,6 +140,14 @@ void TRigidBodyForm::SetCurrentData(TBasicElement* AData) {
   ShowAddedMass();
   TBody* B = D->Body;
   const int32_t Image = B != nullptr ? B->GraphicIndex : -1;
+  // The model's graphic objects as they are now: a placed body brings its
+  // picture as a graphic object of its own.
+  if (Model != nullptr) {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < Model->GraphicObjects.Count(); ++i)
+      names.push_back(Model->GraphicObjects.Object(i)->GetName());
+    FillNameCombo(comboGO, names, {});
+  }
   comboGO->setCurrentIndex(Image < comboGO->count() ? Image : -1);
   // The body tells this form when its image goes; a form that is gone
   // hears nothing.

@@ -227,7 +227,7 @@ void TSubsystemsForm::cbSSTypeChange() {
   const int32_t Kind = cbSSType->itemData(Item).toInt();
   auto* Owner = ModelOf(H->Owner);
   if (Kind == SubsystemKind::Included || Kind == SubsystemKind::External) {
-    std::string Folder = InputOptions != nullptr ? InputOptions->LastInpObjectPathes : "";
+    std::string Folder = UserModelsFolder();
     if (!SubsystemFormHooks.ChooseModelFolder || !SubsystemFormHooks.ChooseModelFolder(Folder)) {
       RestoreTypeBox();
       return;

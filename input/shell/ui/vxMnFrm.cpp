@@ -130,6 +130,8 @@ bool ModelIncludesFolder(const TVXSimpleObject* M, const std::string& Folder) {
 TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QMainWindow(Parent) {
   MainForm = this;
   setObjectName("VXMAIN");
+  // The program's caption before any model is current.
+  setWindowTitle(QString::fromUtf8("VX - описание моделей"));
   // The menu and the command buttons.
   miFile = menuBar()->addMenu(QString::fromUtf8("Файл"));
   miNew = miFile->addAction(QString::fromUtf8("Новый объект ССТ"), this, [this] { NewModel(); });
@@ -594,7 +596,7 @@ void TMainForm::NewModel() {
       break;
     }
   }
-  M->Dir = InputOptions != nullptr ? InputOptions->LastInpObjectPathes : InstallRoot;
+  M->Dir = UserModelsFolder();
   auto* W = new TVXWizardForm(this);
   ShareCommandKeys(W);
   OpenModels.push_back(M);
@@ -609,9 +611,7 @@ void TMainForm::NewModel() {
 }
 
 void TMainForm::OpenModelClick() {
-  std::string Folder = InputOptions != nullptr ? InputOptions->LastInpObjectPathes : InstallRoot;
-  std::error_code Ec;
-  if (Folder.empty() || !std::filesystem::is_directory(Folder, Ec)) Folder = InstallRoot;
+  std::string Folder = UserModelsFolder();
   if (dmInputForm != nullptr && dmInputForm->OpenModelDialog(Folder, "input.dat"))
     OpenModel(Folder, "input.dat");
 }
@@ -1091,6 +1091,12 @@ TInpGraphicObject* ComponentPicture(const std::string& Name) {
 void TMainForm::ResetPaletteButtons() {
   unsetCursor();
   for (TPalettePage& P : PalettePages) P.Cancel->setChecked(true);
+  // The insertion has ended (placed, cancelled, Esc): the window's view is
+  // the page's again, so that its clicks select as before.
+  if (TVXWizardForm* W = FViewBeforeInsertion.data()) {
+    FViewBeforeInsertion.clear();
+    if (!W->Closing) SetWholeView(W, FFullViewBeforeInsertion);
+  }
 }
 
 void TMainForm::EndInsertion() {
@@ -1132,8 +1138,13 @@ void TMainForm::PaletteButtonClick(int32_t Page, int32_t Tag) {
     if (QToolButton* B = PalettePages[size_t(Page)].Buttons[size_t(Tag)]) B->setChecked(true);
   setCursor(Qt::PointingHandCursor);
   if (W != nullptr) {
-    SetWholeView(W, Page == palGraphics);
     W->SetInsertMode(2);  // an insertion template of the window goes
+    // The view the page had comes back when the insertion ends.
+    if (auto* V = dynamic_cast<TIAnimationWindow*>(W->View)) {
+      FViewBeforeInsertion = W;
+      FFullViewBeforeInsertion = V->FullView;
+    }
+    SetWholeView(W, Page == palGraphics);
     PalettePages[size_t(Page)].Buttons[size_t(Tag)]->setChecked(true);
     setCursor(Qt::PointingHandCursor);
   }

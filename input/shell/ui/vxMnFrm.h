@@ -185,6 +185,10 @@ class TMainForm : public QMainWindow {
   std::vector<TPalettePage> PalettePages;
   // The pending insertion, one at a time.
   std::unique_ptr<TDragElement> DragObject;
+  // The model window whose view a palette button switched, and whether
+  // that view showed the whole model before.
+  QPointer<TVXWizardForm> FViewBeforeInsertion;
+  bool FFullViewBeforeInsertion = true;
   // The button with Tag on Page: prepares the insertion of its element.
   void PaletteButtonClick(int32_t Page, int32_t Tag);
   // A page's cancel button: the insertion ends without a change.

@@ -1,15 +1,19 @@
 // The new-project dialog, offscreen through its handlers: an empty folder
 // is taken at once, a folder with a project asks the stronger question, a
 // file that cannot be deleted keeps the dialog open, a missing nested
-// folder is created after Yes.
+// folder is created after Yes; a relative folder typed into the shown
+// dialog is taken from the current folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +26,7 @@
 #include "multivariant/ui/NewProjectDialog.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
+#include "sim/shell/SimulatorOptions.h"
 
 namespace fs = std::filesystem;
 
@@ -131,21 +136,40 @@ TEST_F(NewProjectDialogTest, AMissingNestedFolderIsCreatedAfterYes) {
   EXPECT_TRUE(Form->ChosenFolder.empty());
 }
 
-// A relative folder ("relproj") is refused with its reason and nothing is
-// created: the simulation runs of the project start in folders of their
-// own, where it would name another folder.
-TEST_F(NewProjectDialogTest, ARelativeFolderIsRefused) {
+// A relative folder ("relproj") typed into the shown dialog and Enter: it
+// is taken from the current folder, the question 718 names its full path,
+// Yes makes it, and the full path is the result (the simulation runs of the
+// project start in folders of their own). The kind's start folder stays.
+TEST_F(NewProjectDialogTest, ARelativeFolderTypedIsTakenFromTheCurrentFolder) {
+  const TSimulatorOptions Saved = SimulatorOptions();
+  SimulatorOptions().LastMVCPathes = Root.string();
   const fs::path Here = fs::current_path();
   fs::current_path(Root);
-  QueueSilentAnswer(mrYes);
-  auto M = Create("relproj");
+  bool Typed = false;
+  QTimer Drive;
+  QObject::connect(&Drive, &QTimer::timeout, [&] {
+    auto* D = dynamic_cast<TFormNewMVCProject*>(QApplication::activeModalWidget());
+    if (D == nullptr || !D->isVisible() || Typed) return;
+    Typed = true;
+    D->activateWindow();
+    D->DirectoryEdit->setFocus();
+    D->DirectoryEdit->selectAll();
+    QTest::keyClicks(D->DirectoryEdit, "relproj");
+    QueueSilentAnswer(mrYes);
+    QTest::keyClick(D->DirectoryEdit, Qt::Key_Return);
+  });
+  Drive.start(10);
+  const std::string Result = NewMvcProjectFolder();
+  Drive.stop();
   fs::current_path(Here);
+  const auto M = TakeSilentMessages();
+  EXPECT_TRUE(Typed);
+  EXPECT_EQ(Result, (Root / "relproj").string());
   ASSERT_EQ(M.size(), 1u);
-  EXPECT_EQ(M[0].DlgType, mtError);
-  EXPECT_EQ(M[0].Text, FormatText(LoadString(90952), {"relproj"}));
-  EXPECT_EQ(Form->result(), -1);
-  EXPECT_TRUE(Form->ChosenFolder.empty());
-  EXPECT_FALSE(fs::exists(Root / "relproj"));
+  EXPECT_EQ(M[0].Text, FormatText(LoadString(718), {(Root / "relproj").string()}));
+  EXPECT_TRUE(fs::is_directory(Root / "relproj"));
+  EXPECT_EQ(SimulatorOptions().LastMVCPathes, Root.string());
+  SimulatorOptions() = Saved;
 }
 
 }  // namespace

@@ -45,6 +45,8 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QString>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -88,6 +90,7 @@
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectPickers.h"
 #include "multivariant/ui/ProjectWindow.h"
+#include "multivariant/ui/ResultsWindow.h"
 #include "multivariant/ui/TemplateForm.h"
 #include "multivariant/ui/tests/ProjectReopen.h"
 #include "platform/Messages.h"
@@ -2216,6 +2219,41 @@ TEST(ProjectWindowTexts, TimeLeftAndDefaultLevelNames) {
   EXPECT_TRUE(TFormMVC::DefaultLevelName(LoadString(20381) + " 12"));
   EXPECT_FALSE(TFormMVC::DefaultLevelName(LoadString(20381) + " x"));
   EXPECT_FALSE(TFormMVC::DefaultLevelName("lengths"));
+}
+
+// After the run an experiment is unticked in the tree of alternatives by a
+// click on its box; "Результаты", clicked next, lists the family's
+// experiments as the tree now has them, without the run page in between.
+TEST_F(ProjectWindowTest, TheResultsPageFollowsAnExperimentUntickedAfterTheRun) {
+  MakeProjectThroughTheWindow();
+  if (HasFatalFailure()) return;
+  W->PageControl->setCurrentIndex(3);
+  W->btnRunClick();
+  ASSERT_EQ(W->Gauge->value(), 5);
+  W->show();
+  W->PageControl->setCurrentIndex(4);
+  ASSERT_NE(W->ResultsWindow, nullptr);
+  ASSERT_EQ(W->ResultsWindow->FamilyPages.size(), 1u);
+  const int Before = W->ResultsWindow->FamilyPages[0]->topLevelItemCount();
+  ClickTab(W->PageControl, 2);
+  W->pcAlternative->setCurrentWidget(W->tsTree);
+  QApplication::processEvents();
+  QTreeWidgetItem* Last = W->lvAlternatives->topLevelItem(4);
+  ASSERT_NE(Last, nullptr);
+  ASSERT_EQ(Last->checkState(0), Qt::Checked);
+  // The box stands at the left of the item's first column.
+  QStyleOptionViewItem O;
+  O.initFrom(W->lvAlternatives->viewport());
+  O.rect = W->lvAlternatives->visualItemRect(Last);
+  O.features = QStyleOptionViewItem::HasCheckIndicator;
+  const QRect Box = W->lvAlternatives->style()->subElementRect(
+      QStyle::SE_ItemViewItemCheckIndicator, &O, W->lvAlternatives);
+  QTest::mouseClick(W->lvAlternatives->viewport(), Qt::LeftButton, {}, Box.center());
+  ASSERT_EQ(Last->checkState(0), Qt::Unchecked);
+  ClickTab(W->PageControl, 4);
+  ASSERT_NE(W->ResultsWindow, nullptr);
+  ASSERT_EQ(W->ResultsWindow->FamilyPages.size(), 1u);
+  EXPECT_EQ(W->ResultsWindow->FamilyPages[0]->topLevelItemCount(), Before - 1);
 }
 
 // Pages without a family: deleting the last one hides the family pages and

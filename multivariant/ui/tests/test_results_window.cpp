@@ -122,6 +122,36 @@ TEST_F(ResultsWindowTest, AResultListThatIsNotThereIsNotListed) {
   EXPECT_EQ(W.FamilyResultLists[0]->FileNames[0] + ".tgr", P->GetExperimentResultFile(0, 1, 0));
 }
 
+// The table wizard at the window's default size (1024 x 740), its page
+// shown by a click on its tab: the abscissa and the interval fields show
+// their texts whole, a typed bound too.
+TEST_F(ResultsWindowTest, TheTableWizardsFieldsShowTheirTextsAtTheDefaultSize) {
+  auto P = RunVariablesProject({1, 2}, false);
+  ASSERT_NE(P, nullptr);
+  TFormMvcResults W;
+  W.SetProject(P.get());
+  W.resize(1024, 740);
+  W.show();
+  QApplication::processEvents();
+  const int Tab = W.PageControl->indexOf(W.tsTableWizard);
+  ASSERT_GE(Tab, 0);
+  QTabBar* Bar = W.PageControl->tabBar();
+  QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->tabRect(Tab).center());
+  ASSERT_EQ(W.PageControl->currentWidget(), W.tsTableWizard);
+  for (QLineEdit* E : {W.edIntervalMin, W.edIntervalMax}) {
+    E->setFocus();
+    E->selectAll();
+    QTest::keyClicks(E, "-1000.125");
+  }
+  QApplication::processEvents();
+  for (QLineEdit* E : {W.Abscissa->ceAbscissa, W.edIntervalMin, W.edIntervalMax}) {
+    SCOPED_TRACE(E->text().toStdString());
+    ASSERT_TRUE(E->isVisible());
+    // The text and the field's frame and margins.
+    EXPECT_GE(E->width(), E->fontMetrics().horizontalAdvance(E->text()) + 8) << E->width();
+  }
+}
+
 TEST_F(ResultsWindowTest, FamilyPagesAndTableOfThePendulumRun) {
   auto P = RunVariablesProject({1, 2, 3}, false);
   ASSERT_NE(P, nullptr);
@@ -133,6 +163,10 @@ TEST_F(ResultsWindowTest, FamilyPagesAndTableOfThePendulumRun) {
   W.SetProject(P.get());
   ASSERT_EQ(W.PageControl->count(), 4);
   EXPECT_EQ(W.PageControl->tabText(0).toStdString(), F.Name);
+  // The family page, then the wizards of graphs, surfaces and tables.
+  EXPECT_EQ(W.PageControl->tabText(1).toStdString(), "Мастер графиков");
+  EXPECT_EQ(W.PageControl->tabText(2).toStdString(), "Мастер поверхностей");
+  EXPECT_EQ(W.PageControl->tabText(3).toStdString(), "Мастер таблиц");
   ASSERT_EQ(W.FamilyPages.size(), 1u);
   QTreeWidget* T = W.FamilyPages[0];
   ASSERT_EQ(T->topLevelItemCount(), 3);

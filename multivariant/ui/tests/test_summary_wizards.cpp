@@ -83,7 +83,7 @@ TEST_F(SummaryWizardsTest, PeriodGraphAgainstTheRodLengthPerMass) {
   TFormMvcResults& W = *Window;
   ASSERT_EQ(W.PageControl->count(), 4);
   TFormSummaryGraphWizard& G = *W.GraphWizard;
-  EXPECT_EQ(W.PageControl->indexOf(&G), 2);
+  EXPECT_EQ(W.PageControl->indexOf(&G), 1);
   EXPECT_TRUE(G.lbNotAvailable->isHidden());
   ASSERT_EQ(G.cbParameterNames->count(), 2);
   EXPECT_EQ(G.cbParameterNames->itemText(0).toStdString(), "l");
@@ -260,7 +260,7 @@ TEST_F(SummaryWizardsTest, PeriodGraphAgainstTheRodLengthPerMass) {
 TEST_F(SummaryWizardsTest, SurfaceOverLengthAndMassExported) {
   TFormMvcResults& W = *Window;
   TFormSummarySurfaceWizard& S = *W.SurfaceWizard;
-  EXPECT_EQ(W.PageControl->indexOf(&S), 3);
+  EXPECT_EQ(W.PageControl->indexOf(&S), 2);
   EXPECT_EQ(S.cbParameter1->currentText().toStdString(), "l");
   EXPECT_EQ(S.cbParameter2->currentText().toStdString(), "mass");
   // Both parameters taken: nothing else to choose.

@@ -13,12 +13,18 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QValidator>
+#include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <numbers>
+#include <string>
 
+#include "foundation/NumUtils.h"
 #include "foundation/Rotations.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
@@ -217,9 +223,43 @@ void MatrixToAxisAngleRec(const TMatrix3& A, const TVector3& W, TAxisAngleRec& R
 
 namespace {
 
+// A number field that shows its value in the general format with six
+// significant digits, as the matrix does, and reads what is typed with the
+// point (or the locale's separator) in full.
+class TGeneralSpin : public QDoubleSpinBox {
+ public:
+  QString textFromValue(double Value) const override {
+    return QString::fromStdString(FormatGeneral(Value, 6));
+  }
+  double valueFromText(const QString& Text) const override {
+    double V = 0;
+    return Parse(Text, V) ? V : value();
+  }
+  QValidator::State validate(QString& Text, int&) const override {
+    const QString T = Text.trimmed();
+    double V = 0;
+    if (Parse(T, V))
+      return V >= minimum() && V <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+    // What a number can begin with while it is typed.
+    static const QRegularExpression Partial("^[-+]?[0-9]*[.,]?[0-9]*([eE][-+]?[0-9]*)?$");
+    return Partial.match(T).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
+  }
+
+ private:
+  static bool Parse(const QString& Text, double& V) {
+    std::string S = Text.trimmed().toStdString();
+    std::replace(S.begin(), S.end(), ',', '.');
+    if (!S.empty() && S[0] == '+') S.erase(0, 1);
+    const char* End = S.data() + S.size();
+    const auto R = std::from_chars(S.data(), End, V);
+    return !S.empty() && R.ec == std::errc() && R.ptr == End && std::isfinite(V);
+  }
+};
+
 QDoubleSpinBox* Spin(double Min, double Max, double Step) {
-  auto* S = new QDoubleSpinBox;
-  S->setDecimals(8);
+  auto* S = new TGeneralSpin;
+  // The value is kept as typed or computed; only the text is rounded.
+  S->setDecimals(17);
   S->setRange(Min, Max);
   S->setSingleStep(Step);
   S->setKeyboardTracking(false);

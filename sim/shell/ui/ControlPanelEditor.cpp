@@ -509,9 +509,13 @@ TFormCPEditor::TFormCPEditor(TCustomControlPanel* APanel, QWidget* Parent)
   const char* Hints[6] = {"Добавить текст",         "Добавить поле ввода",
                           "Добавить переключатель", "Добавить бегунок",
                           "Добавить кнопку",        "Добавить группу радио-кнопок"};
+  // The buttons name what they add; the hint says it whole. All six stand
+  // in the bar at the editor's size, none behind its overflow button.
+  const char* Captions[6] = {"Текст", "Поле", "Переключатель", "Бегунок", "Кнопка", "Радио"};
   for (int32_t k = 0; k < 6; ++k) {
     btnAdd[size_t(k)] =
-        PanelTool->addAction(U(Hints[k]), this, [this, k] { AddClass = TVXControlKind(k); });
+        PanelTool->addAction(U(Captions[k]), this, [this, k] { AddClass = TVXControlKind(k); });
+    btnAdd[size_t(k)]->setToolTip(U(Hints[k]));
     btnAdd[size_t(k)]->setCheckable(true);
     Group->addAction(btnAdd[size_t(k)]);
   }
@@ -542,6 +546,9 @@ TFormCPEditor::TFormCPEditor(TCustomControlPanel* APanel, QWidget* Parent)
   gbInspector->setMinimumWidth(230);
   new QVBoxLayout(gbInspector);
   Row->addWidget(gbInspector);
+  // Never narrower than its tool bar: no button behind the bar's extension.
+  PanelTool->ensurePolished();
+  setMinimumWidth(PanelTool->sizeHint().width());
   TimerMove = new QTimer(this);
   TimerMove->setSingleShot(true);
   TimerMove->setInterval(300);

@@ -196,8 +196,11 @@ void TSimulationForm::FormCreate() {
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
   }
   for (TRecentList* L :
-       {&MRUManager, &MRUManagerMvc, &MRUManagerMvcResults, &MRUManagerOpt, &MRUManagerPreOpt})
+       {&MRUManager, &MRUManagerMvc, &MRUManagerMvcResults, &MRUManagerOpt, &MRUManagerPreOpt}) {
     L->Load(SimulatorProductKey);
+    // A crash keeps the projects opened so far; a batch run leaves the lists.
+    if (!Switches.Batch) L->SaveOnChange(SimulatorProductKey);
+  }
   RebuildReopenMenu();
   ModelsFolder.clear();
   CurrentModelName.clear();

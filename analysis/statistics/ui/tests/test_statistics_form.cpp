@@ -341,6 +341,36 @@ TEST_F(StatisticsForm, BarMarksNeverOverlap) {
 // The tool panel: unpinned it lies hidden over the window's top, slides in
 // from the strip there and goes once the pointer is more than 3 pixels
 // away; pinned it stands at the top of the window and stays.
+// A window narrower than its tabs (a screen 1024 pixels wide): the tab
+// bar's right arrow, clicked, brings every tab up to "Статистика", and a
+// click on that tab shows the table of statistics.
+TEST_F(StatisticsForm, EveryTabIsReachedByTheTabBarsArrowInANarrowWindow) {
+  TStatisticsForm F;
+  F.AddVariable(*MakeVar("sine", "", Sine()));
+  F.resize(640, 560);
+  F.show();
+  QApplication::processEvents();
+  QTabBar* Bar = F.StatisticsPages->tabBar();
+  const int Last = F.StatisticsPages->indexOf(F.StatisticsList);
+  ASSERT_GE(Last, 0);
+  ASSERT_TRUE(F.StatisticsPages->isTabVisible(Last));
+  QToolButton* Right = nullptr;
+  for (QToolButton* B : Bar->findChildren<QToolButton*>())
+    if (B->arrowType() == Qt::RightArrow) Right = B;
+  ASSERT_NE(Right, nullptr);
+  ASSERT_TRUE(Right->isVisible()) << "the tabs fit; the window is not narrow enough";
+  for (int i = 0; i < 20 && !Bar->rect().contains(Bar->tabRect(Last)); ++i) {
+    if (!Right->isEnabled()) break;
+    QTest::mouseClick(Right, Qt::LeftButton);
+    QApplication::processEvents();
+  }
+  ASSERT_TRUE(Bar->rect().contains(Bar->tabRect(Last).center()))
+      << "the arrow stopped at " << Bar->tabText(Bar->currentIndex()).toStdString();
+  QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->tabRect(Last).center());
+  EXPECT_EQ(F.StatisticsPages->currentIndex(), Last);
+  EXPECT_EQ(F.windowTitle().toStdString(), LoadString(57));
+}
+
 TEST_F(StatisticsForm, TheToolPanelSlidesInUnlessPinned) {
   TVXStatisticsForm F;
   F.setAttribute(Qt::WA_DeleteOnClose, false);

@@ -137,11 +137,12 @@ TEST_F(TWindowListTest, FollowsTheRegisteredWindows) {
   Form->UpdateList(&Windows);
   EXPECT_EQ(Texts(), (QStringList{"Graph 1", "Table", "Graph 2"}));
   EXPECT_EQ(TWindowListForm::ItemWindow(Form->ListView->topLevelItem(2)), w);
-  // A changed caption shows after RefreshCaptions.
+  // A changed caption shows at once (a statistics window that shows
+  // another page, a graph that names its variable).
   Windows[0]->setWindowTitle("Graph 1 - x(t)");
-  EXPECT_EQ(Texts()[0], "Graph 1");
-  Form->RefreshCaptions();
   EXPECT_EQ(Texts(), (QStringList{"Graph 1 - x(t)", "Table", "Graph 2"}));
+  Windows[2]->setWindowTitle("Graph 2 - y(t)");
+  EXPECT_EQ(Texts(), (QStringList{"Graph 1 - x(t)", "Table", "Graph 2 - y(t)"}));
   Form->UpdateList(nullptr);
   EXPECT_TRUE(Texts().isEmpty());
 }

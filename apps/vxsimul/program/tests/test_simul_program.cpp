@@ -795,8 +795,9 @@ struct TSaveCommand {
 };
 
 // Every save command of VxSimul's windows asks before it replaces a file
-// that exists: answered No, the file stays byte for byte; answered Yes, it
-// is written anew. The dialog chooses the file through the file-dialog
+// that exists: answered No, the file stays byte for byte and the save
+// dialog comes again, where another name is saved; answered Yes, it is
+// written anew. The dialog chooses the file through the file-dialog
 // hook, the question is answered through the message-box hook.
 TEST_F(SimulProgramTest, EverySaveCommandAsksBeforeReplacingAFile) {
   const auto Trigger = [](TSimulationForm& F, const char* Item) {
@@ -898,10 +899,11 @@ TEST_F(SimulProgramTest, EverySaveCommandAsksBeforeReplacingAFile) {
   // The file a result list opens from.
   const fs::path Results = Dir / "results.tgr";
   { std::ofstream(Results) << "var\nwith end;\n"; }
-  fs::path Target;
+  fs::path Target, Second;
+  int Dialogs = 0;
   const TFileDialogHook OldDialog =
       SetFileDialogHook([&](const TFileDialogRequest& R, std::string& Chosen) {
-        Chosen = (R.Open ? Results : Target).string();
+        Chosen = (R.Open ? Results : Dialogs++ == 0 ? Target : Second).string();
         return true;
       });
   int32_t Answer = mrNo;
@@ -923,19 +925,26 @@ TEST_F(SimulProgramTest, EverySaveCommandAsksBeforeReplacingAFile) {
   for (const TSaveCommand& C : Commands) {
     SCOPED_TRACE(C.Name);
     Target = Dir / "saved" / (std::to_string(++N) + "." + C.Ext);
+    Second = Dir / "saved" / (std::to_string(N) + "b." + C.Ext);
     fs::create_directories(Target.parent_path());
     for (const int32_t A : {mrNo, mrYes}) {
       SCOPED_TRACE(A == mrYes ? "Yes" : "No");
       std::ofstream(Target, std::ios::binary) << Old;
+      fs::remove(Second);
       Answer = A;
       Asked = 0;
+      Dialogs = 0;
       C.Save(*Form);
       SimProgPump();
       EXPECT_EQ(Asked, 1);
       if (A == mrNo) {
         EXPECT_EQ(ReadAll(Target), Old);
+        EXPECT_EQ(Dialogs, 2);
+        EXPECT_TRUE(fs::exists(Second));
       } else {
         EXPECT_NE(ReadAll(Target), Old);
+        EXPECT_EQ(Dialogs, 1);
+        EXPECT_FALSE(fs::exists(Second));
       }
     }
   }
@@ -1815,11 +1824,15 @@ TEST_F(SimulProgramWindowsTest, TheInspectorsVariablePageRecordsTheRun) {
   IntegrationSettings.OutputStep = 0.01;
   IntegrationSettings.Method = MethodBDF;
   IntegrationSettings.Tolerance = 1e-7;
-  // The end-of-run pause window shows the list, locked, on its own page.
+  // The end-of-run pause window shows the list, locked, on its own page;
+  // the rows recorded so far are in the row file on disk.
   bool PauseShowsList = false;
+  std::uintmax_t RowBytesAtPause = 0;
   QTimer Leave;
   QObject::connect(&Leave, &QTimer::timeout, [&] {
     if (PauseForm == nullptr || !PauseForm->isVisible()) return;
+    std::error_code Ec;
+    RowBytesAtPause = fs::file_size(M / "run1.igr", Ec);
     TVarListForm* P = ProgramVariableList->Form;
     PauseShowsList = P != nullptr && P->Locked &&
                      PauseForm->PageControl->isTabVisible(
@@ -1841,6 +1854,8 @@ TEST_F(SimulProgramWindowsTest, TheInspectorsVariablePageRecordsTheRun) {
   ASSERT_EQ(C.size(), 6u);
   // A row at every output step, at the model time the step reached.
   ASSERT_GE(C[0].size(), 90u);
+  // At the pause every row was on disk: the time and five coordinates.
+  EXPECT_EQ(RowBytesAtPause, C[0].size() * 6 * sizeof(float));
   EXPECT_NEAR(C[0].back(), 1.0, 0.02);
   double Worst = 0;
   for (size_t k = 0; k < C[0].size(); ++k) {
@@ -2551,7 +2566,7 @@ bool SimProgSameMatrix(const TMatrix3& A, const TMatrix3& B) {
 // drives it: the items of its pop-up menu (a right click on an empty place
 // of the scene), its keys with the focus in the window and its tool buttons.
 // Each row says what the window then shows: the camera, the grid plane, the
-// axes, the selection style, the projection, the shading, wire drawing and
+// axes, no selection style, the projection, the shading, wire drawing and
 // the zoom-to-point mode; the vector scales dialog ("Масштаб векторов")
 // cancelled and accepted with values typed on both its pages; the recording
 // dialog ("Запись анимации...")
@@ -2608,8 +2623,23 @@ TEST_F(SimulProgramWindowsTest, TheAnimationWindowsMenuKeysAndButtons) {
       {"Сетка - X-Z", [&] { Popup(W->GridItems[3]); }, [&] { return W->GridPlane == 3; }},
       {"Сетка - Нет", [&] { Popup(W->GridItems[0]); }, [&] { return W->GridPlane == 0; }},
       {"Оси координат", [&] { Popup(W->itAxes); }, [&] { return !W->ShowAxes; }},
-      {"Габариты", [&] { Popup(W->sItemGabarites); }, [&] { return W->ContourMode == 0; }},
-      {"Контур", [&] { Popup(W->sItemContour); }, [&] { return W->ContourMode == 1; }},
+      {"no selection style: the menu a right click opens has no \"Выделение\"",
+       [&] {
+         bool Seen = false, Shown = false;
+         QTimer::singleShot(200, [&] {
+           if (auto* M = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+             Shown = true;
+             for (QAction* X : M->actions())
+               Seen = Seen || (X->isVisible() && X->text() == QString::fromUtf8("Выделение"));
+             M->close();
+           }
+         });
+         QTest::mouseClick(Scene, Qt::RightButton, {}, Empty);
+         SimProgPumpUntil([&] { return Shown; }, 3000);
+         EXPECT_TRUE(Shown);
+         EXPECT_FALSE(Seen);
+       },
+       [&] { return true; }},
       {"Сглаживание", [&] { Popup(W->miSmoothing); }, [&] { return !W->GetSmoothing(); }},
       {"Перспектива",
        [&] {
@@ -2753,6 +2783,10 @@ TEST_F(SimulProgramWindowsTest, TheOrientationCalculatorTakesTypedValues) {
          EXPECT_NEAR(C->seAngle[0]->value(), 50, 1e-6);
          EXPECT_NEAR(C->seAngle[1]->value(), 90, 1e-6);
          EXPECT_EQ(C->seAngle[2]->value(), 0);
+         // The fields in the general format, six significant digits.
+         EXPECT_EQ(C->seAngle[0]->text().toStdString(), "50");
+         EXPECT_EQ(C->seAngle[1]->text().toStdString(), "90");
+         EXPECT_EQ(C->seAngle[2]->text().toStdString(), "0");
        }},
       {"q0 = 0.5 alone",
        [&] {
@@ -2788,6 +2822,8 @@ TEST_F(SimulProgramWindowsTest, TheOrientationCalculatorTakesTypedValues) {
          EXPECT_EQ(C->UnitFactor, 1);
          EXPECT_TRUE(SimProgSameMatrix(C->A, Kept));
          EXPECT_NEAR(C->seAngleTheta->value(), 1.5 * M_PI, 1e-7);
+         // 3 pi / 2 = 4.712388980...
+         EXPECT_EQ(C->seAngleTheta->text().toStdString(), "4.71239");
        }},
       {"the sequence box stepped with Down",
        [&] {

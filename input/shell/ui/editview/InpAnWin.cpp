@@ -957,13 +957,13 @@ TInpAnimationWindow::TUndoEntry TInpAnimationWindow::TakeCoordinates() const {
   return E;
 }
 
-void TInpAnimationWindow::PutCoordinates(const TUndoEntry& Entry) {
-  if (Model == nullptr || Entry.Coordinates.empty()) return;
+bool TInpAnimationWindow::PutCoordinates(const TUndoEntry& Entry) {
+  if (Model == nullptr || Entry.Coordinates.empty()) return false;
   // Values of another structure would land in other joints.
   std::vector<const void*> Items;
   std::vector<std::string> Names;
   StructureOf(Model, Items, Names);
-  if (Items != Entry.Structure || Names != Entry.Names) return;
+  if (Items != Entry.Structure || Names != Entry.Names) return false;
   const std::vector<double*> c = JointCoordinates(Model);
   for (size_t i = 0; i < c.size() && i < Entry.Coordinates[0].size(); ++i)
     *c[i] = Entry.Coordinates[0][i];
@@ -975,6 +975,7 @@ void TInpAnimationWindow::PutCoordinates(const TUndoEntry& Entry) {
       for (int j = 0; j < 3; ++j) B->Position[j] = b[size_t(j)];
       for (int j = 0; j < 9; ++j) B->Rotation[j] = b[size_t(3 + j)];
     }
+  return true;
 }
 
 void TInpAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Mods,
@@ -1385,7 +1386,9 @@ bool TInpAnimationWindow::DropStaleUndo() {
 
 void TInpAnimationWindow::Undo() {
   if (DropStaleUndo() || UndoList.empty()) return;
-  PutCoordinates(UndoList.back());
+  // The model differs from its saved file again: Save writes it and closing
+  // asks about it.
+  if (PutCoordinates(UndoList.back())) Model->SetChanged(true);
   UndoList.pop_back();
   ++UndoRepaints;
   FormPaint();

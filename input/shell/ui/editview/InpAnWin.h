@@ -270,7 +270,7 @@ class TInpAnimationWindow : public TIAnimationWindow {
                        Qt::KeyboardModifiers Mods, int X, int Y);
   bool Selected(const TBasicElement* E) const;
   TUndoEntry TakeCoordinates() const;
-  void PutCoordinates(const TUndoEntry& Entry);
+  bool PutCoordinates(const TUndoEntry& Entry);
   TUndoEntry FDragStart;
   TVector3 FElementPlaneStart, FElementStart;
   bool FNoCursor = false;

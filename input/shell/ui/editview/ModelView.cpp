@@ -62,8 +62,11 @@ TAnimationWindow* CreateEditingView(TWizardForm* Window) {
   V->InsertTemplateModel = [W]() -> TVXSimpleObject* {
     return W ? dynamic_cast<TVXSimpleObject*>(W->InsertTemplate) : nullptr;
   };
-  V->OnTemplateInserted = [W](TBody*) {
-    if (W) W->SetInsertMode(0);
+  V->OnTemplateInserted = [W](TBody* B) {
+    if (!W) return;
+    W->SetInsertMode(0);
+    // The placed body is the window's current element, in either view.
+    W->SelectElement(B);
   };
   V->OnGraphicElementMoved = [W](TGraphicElement* E) {
     // The graphic-object page's element editor shows the new shift.

@@ -42,12 +42,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "apps/common/ui/ElemListFrm.h"
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
+#include "foundation/ui/VXComps.h"
 #include "graphics3d/elements/GraphicElement.h"
 #include "graphs/curves/Continuum.h"
 #include "graphs/curves/ui/PlotWin.h"
@@ -857,6 +859,71 @@ TEST_F(TFormWalkTest, TheExpressionEditorsControlsEditTheField) {
        [&] { return J->GetTimeFunction()->Expression == "sin(t)+pi"; }},
   };
   Walk(Rows);
+  TakeSilentMessages();
+}
+
+// A double click on an expression field opens the expression editor on the
+// field's text, as the field's button does: every editable expression field
+// of every page of the model window, on each tab of the page's forms.
+TEST_F(TFormWalkTest, ADoubleClickOnEveryExpressionFieldOpensTheEditor) {
+  Open("all_families");
+  if (IsSkipped() || HasFatalFailure()) return;
+  std::vector<std::string> Missed;
+  int Fields = 0;
+  std::set<const QWidget*> Done;
+  for (int32_t Page = 0; Page < 32; ++Page) {
+    QTreeWidgetItem* N = Window->CategoryNode(Page);
+    if (N == nullptr) continue;
+    // The page, by a click on its first element (or on its node).
+    N->setExpanded(true);
+    QTreeWidgetItem* Item = N->childCount() > 0 ? N->child(0) : N;
+    Window->Tree->scrollToItem(Item);
+    QApplication::processEvents();
+    const QPoint At = Window->Tree->visualItemRect(Item).center();
+    QTest::mouseClick(Window->Tree->viewport(), Qt::LeftButton, Qt::NoModifier, At);
+    QApplication::processEvents();
+    QWidget* Form = Window->PageForm();
+    if (Form == nullptr) continue;
+    const std::string Where = N->text(0).toStdString();
+    const auto Fields_ = [&] {
+      // The page's forms stand in the model window's page area.
+      for (QLineEdit* Line : Window->findChildren<QLineEdit*>()) {
+        auto* E = dynamic_cast<TVxEdit*>(Line);
+        if (E == nullptr || Done.count(E) || !E->isVisible() || !E->isEnabled() || E->isReadOnly())
+          continue;
+        Done.insert(E);
+        ++Fields;
+        Model->IsChanged = false;
+        const QString Text = E->text();
+        QString Shown = "(none)";
+        OnModal<TSimpleEditForm>([&](TSimpleEditForm* D) {
+          Shown = D->Memo->toPlainText();
+          D->reject();
+        });
+        QTest::mouseDClick(E, Qt::LeftButton, Qt::NoModifier, QPoint(6, E->height() / 2));
+        QElapsedTimer T;
+        T.start();
+        while (Shown == "(none)" && T.elapsed() < 2000)
+          QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (Shown != Text)
+          Missed.push_back(Where + ": " + E->objectName().toStdString() + " [" +
+                           Shown.toStdString() + "]");
+        // The editor cancelled leaves the model as it was.
+        EXPECT_FALSE(Model->IsChanged) << Where << ": " << E->objectName().toStdString();
+      }
+    };
+    Fields_();
+    for (QTabWidget* Tabs : Window->findChildren<QTabWidget*>())
+      for (int i = 0; i < Tabs->count(); ++i)
+        if (Tabs->isVisible() && Tabs->isTabEnabled(i) && Tabs->isTabVisible(i)) {
+          ClickTab(Tabs->tabBar(), i);
+          Fields_();
+        }
+  }
+  EXPECT_GE(Fields, 20);
+  std::string List;
+  for (const std::string& M : Missed) List += M + "\n";
+  EXPECT_TRUE(Missed.empty()) << Missed.size() << " of " << Fields << ":\n" << List;
   TakeSilentMessages();
 }
 

@@ -84,6 +84,7 @@
 #include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/dmInput.h"
+#include "input/shell/ui/tests/KeyPress.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
 #include "input/shell/ui/vxMnFrm.h"
 #include "model/BipolarForces.h"
@@ -943,6 +944,42 @@ TEST_F(TModelWindowTest, TheIdentifierPanesKeysAddInsertEditFindCopyAndDelete) {
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{FormatText(LoadString(340), {"zz"})});
   EXPECT_EQ(Names(), (std::vector<std::string>{"aa", "l", "m"}));
   EXPECT_EQ(L.Count(), Before + 1);
+}
+
+// An identifier edited in the pane (Enter, then the dialog's OK) and
+// Ctrl+S pressed with the focus back in the grid: the model is saved with
+// the new value, as the main window's button saves it.
+TEST_F(TModelWindowTest, CtrlSAfterAnEditInTheIdentifierGridSaves) {
+  const fs::path F = CopyExample("pendulum");
+  TVXSimpleObject* M = OpenFolder(F);
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Window(M);
+  W->show();
+  W->activateWindow();
+  QApplication::setActiveWindow(W);
+  QApplication::processEvents();
+  if (QApplication::activeWindow() != W) GTEST_SKIP() << "no active window on this platform";
+  TIdentGrid* Grid = W->IdentifierPane->StringGrid;
+  ASSERT_TRUE(Grid->isVisible());
+  QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {},
+                    Grid->visualItemRect(Grid->item(1, 0)).center());
+  ASSERT_EQ(Grid->currentRow(), 1);
+  const std::string Name = Grid->item(1, 0)->text().toStdString();
+  AnswerIdentifierDialog("", "2.5");
+  QTest::keyClick(Grid, Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_EQ(M->Identifiers->FindByName(Name)->GetValue(), 2.5);
+  ASSERT_TRUE(M->IsChanged);
+  QApplication::setActiveWindow(W);
+  Grid->setFocus(Qt::OtherFocusReason);
+  QApplication::processEvents();
+  KeyPress::Press(W, Qt::Key_S, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_FALSE(M->IsChanged);
+  TVXSimpleObject Saved(nullptr);
+  ASSERT_TRUE(Saved.Load(F));
+  ASSERT_NE(Saved.Identifiers->FindByName(Name), nullptr);
+  EXPECT_EQ(Saved.Identifiers->FindByName(Name)->GetValue(), 2.5);
 }
 
 // "Добавить из подсистемы..." of the identifier pane's menu, as the main

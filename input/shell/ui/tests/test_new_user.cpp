@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
@@ -271,6 +272,81 @@ TEST_F(TNewUserTest, UndoOfABodyDragSticksAndCtrlZWorksFromTheTree) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(S->Position[k], k == 1 ? 2 : 0, 1e-9) << k;
 }
 
+// An undo after a save makes the model differ from its file again: the
+// model is marked changed, so Ctrl+S writes the body back where it was
+// before the drag. Each way the user undoes: the key, and where the focus
+// is when it is pressed.
+struct TUndoKey {
+  const char* Name;
+  bool InTree;  // the focus in the element tree, else in the view
+  int Key;
+  Qt::KeyboardModifiers Mods;
+};
+
+TEST_F(TNewUserTest, AnUndoAfterASaveMarksTheModelChangedAndTheNextSaveWritesIt) {
+  const TUndoKey Keys[] = {
+      {"Ctrl+Z in the view", false, Qt::Key_Z, Qt::ControlModifier},
+      {"Ctrl+Z in the tree", true, Qt::Key_Z, Qt::ControlModifier},
+      {"Alt+Backspace in the tree", true, Qt::Key_Backspace, Qt::AltModifier},
+  };
+  int Row = 0;
+  for (const TUndoKey& K : Keys) {
+    SCOPED_TRACE(K.Name);
+    Main->miNew->trigger();
+    QApplication::processEvents();
+    if (!Take(Main->GetCurrentModel())) GTEST_SKIP() << "no GL context";
+    TurnCamera();
+    InsertBody(1, {0, 1, 0});
+    const std::string Name = Main->DefaultBodyNames[0] + "1";
+    TBody* B = BodyNamed(Name);
+    ASSERT_NE(B, nullptr);
+    const fs::path Folder = Dir / "models" / ("undo" + std::to_string(Row++));
+    SaveAsInto(Folder);
+    ASSERT_FALSE(Model->IsChanged);
+    if (!View->FullView) View->btnFull_Single->click();
+    QApplication::processEvents();
+    const QPoint P = Pixel(B->Position);
+    Drag(P.x(), P.y(), P.x() + 60, P.y() + 40);
+    QApplication::processEvents();
+    ASSERT_EQ(View->UndoList.size(), 1u);
+    ASSERT_GT(std::fabs(B->Position.x) + std::fabs(B->Position.y - 1), 0.1);
+    // Saved with the body moved.
+    Window->activateWindow();
+    QApplication::setActiveWindow(Window);
+    QApplication::processEvents();
+    if (QApplication::activeWindow() != Window) GTEST_SKIP() << "no active window on this platform";
+    KeyPress::Press(Window, Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_FALSE(Model->IsChanged);
+    // The undo.
+    if (K.InTree)
+      Window->Tree->setFocus(Qt::MouseFocusReason);
+    else
+      View->PaintBox->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    KeyPress::Press(Window, K.Key, K.Mods);
+    QApplication::processEvents();
+    ASSERT_TRUE(View->UndoList.empty());
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(B->Position[k], k == 1 ? 1 : 0, 1e-9) << k;
+    EXPECT_TRUE(Model->IsChanged);
+    KeyPress::Press(Window, Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_FALSE(Model->IsChanged);
+    TVXSimpleObject Saved(nullptr);
+    ASSERT_TRUE(Saved.Load(Folder));
+    Saved.UpdateLists(true);
+    Saved.UpdateJointTransforms(nullptr);
+    TBody* S = nullptr;
+    for (int32_t i = 0; i < Saved.Bodies.Count(); ++i)
+      if (Saved.Bodies.Element(i)->GetName() == Name)
+        S = static_cast<TBody*>(Saved.Bodies.Element(i));
+    ASSERT_NE(S, nullptr);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(S->Position[k], k == 1 ? 1 : 0, 1e-9) << k;
+    Window->close();
+    QApplication::processEvents();
+  }
+}
+
 // Every joint's coordinate values of a model, by the joint's name.
 using TJointValues = std::map<std::string, std::vector<double>>;
 TJointValues JointValues(TVXSimpleObject& M) {
@@ -511,10 +587,10 @@ TEST_F(TNewUserTest, PromptsCheckPageWindowListAndAboutFollowWhatTheUserDid) {
   Main->miAbout->trigger();
 }
 
-// The default names of the palettes stay as the language table gives them,
-// blanks included ("система координат1", "демпфер1"): a model of a
-// cylinder and a ball joined by the palette's spring, built with the mouse
-// and saved, is built by g++ and runs in vxsimul.
+// The default names of the palettes: button n takes item n - 1 of the
+// language table's names ("цилиндр1", "шар1", "пружина1" for the spring's
+// "Пру"): a model of a cylinder and a ball joined by the palette's spring,
+// built with the mouse and saved, is built by g++ and runs in vxsimul.
 TEST_F(TNewUserTest, AModelWithThePalettesDefaultNamesBuildsAndRuns) {
   Main->miNew->trigger();
   QApplication::processEvents();
@@ -522,9 +598,7 @@ TEST_F(TNewUserTest, AModelWithThePalettesDefaultNamesBuildsAndRuns) {
   TurnCamera();
   InsertBody(2, {0, 0, 0});
   InsertBody(1, {0, 1, 0});
-  const std::string Cylinder = Main->DefaultBodyNames[1] + "1",
-                    Ball = Main->DefaultBodyNames[0] + "1";
-  EXPECT_NE(Cylinder.find(' '), std::string::npos) << Cylinder;
+  const std::string Cylinder = "цилиндр1", Ball = "шар1";
   TBody* A = BodyNamed(Cylinder);
   TBody* B = BodyNamed(Ball);
   ASSERT_NE(A, nullptr);
@@ -538,7 +612,7 @@ TEST_F(TNewUserTest, AModelWithThePalettesDefaultNamesBuildsAndRuns) {
     QApplication::processEvents();
   }
   ASSERT_EQ(Model->BFrcs.Count(), 1);
-  const std::string Spring = Main->DefaultForceNames[1] + "1";
+  const std::string Spring = "пружина1";
   EXPECT_EQ(Model->BFrcs.Element(0)->GetName(), Spring);
   const fs::path Folder = Dir / "models" / "first";
   SaveAsInto(Folder);
@@ -551,6 +625,150 @@ TEST_F(TNewUserTest, AModelWithThePalettesDefaultNamesBuildsAndRuns) {
       RunBatchRecording(Folder, "tout = 1; step = 0.01; error = 1e-6; method = bdf;\n"), 101);
   ASSERT_EQ(Frames.size(), 101u);
   EXPECT_GE(Frames[100][0], 1.0f);
+}
+
+// Every button of the palettes' body and force pages, clicked and placed
+// with the mouse: button n names its element after item n - 1 of the
+// language table's names; a placed body is the model window's current
+// element; a force's page shows, in its graphic-object box, the picture
+// the force came with.
+TEST_F(TNewUserTest, EveryPaletteButtonNamesItsElementAndShowsIt) {
+  Main->miNew->trigger();
+  QApplication::processEvents();
+  if (!Take(Main->GetCurrentModel())) GTEST_SKIP() << "no GL context";
+  TurnCamera();
+  const char* const Bodies[] = {"шар", "цилиндр", "куб", "тор", "диск", "маятник", "кольцо"};
+  for (int Tag = 1; Tag <= 7; ++Tag) {
+    const std::string Name = std::string(Bodies[Tag - 1]) + "1";
+    SCOPED_TRACE(Name);
+    InsertBody(Tag, {0, 0.5 * Tag - 2, 0});
+    TBody* B = BodyNamed(Name);
+    ASSERT_NE(B, nullptr);
+    QTreeWidgetItem* Current = Window->Tree->currentItem();
+    ASSERT_NE(Current, nullptr);
+    EXPECT_EQ(Current->text(0).toStdString(), Name);
+    TDataListForm* L = Window->ListPage();
+    EXPECT_TRUE(L != nullptr && L->CurrentData == B);
+  }
+  TBody* A = BodyNamed("шар1");
+  TBody* C = BodyNamed("кольцо1");
+  ASSERT_TRUE(A != nullptr && C != nullptr);
+  const char* const Forces[] = {"пружина",      "нелинейная пружина", "демпфер",
+                                "сухое трение", "нелинейный демпфер", "упругий демпфер"};
+  for (int Tag = 2; Tag <= 7; ++Tag) {
+    const std::string Name = std::string(Forces[Tag - 2]) + "1";
+    SCOPED_TRACE(Name);
+    const int32_t Before = Model->BFrcs.Count();
+    Main->PalettePages[TMainForm::palForces].Buttons[size_t(Tag)]->click();
+    QApplication::processEvents();
+    for (TBody* E : {A, C}) {
+      const QPoint P = Pixel(E->Position);
+      Click(P.x(), P.y());
+      QApplication::processEvents();
+    }
+    ASSERT_EQ(Model->BFrcs.Count(), Before + 1);
+    auto* F = dynamic_cast<TBiLinkElement*>(Model->BFrcs.Element(Before));
+    ASSERT_NE(F, nullptr);
+    EXPECT_EQ(F->GetName(), Name);
+    ASSERT_GE(F->GraphicIndex, 0);
+    ASSERT_LT(F->GraphicIndex, Model->GraphicObjects.Count());
+    // Its page, by a click on its node.
+    QTreeWidgetItem* N = Window->CategoryNode(5);
+    ASSERT_NE(N, nullptr);
+    N->setExpanded(true);
+    QTreeWidgetItem* Node = nullptr;
+    for (int i = 0; i < N->childCount(); ++i)
+      if (N->child(i)->text(0).toStdString() == Name) Node = N->child(i);
+    ASSERT_NE(Node, nullptr);
+    Window->Tree->scrollToItem(Node);
+    QApplication::processEvents();
+    QTest::mouseClick(Window->Tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      Window->Tree->visualItemRect(Node).center());
+    QApplication::processEvents();
+    auto* Page = dynamic_cast<TTwoBodyForm*>(Window->ListPage());
+    ASSERT_NE(Page, nullptr);
+    ASSERT_EQ(Page->Link(), F);
+    EXPECT_EQ(Page->cbElementGO->currentText().toStdString(),
+              Model->GraphicObjects.Object(F->GraphicIndex)->GetName());
+  }
+  Model->IsChanged = false;
+}
+
+// An insertion ended by Esc on the check page gives the view back as the
+// page had it: a click on a body then selects that body, as before the
+// palette's button was clicked.
+TEST_F(TNewUserTest, AfterEscEndsAnInsertionOnTheCheckPageAClickSelectsABody) {
+  Main->miNew->trigger();
+  QApplication::processEvents();
+  if (!Take(Main->GetCurrentModel())) GTEST_SKIP() << "no GL context";
+  TurnCamera();
+  InsertBody(1, {0, 1, 0});
+  InsertBody(2, {0, -1, 0});
+  TBody* B = BodyNamed("шар1");
+  ASSERT_NE(B, nullptr);
+  Window->activateWindow();
+  QApplication::setActiveWindow(Window);
+  QApplication::processEvents();
+  if (QApplication::activeWindow() != Window) GTEST_SKIP() << "no active window on this platform";
+  KeyPress::Press(Window, Qt::Key_F7);
+  QApplication::processEvents();
+  ASSERT_EQ(Window->CurrentPage, 12);
+  if (!View->FullView) View->btnFull_Single->click();
+  QApplication::processEvents();
+  Main->PalettePages[TMainForm::palForces].Buttons[2]->click();
+  QApplication::processEvents();
+  Window->Tree->setFocus(Qt::MouseFocusReason);
+  KeyPress::Press(Window, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_FALSE(View->InsertMode);
+  EXPECT_TRUE(View->FullView);
+  const QPoint P = Pixel(B->Position);
+  Click(P.x(), P.y());
+  QApplication::processEvents();
+  EXPECT_EQ(Window->CurrentPage, 3);
+  TDataListForm* L = Window->ListPage();
+  EXPECT_TRUE(L != nullptr && L->CurrentData == B);
+  Model->IsChanged = false;
+}
+
+// The program's caption before any model is its own; a new model, the
+// save dialog of its first save and the open dialog start in the user's
+// home folder while the last model folder is still the installation's.
+TEST_F(TNewUserTest, TheCaptionBeforeAModelAndTheUsersFolderForANewModel) {
+  EXPECT_EQ(Main->windowTitle().toStdString(), "VX - описание моделей");
+  const char* Home = std::getenv("HOME");
+  const std::string SavedHome = Home ? Home : "";
+  const fs::path Mine = Dir / "home";
+  fs::create_directories(Mine);
+  setenv("HOME", Mine.c_str(), 1);
+  TInputOptions Options;
+  struct TPut {
+    TInputOptions* Saved = InputOptions;
+    ~TPut() { InputOptions = Saved; }
+  } Put;
+  InputOptions = &Options;
+  Options.LastInpObjectPathes = InstallRoot;
+  Main->miNew->trigger();
+  QApplication::processEvents();
+  TVXSimpleObject* M = Main->GetCurrentModel();
+  ASSERT_NE(M, nullptr);
+  EXPECT_EQ(M->Dir, Mine.string());
+  std::string Proposed;
+  AnswerModal([&](QDialog* D) {
+    if (auto* S = qobject_cast<TSaveAsForm*>(D)) Proposed = S->DirectoryEdit1->text().toStdString();
+  });
+  Main->miSaveAs->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(Proposed.rfind(Mine.string() + "/", 0), 0u) << Proposed;
+  EXPECT_EQ(UserModelsFolder(), Mine.string());
+  // A last model folder of the user's own is kept.
+  Options.LastInpObjectPathes = Dir.string();
+  EXPECT_EQ(UserModelsFolder(), Dir.string());
+  if (Home)
+    setenv("HOME", SavedHome.c_str(), 1);
+  else
+    unsetenv("HOME");
+  M->IsChanged = false;
 }
 
 // The options show the compilers this system builds with, as found on

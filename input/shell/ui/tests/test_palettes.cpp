@@ -141,15 +141,14 @@ TEST_F(TPaletteTest, JointForceAndContactButtonsMakeTheElementsOfTheirTable) {
     int Tag, Law, Argument;
     std::string Name;
   };
-  const auto& Forces = Main->DefaultForceNames;
-  ASSERT_EQ(Forces.size(), 3u);
+  // Button n takes item n - 1 of the force names (text 30011).
   for (const TForceCase& C :
-       std::vector<TForceCase>{{2, ForceLaw::Linear, 1, Forces[1]},
-                               {3, ForceLaw::PointsSymb, 0, Forces[2]},
-                               {4, ForceLaw::Linear, 0, "BFrcLinDamper"},
-                               {5, ForceLaw::Friction, -1, "BFrcFrictDamper"},
-                               {6, ForceLaw::PointsSymb, 1, "BFrcNonlinDamper"},
-                               {7, ForceLaw::Expression, -1, "BFrcElastDamper"}}) {
+       std::vector<TForceCase>{{2, ForceLaw::Linear, 1, "пружина"},
+                               {3, ForceLaw::PointsSymb, 0, "нелинейная пружина"},
+                               {4, ForceLaw::Linear, 0, "демпфер"},
+                               {5, ForceLaw::Friction, -1, "сухое трение"},
+                               {6, ForceLaw::PointsSymb, 1, "нелинейный демпфер"},
+                               {7, ForceLaw::Expression, -1, "упругий демпфер"}}) {
     Main->PaletteButtonClick(TMainForm::palForces, C.Tag);
     auto* F = dynamic_cast<TBFrc*>(Link());
     ASSERT_NE(F, nullptr) << C.Tag;
@@ -208,14 +207,14 @@ TEST_F(TPaletteTest, BodyButtonsStartTheInsertionOfTheirTemplate) {
   auto* T = dynamic_cast<TVXSimpleObject*>(Window->InsertTemplate);
   ASSERT_NE(T, nullptr);
   ASSERT_EQ(T->Bodies.Count(), 1);
-  EXPECT_EQ(T->Bodies.Element(0)->GetName(), Main->DefaultBodyNames[0]);
+  EXPECT_EQ(T->Bodies.Element(0)->GetName(), "шар");
   EXPECT_EQ(T->GraphicObjects.Count(), 1);
   EXPECT_TRUE(Window->ViewInserting);
-  // Beyond the default names the template's own name stays.
+  // Button n takes item n - 1 of the body names (text 30010).
   Main->PaletteButtonClick(TMainForm::palBodies, 6);
   T = dynamic_cast<TVXSimpleObject*>(Window->InsertTemplate);
   ASSERT_NE(T, nullptr);
-  EXPECT_EQ(T->Bodies.Element(0)->GetName(), "Pendulum");
+  EXPECT_EQ(T->Bodies.Element(0)->GetName(), "маятник");
   Main->PaletteCancelClick();
   EXPECT_EQ(Window->InsertTemplate, nullptr);
   EXPECT_EQ(Model->Bodies.Count(), 1);

@@ -81,6 +81,22 @@ class EditorTest : public BindingTest {
   QPointer<TFormCPEditor> Editor;
 };
 
+// The editor as it opens: every button of its tool bar stands in the bar,
+// none behind the overflow button; an add button's hint says what it adds.
+TEST_F(EditorTest, EveryToolButtonIsInViewAtTheEditorsSize) {
+  Editor->show();
+  QApplication::processEvents();
+  for (QAction* A : Editor->PanelTool->actions()) {
+    if (A->isSeparator()) continue;
+    SCOPED_TRACE(A->text().toStdString());
+    QWidget* B = Editor->PanelTool->widgetForAction(A);
+    ASSERT_NE(B, nullptr);
+    EXPECT_TRUE(B->isVisible());
+    EXPECT_TRUE(Editor->PanelTool->rect().contains(B->geometry()));
+  }
+  EXPECT_EQ(Editor->btnAdd[5]->toolTip().toStdString(), "Добавить группу радио-кнопок");
+}
+
 TEST_F(EditorTest, AddModePlacesOneItem) {
   EXPECT_FALSE(Editor->btnSaveCP->isEnabled());
   TVXCustomControl* I = Place(3, {40, 50});

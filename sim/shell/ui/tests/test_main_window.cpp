@@ -94,7 +94,9 @@
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/binding/ui/SimWindowServices.h"
 #include "sim/shell/CustomControlPanel.h"
+#include "sim/shell/RecentList.h"
 #include "sim/shell/ShellState.h"
+#include "sim/shell/SimulatorOptions.h"
 #include "sim/shell/ui/CommonWindows.h"
 #include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
@@ -1233,6 +1235,32 @@ TEST_F(MainWindowTest, ProjectListsOpenOrDropTheirEntries) {
 }  // namespace
 
 namespace {
+
+// The main window's recent lists are in the registry as soon as they
+// change, not only when the window closes: a program that ended without
+// closing keeps them. Each list, read back by a list of its own while the
+// window is still open.
+TEST_F(MainWindowTest, TheRecentListsAreWrittenWhenTheyChange) {
+  TSimulationForm F({});
+  TRecentList* Lists[] = {&F.MRUManager, &F.MRUManagerMvc, &F.MRUManagerMvcResults,
+                          &F.MRUManagerOpt, &F.MRUManagerPreOpt};
+  int n = 0;
+  for (TRecentList* L : Lists) {
+    SCOPED_TRACE(L->Section);
+    const fs::path A = Dir / "Recent" / ("a" + std::to_string(n)),
+                   B = Dir / "Recent" / ("b" + std::to_string(n++));
+    fs::create_directories(A);
+    fs::create_directories(B);
+    L->Add(A.string());
+    L->Add(B.string());
+    TRecentList Stored(L->Section);
+    Stored.Load(SimulatorProductKey);
+    EXPECT_EQ(Stored.Items(), (std::vector<std::string>{B.string(), A.string()}));
+    L->Remove(B.string());
+    Stored.Load(SimulatorProductKey);
+    EXPECT_EQ(Stored.Items(), std::vector<std::string>{A.string()});
+  }
+}
 
 TEST_F(MainWindowTest, IdentifierMacrosCalculatorAndResultConversion) {
   const fs::path A = ExamplePendulum("A");

@@ -210,11 +210,10 @@ TEST_F(MouseInsertionTest, PaletteElementsInsertedWithTheMouseAreSaved) {
   const std::vector<std::string> LinkPrompts = {LoadString(30002), LoadString(30003)};
   const std::vector<std::string> ContactPrompts = {FormatText(LoadString(30004), {""}),
                                                    LoadString(30005)};
-  std::vector<TCase> Cases = {
-      {TMainForm::palJoints, 1, LinkPrompts, "jBase0_bob1"},
-      {TMainForm::palForces, 2, LinkPrompts, Main->DefaultForceNames[1] + "1"},
-      {TMainForm::palContacts, 1, ContactPrompts, "cBase0_bob1"},
-      {TMainForm::palGraphics, 1, {LoadString(30008)}, ""}};
+  std::vector<TCase> Cases = {{TMainForm::palJoints, 1, LinkPrompts, "jBase0_bob1"},
+                              {TMainForm::palForces, 2, LinkPrompts, "пружина1"},
+                              {TMainForm::palContacts, 1, ContactPrompts, "cBase0_bob1"},
+                              {TMainForm::palGraphics, 1, {LoadString(30008)}, ""}};
   // Every other button of the joint, force and contact pages, and the
   // graphic elements placed with the mouse.
   for (int Tag = 2; Tag <= 6; ++Tag) Cases.push_back({TMainForm::palJoints, Tag, LinkPrompts, ""});
