@@ -261,7 +261,7 @@ TEST_F(ExportStyleDialog, StoredValuesComeBackInANewDialog) {
 TEST_F(ExportStyleDialog, ItsControlsTakeClicksAndKeys) {
   EnsureWidgetApp();
   TFormTableExportStyle D;
-  D.SetStyle(TExportSurfaceStyle());
+  D.SetStyle(prelim::TExportSurfaceStyle());
   D.show();
   QApplication::processEvents();
   ClickControl(D.RadioBtnXYZ);
@@ -286,7 +286,7 @@ TEST_F(ExportStyleDialog, ItsControlsTakeClicksAndKeys) {
   EXPECT_EQ(D.lbFormattedNumberExample->text(), "12345.67890");
   ClickControl(D.btnOK);
   EXPECT_EQ(D.result(), QDialog::Accepted);
-  const TExportSurfaceStyle& S = D.Style;
+  const prelim::TExportSurfaceStyle& S = D.Style;
   EXPECT_EQ(S.Layout, 1);
   EXPECT_FALSE(S.AddComments);
   EXPECT_FALSE(S.AutoFormat);
@@ -452,7 +452,7 @@ TEST_F(SurfacePage, ItsControlsTakeClicksAndKeys) {
   const TSimulatorOptions Saved = SimulatorOptions();
 
   TSurfacePage Page;
-  Page.ExportStyle = TExportSurfaceStyle();
+  Page.ExportStyle = prelim::TExportSurfaceStyle();
   Page.ShowSurfacePage(&P);
   Page.resize(700, 520);
   Page.show();
