@@ -7,6 +7,7 @@
 
 #include "elementbase/KeptFiles.h"
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadFileScope.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "platform/Paths.h"
@@ -50,8 +51,9 @@ int32_t NextStatement(TReadUtilRec& Rec, std::string& S) {
 
 // The line error of this file: text 347 and the statement; reading ends.
 int32_t LineError(TReadUtilRec& Rec) {
-  LoggedMessageDlg(LoadString(TextLineErrorSessionConfig) + CutQuotedText(Rec.LastStatement),
-                   mtError, TMsgDlgButtons{mbOK});
+  LoggedMessageDlg(
+      AtReadPlace(LoadString(TextLineErrorSessionConfig) + CutQuotedText(Rec.LastStatement)),
+      mtError, TMsgDlgButtons{mbOK});
   Rec.ErrorFlag = 1;
   return 0;
 }
@@ -426,6 +428,8 @@ bool ReadSessionConfigFile(const std::filesystem::path& FileName) {
 }  // namespace
 
 bool ReadSessionConfig(const std::filesystem::path& FileName) {
+  // The messages of the reading name this file and the line they stop at.
+  const TReadFileScope Reading(FileName);
   const bool whole = ReadSessionConfigFile(FileName);
   if (whole)
     MarkReadWhole(FileName);
