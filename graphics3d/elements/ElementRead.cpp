@@ -140,6 +140,9 @@ int32_t TGraphicElement::ReadElementKey(const std::string& AKey, const std::stri
     }
   };
   if (StartsWith(key, "color")) return 0;
+  // No value of an element is a number that is not finite ("inf"), whatever
+  // its key: refused here rather than made a name or an infinite size.
+  if (key != "name" && HasNonFiniteNumber(val)) return reNotNumber;
   if (key == "visibleside") {
     // A side the element does not know is refused: taken as some side, it
     // would hide the statements a damaged ";" joined to it.
@@ -186,7 +189,7 @@ int32_t TGraphicElement::ReadElementKey(const std::string& AKey, const std::stri
   }
   if (key == "shiftx" || key == "shifty" || key == "shiftz") {
     Shift2[size_t(key[5] - 'x')] = expr(val);
-    return 0;
+    return r.Err;
   }
   if (StartsWith(key, "rot")) {
     std::string rest;
@@ -352,9 +355,11 @@ int32_t TGraphicElement::ReadElementKey(const std::string& AKey, const std::stri
       count(p->npc);
     else if (key == "npl")
       count(p->npl);
-    else if (key == "closing")
-      p->closing = uint8_t(Index(Value, ClosingNames));
-    else
+    else if (key == "closing") {
+      const int32_t Closing = Index(Value, ClosingNames);
+      if (Closing < 0) return reBadValue;
+      p->closing = uint8_t(Closing);
+    } else
       return reBadKey;
     return r.Err;
   }

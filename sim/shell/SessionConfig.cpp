@@ -11,6 +11,7 @@
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "platform/Paths.h"
+#include "platform/SystemText.h"
 #include "sim/binding/ForceOptions.h"
 #include "sim/binding/SimElements.h"
 #include "sim/errors/ErrorCodes.h"
@@ -209,7 +210,8 @@ bool WriteSessionConfig(const std::filesystem::path& FileName) {
   }
   // Nothing was created, or the temporary file could not be written or put
   // in place; either way the old file is untouched.
-  const bool notCreated = why.starts_with("cannot create") || why.starts_with("not a file name") ||
+  const bool notCreated = why.starts_with(PlatformText(92615, "cannot create")) ||
+                          why.starts_with(PlatformText(92616, "not a file name")) ||
                           std::filesystem::is_directory(FileName);
   ReportError(notCreated ? CodeCannotCreateSessionConfig : CodeCannotWrite, FileName.string(),
               ErrorKind::Error);
