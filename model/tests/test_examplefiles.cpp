@@ -133,8 +133,13 @@ std::vector<size_t> BlockStarts(const TStrings& Lines) {
 TEST_F(ExampleFileTest, AnUnknownKeyInAnyBlockIsRefusedWithFileAndLine) {
   int32_t Cases = 0;
   std::vector<std::string> Silent;
-  for (const fs::path& F : ExampleFolders()) {
-    const TStrings Lines = TextLines(ReadWholeFile(F / "input.dat"));
+  // The examples, and descriptions with the blocks no example has.
+  std::vector<std::pair<fs::path, TStrings>> Texts;
+  for (const fs::path& F : ExampleFolders())
+    Texts.emplace_back(F, TextLines(ReadWholeFile(F / "input.dat")));
+  Texts.emplace_back("collisions", TStrings{"with main; version=30 ;", "with body1; name=\"b\";",
+                                            "with collist1; name=\"k\"; body=b;", "with end;"});
+  for (const auto& [F, Lines] : Texts) {
     for (size_t At : BlockStarts(Lines)) {
       TStrings L = Lines;
       L.insert(L.begin() + long(At) + 1, "  zzunknown=1;");
