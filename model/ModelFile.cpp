@@ -784,6 +784,9 @@ bool SaveModel(TVXSimpleObject* O) {
                        mtError, TMsgDlgButtons{mbOK});
       return false;
     }
+    // The user is told which copy holds the text that was not read.
+    LoggedMessageDlg(FormatText(LoadString(90436), {File.string(), File.string() + ".bak"}),
+                     mtWarning, TMsgDlgButtons{mbOK});
   } else if (!KeepIncompleteAside(File)) {
     // Read whole, but with bytes that were no text: the file as it was goes
     // beside it before the model's text replaces it.

@@ -274,21 +274,32 @@ TEST_F(ModelFileTest, AFolderWithADotInItsNameIsAModelFolder) {
 }
 
 TEST_F(ModelFileTest, ModelReadIncompletelyIsNotSavedOverItsFile) {
-  TTempFolder T;
-  const std::string Text =
-      "with main; version=30 ;\r\n  size=2;\r\nwith body1; name=\"b\";\r\n  x=abc;\r\nwith body2; "
-      "name=\"c\";\r\nwith end;\r\n";
-  WriteWholeFile(T.Path / "m" / "input.dat", Text);
-  TVXSimpleObject O(nullptr);
-  EXPECT_FALSE(LoadModel(&O, T.Path / "m"));
-  EXPECT_FALSE(MessageLog->empty());
-  EXPECT_FALSE(SaveModel(&O));
-  EXPECT_EQ(ReadWholeFile(T.Path / "m" / "input.dat"), Text);
-  // Once edited, the model is written and the old text kept beside it.
-  O.SetChanged(true);
-  EXPECT_TRUE(SaveModel(&O));
-  EXPECT_EQ(ReadWholeFile(T.Path / "m" / "input.dat.bak"), Text);
-  EXPECT_EQ(ReadWholeFile(T.Path / "m" / "input.dat"), DescriptionText(&O));
+  // A bad value, and a key the body does not have (a misspelt "iyy").
+  for (const std::string Statement : {"x=abc", "iyyy=0.5"}) {
+    SCOPED_TRACE(Statement);
+    TTempFolder T;
+    const std::string Text =
+        "with main; version=30 ;\r\n  size=2;\r\nwith body1; name=\"b\";\r\n  " + Statement +
+        ";\r\nwith body2; name=\"c\";\r\nwith end;\r\n";
+    const fs::path File = T.Path / "m" / "input.dat";
+    WriteWholeFile(File, Text);
+    MessageLog->clear();
+    TVXSimpleObject O(nullptr);
+    EXPECT_FALSE(LoadModel(&O, T.Path / "m"));
+    ASSERT_FALSE(MessageLog->empty());
+    EXPECT_TRUE(LogHas(File.string())) << MessageLog->front();
+    EXPECT_TRUE(LogHas(Statement)) << MessageLog->front();
+    EXPECT_FALSE(SaveModel(&O));
+    EXPECT_EQ(ReadWholeFile(File), Text);
+    // Once edited, the model is written and the old text kept beside it,
+    // and the user is told where.
+    O.SetChanged(true);
+    MessageLog->clear();
+    EXPECT_TRUE(SaveModel(&O));
+    EXPECT_EQ(ReadWholeFile(File.string() + ".bak"), Text);
+    EXPECT_EQ(ReadWholeFile(File), DescriptionText(&O));
+    EXPECT_TRUE(LogHas(FormatText(LoadString(90436), {File.string(), File.string() + ".bak"})));
+  }
 }
 
 // A backup that cannot be written stops the save: the incompletely read
