@@ -8,6 +8,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "platform/Paths.h"
+#include "platform/SystemText.h"
 #include "platform/Text.h"
 
 namespace {
@@ -16,6 +17,11 @@ constexpr int32_t TextKeptAside = 90436;
 constexpr int32_t TextCannotKeepAside = 90437;
 
 std::set<std::filesystem::path>& Incomplete() {
+  static std::set<std::filesystem::path> Files;
+  return Files;
+}
+
+std::set<std::filesystem::path>& ToKeepAside() {
   static std::set<std::filesystem::path> Files;
   return Files;
 }
@@ -38,6 +44,10 @@ bool WasReadIncomplete(const std::filesystem::path& File) {
   return Incomplete().count(KeptFileKey(File)) != 0;
 }
 
+void MarkKeepAside(const std::filesystem::path& File) { ToKeepAside().insert(KeptFileKey(File)); }
+
+void ForgetKeepAside(const std::filesystem::path& File) { ToKeepAside().erase(KeptFileKey(File)); }
+
 bool KeepBackup(const std::filesystem::path& File, std::string& Why) {
   bool NotFound = false;
   Why = FileReadProblem(File, &NotFound);
@@ -45,7 +55,7 @@ bool KeepBackup(const std::filesystem::path& File, std::string& Why) {
   if (!Why.empty()) return false;
   std::string Bytes;
   if (!ReadFileBytes(File, Bytes)) {
-    Why = std::generic_category().message(EIO);
+    Why = SystemErrorText(EIO);
     return false;
   }
   std::filesystem::path Backup = File;
@@ -55,7 +65,7 @@ bool KeepBackup(const std::filesystem::path& File, std::string& Why) {
 
 bool KeepIncompleteAside(const std::filesystem::path& File, std::string* Error) {
   const std::filesystem::path Key = KeptFileKey(File);
-  if (Incomplete().count(Key) == 0) return true;
+  if (Incomplete().count(Key) == 0 && ToKeepAside().count(Key) == 0) return true;
   std::filesystem::path Backup = File;
   Backup += ".bak";
   std::error_code Ec;
@@ -73,6 +83,7 @@ bool KeepIncompleteAside(const std::filesystem::path& File, std::string* Error) 
   // Kept once: a later write of the same file must not replace the copy
   // with what the program wrote itself.
   Incomplete().erase(Key);
+  ToKeepAside().erase(Key);
   if (Exists)
     LoggedMessageDlg(FormatText(LoadString(TextKeptAside), {File.string(), Backup.string()}),
                      mtWarning, TMsgDlgButtons{mbOK});

@@ -14,13 +14,20 @@ void MarkReadIncomplete(const std::filesystem::path& File);
 // File was read whole (or written): nothing to keep.
 void MarkReadWhole(const std::filesystem::path& File);
 bool WasReadIncomplete(const std::filesystem::path& File);
+// File was read whole, but some of its text may be written back otherwise
+// than it stands (bytes that were no text of its encoding): its next write
+// keeps it aside first, without refusing the write. Forgotten when the file
+// is read again without such bytes.
+void MarkKeepAside(const std::filesystem::path& File);
+void ForgetKeepAside(const std::filesystem::path& File);
 
 // Copies File to File.bak, replacing an older copy as a whole. False, with
 // the system's reason in Why, when the copy cannot be made; true when there
 // is no File to keep.
 bool KeepBackup(const std::filesystem::path& File, std::string& Why);
 
-// Called by a writer before it writes File: when File was read in part, its
+// Called by a writer before it writes File: when File was read in part (or
+// marked by MarkKeepAside), its
 // bytes go to File.bak and the user is told which copy holds them. False
 // when the copy could not be made (also told, or with Error given the text
 // goes there for the caller to show): the writer must leave File as it is.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 class TReadFileScope {
  public:
@@ -22,3 +23,10 @@ class TReadFileScope {
 
 // The innermost scope of this thread; none outside every scope.
 TReadFileScope* CurrentReadFileScope();
+
+// Msg with the file of the innermost scope and the line it has taken last
+// in front ("file, line N: Msg"); Msg as it is outside every scope.
+std::string AtReadPlace(const std::string& Msg);
+// Msg with the file of the innermost scope only ("file: Msg"), for a
+// message that says its line itself.
+std::string AtReadFile(const std::string& Msg);

@@ -10,10 +10,13 @@
 #include <cstring>
 #include <fstream>
 
+#include "elementbase/KeptFiles.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadFileScope.h"
 #include "foundation/LangTable.h"
+#include "platform/SystemText.h"
 #include "platform/Text.h"
+#include "platform/TextDecoding.h"
 
 // ---------------------------------------------------------------------------
 // Buffered text
@@ -183,8 +186,8 @@ void NoteReadLine(const TReadUtilRec& Rec) {
   if (InnermostReadFileScope) InnermostReadFileScope->Line = Rec.LineIndex + 1;
 }
 
-// A reader's message with the file and the line it concerns, when a scope
-// names the file.
+}  // namespace
+
 std::string AtReadPlace(const std::string& Msg) {
   const TReadFileScope* S = InnermostReadFileScope;
   if (!S) return Msg;
@@ -193,7 +196,10 @@ std::string AtReadPlace(const std::string& Msg) {
   return FormatText(LoadString(TextFileOnly), {S->File.string(), Msg});
 }
 
-}  // namespace
+std::string AtReadFile(const std::string& Msg) {
+  const TReadFileScope* S = InnermostReadFileScope;
+  return S ? FormatText(LoadString(TextFileOnly), {S->File.string(), Msg}) : Msg;
+}
 
 TReadFileScope::TReadFileScope(std::filesystem::path AFile)
     : File(std::move(AFile)), Outer(InnermostReadFileScope) {
@@ -430,28 +436,26 @@ TStrings ListTextToStrings(const std::string& Text) {
 
 namespace {
 
-// True when no byte of S has its high bit set, eight bytes at a time.
-bool IsAsciiText(std::string_view S) {
-  size_t I = 0;
-  for (; I + 8 <= S.size(); I += 8) {
-    uint64_t W;
-    std::memcpy(&W, S.data() + I, 8);
-    if ((W & 0x8080808080808080ULL) != 0) return false;
-  }
-  for (; I < S.size(); ++I)
-    if ((static_cast<unsigned char>(S[I]) & 0x80) != 0) return false;
-  return true;
-}
+constexpr int32_t TextUndecodedBytes = 92600;
+constexpr int32_t TextUndecodedPlace = 92601;
 
-// Ends a line of LoadTextFile: a NUL becomes a blank, the line is stored at
-// its own size, and the buffer keeps its room for the next line.
-// Line holds the part of the line carried over from earlier pieces, Tail
-// the rest; the line is made once, at its size.
-void ReadUtilEndLine(std::string& Line, std::string_view Tail, TStrings& Lines, bool& Utf8) {
-  std::string& L = Line.empty() ? Lines.emplace_back(Tail) : Lines.emplace_back(Line.append(Tail));
-  Line.clear();
-  if (L.find('\0') != std::string::npos) std::replace(L.begin(), L.end(), '\0', ' ');
-  if (Utf8 && !IsAsciiText(L) && !IsValidUtf8(L)) Utf8 = false;
+// The stray bytes of a file read as UTF-8 are named with their lines, and
+// the file is kept aside before a program writes it anew: the texts that
+// held them may read differently from what the user wrote.
+void ReportUndecodedBytes(const std::filesystem::path& FileName, const TTextDecoding& D) {
+  if (!D.Utf8 || D.InvalidBytes == 0) {
+    ForgetKeepAside(FileName);
+    return;
+  }
+  std::string Places;
+  for (const TUndecodedPlace& P : D.Places) {
+    if (!Places.empty()) Places += "; ";
+    Places += FormatText(LoadString(TextUndecodedPlace), {std::to_string(P.Line), P.Bytes});
+  }
+  LoggedMessageDlg(FormatText(LoadString(TextUndecodedBytes),
+                              {FileName.string(), std::to_string(D.InvalidBytes), Places}),
+                   mtWarning, TMsgDlgButtons{mbOK}, 0);
+  MarkKeepAside(FileName);
 }
 
 }  // namespace
@@ -460,50 +464,31 @@ bool LoadTextFile(const std::filesystem::path& FileName, TStrings* List) {
   if (List == nullptr) return false;
   std::error_code Ec;
   if (!std::filesystem::is_regular_file(FileName, Ec)) return false;
-  std::ifstream F(FileName, std::ios::binary);
-  if (!F) return false;
-  // The file is split into lines piece by piece, so that no copy of the
-  // whole text is made: a line ends at CR LF, CR or LF, and a last line
-  // without a break counts when it is not empty. A UTF-8 sequence never
-  // holds a line break, so the text is UTF-8 exactly when every line is.
-  const auto Size = std::filesystem::file_size(FileName, Ec);
+  std::string Bytes;
+  if (!ReadFileBytes(FileName, Bytes)) return false;
+  // One decision for the whole file (a UTF-8 sequence never holds a line
+  // break, so each line is decoded on its own the same way); a line ends at
+  // CR LF, CR or LF, and a last line without a break counts when it is not
+  // empty.
+  const TTextDecoding D = DecideTextEncoding(Bytes);
+  std::string_view All(Bytes);
+  if (D.Utf8 && All.starts_with("\xEF\xBB\xBF")) All.remove_prefix(3);
   TStrings Lines;
-  if (!Ec) Lines.reserve(size_t(Size / 24) + 1);
-  std::string Piece(size_t(1) << 16, '\0');
-  std::string Line;
-  bool AfterCr = false;
-  bool Utf8 = true;
-  for (;;) {
-    F.read(Piece.data(), static_cast<std::streamsize>(Piece.size()));
-    const size_t Got = static_cast<size_t>(F.gcount());
-    if (Got == 0) break;
-    size_t Start = 0;
-    for (size_t I = 0; I < Got; ++I) {
-      const char C = Piece[I];
-      if (C != '\n' && C != '\r') {
-        AfterCr = false;
-        continue;
-      }
-      if (C == '\n' && AfterCr) {
-        // The LF of a CR LF pair.
-        AfterCr = false;
-        Start = I + 1;
-        continue;
-      }
-      ReadUtilEndLine(Line, std::string_view(Piece).substr(Start, I - Start), Lines, Utf8);
-      Start = I + 1;
-      AfterCr = C == '\r';
-    }
-    Line.append(Piece, Start, Got - Start);
+  Lines.reserve(All.size() / 24 + 1);
+  const bool Plain = D.Utf8 && D.InvalidBytes == 0;
+  size_t Start = 0;
+  for (size_t I = 0; I <= All.size(); ++I) {
+    const bool End = I == All.size();
+    if (!End && All[I] != '\n' && All[I] != '\r') continue;
+    if (End && Start == I) break;
+    const std::string_view Piece = All.substr(Start, I - Start);
+    std::string& L = Lines.emplace_back(Plain ? std::string(Piece) : DecodeTextAs(Piece, D));
+    if (L.find('\0') != std::string::npos) std::replace(L.begin(), L.end(), '\0', ' ');
+    if (!End && All[I] == '\r' && I + 1 < All.size() && All[I + 1] == '\n') ++I;
+    Start = I + 1;
   }
-  if (F.bad()) return false;
-  if (!Line.empty()) ReadUtilEndLine(Line, {}, Lines, Utf8);
-  // UTF-8 without its byte-order mark, or code page 1251 for files of older
-  // installations.
-  if (!Utf8)
-    for (std::string& L : Lines) L = Cp1251ToUtf8(L);
-  else if (!Lines.empty() && Lines[0].starts_with("\xEF\xBB\xBF"))
-    Lines[0].erase(0, 3);
+  std::string().swap(Bytes);
+  ReportUndecodedBytes(FileName, D);
   if (List->empty()) {
     *List = std::move(Lines);
   } else {
@@ -519,12 +504,12 @@ std::string FileReadProblem(const std::filesystem::path& FileName, bool* NotFoun
   const auto Status = std::filesystem::status(FileName, Ec);
   if (Status.type() == std::filesystem::file_type::not_found) {
     if (NotFound != nullptr) *NotFound = true;
-    return std::generic_category().message(ENOENT);
+    return SystemErrorText(ENOENT);
   }
-  if (Ec) return Ec.message();
-  if (std::filesystem::is_directory(Status)) return std::generic_category().message(EISDIR);
+  if (Ec) return SystemErrorText(Ec.value());
+  if (std::filesystem::is_directory(Status)) return SystemErrorText(EISDIR);
   const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (Fd < 0) return std::generic_category().message(errno);
+  if (Fd < 0) return SystemErrorText(errno);
   ::close(Fd);
   return std::string();
 }
@@ -634,7 +619,31 @@ int32_t StopReading(TReadUtilRec& Rec, int32_t Code, const std::string& Text) {
   return 0;
 }
 
-std::string ReadErrorMessage(int32_t Code, const std::string& Text) {
+namespace {
+
+// A statement as a message quotes it: control bytes, which a message would
+// not show, written as "\xNN" so that binary bytes in a key are seen.
+std::string VisibleStatement(const std::string& S) {
+  static const char Hex[] = "0123456789ABCDEF";
+  std::string R;
+  R.reserve(S.size());
+  for (char C : S) {
+    const auto B = static_cast<unsigned char>(C);
+    if (B < 0x20 || B == 0x7F) {
+      R += "\\x";
+      R += Hex[B >> 4];
+      R += Hex[B & 15];
+    } else {
+      R += C;
+    }
+  }
+  return R;
+}
+
+}  // namespace
+
+std::string ReadErrorMessage(int32_t Code, const std::string& RawText) {
+  const std::string Text = VisibleStatement(RawText);
   const int32_t Id = ReadErrorTextId(Code);
   const std::string Format = Id != 0 ? LoadString(Id) : std::string();
   // The statement quoted may be any length: the message shows its beginning.

@@ -1,10 +1,14 @@
 #include "elementbase/ReaderChecks.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "elementbase/BasicElement.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "foundation/ProductSum.h"
 #include "foundation/Translator.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -22,12 +26,64 @@ TIdentifierList* IdentifiersOf(TBasicElement* Model) {
   return Model != nullptr ? Model->GetIdentifierList() : nullptr;
 }
 
+constexpr int32_t TextNotFinite = 92602;
+
+bool IsNameChar(char C) { return IsAsciiLetter(C) || IsAsciiDigit(C) || C == '_'; }
+
 }  // namespace
+
+bool HasNonFiniteNumber(std::string_view S) {
+  for (size_t I = 0; I < S.size();) {
+    const char C = S[I];
+    if (IsAsciiLetter(C) || C == '_') {
+      size_t E = I;
+      while (E < S.size() && IsNameChar(S[E])) ++E;
+      const std::string Name = LowerText(S.substr(I, E - I));
+      if (Name == "inf" || Name == "infinity" || Name == "nan") return true;
+      I = E;
+      continue;
+    }
+    if (IsAsciiDigit(C) || (C == '.' && I + 1 < S.size() && IsAsciiDigit(S[I + 1]))) {
+      // A literal: digits, a point, digits, an exponent.
+      size_t E = I;
+      while (E < S.size() && (IsAsciiDigit(S[E]) || S[E] == '.')) ++E;
+      bool NegativeExponent = false;
+      if (E < S.size() && (S[E] == 'e' || S[E] == 'E')) {
+        size_t X = E + 1;
+        if (X < S.size() && (S[X] == '+' || S[X] == '-')) NegativeExponent = S[X++] == '-';
+        if (X < S.size() && IsAsciiDigit(S[X])) {
+          while (X < S.size() && IsAsciiDigit(S[X])) ++X;
+          E = X;
+        }
+      }
+      double V = 0;
+      const auto R = std::from_chars(S.data() + I, S.data() + E, V);
+      // Out of range with a non-negative exponent is too large; with a
+      // negative one it is a number too small, which reads as 0.
+      if (R.ec == std::errc::result_out_of_range && !NegativeExponent) return true;
+      if (R.ec == std::errc() && !std::isfinite(V)) return true;
+      I = E;
+      while (I < S.size() && IsNameChar(S[I])) ++I;  // "1e5x" is not a name "e5x"
+      continue;
+    }
+    ++I;
+  }
+  return false;
+}
 
 bool CheckExpression(const std::string& Text, int32_t Kind, TBasicElement* Model, bool ShowErrors,
                      int32_t& ErrPos) {
   const std::string S = TrimText(Text);
   ProductSumCheck = TProductSumCheck{};
+
+  if (HasNonFiniteNumber(S)) {
+    // Refused whatever the kind, and before the translator could make a
+    // name of it.
+    if (ShowErrors)
+      LoggedMessageDlg(FormatText(LoadString(TextNotFinite), {S}), mtError, TMsgDlgButtons{mbOK});
+    ProductSumCheck.Code = 1;
+    return false;
+  }
 
   if (Kind == ExprKind::PlainNumber) {
     int32_t Err = 0;
@@ -86,6 +142,11 @@ bool CheckExpression(const std::string& Text, int32_t Kind, TBasicElement* Model
 
 void ReadCheckedText(TBasicElement* Model, const std::string& S, int32_t& Err, std::string& Dest,
                      bool FullCheck) {
+  if (HasNonFiniteNumber(S)) {
+    Err = 1;  // not a number the model can compute with
+    Dest = S;
+    return;
+  }
   if (Model != nullptr) {
     if (FullCheck) {
       int32_t Pos = 0;

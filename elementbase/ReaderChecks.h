@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "elementbase/ReadUtil.h"
 
@@ -19,6 +20,12 @@ constexpr int32_t Curve = 4;            // p
 constexpr int32_t PlainNumber = 5;      // no names at all
 constexpr int32_t General = 6;          // identifiers (and any other kind)
 }  // namespace ExprKind
+
+// True when S holds a number that is not finite: a name "inf", "infinity"
+// or "nan" (any case) or a literal too large for a double ("1e999"). A
+// description refuses such a text rather than taking the name for a new
+// identifier of value 0.
+bool HasNonFiniteNumber(std::string_view S);
 
 // Checks S for its kind over the identifier list of Model (a model object,
 // or nullptr). An unknown name in S becomes a new identifier of value 0 of

@@ -6,6 +6,7 @@
 
 #include "foundation/Globals.h"
 #include "platform/Messages.h"
+#include "platform/SystemText.h"
 #include "platform/Text.h"
 
 namespace {
@@ -125,6 +126,8 @@ std::string CommentLine(std::string Text) {
 }
 
 bool LoadStringTableFrom(const std::filesystem::path& FileName) {
+  // The platform layer's messages take their words from the table too.
+  SetPlatformTextSource(&LoadString);
   return StringTable.LoadFromFile(FileName);
 }
 

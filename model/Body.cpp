@@ -491,8 +491,12 @@ int32_t ReadBodyBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string& Ne
       ReadCheckedText(Model, Value, Rec.ErrorCode, T, false);
       Am[size_t(Key[2] - '1')][size_t(Key[3] - '1')] = T;
       AnyAm = true;
+    } else if (K != "comment") {
+      // A key the body does not have (a misspelt "iyy") stops the reading
+      // with the statement named, rather than being dropped from the model
+      // and from the file written back.
+      return StopReading(Rec, 3, " " + Rec.LastStatement);
     }
-    // Any other key (among them "comment") is passed over.
     if (Rec.ErrorCode != 0) {
       return StopReading(Rec, Rec.ErrorCode, Rec.LastStatement);
     }

@@ -202,8 +202,10 @@ int32_t ReadForceListBlock(TBFrcList& Law, TBasicElement* Model, TReadUtilRec& R
       Current->LevelType = ReadInt(Value, Rec.ErrorCode);
     } else {
       TBasicElement* L = Current->Law.get();
-      ReadForceLawKey(Key, Value, Current->LawType, Model, L, Rec);
+      const bool Known = ReadForceLawKey(Key, Value, Current->LawType, Model, L, Rec);
       if (L != Current->Law.get()) Current->Law.reset(L);
+      // A key that the entry's law does not have is refused, not dropped.
+      if (!Known) return StopReading(Rec, 3, " " + Key + "=" + Value);
     }
     if (Rec.ErrorCode != 0) return StopReading(Rec, Rec.ErrorCode, Rec.LastStatement);
   }

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadFileScope.h"
 #include "elementbase/ReaderChecks.h"
 #include "foundation/ExprTransforms.h"
 #include "foundation/LangTable.h"
@@ -123,11 +124,15 @@ bool TInpGraphicObject::LoadFromFile(const std::filesystem::path& AFileName) {
   std::error_code Ec;
   if (!std::filesystem::is_regular_file(AFileName, Ec)) return false;
   TStrings Lines;
-  if (!ReadTextLines(AFileName, Lines)) return false;
+  if (!LoadTextFile(AFileName, &Lines)) return false;
   TOOList Temp;
   int32_t Index = 0;
-  ReadGraphicObjects(Model(), Temp, Lines, Index);
+  // A picture that does not read whole is refused with its file and line.
+  const TReadFileScope Reading(AFileName);
+  const TGraphicReadResult R = ReadGraphicObjects(Model(), Temp, Lines, Index);
+  ReportGraphicReadError(R);
   Elements.clear();
+  if (R.Code != 0) return false;
   if (Temp.Count() == 0) return false;
   auto* First = static_cast<TInpGraphicObject*>(static_cast<TBasicElement*>(Temp.Get(0)));
   First->UpdateGeometry();
@@ -371,6 +376,7 @@ int32_t TGraphicReader::ReadTriple(const std::string& Value, std::array<std::str
   const std::string Items[3] = {V.substr(0, A), V.substr(A + 1, B - A - 1), V.substr(B + 1)};
   for (size_t i = 0; i < 3; ++i) {
     Dest[i] = Items[i];
+    if (HasNonFiniteNumber(Items[i])) return 3;  // "inf" is no number to place a picture by
     long double X;
     int32_t Pos = 0;
     if (Model != nullptr && !Items[i].empty() && !ParseFloat(Items[i], X))
@@ -380,8 +386,9 @@ int32_t TGraphicReader::ReadTriple(const std::string& Value, std::array<std::str
 }
 
 void TGraphicReader::ReadKey(std::string Key, const std::string& Value) {
+  // The message of an error quotes the whole statement, its key with it.
+  Result.LastValue = Key + "=" + Value;
   LowerNoBlanks(Key);
-  Result.LastValue = Value;
   if (Key.compare(0, 5, "color") == 0) return;
   if (Key == "name") {
     if (Object != nullptr) {
@@ -408,7 +415,11 @@ void TGraphicReader::ReadKey(std::string Key, const std::string& Value) {
       Result.Code = 3;
       return;
     }
-    if (Part.size() != 1 || Part.find_first_of("xyz") != 0 || Object == nullptr) return;
+    if (Part.size() != 1 || Part.find_first_of("xyz") != 0) {
+      Result.Code = 7;  // no such axis: the key is not one of the object's
+      return;
+    }
+    if (Object == nullptr) return;
     if (!Long) Object->RotationStyle = 0;
     if (ObjectRotations >= 3) return;
     Object->RotAxes[size_t(ObjectRotations)] = int32_t(std::string("xyz").find(Part)) + 1;
@@ -416,7 +427,12 @@ void TGraphicReader::ReadKey(std::string Key, const std::string& Value) {
     ++ObjectRotations;
     return;
   }
-  if (Element == nullptr) return;  // no element open: its keys have nowhere to go
+  // A key outside every element is none the reader knows: refused, not
+  // dropped from the picture written back.
+  if (Element == nullptr) {
+    Result.Code = 7;
+    return;
+  }
   const int32_t Code = Element->ReadElementKey(Key, Value, this, true);
   if (Code > 0) Result.Code = Code;
   // A count whose mesh cannot be held: the message names the element and
@@ -521,9 +537,10 @@ bool ReadImagesSection(TVXObject* Model, TReadUtilRec& Rec) {
 
 void ReportGraphicReadError(const TGraphicReadResult& R) {
   if (R.Code == 0) return;
-  LoggedMessageDlg(
-      FormatText(LoadString(90011), {std::to_string(R.Code), std::to_string(R.Line), R.LastValue}),
-      mtError, TMsgDlgButtons{mbOK}, 0);
+  // The message says its line; the file being read goes in front.
+  LoggedMessageDlg(AtReadFile(FormatText(LoadString(90011), {std::to_string(R.Code),
+                                                             std::to_string(R.Line), R.LastValue})),
+                   mtError, TMsgDlgButtons{mbOK}, 0);
 }
 
 // ---------------------------------------------------------------------------

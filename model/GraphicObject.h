@@ -74,7 +74,7 @@ void MakeArrowObjects();
 void FreeArrowObjects();
 
 // The outcome of a graphic-object reading: 0 or a result code, with the line
-// (counted from 1) where reading stopped and the last value text.
+// (counted from 1) where reading stopped and the last statement read.
 struct TGraphicReadResult {
   int32_t Code = 0;
   int32_t Line = 0;

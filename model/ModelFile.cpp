@@ -10,6 +10,7 @@
 #include "elementbase/IdentifierFiles.h"
 #include "elementbase/KeptFiles.h"
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadFileScope.h"
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
@@ -28,6 +29,7 @@
 #include "model/Subsystems.h"
 #include "platform/HeapReserve.h"
 #include "platform/Paths.h"
+#include "platform/SystemText.h"
 #include "platform/Text.h"
 
 namespace {
@@ -367,7 +369,7 @@ bool ReadModel(TVXSimpleObject* Object, TReadUtilRec& Rec) {
   // A text cut short reads as if it ended (the scanner answers "with end" when
   // the lines run out): each description must have its own end statement.
   if (Ok && Ends < Own.Descriptions) {
-    LoggedMessageDlg(FormatText(LoadString(90050), {CurrentModelName}), mtError,
+    LoggedMessageDlg(AtReadFile(FormatText(LoadString(90050), {CurrentModelName})), mtError,
                      TMsgDlgButtons{mbOK});
     Ok = false;
   }
@@ -704,7 +706,7 @@ bool LoadModel(TVXSimpleObject* O, const std::filesystem::path& Path) {
     if (NotFound) {
       ShowReadError(207, File.string(), 1);
     } else {
-      if (Why.empty()) Why = std::generic_category().message(EIO);
+      if (Why.empty()) Why = SystemErrorText(EIO);
       LoggedMessageDlg(FormatText(LoadString(90421), {File.string(), Why}), mtError,
                        TMsgDlgButtons{mbOK});
     }
@@ -722,6 +724,8 @@ bool LoadModel(TVXSimpleObject* O, const std::filesystem::path& Path) {
     }
     if (auto* M = dynamic_cast<TMBSSubsystem*>(O)) M->FolderName = Name;
   }
+  // Every message of the reading names this file and the line it stopped at.
+  const TReadFileScope Reading(File);
   TReadUtilRec Rec;
   LoadReadUtilRec(Rec, std::move(Lines));
   bool Ok = ReadModel(O, Rec);
@@ -735,6 +739,7 @@ bool LoadModel(TVXSimpleObject* O, const std::filesystem::path& Path) {
     if (O->GraphicObjects.Count() == 0 && std::filesystem::is_regular_file(Graph, Ec)) {
       TStrings GLines;
       if (LoadTextFile(Graph, &GLines)) {
+        const TReadFileScope GraphReading(Graph);
         int32_t Index = 0;
         TGraphicReadResult R = ReadGraphicObjects(O, O->GraphicObjects, GLines, Index, false);
         for (int32_t i = 0; i < O->GraphicObjects.Count(); ++i)
@@ -779,12 +784,19 @@ bool SaveModel(TVXSimpleObject* O) {
                        mtError, TMsgDlgButtons{mbOK});
       return false;
     }
+    // The user is told which copy holds the text that was not read.
+    LoggedMessageDlg(FormatText(LoadString(90436), {File.string(), File.string() + ".bak"}),
+                     mtWarning, TMsgDlgButtons{mbOK});
+  } else if (!KeepIncompleteAside(File)) {
+    // Read whole, but with bytes that were no text: the file as it was goes
+    // beside it before the model's text replaces it.
+    return false;
   }
   std::error_code Ec;
   std::filesystem::create_directories(File.parent_path(), Ec);
   std::string Error;
   if (!AtomicWriteFile(File, DescriptionText(O), &Error)) {
-    if (Error.empty()) Error = std::generic_category().message(EIO);
+    if (Error.empty()) Error = SystemErrorText(EIO);
     LoggedMessageDlg(FormatText(LoadString(90422), {File.string(), Error}), mtError,
                      TMsgDlgButtons{mbOK});
     return false;

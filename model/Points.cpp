@@ -325,6 +325,9 @@ int32_t ReadCollistBlock(TVXSimpleObject* Model, TReadUtilRec& Rec, std::string&
       Unquote(Value, Text);
       const int32_t I = C->Bodies.Add(nullptr);
       ReadBodyName(Model, Text, [C, I](TBody* B) { C->Bodies.Put(I, B); });
+    } else {
+      // A key the handler does not have stops the reading.
+      return StopReading(Rec, 3, " " + Key + "=" + Value);
     }
     if (Rec.ErrorCode != 0) {
       return StopReading(Rec, Rec.ErrorCode, Rec.LastStatement);

@@ -119,8 +119,11 @@ bool ReadTireKey(TTireForce& T, const std::string& Key, const std::string& Value
     std::string S;
     ReadExpressionText(Value, Rec, &T, true, S);
     T.SetPointText(J, S);
+  } else {
+    // A key the tire does not have stops the reading, as for every other
+    // kind, rather than being dropped.
+    return false;
   }
-  // A tire accepts and ignores every other key.
   return true;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/Paths.h"
+#include "platform/SystemText.h"
 #include "platform/Text.h"
 
 #include <fcntl.h>
@@ -196,7 +197,7 @@ bool AtomicWriteFile(const fs::path& link, std::string_view bytes, std::string* 
   const fs::path folder = FolderOf(file);
   const std::string base = file.filename().string();
   if (base.empty() || base == "." || base == "..") {
-    SetError(error, "not a file name: " + file.string());
+    SetError(error, PlatformText(92616, "not a file name:") + " " + file.string());
     return false;
   }
 
@@ -204,8 +205,9 @@ bool AtomicWriteFile(const fs::path& link, std::string_view bytes, std::string* 
   struct stat old {};
   const bool replacing = ::stat(file.c_str(), &old) == 0;
   if (replacing && !S_ISREG(old.st_mode)) {
-    SetError(error, "cannot replace " + file.string() + ": " +
-                        (S_ISDIR(old.st_mode) ? std::strerror(EISDIR) : "not a regular file"));
+    SetError(error, PlatformText(92614, "cannot replace") + " " + file.string() + ": " +
+                        (S_ISDIR(old.st_mode) ? SystemErrorText(EISDIR)
+                                              : PlatformText(92617, "not a regular file")));
     return false;
   }
 
@@ -213,16 +215,17 @@ bool AtomicWriteFile(const fs::path& link, std::string_view bytes, std::string* 
   fs::path tmp;
   int fd = CreateTemporaryFile(file, tmp);
   if (fd < 0) {
-    SetError(error,
-             "cannot create a temporary file in " + folder.string() + ": " + std::strerror(errno));
+    SetError(error, PlatformText(92615, "cannot create a temporary file in") + " " +
+                        folder.string() + ": " + SystemErrorText(errno));
     return false;
   }
 
+  // The step that failed and why, in the words of the program's table.
   auto fail = [&](const std::string& what) {
     const int err = errno;
     if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());
-    SetError(error, what + " " + file.string() + ": " + std::strerror(err));
+    SetError(error, what + " " + file.string() + ": " + SystemErrorText(err));
     return false;
   };
 
@@ -232,19 +235,20 @@ bool AtomicWriteFile(const fs::path& link, std::string_view bytes, std::string* 
     const ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail("cannot write");
+      return fail(PlatformText(92610, "cannot write"));
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) return fail("cannot set the mode of");
-  if (flush && ::fsync(fd) != 0) return fail("cannot flush");
+  if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0)
+    return fail(PlatformText(92611, "cannot set the mode of"));
+  if (flush && ::fsync(fd) != 0) return fail(PlatformText(92612, "cannot flush"));
   if (::close(fd) != 0) {
     fd = -1;
-    return fail("cannot close");
+    return fail(PlatformText(92613, "cannot close"));
   }
   fd = -1;
-  if (::rename(tmp.c_str(), file.c_str()) != 0) return fail("cannot replace");
+  if (::rename(tmp.c_str(), file.c_str()) != 0) return fail(PlatformText(92614, "cannot replace"));
 
   if (!flush) return true;
   // Make the rename itself durable.

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/TextDecoding.h"
+
 namespace {
 
 // Code points of the bytes 0x80 to 0xBF of code page 1251; 0xC0 to 0xFF are
@@ -141,10 +143,100 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
   return out;
 }
 
-std::string DecodeText(std::string_view bytes) {
-  if (!IsValidUtf8(bytes)) return Cp1251ToUtf8(bytes);
+namespace {
+
+// The length of the valid UTF-8 sequence of more than one byte at I, 0 when
+// the byte there begins none.
+size_t Utf8SequenceAt(std::string_view b, size_t i) {
+  const auto* p = reinterpret_cast<const unsigned char*>(b.data());
+  const unsigned char c = p[i];
+  size_t len;
+  char32_t cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (b.size() - i < len) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    if ((p[i + k] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i + k] & 0x3F);
+  }
+  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return len;
+}
+
+}  // namespace
+
+TTextDecoding DecideTextEncoding(std::string_view b) {
+  TTextDecoding D;
+  std::vector<TUndecodedPlace> Places;
+  size_t Line = 1;
+  static const char Hex[] = "0123456789ABCDEF";
+  for (size_t i = 0; i < b.size();) {
+    const unsigned char c = static_cast<unsigned char>(b[i]);
+    if (c < 0x80) {
+      // A line ends at CR LF, CR or LF, as SplitLines splits.
+      if (c == '\n' || (c == '\r' && (i + 1 >= b.size() || b[i + 1] != '\n'))) ++Line;
+      ++i;
+      continue;
+    }
+    if (const size_t n = Utf8SequenceAt(b, i)) {
+      ++D.ValidSequences;
+      i += n;
+      continue;
+    }
+    ++D.InvalidBytes;
+    if (Places.empty() || Places.back().Line != Line) {
+      if (Places.size() < MaxUndecodedPlaces) Places.push_back({Line, {}});
+    }
+    if (Places.back().Line == Line && Places.back().Bytes.size() < 3 * 16) {
+      std::string& T = Places.back().Bytes;
+      if (!T.empty()) T += ' ';
+      T += Hex[c >> 4];
+      T += Hex[c & 15];
+    }
+    ++i;
+  }
+  D.Utf8 = D.InvalidBytes == 0 || D.ValidSequences > D.InvalidBytes;
+  if (D.Utf8) D.Places = std::move(Places);
+  return D;
+}
+
+std::string DecodeTextAs(std::string_view bytes, const TTextDecoding& How) {
+  if (!How.Utf8) return Cp1251ToUtf8(bytes);
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  return std::string(bytes);
+  if (How.InvalidBytes == 0) return std::string(bytes);
+  // Valid sequences as they are; each byte of none as its code page 1251
+  // character.
+  std::string out;
+  out.reserve(bytes.size() + How.InvalidBytes);
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      out += bytes[i++];
+    } else if (const size_t n = Utf8SequenceAt(bytes, i)) {
+      out.append(bytes.substr(i, n));
+      i += n;
+    } else {
+      out += Cp1251ToUtf8(bytes.substr(i, 1));
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string DecodeText(std::string_view bytes) {
+  return DecodeTextAs(bytes, DecideTextEncoding(bytes));
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

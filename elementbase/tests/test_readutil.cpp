@@ -2,6 +2,7 @@
 #include "elementbase/ReadUtil.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,7 +10,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include "elementbase/KeptFiles.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "platform/Messages.h"
@@ -443,6 +446,94 @@ TEST_F(ReadUtilTest, LoadTextFileAcrossPieces) {
     EXPECT_EQ(L, Cases[I].Lines) << I;
   }
   std::filesystem::remove_all(Dir);
+}
+
+// Every keyword text file a program reads and writes back is decoded the
+// same way: a copy with two stray bytes in a comment line keeps every text
+// of its own, the bytes are named with the file and the line, and the copy
+// is kept aside before it is written; the same file in code page 1251 (an
+// older installation's) reads as the same text. Files of the repository
+// where there are some, short texts of the kind otherwise.
+TEST_F(ReadUtilTest, EveryTextFileKindKeepsItsTextsAroundStrayBytes) {
+  namespace fs = std::filesystem;
+  const fs::path Root(VX_SOURCE_ROOT);
+  auto Bytes = [](const fs::path& F) {
+    std::ifstream In(F, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+  };
+  // A file of the repository with a Cyrillic comment at its end when it
+  // holds no Cyrillic text of its own.
+  auto WithCyrillic = [&](const fs::path& F) {
+    std::string T = Bytes(F);
+    if (T.find('\xD0') == std::string::npos && !T.empty()) T += "$ Примечание\r\n";
+    return T;
+  };
+  const struct {
+    const char* Kind;
+    std::string Text;
+  } Kinds[] = {
+      {"input.dat", WithCyrillic(Root / "examples/pendulum/input.dat")},
+      {"sub.dat", WithCyrillic(Root / "examples/with_subsystem/input.dat")},  // with a sub-model
+      {"last.icf", WithCyrillic(Root / "examples/pendulum/last.icf")},
+      {"last.rwc", WithCyrillic(Root / "examples/wheelset_curve/last.rwc")},
+      {"cube.vxi", WithCyrillic(Root / "install/Components/Images/Cube.vxi")},
+      {"multi.mvc", "with main; name=\"Проект\";\r\n  comment=\"Длина рычага\";\r\nwith end;\r\n"},
+      {"multi.mvt", "with family; name=\"Семейство\";\r\nwith end;\r\n"},
+      {"task.opt", "with main; comment=\"Оптимизация массы\";\r\nwith end;\r\n"},
+      {"h.ahp", "with level; name=\"Уровень 1\";\r\nwith identifier; name=\"Критерий\";\r\n"},
+      {"panel.cp", "with ctrlpanel; caption=\"Панель\";\r\n with label; caption=\"Масса\";\r\n"},
+  };
+  auto Dir = fs::temp_directory_path() / ("vx_readutil_kinds_" + std::to_string(getpid()));
+  fs::create_directories(Dir);
+  iconv_t ToCp1251 = iconv_open("CP1251", "UTF-8");
+  for (const auto& K : Kinds) {
+    SCOPED_TRACE(K.Kind);
+    ASSERT_FALSE(K.Text.empty());
+    ASSERT_NE(K.Text.find('\xD0'), std::string::npos) << "no Cyrillic text to keep";
+    const size_t Second = K.Text.find('\n', K.Text.find('\n') + 1) + 1;
+    ASSERT_GT(Second, 0u);
+    const std::string Damaged = K.Text.substr(0, Second) + "$ \xFF\xFE\r\n" + K.Text.substr(Second);
+    const fs::path Whole = Dir / ("whole_" + std::string(K.Kind));
+    const fs::path File = Dir / K.Kind;
+    std::ofstream(Whole, std::ios::binary) << K.Text;
+    std::ofstream(File, std::ios::binary) << Damaged;
+    TStrings Expected;
+    ASSERT_TRUE(LoadTextFile(Whole, &Expected));
+    EXPECT_TRUE(MessageLog->empty());
+    Expected.insert(Expected.begin() + 2, "$ яю");
+    TStrings Read;
+    ASSERT_TRUE(LoadTextFile(File, &Read));
+    EXPECT_EQ(Read, Expected);
+    ASSERT_EQ(MessageLog->size(), 1u);
+    const std::string& Said = MessageLog->front();
+    EXPECT_NE(Said.find(File.string()), std::string::npos) << Said;
+    EXPECT_NE(Said.find(FormatText(LoadString(92601), {"3", "FF FE"})), std::string::npos) << Said;
+    MessageLog->clear();
+    // Kept aside before it is written; a file that read clean is not.
+    EXPECT_TRUE(KeepIncompleteAside(Whole));
+    EXPECT_FALSE(std::filesystem::exists(Whole.string() + ".bak"));
+    EXPECT_TRUE(KeepIncompleteAside(File));
+    EXPECT_EQ(Bytes(File.string() + ".bak"), Damaged);
+    MessageLog->clear();
+    // The same text in code page 1251 reads the same.
+    if (ToCp1251 != reinterpret_cast<iconv_t>(-1)) {
+      std::string In = K.Text, Out(K.Text.size(), '\0');
+      char* Ip = In.data();
+      char* Op = Out.data();
+      size_t Il = In.size(), Ol = Out.size();
+      ASSERT_NE(iconv(ToCp1251, &Ip, &Il, &Op, &Ol), size_t(-1));
+      Out.resize(Out.size() - Ol);
+      const fs::path Old = Dir / ("cp1251_" + std::string(K.Kind));
+      std::ofstream(Old, std::ios::binary) << Out;
+      TStrings FromOld;
+      ASSERT_TRUE(LoadTextFile(Old, &FromOld));
+      Expected.erase(Expected.begin() + 2);
+      EXPECT_EQ(FromOld, Expected);
+      EXPECT_TRUE(MessageLog->empty());
+    }
+  }
+  if (ToCp1251 != reinterpret_cast<iconv_t>(-1)) iconv_close(ToCp1251);
+  fs::remove_all(Dir);
 }
 
 // Inside a scope that names the file, a reader's errors say the file and

@@ -33,7 +33,7 @@ inline const std::set<std::string>& AllowedLatinWords() {
       "Tarnex", "Software", "VxSimul", "VxInput", "VX", "vxcserver", "bin", "Studio", "OpenGL",
       "PATH", "Qt",
       // Methods, formats, keys and buttons.
-      "BDF", "ABM", "GIF", "OK", "Delete",
+      "BDF", "ABM", "GIF", "UTF", "OK", "Delete",
       // The table's language code (text 91101).
       "ru",
       // Words of the model description and names the model keeps.

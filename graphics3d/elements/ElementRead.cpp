@@ -112,6 +112,11 @@ int32_t TGraphicElement::ReadElementKey(const std::string& AKey, const std::stri
       CheckExpression(t, Kind, model, Kind != ExprKind::General, pos);
   };
   auto expr = [&](const std::string& t) {
+    // A number that is not finite ("inf") is refused, not made a name.
+    if (HasNonFiniteNumber(t)) {
+      r.Fail(reNotNumber);
+      return t;
+    }
     int32_t e = 0;
     ReadFloat(t, e);
     if (e != 0) check(t, ExprKind::General);
@@ -135,8 +140,15 @@ int32_t TGraphicElement::ReadElementKey(const std::string& AKey, const std::stri
     }
   };
   if (StartsWith(key, "color")) return 0;
+  // No value of an element is a number that is not finite ("inf"), whatever
+  // its key: refused here rather than made a name or an infinite size.
+  if (key != "name" && HasNonFiniteNumber(val)) return reNotNumber;
   if (key == "visibleside") {
-    VisibleSide = uint8_t(Index(Value, VisibleSideNames));
+    // A side the element does not know is refused: taken as some side, it
+    // would hide the statements a damaged ";" joined to it.
+    const int32_t Side = Index(Value, VisibleSideNames);
+    if (Side < 0) return reBadValue;
+    VisibleSide = uint8_t(Side);
     return 0;
   }
   if (StartsWith(key, "material")) {
@@ -177,7 +189,7 @@ int32_t TGraphicElement::ReadElementKey(const std::string& AKey, const std::stri
   }
   if (key == "shiftx" || key == "shifty" || key == "shiftz") {
     Shift2[size_t(key[5] - 'x')] = expr(val);
-    return 0;
+    return r.Err;
   }
   if (StartsWith(key, "rot")) {
     std::string rest;
@@ -188,7 +200,8 @@ int32_t TGraphicElement::ReadElementKey(const std::string& AKey, const std::stri
       LongRotationForm = false;
     }
     const size_t pos = rest.empty() ? std::string::npos : std::string("xyz").find(rest);
-    if (pos == std::string::npos || RotationsRead >= 3) return 0;
+    if (pos == std::string::npos) return reBadKey;
+    if (RotationsRead >= 3) return 0;
     const double a = r.Number(Value);
     if (r.Err) return r.Err;
     Axis[size_t(RotationsRead)] = int32_t(pos) + 1;
@@ -197,7 +210,9 @@ int32_t TGraphicElement::ReadElementKey(const std::string& AKey, const std::stri
     return 0;
   }
   if (key == "solidtype") {
-    SolidType = uint8_t(Index(Value, SolidTypeNames));
+    const int32_t Type = Index(Value, SolidTypeNames);
+    if (Type < 0) return reBadValue;
+    SolidType = uint8_t(Type);
     return 0;
   }
   if (key == "density" || key == "surfacewidth" || key == "wiresection") {
@@ -340,9 +355,11 @@ int32_t TGraphicElement::ReadElementKey(const std::string& AKey, const std::stri
       count(p->npc);
     else if (key == "npl")
       count(p->npl);
-    else if (key == "closing")
-      p->closing = uint8_t(Index(Value, ClosingNames));
-    else
+    else if (key == "closing") {
+      const int32_t Closing = Index(Value, ClosingNames);
+      if (Closing < 0) return reBadValue;
+      p->closing = uint8_t(Closing);
+    } else
       return reBadKey;
     return r.Err;
   }

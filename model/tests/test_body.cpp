@@ -133,7 +133,7 @@ TEST(Body, ReaderKeyCases) {
   const Case Cases[] = {
       {"with body; igrobj=0;", [](TBody* B) { EXPECT_EQ(B->GraphicIndex, -1); }},
       {"with body; igrobj=-2;", [](TBody* B) { EXPECT_EQ(B->GraphicIndex, 1); }},
-      {"with body; comment=x; zzz=1;", [](TBody* B) { EXPECT_EQ(B->GetName(), "1"); }},
+      {"with body; comment=x;", [](TBody* B) { EXPECT_EQ(B->GetName(), "1"); }},
       // without a body joint the coordinates have nowhere to go
       {"with body; name=b; ax=1; angx=2;", [](TBody* B) { EXPECT_FALSE(B->BodyJoint); }},
       {"with body; m=3; type=WSET;",
@@ -162,21 +162,34 @@ TEST(Body, ReaderKeyCases) {
   }
 }
 
-TEST(Body, ValueErrorsStopTheReadingWithAMessage) {
+// A bad value, a key the body does not have (a misspelt one, one with
+// binary bytes), a number that is not finite: the reading stops with the
+// statement named and the keys after it unread.
+TEST(Body, ValueErrorsAndUnknownKeysStopTheReadingWithAMessage) {
   SetSilentMessageBoxes(true);
   TakeSilentMessages();
-  TVXSimpleObject M(nullptr);
-  TReadUtilRec Rec;
-  LoadReadUtilRec(Rec, {"with body; name=b; igrobj=x;", "with body; name=c;", "with end;"});
-  std::string S;
-  ASSERT_EQ(ReadBlockKeyword(Rec, S), 1);
-  EXPECT_EQ(ReadBodyBlock(&M, Rec, S), 0);
-  EXPECT_EQ(Rec.ErrorFlag, 1);
-  auto Boxes = TakeSilentMessages();
-  ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_NE(Boxes[0].Text.find("igrobj=x"), std::string::npos);
-  ASSERT_EQ(M.Bodies.Count(), 1);
-  EXPECT_EQ(M.Bodies.Element(0)->GetName(), "b");
+  for (const std::string& Statement : std::vector<std::string>{
+           "igrobj=x", "iyyy=0.5", std::string("i\x01yy=1"), "m=inf", "ixx=2*1e999"}) {
+    SCOPED_TRACE(Statement);
+    TVXSimpleObject M(nullptr);
+    TReadUtilRec Rec;
+    LoadReadUtilRec(
+        Rec, {"with body; name=b; " + Statement + "; izz=4;", "with body; name=c;", "with end;"});
+    std::string S;
+    ASSERT_EQ(ReadBlockKeyword(Rec, S), 1);
+    EXPECT_EQ(ReadBodyBlock(&M, Rec, S), 0);
+    EXPECT_EQ(Rec.ErrorFlag, 1);
+    auto Boxes = TakeSilentMessages();
+    ASSERT_EQ(Boxes.size(), 1u);
+    // Control bytes are shown as such.
+    std::string Shown = Statement;
+    if (const size_t P = Shown.find('\x01'); P != std::string::npos) Shown.replace(P, 1, "\\x01");
+    EXPECT_NE(Boxes[0].Text.find(Shown), std::string::npos) << Boxes[0].Text;
+    ASSERT_EQ(M.Bodies.Count(), 1);
+    EXPECT_EQ(M.Bodies.Element(0)->GetName(), "b");
+    EXPECT_EQ(static_cast<TBody*>(M.Bodies.Element(0))->BodyData->izz, "");
+    EXPECT_EQ(M.GetIdentifierList()->FindByName("inf"), nullptr);
+  }
   SetSilentMessageBoxes(false);
 }
 

@@ -111,4 +111,68 @@ TEST_F(ExampleFileTest, DamagedCopiesEndWithoutCrash) {
   }
 }
 
+// The lines after which a block or an item of a picture begins: a block
+// opening ("with body1;", "with jnt1dof;", "with images;") or a picture's
+// object or element line ("OBJECT;", "ELLIPSOID;").
+std::vector<size_t> BlockStarts(const TStrings& Lines) {
+  std::vector<size_t> R;
+  bool InImages = false;
+  for (size_t i = 0; i < Lines.size(); ++i) {
+    const std::string T = LowerText(TrimText(Lines[i]));
+    if (T.starts_with("with images")) InImages = true;
+    if (InImages && T == "end;") InImages = false;
+    const bool Item = InImages && !T.empty() && T.back() == ';' && T.find('=') == std::string::npos;
+    if ((T.starts_with("with ") && !T.starts_with("with end")) || Item) R.push_back(i);
+  }
+  return R;
+}
+
+// A key that no reader knows, put at the start of every block and every
+// picture item of every example: the reading stops, the message names the
+// file, the line and the key, and the file is not written over.
+TEST_F(ExampleFileTest, AnUnknownKeyInAnyBlockIsRefusedWithFileAndLine) {
+  int32_t Cases = 0;
+  std::vector<std::string> Silent;
+  // The examples, and descriptions with the blocks no example has.
+  std::vector<std::pair<fs::path, TStrings>> Texts;
+  for (const fs::path& F : ExampleFolders())
+    Texts.emplace_back(F, TextLines(ReadWholeFile(F / "input.dat")));
+  Texts.emplace_back("collisions", TStrings{"with main; version=30 ;", "with body1; name=\"b\";",
+                                            "with collist1; name=\"k\"; body=b;", "with end;"});
+  for (const auto& [F, Lines] : Texts) {
+    for (size_t At : BlockStarts(Lines)) {
+      TStrings L = Lines;
+      L.insert(L.begin() + long(At) + 1, "  zzunknown=1;");
+      std::string Text;
+      for (const std::string& S : L) Text += S + "\r\n";
+      TTempFolder T;
+      const fs::path Folder = T.Path / F.filename();
+      fs::create_directories(Folder);
+      const fs::path File = Folder / "input.dat";
+      WriteWholeFile(File, Text);
+      MessageLog->clear();
+      TVXSimpleObject M(nullptr);
+      const bool Ok = LoadModel(&M, Folder);
+      ++Cases;
+      std::string Log;
+      for (const std::string& S : *MessageLog) Log += S + "\n";
+      const std::string Where = F.filename().string() + " after \"" + TrimText(Lines[At]) + "\"";
+      if (Ok) {
+        Silent.push_back(Where);
+        continue;
+      }
+      EXPECT_NE(Log.find(File.string()), std::string::npos) << Where << ": " << Log;
+      EXPECT_NE(Log.find(std::to_string(At + 2)), std::string::npos) << Where << ": " << Log;
+      EXPECT_NE(Log.find("zzunknown"), std::string::npos) << Where << ": " << Log;
+      // An unchanged model read in part is not written over its file.
+      EXPECT_FALSE(SaveModel(&M)) << Where;
+      EXPECT_EQ(ReadWholeFile(File), Text) << Where;
+    }
+  }
+  EXPECT_GT(Cases, 300);
+  std::string List;
+  for (const std::string& S : Silent) List += "  " + S + "\n";
+  EXPECT_TRUE(Silent.empty()) << Silent.size() << " blocks took the key in silence:\n" << List;
+}
+
 }  // namespace

@@ -77,7 +77,6 @@ TEST_F(ForceLawListTest, NamedListReadsBackItsEntriesInOrder) {
                 "  n=50; ffr=0.25; ffr0=0.3; c=1.0e6; d=1.0e5; ",
                 "  autoinitials = true;l0=0.02; ",
                 "  with sbfrc; name=\"c\"; type=autocpl; leveltype =0; ",
-                "  n=2; clearance=1; ",
                 "  with sbfrc; name=\"d\"; type=expression; leveltype =0; ",
                 "  expression=-2*x; ",
                 "with wfrc; name=other;",
@@ -97,7 +96,7 @@ TEST_F(ForceLawListTest, NamedListReadsBackItsEntriesInOrder) {
   EXPECT_TRUE(Ef->AutoInitials);
   EXPECT_EQ(Ef->l0, "0.02");
   EXPECT_EQ(Ef->n, "50");
-  // A coupler entry has no law; its keys are ignored.
+  // A coupler entry has no law (and no keys: see ReaderErrorsStopTheReading).
   EXPECT_EQ(W->WFrcData->Entry(2)->LawType, 10);
   EXPECT_EQ(W->WFrcData->Entry(2)->Law, nullptr);
   EXPECT_EQ(Named(1)->GetName(), "other");
@@ -131,10 +130,13 @@ TEST_F(ForceLawListTest, ReaderErrorsStopTheReading) {
        12,
        1},
       {{"with wfrc; name=w; type=linear;"}, 3, 0},
-      // Keys a law does not know are ignored inside a list.
+      // Keys a law does not know stop the reading, also inside a list, as
+      // do keys of an entry without a law.
       {{"with wfrc; name=w;", "with frclist;", "with sbfrc; name=a; type=linear; zz=2; k=3;"},
-       0,
+       3,
        1},
+      {{"with wfrc; name=w;", "with frclist;", "with sbfrc; name=a; type=autocpl; n=2;"}, 3, 1},
+      {{"with wfrc; name=w;", "with frclist;", "with sbfrc; name=a; type=linear; k=3;"}, 0, 1},
   };
   for (auto& C : Cases) {
     WFrcs.Clear();

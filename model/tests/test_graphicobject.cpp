@@ -131,9 +131,8 @@ TEST_F(GraphicObjects, RotationStylesAndPlacement) {
   const Case Cases[] = {
       {" gorotationx=30; gorotationz=60;", MatProduct(Ex, Ez)},
       {" gorotx=30; gorotz=60;", MatProduct(Ez, Ex)},
-      // a fourth rotation and one about no axis are ignored
-      {" gorotationx=30; gorotationz=60; gorotationy=0; gorotationy=90; gorotationw=5;",
-       MatProduct(Ex, Ez)},
+      // a fourth rotation is ignored
+      {" gorotationx=30; gorotationz=60; gorotationy=0; gorotationy=90;", MatProduct(Ex, Ez)},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Keys);
@@ -169,7 +168,16 @@ TEST_F(GraphicObjects, ReaderResultCodes) {
       {{"OBJECT;", "=5;"}, 2, 2},
       {{"OBJECT;", " BAR;", "", "$ note", "colour=1;"}, 7, 5},
       {{"OBJECT;", " BAR;", "color=1; box=1,1,1; END;", "junk;"}, 0, 0},
-      {{"OBJECT; EMPTY; h=5; OBJECT;"}, 0, 0},  // element keys after EMPTY are ignored
+      // Keys that no object or element has are refused, not dropped: one
+      // about no axis, element keys without an element, a side or a solid
+      // kind of no name, a number that is not finite.
+      {{"OBJECT;", "gorotationw=5;"}, 7, 2},
+      {{"OBJECT; EMPTY; h=5; OBJECT;"}, 7, 1},
+      {{"OBJECT;", " BAR;", "rotw=5;"}, 7, 3},
+      {{"OBJECT;", " BAR;", "VisibleSide=vsFront: material=1,2,3,4,5,1;"}, 1, 3},
+      {{"OBJECT;", " BAR;", "solidtype=jelly;"}, 1, 3},
+      {{"OBJECT;", " BAR;", "box=inf,1,1;"}, 3, 3},
+      {{"OBJECT;", "goshift1=1,nan,1;"}, 3, 2},
       {{"OBJECT;", " POLYGON;", "xyz=0,0,0; xyz1=1,0,0;", "xyz2=1,1,0; xyz3=0,1,0;", "poly=1,2,5;"},
        1,
        5},
@@ -225,7 +233,7 @@ TEST_F(GraphicObjects, FaultyImagesSectionIsReported) {
   const auto Boxes = TakeSilentMessages();
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].DlgType, mtError);
-  EXPECT_EQ(Boxes[0].Text, FormatText(LoadString(90011), {"7", "9", "1"}));
+  EXPECT_EQ(Boxes[0].Text, FormatText(LoadString(90011), {"7", "9", "boks=1"}));
   ASSERT_EQ(M.GraphicObjects.Count(), 3);
   EXPECT_EQ(M.GraphicObjects.Object(0)->GetName(), "one");
   EXPECT_EQ(M.GraphicObjects.Object(2)->GetName(), "three");
@@ -288,7 +296,9 @@ TEST_F(GraphicObjects, CountsThatCannotBeMeshedAreRefusedNamingElementAndKey) {
     EXPECT_FALSE(LoadModel(&N, Folder.string()));
     const auto Boxes = TakeSilentMessages();
     ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].Text, FormatText(LoadString(90011), {"14", "7", Detail}));
+    EXPECT_EQ(Boxes[0].Text,
+              FormatText(LoadString(92024), {(Folder / "inpgraph.dat").string(),
+                                             FormatText(LoadString(90011), {"14", "7", Detail})}));
     CheckModel(N);
   }
   // A graphic-object file: refused as a whole, the object's elements emptied.
@@ -319,10 +329,14 @@ TEST_F(GraphicObjects, GraphicObjectFiles) {
   EXPECT_EQ(G->GetName(), "target");
   EXPECT_EQ(G->goshift1[2], "");
   EXPECT_EQ(M.GraphicObjects.Count(), 1);
-  // A file whose text fails leaves no elements.
+  // A file whose text fails leaves no elements and is named with its line.
   EXPECT_FALSE(G->LoadFromFile(fs::path(VX_TEST_DATA_DIR) / "broken.vxi"));
   EXPECT_TRUE(G->Elements.empty());
-  EXPECT_TRUE(TakeSilentMessages().empty());
+  const auto Boxes = TakeSilentMessages();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_TRUE(
+      Boxes[0].Text.starts_with((fs::path(VX_TEST_DATA_DIR) / "broken.vxi").string() + ": "))
+      << Boxes[0].Text;
 
   // Written and read back: the same text.
   char Tmpl[] = "/tmp/vxvxiXXXXXX";

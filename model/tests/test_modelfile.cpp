@@ -14,6 +14,7 @@
 #include "model/Subsystems.h"
 #include "model/tests/ModelFileTestUtil.h"
 #include "model/tests/ModelTestSupport.h"
+#include "platform/SystemText.h"
 
 namespace fs = std::filesystem;
 
@@ -273,21 +274,32 @@ TEST_F(ModelFileTest, AFolderWithADotInItsNameIsAModelFolder) {
 }
 
 TEST_F(ModelFileTest, ModelReadIncompletelyIsNotSavedOverItsFile) {
-  TTempFolder T;
-  const std::string Text =
-      "with main; version=30 ;\r\n  size=2;\r\nwith body1; name=\"b\";\r\n  x=abc;\r\nwith body2; "
-      "name=\"c\";\r\nwith end;\r\n";
-  WriteWholeFile(T.Path / "m" / "input.dat", Text);
-  TVXSimpleObject O(nullptr);
-  EXPECT_FALSE(LoadModel(&O, T.Path / "m"));
-  EXPECT_FALSE(MessageLog->empty());
-  EXPECT_FALSE(SaveModel(&O));
-  EXPECT_EQ(ReadWholeFile(T.Path / "m" / "input.dat"), Text);
-  // Once edited, the model is written and the old text kept beside it.
-  O.SetChanged(true);
-  EXPECT_TRUE(SaveModel(&O));
-  EXPECT_EQ(ReadWholeFile(T.Path / "m" / "input.dat.bak"), Text);
-  EXPECT_EQ(ReadWholeFile(T.Path / "m" / "input.dat"), DescriptionText(&O));
+  // A bad value, and a key the body does not have (a misspelt "iyy").
+  for (const std::string Statement : {"x=abc", "iyyy=0.5"}) {
+    SCOPED_TRACE(Statement);
+    TTempFolder T;
+    const std::string Text =
+        "with main; version=30 ;\r\n  size=2;\r\nwith body1; name=\"b\";\r\n  " + Statement +
+        ";\r\nwith body2; name=\"c\";\r\nwith end;\r\n";
+    const fs::path File = T.Path / "m" / "input.dat";
+    WriteWholeFile(File, Text);
+    MessageLog->clear();
+    TVXSimpleObject O(nullptr);
+    EXPECT_FALSE(LoadModel(&O, T.Path / "m"));
+    ASSERT_FALSE(MessageLog->empty());
+    EXPECT_TRUE(LogHas(File.string())) << MessageLog->front();
+    EXPECT_TRUE(LogHas(Statement)) << MessageLog->front();
+    EXPECT_FALSE(SaveModel(&O));
+    EXPECT_EQ(ReadWholeFile(File), Text);
+    // Once edited, the model is written and the old text kept beside it,
+    // and the user is told where.
+    O.SetChanged(true);
+    MessageLog->clear();
+    EXPECT_TRUE(SaveModel(&O));
+    EXPECT_EQ(ReadWholeFile(File.string() + ".bak"), Text);
+    EXPECT_EQ(ReadWholeFile(File), DescriptionText(&O));
+    EXPECT_TRUE(LogHas(FormatText(LoadString(90436), {File.string(), File.string() + ".bak"})));
+  }
 }
 
 // A backup that cannot be written stops the save: the incompletely read
@@ -308,7 +320,8 @@ TEST_F(ModelFileTest, FailedBackupStopsTheSave) {
   EXPECT_TRUE(O.IsChanged);
   ASSERT_EQ(MessageLog->size(), 1u);
   EXPECT_TRUE(LogHas((T.Path / "m" / "input.dat.bak").string()));
-  EXPECT_TRUE(LogHas(std::generic_category().message(EISDIR)));
+  // The reason in the table's words, not the system's English.
+  EXPECT_TRUE(LogHas(LoadString(92626))) << MessageLog->front();
   // With the way clear, the save keeps the old text and writes the model.
   fs::remove_all(T.Path / "m" / "input.dat.bak");
   EXPECT_TRUE(SaveModel(&O));
@@ -325,7 +338,8 @@ TEST_F(ModelFileTest, UnreadableDescriptionSaysWhy) {
   EXPECT_FALSE(LoadModel(&O, T.Path / "m"));
   ASSERT_EQ(MessageLog->size(), 1u);
   EXPECT_FALSE(LogHas(LoadString(304).substr(0, 10)));
-  EXPECT_TRUE(LogHas(std::generic_category().message(EISDIR)));
+  // The reason in the table's words, not the system's English.
+  EXPECT_TRUE(LogHas(LoadString(92626))) << MessageLog->front();
   EXPECT_TRUE(LogHas((T.Path / "m" / "input.dat").string()));
   MessageLog->clear();
   EXPECT_FALSE(LoadModel(&O, T.Path / "none"));
@@ -432,12 +446,18 @@ TEST_F(ModelFileTest, SectionHeadingsOfTheTableAreCommentsInEitherLanguage) {
   // The shipped table's bodies heading, "$ Тела", as UTF-8 bytes.
   const std::string BodiesUtf8 = "$ \xD0\xA2\xD0\xB5\xD0\xBB\xD0\xB0";
   EXPECT_NE(Written.find("\r\n" + BodiesUtf8 + "\r\n"), std::string::npos) << Written;
-  // Read back and saved again: the same bytes. The same description in
-  // CP1251 reads as the same model and is saved in UTF-8.
+  // Read back and saved again: the same bytes. A heading in CP1251 among
+  // the UTF-8 ones reads as the same text (the file stays UTF-8, the four
+  // bytes of no UTF-8 sequence are read as CP1251), is named with its line,
+  // and the file is kept aside before the model is saved in UTF-8.
   std::string Cp1251 = Written;
-  Cp1251.replace(Cp1251.find(BodiesUtf8), BodiesUtf8.size(), "$ \xD2\xE5\xEB\xE0");
+  const size_t At = Cp1251.find(BodiesUtf8);
+  Cp1251.replace(At, BodiesUtf8.size(), "$ \xD2\xE5\xEB\xE0");
+  const size_t Line = size_t(std::count(Cp1251.begin(), Cp1251.begin() + long(At), '\n')) + 1;
   for (const std::string& Bytes : {Written, Cp1251}) {
     WriteWholeFile(File, Bytes);
+    fs::remove(File.string() + ".bak");
+    MessageLog->clear();
     TVXSimpleObject O(nullptr);
     ASSERT_TRUE(LoadModel(&O, T.Path / "m"));
     EXPECT_EQ(O.Bodies.Count(), 1);
@@ -445,8 +465,20 @@ TEST_F(ModelFileTest, SectionHeadingsOfTheTableAreCommentsInEitherLanguage) {
     O.SetChanged(true);
     ASSERT_TRUE(SaveModel(&O));
     EXPECT_EQ(ReadWholeFile(File), Written);
+    if (Bytes == Written) {
+      EXPECT_TRUE(MessageLog->empty()) << MessageLog->front();
+      EXPECT_FALSE(fs::exists(File.string() + ".bak"));
+    } else {
+      ASSERT_FALSE(MessageLog->empty());
+      EXPECT_NE(MessageLog->front().find(File.string()), std::string::npos) << MessageLog->front();
+      EXPECT_NE(MessageLog->front().find(
+                    FormatText(LoadString(92601), {std::to_string(Line), "D2 E5 EB E0"})),
+                std::string::npos)
+          << MessageLog->front();
+      EXPECT_EQ(ReadWholeFile(File.string() + ".bak"), Cp1251);
+    }
   }
-  EXPECT_TRUE(MessageLog->empty()) << MessageLog->front();
+  MessageLog->clear();
 
   // A table whose headings are no comment lines of their own.
   const fs::path Table = T.Path / "vx.rsc";
@@ -474,8 +506,16 @@ TEST_F(ModelFileTest, SaveFailsWhenTheFileCannotBeWritten) {
   O.Dir = (T.Path / "file").string();
   WriteWholeFile(T.Path / "file", "not a folder");
   EXPECT_FALSE(SaveModel(&O));
-  // The message gives the system's reason.
-  EXPECT_TRUE(LogHas(std::generic_category().message(ENOTDIR))) << MessageLog->back();
+  // The message gives the system's reason, all of it in the table's words
+  // (a full disk is told the same way).
+  const std::string& Msg = MessageLog->back();
+  EXPECT_NE(Msg.find(LoadString(92615) + " " + (T.Path / "file" / "m").string() + ": " +
+                     LoadString(92628)),
+            std::string::npos)
+      << Msg;
+  EXPECT_EQ(Msg.find(std::generic_category().message(ENOTDIR)), std::string::npos) << Msg;
+  EXPECT_EQ(SystemErrorText(ENOSPC), LoadString(92620));
+  EXPECT_NE(LoadString(92620), std::generic_category().message(ENOSPC));
   // A model name that is not a plain folder name is refused.
   O.Dir = T.Path.string();
   O.SetName("../vxmf_outside");

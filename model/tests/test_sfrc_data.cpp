@@ -212,8 +212,11 @@ TEST_F(SpecialForcesTest, TireAndCamThroughTheDataKeys) {
   ExpectRoundTrip(SpecialForceType::Tire, T, &Model);
   TTireForce B(&Model);
   TReadUtilRec Rec;
-  // A tire ignores keys it does not know.
-  ASSERT_TRUE(ReadDataLines(SpecialForceType::Tire, &B, {"  ey= 1.; x=r; w=7;"}, Rec));
+  // A tire takes its own keys and refuses others, as every kind does.
+  ASSERT_TRUE(ReadDataLines(SpecialForceType::Tire, &B, {"  ey= 1.; x=r;"}, Rec));
+  TTireForce D(&Model);
+  TReadUtilRec Rec2;
+  EXPECT_FALSE(ReadDataLines(SpecialForceType::Tire, &D, {"  ey= 1.; w=7;"}, Rec2));
   EXPECT_EQ(B.GetPointText(1), "r");
   EXPECT_EQ(B.E.y, 1);
   TTireForce C(&Model);
@@ -420,10 +423,11 @@ TEST_F(SpecialForceBlockTest, BlockErrors) {
     TStrings Lines;
     int32_t Result;
   } Cases[] = {
-      {{"with sfrc; type=Gear;"}, 0},                     // names are exact
-      {{"with sfrc; e1x=1;"}, 0},                         // no data yet
-      {{"with sfrc; type=gear; ext=maybe;"}, 0},          // not a gear key
-      {{"with sfrc; type=tire; w=1; ext=TRUE;"}, bkEnd},  // a tire ignores it
+      {{"with sfrc; type=Gear;"}, 0},             // names are exact
+      {{"with sfrc; e1x=1;"}, 0},                 // no data yet
+      {{"with sfrc; type=gear; ext=maybe;"}, 0},  // not a gear key
+      {{"with sfrc; type=tire; w=1;"}, 0},        // nor a tire key
+      {{"with sfrc; type=tire; ext=TRUE;"}, bkEnd},
       {{"with sfrc; type=gear;", "  with axlefrc; frctype=linear;"}, 0},
   };
   for (const Case& C : Cases) {
@@ -433,9 +437,9 @@ TEST_F(SpecialForceBlockTest, BlockErrors) {
     std::string Next;
     EXPECT_EQ(ReadSfrcBlock(&M, Rec, Next), C.Result);
   }
-  auto* T = static_cast<TSpecialFrc*>(M.SFrcs.Element(3));
+  auto* T = static_cast<TSpecialFrc*>(M.SFrcs.Element(4));
   EXPECT_EQ(T->Body2, External);
-  EXPECT_EQ(T->GetName(), "4");
+  EXPECT_EQ(T->GetName(), "5");
 }
 
 }  // namespace

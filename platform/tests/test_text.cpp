@@ -9,6 +9,7 @@
 #include <random>
 
 #include "TestUtil.h"
+#include "platform/TextDecoding.h"
 
 namespace {
 
@@ -89,7 +90,8 @@ TEST(TextTest, FilesAreUtf8OrElseCp1251) {
                  "\xEF\xBB\xBF"
                  "Длина=1\r\nМасса=2\n");
   WriteFileBytes(dir / "w.txt", "\xC4\xEB\xE8\xED\xE0=1\r\n\xCC\xE0\xF1\xF1\xE0=2\r\n");
-  // Valid UTF-8 with one stray byte: the whole file is taken as CP1251.
+  // As many stray bytes as UTF-8 sequences: nothing says UTF-8, and the
+  // whole file is taken as CP1251.
   WriteFileBytes(dir / "m.txt", "caf\xC3\xA9 \xE9");
   std::vector<std::string> lines;
   ASSERT_TRUE(ReadTextLines(dir / "u.txt", lines));
@@ -102,6 +104,64 @@ TEST(TextTest, FilesAreUtf8OrElseCp1251) {
   EXPECT_FALSE(ReadTextFile(dir / "missing.txt", text));
   EXPECT_FALSE(ReadTextFile(dir.Path(), text));
   EXPECT_EQ(text, "cafГ© й");  // untouched on failure
+}
+
+// The encoding of a file: valid text never changes because of a few stray
+// bytes, which are read as CP1251 and named with their lines; a file
+// without valid multi-byte sequences is CP1251.
+TEST(TextTest, EncodingIsDecidedByTheMostOfTheFile) {
+  const std::string Utf8 = "$ \xD0\x94\xD0\xBB\xD0\xB8\xD0\xBD\xD0\xB0\r\n";  // "$ Длина"
+  const std::string Name = "cnst=(l, 1, \"\xD0\xB4\xD0\xBB\xD0\xB8\xD0\xBD\xD0\xB0\");\n";
+  struct {
+    const char* What;
+    std::string Bytes;
+    bool Utf8;
+    std::string Text;
+    std::vector<std::pair<size_t, std::string>> Places;
+  } Cases[] = {
+      {"ascii", "a=1;\n", true, "a=1;\n", {}},
+      {"utf-8", Utf8 + Name, true, "$ Длина\r\ncnst=(l, 1, \"длина\");\n", {}},
+      {"utf-8 with FF FE in a comment line",
+       Utf8 + "$ \xFF\xFE\r\n" + Name,
+       true,
+       "$ Длина\r\n$ яю\r\ncnst=(l, 1, \"длина\");\n",
+       {{2, "FF FE"}}},
+      {"utf-8 with a CP1251 word",
+       Utf8 + Name + "$ \xD2\xE5\xEB\xE0\n",
+       true,
+       "$ Длина\r\ncnst=(l, 1, \"длина\");\n$ Тела\n",
+       {{3, "D2 E5 EB E0"}}},
+      {"lines counted at CR LF, CR and LF",
+       Utf8 + Name + "a\rb\r\n\xC0\n",
+       true,
+       "$ Длина\r\ncnst=(l, 1, \"длина\");\na\rb\r\nА\n",
+       {{5, "C0"}}},
+      {"a cut sequence at the end",
+       Utf8 + Name + "\xD0",
+       true,
+       "$ Длина\r\ncnst=(l, 1, \"длина\");\nР",
+       {{3, "D0"}}},
+      {"cp1251", "\xC4\xEB\xE8\xED\xE0=1\r\n", false, "Длина=1\r\n", {}},
+      // "Рё" of CP1251 is the UTF-8 of "и"; the rest of the file is no UTF-8.
+      {"cp1251 with a pair that looks like UTF-8",
+       "\xD0\xB8 \xEB\xE8\xED\xE0",
+       false,
+       "Рё лина",
+       {}},
+      {"a byte order mark", "\xEF\xBB\xBF" + Utf8, true, "$ Длина\r\n", {}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const TTextDecoding D = DecideTextEncoding(C.Bytes);
+    EXPECT_EQ(D.Utf8, C.Utf8);
+    EXPECT_EQ(DecodeTextAs(C.Bytes, D), C.Text);
+    EXPECT_EQ(DecodeText(C.Bytes), C.Text);
+    ASSERT_EQ(D.Places.size(), C.Places.size());
+    for (size_t i = 0; i < C.Places.size(); ++i) {
+      EXPECT_EQ(D.Places[i].Line, C.Places[i].first);
+      EXPECT_EQ(D.Places[i].Bytes, C.Places[i].second);
+    }
+  }
 }
 
 // Byte for byte, whatever the size against the blocks it is read in, and

@@ -7,9 +7,11 @@
 
 #include "elementbase/KeptFiles.h"
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadFileScope.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "platform/Paths.h"
+#include "platform/SystemText.h"
 #include "sim/binding/ForceOptions.h"
 #include "sim/binding/SimElements.h"
 #include "sim/errors/ErrorCodes.h"
@@ -50,8 +52,9 @@ int32_t NextStatement(TReadUtilRec& Rec, std::string& S) {
 
 // The line error of this file: text 347 and the statement; reading ends.
 int32_t LineError(TReadUtilRec& Rec) {
-  LoggedMessageDlg(LoadString(TextLineErrorSessionConfig) + CutQuotedText(Rec.LastStatement),
-                   mtError, TMsgDlgButtons{mbOK});
+  LoggedMessageDlg(
+      AtReadPlace(LoadString(TextLineErrorSessionConfig) + CutQuotedText(Rec.LastStatement)),
+      mtError, TMsgDlgButtons{mbOK});
   Rec.ErrorFlag = 1;
   return 0;
 }
@@ -207,7 +210,8 @@ bool WriteSessionConfig(const std::filesystem::path& FileName) {
   }
   // Nothing was created, or the temporary file could not be written or put
   // in place; either way the old file is untouched.
-  const bool notCreated = why.starts_with("cannot create") || why.starts_with("not a file name") ||
+  const bool notCreated = why.starts_with(PlatformText(92615, "cannot create")) ||
+                          why.starts_with(PlatformText(92616, "not a file name")) ||
                           std::filesystem::is_directory(FileName);
   ReportError(notCreated ? CodeCannotCreateSessionConfig : CodeCannotWrite, FileName.string(),
               ErrorKind::Error);
@@ -426,6 +430,8 @@ bool ReadSessionConfigFile(const std::filesystem::path& FileName) {
 }  // namespace
 
 bool ReadSessionConfig(const std::filesystem::path& FileName) {
+  // The messages of the reading name this file and the line they stop at.
+  const TReadFileScope Reading(FileName);
   const bool whole = ReadSessionConfigFile(FileName);
   if (whole)
     MarkReadWhole(FileName);

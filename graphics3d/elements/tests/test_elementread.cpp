@@ -264,7 +264,6 @@ TEST(ElementRead, RotationFormsShiftKeysAndIgnoredKeys) {
                          {"color", "junk"},
                          {"shiftx", "5"},
                          {"wired", "True"},
-                         {"rotw", "10"},
                          {"roty", "1"},
                          {"rotx", "2"}}),
             0);
@@ -286,6 +285,17 @@ TEST(ElementRead, RotationFormsShiftKeysAndIgnoredKeys) {
   E.BuildMesh();
   EXPECT_GT(std::abs(Lng.Rotation[1] - E.Rotation[1]) + std::abs(Lng.Rotation[5] - E.Rotation[5]),
             0.1);
+  // A rotation about no axis, a side or a solid kind of no name and a number
+  // that is not finite are refused, not taken for something else.
+  for (const auto& [Key, Value] :
+       std::vector<std::pair<std::string, std::string>>{{"rotw", "10"},
+                                                        {"visibleside", "vsFront: material=1"},
+                                                        {"solidtype", "jelly"},
+                                                        {"shiftx", "inf"}}) {
+    TGraphicElement F;
+    F.SetKind(gekEllipse);
+    EXPECT_NE(ReadKeys(F, {{Key, Value}}), 0) << Key << "=" << Value;
+  }
 }
 
 TEST(ElementRead, TriplesAreLoweredWithoutBlanksButBlockLinesKeepTheirText) {

@@ -15,6 +15,7 @@
 #include "BindingTestSupport.h"
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
+#include "platform/SystemText.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimRun.h"
@@ -250,7 +251,7 @@ TEST_F(BatchRunTest, UnreadableWorkingStateFilesFailTheRun) {
       fs::create_directory(F / C.Name);
     EXPECT_EQ(RunBatch(ReadSimulSwitches({F.string(), "/B", "/Xpend"})), 1) << C.Name;
     EXPECT_NE(JoinedLog().find(
-                  FormatText(LoadString(90421), {(F / C.Name).string(), std::strerror(C.Errno)})),
+                  FormatText(LoadString(90421), {(F / C.Name).string(), SystemErrorText(C.Errno)})),
               std::string::npos)
         << C.Name << ": " << JoinedLog();
     EXPECT_FALSE(fs::exists(F / "pend.xva")) << C.Name;

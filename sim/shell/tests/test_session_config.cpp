@@ -302,8 +302,11 @@ TEST_F(SessionConfigTest, ReaderRules) {
     EXPECT_EQ(Closed, 1);
     if (R.Logged) {
       ASSERT_EQ(MessageLog->size(), 1u) << JoinedLog();
-      EXPECT_EQ(MessageLog->front().find(LoadString(871) + " " + LoadString(347)), 0u)
+      // The line error names the file and the line it stopped at.
+      EXPECT_EQ(MessageLog->front().find(LoadString(871) + " " + (Folder / "a.icf").string() + ","),
+                0u)
           << JoinedLog();
+      EXPECT_NE(MessageLog->front().find(": " + LoadString(347)), std::string::npos) << JoinedLog();
     } else {
       EXPECT_TRUE(MessageLog->empty()) << JoinedLog();
     }

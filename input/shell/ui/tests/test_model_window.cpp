@@ -359,7 +359,7 @@ TEST_F(TModelWindowTest, CheckPageListsTheMessagesAndLeadsToTheirElements) {
       << "with main; version=30 ;\n"
          "  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; \n"
          "with body1; name=\"lump\"; \n"
-         "  mass=;\n"
+         "  m=;\n"
          "with joint1; name=\"hinge\"; type=rotat; bd1=\"Base0\"; bd2=\"\"; \n";
   TVXSimpleObject* M = OpenFolder(F);
   ASSERT_NE(M, nullptr);

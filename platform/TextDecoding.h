@@ -1,0 +1,34 @@
+// How the bytes of a text file become text. A file is UTF-8 when its valid
+// multi-byte UTF-8 sequences outnumber the bytes that belong to none: a few
+// stray bytes (a damaged line, a pasted character) do not turn every
+// Cyrillic text of a UTF-8 file into code page 1251 mojibake. A byte outside
+// every sequence is read as its code page 1251 character, and its place is
+// kept for the reader to name. A file without valid multi-byte sequences is
+// code page 1251 as a whole (files of older installations).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TUndecodedPlace {
+  size_t Line = 0;    // from 1, counted as SplitLines counts
+  std::string Bytes;  // the bytes outside every UTF-8 sequence, in hex ("FF FE")
+};
+
+struct TTextDecoding {
+  bool Utf8 = true;
+  size_t ValidSequences = 0;  // multi-byte UTF-8 sequences
+  size_t InvalidBytes = 0;    // bytes of no valid sequence
+  // Of a file read as UTF-8: the first lines holding invalid bytes.
+  std::vector<TUndecodedPlace> Places;
+};
+
+// The most lines TTextDecoding::Places names.
+constexpr size_t MaxUndecodedPlaces = 5;
+
+TTextDecoding DecideTextEncoding(std::string_view Bytes);
+// Bytes as UTF-8 text in the way How decided (a leading byte-order mark of
+// a UTF-8 file dropped).
+std::string DecodeTextAs(std::string_view Bytes, const TTextDecoding& How);
