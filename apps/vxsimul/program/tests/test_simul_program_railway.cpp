@@ -25,6 +25,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,94 @@ TEST_F(SimulProgramStudiesTest, ARailwayRunGivesItsRecordingAndGraphTheVehiclesS
   if (!I.isNull()) SimProgClick(I->btnExitIntegration, I->btnExitIntegration->rect().center());
   SimProgPump();
   CloseProgram(Form);
+}
+
+namespace {
+
+// The lines of the section "with <Name>;" of a run configuration text, up
+// to the next "with" line; the lines of the identifier file and of the
+// wheel-rail contact Jacobians are not the settings' own and are left out.
+std::vector<std::string> SimRunSection(const std::string& Text, const std::string& Name) {
+  std::vector<std::string> Lines;
+  std::istringstream In(Text);
+  std::string L;
+  bool Inside = false;
+  while (std::getline(In, L)) {
+    if (!L.empty() && L.back() == '\r') L.pop_back();
+    const size_t First = L.find_first_not_of(' ');
+    const std::string T = First == std::string::npos ? "" : L.substr(First);
+    if (T.rfind("with ", 0) == 0) {
+      Inside = T == "with " + Name + ";";
+      continue;
+    }
+    if (Inside && T.rfind("lastparfile", 0) != 0 && T.rfind("contactjacobian", 0) != 0)
+      Lines.push_back(L);
+  }
+  return Lines;
+}
+
+}  // namespace
+
+// Every example opened in the main window from its folder and closed again
+// keeps every value of its run configuration's sections "with integr;" and
+// "with solvers;" as the file gave them: the method and tolerance of a
+// railway vehicle (BDF at 1e-7, where Park at 1e-6 was put in their place)
+// as those of any other model, each with a method word of its kind that is
+// not its default, and every solver value off its default.
+TEST_F(SimulProgramStudiesTest, EveryExampleKeepsItsRunSettingsThroughTheWindow) {
+  std::vector<std::string> Names;
+  for (const auto& E : fs::directory_iterator(fs::path(VX_SOURCE_ROOT) / "examples"))
+    if (fs::exists(E.path() / "input.dat")) Names.push_back(E.path().filename().string());
+  std::sort(Names.begin(), Names.end());
+  ASSERT_GE(Names.size(), 20u);
+  for (const std::string& Name : Names) {
+    SCOPED_TRACE(Name);
+    const std::string In = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / Name / "input.dat");
+    // The root model's kind: the first two lines of its description.
+    const std::string Head = In.substr(0, In.find('\n', In.find('\n') + 1));
+    TIntegrationSettings S;
+    S.Model.Railway = std::regex_search(Head, std::regex("type *= *railvehcl"));
+    S.Model.Linear = std::regex_search(Head, std::regex("eqtype *= *linear"));
+    S.EndTime = 2.5;
+    S.OutputStep = 0.05;
+    S.ConstantStep = 2.5e-4;
+    S.Tolerance = S.Model.Railway ? 1e-7 : 2e-7;
+    S.Method = S.Model.Linear ? MethodRungeKutta4 : S.Model.Railway ? MethodBDF : MethodABM;
+    S.NullSpace = false;
+    S.Jacobian = true;
+    S.BlockJacobian = true;
+    S.BdfMinStep = 1e-10;
+    S.BdfMaxOrder = 4;
+    S.AbmMinStep = 2.5e-9;
+    S.AbmMaxOrder = 9;
+    S.ParkVarStep = false;
+    S.ParkPredict = 2;
+    S.ParkMinStep = 1e-13;
+    S.ParkMaxIter = 5;
+    S.ParkMaxIterConst = 6;
+    S.ParkStartDiscr = 3;
+    std::string Icf = "icf\r\n$ Run configuration of " + Name + "\r\nwith integr;\r\n";
+    for (const std::string& L : IntegrSectionLines(S)) Icf += L + "\r\n";
+    Icf += "with solvers;\r\n";
+    for (const std::string& L : SolversSectionLines(S)) Icf += L + "\r\n";
+    Icf += "with end;\r\n";
+    const fs::path M = SimProgExample(Dir, Name);
+    ASSERT_TRUE(fs::exists(M / "VxTask.so")) << "the model library was not built";
+    std::ofstream(M / "last.icf", std::ios::binary) << Icf;
+    bool Opened = false;
+    std::unique_ptr<TSimulationForm> Form = StartWindow(M, &Opened);
+    ASSERT_TRUE(Opened);
+    EXPECT_EQ(IsRailwayModel, S.Model.Railway);
+    EXPECT_EQ(IntegrationSettings.Model.Linear, S.Model.Linear);
+    EXPECT_EQ(IntegrationSettings.Method, S.Method);
+    EXPECT_EQ(IntegrationSettings.Tolerance, S.Tolerance);
+    CloseProgram(Form);
+    const std::string Kept = ReadAll(M / "last.icf");
+    ASSERT_NE(Kept, "");
+    for (const char* Section : {"integr", "solvers"})
+      EXPECT_EQ(SimRunSection(Kept, Section), SimRunSection(Icf, Section)) << Section << "\n"
+                                                                           << Kept;
+  }
 }
 
 // A project of the pendulum whose level varies the rod length over 0.5 and
