@@ -401,8 +401,9 @@ void ZeroSideGaps(TRailVehicle& V, double Time) {
   }
 }
 
-// The gaps of the two sides of W at the current state (tread contact, rails
-// unloaded) on the geometry of path coordinate X.
+// The gaps of the two sides of W at the current state (tread contact, the
+// rails where the static load holds them) on the geometry of path
+// coordinate X.
 std::array<double, 2> SideGaps(TIntRailWheel& W, TRailVehicle& V, double X, double Speed) {
   std::array<double, 2> Gaps{0, 0};
   TContactGeometry& G = V.Geometry;
@@ -412,8 +413,11 @@ std::array<double, 2> SideGaps(TIntRailWheel& W, TRailVehicle& V, double X, doub
     G.ComputeRailIrregularity(W, *RailTrack, Side);
     G.ComputeSideKinematics(W, Side, Sides[Side - 1], Speed);
     bool Tread = true;
-    if (G.ComputeContactGeometry(W, V, *RailTrack, Side, Tread, false, 0, 0))
-      Gaps[size_t(Side - 1)] = G.VerticalGap;
+    // The rail as the static load holds it, as the gaps' zero was taken.
+    const size_t I = size_t(Side - 1);
+    if (G.ComputeContactGeometry(W, V, *RailTrack, Side, Tread, false, W.RailRoll[I],
+                                 W.RailLateralDisp[I]))
+      Gaps[I] = G.VerticalGap;
   }
   return Gaps;
 }
@@ -850,42 +854,6 @@ void CarryVehicleWeight(TRailVehicle& V) {
   }
 }
 
-// The rails under the static load: the rail head that the side contact
-// moves sideways and rolls under a wheel's load (its balance with the
-// rail's lateral and roll stiffness) moves the contact point on the
-// profiles, and with it the vertical gap, by a micrometre, which the
-// vertical stiffness turns into tens of newtons: the wheels started 0.6 %
-// under their load and the vehicle dropped. The gaps' zero of each side is
-// moved to where the loaded rail stands, until each side's vertical force
-// at the start is its static load (to the side contact's own tolerance). A
-// side whose gap is off by more than 0.1 mm (a wheel that does not stand
-// on its rail) keeps its zero.
-void SettleRailsUnderTheLoad(TRailVehicle& V) {
-  for (int Pass = 0; Pass < 8; ++Pass) {
-    EvaluateKinematics();
-    RailVehicleForces(false);
-    if (RunCode != 0) return;
-    bool Moved = false;
-    for (auto& Wp : V.Wheels.Items()) {
-      TIntRailWheel& W = *Wp;
-      for (int32_t S = 1; S <= 2; ++S) {
-        const double* Rec = W.SideRecord(S);
-        double cZ = RailTrack->StiffnessZ;
-        if (TrackStiffnessValues.Active) {
-          const double Own = S == 1 ? TrackStiffnessValues.LeftZ : TrackStiffnessValues.RightZ;
-          if (Own > 0) cZ = Own;
-        }
-        if (Rec == nullptr || !(W.StaticLoad > 0) || !(cZ > 0)) continue;
-        const double D = (W.StaticLoad - Rec[SideRec::RailFz]) / cZ;
-        if (!std::isfinite(D) || std::fabs(D) > 1e-4 || std::fabs(D) < 1e-13) continue;
-        W.InitialGap[size_t(S - 1)] += D;
-        Moved = true;
-      }
-    }
-    if (!Moved) break;
-  }
-}
-
 }  // namespace
 
 bool RailwayRunStart(bool Quiet) {
@@ -906,6 +874,9 @@ bool RailwayRunStart(bool Quiet) {
   // would otherwise take the springs' pull of that moment for its load), so
   // that it starts without a jolt and settles as a centred one.
   CarryVehicleWeight(V);
+  // The gaps' zero again, now of the rails under the loads just found (the
+  // wheelsets have not moved).
+  ZeroSideGaps(V, 0);
   SettleWheelsets(V);
   WheelRailAnimationOn = true;
   V.Initialize(true);
@@ -989,8 +960,6 @@ bool RailwayRunStart(bool Quiet) {
       Put(W.RightWheelCoords[1], Sign * W.InitialSpin);
     }
   }
-  SettleRailsUnderTheLoad(V);
-  if (RunCode != 0) return false;
   // The linearised contact at the initial state, speeds included.
   V.LinearisedContact = RailContactJacobian;
   if (V.LinearisedContact && !Quiet) UpdateContactMatrices();

@@ -220,13 +220,13 @@ class RailwayModelRuns : public railtest::RailwayRunTest {
   // A copy of model M in a folder of its own (Tag) at speed V0, started Y0
   // off the centre line, on straight track or through the curve (with the
   // frame following the track when SC0); EditConfig may change the
-  // configuration. Runs it for End seconds (step 0.02, error 1e-7, BDF)
+  // configuration. Runs it for End seconds (step 0.02, error 1e-7, Park)
   // and returns the folder, the recording's frames in Frames; a run that
   // stops short (a wheelset off the rail) is a test failure.
   fs::path Run(const TFamilyModel& M, const std::string& Tag, double V0, double Y0, bool Curve,
                bool SC0, double End, std::vector<std::vector<float>>& Frames,
                const std::function<void(std::string&)>& EditConfig = {},
-               const std::string& Method = "method = bdf;", double Tolerance = RunTolerance) {
+               const std::string& Method = "method = park;", double Tolerance = RunTolerance) {
     Frames.clear();
     const fs::path& Built = BuiltFamilyModel(M);
     if (Built.empty()) return {};
@@ -278,7 +278,7 @@ TEST_P(RailwayEnergyFamily, CreatesNoEnergy) {
   std::vector<std::vector<float>> Frames;
   const fs::path Folder =
       Run(FamilyModels[R.Model], RowName(R), R.V0, R.Y0, R.Curve, R.SC0, R.End, Frames, {},
-          R.Matrices ? "method = bdf; jacobian = true; contactjacobian = true;" : "method = bdf;",
+          R.Matrices ? "method = park; jacobian = true; contactjacobian = true;" : "method = park;",
           R.Tolerance());
   ASSERT_FALSE(Frames.empty());
   const railtest::TRailEnergy E = railtest::RecordedRailEnergy(Folder, Folder / "run.xva");
