@@ -160,13 +160,25 @@ void CapParkTolerance(TIntegrationSettings& S) {
 
 namespace {
 
-// Method words: a linear model knows r-k, gear and park; another model bdf,
-// abm, park, newmark and gearnl.
+// Method words: a linear model knows r-k, gear and park, and the implicit
+// methods bdf, abm and gearnl; another model bdf, abm, park, newmark and
+// gearnl.
 std::string MethodWord(const TIntegrationSettings& S) {
   if (S.Model.Linear) {
-    if (S.Method == MethodRungeKutta4) return "r-k";
-    if (S.Method == MethodPark) return "park";
-    return "gear";
+    switch (S.Method) {
+      case MethodRungeKutta4:
+        return "r-k";
+      case MethodPark:
+        return "park";
+      case MethodBDF:
+        return "bdf";
+      case MethodABM:
+        return "abm";
+      case MethodGearNonLinear:
+        return "gearnl";
+      default:
+        return "gear";
+    }
   }
   switch (S.Method) {
     case MethodABM:
@@ -191,9 +203,13 @@ double SectionNumber(const std::string& Value) { return std::fabs(TextToNumber(V
 int32_t MethodOfWord(const std::string& Word, const TModelKindFlags& Kind) {
   const std::string w = LowerText(TrimText(Word));
   if (Kind.Linear) {
+    // The implicit methods run a linear model's prepared equations too.
     if (w == "gear") return MethodGear2;
     if (w == "r-k") return MethodRungeKutta4;
     if (w == "park") return MethodPark;
+    if (w == "bdf") return MethodBDF;
+    if (w == "abm") return MethodABM;
+    if (w == "gearnl") return MethodGearNonLinear;
     return -1;
   }
   if (w == "abm") return MethodABM;
@@ -205,14 +221,14 @@ int32_t MethodOfWord(const std::string& Word, const TModelKindFlags& Kind) {
 }
 
 std::string MethodWordsOf(const TModelKindFlags& Kind) {
-  return Kind.Linear ? "gear, r-k, park" : "bdf, abm, park, gearnl, newmark";
+  return Kind.Linear ? "gear, r-k, park, bdf, abm, gearnl" : "bdf, abm, park, gearnl, newmark";
 }
 
 void BeginIntegrSection(TIntegrationSettings& S) {
   S.EndTime = 10;
   S.OutputStep = 0.02;
   S.Tolerance = 0.001;
-  // A linear model has no method 0 (its section writes Gear 2 for it).
+  // A linear model's own method is Gear 2.
   S.Method = S.Model.Linear ? MethodGear2 : MethodBDF;
   S.NullSpace = true;
   S.Jacobian = false;

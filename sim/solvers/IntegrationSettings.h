@@ -127,8 +127,9 @@ void BeginIntegrSection(TIntegrationSettings& S = IntegrationSettings);
 bool ReadIntegrKey(const std::string& Key, const std::string& Value,
                    TIntegrationSettings& S = IntegrationSettings);
 // The method a word of the section names for a model of kind Kind, -1 for a
-// word that method of that kind does not take (a linear model takes gear,
-// r-k and park; another model bdf, abm, park, newmark and gearnl).
+// word that a model of that kind does not take (a linear model takes gear,
+// r-k, park, bdf, abm and gearnl; another model bdf, abm, park, newmark and
+// gearnl).
 int32_t MethodOfWord(const std::string& Word, const TModelKindFlags& Kind);
 // The words Kind takes, separated by ", ".
 std::string MethodWordsOf(const TModelKindFlags& Kind);

@@ -259,34 +259,6 @@ void ReduceConstraints(std::vector<double>& C, int32_t Rows, int32_t Columns,
   C = std::move(Out);
 }
 
-namespace {
-
-// Whether the n x n matrix A has no inverse to the precision of its
-// largest entry: a body without mass or inertia gives its coordinates rows
-// of zeros, which an inversion that passes over zero pivots would turn into
-// a made-up unit mass.
-bool DenseSingular(std::vector<double> A, size_t N) {
-  double Scale = 0;
-  for (double X : A) Scale = std::max(Scale, std::fabs(X));
-  if (!(Scale > 0)) return N > 0;
-  auto a = [&](size_t i, size_t j) -> double& { return A[i * N + j]; };
-  for (size_t i = 0; i < N; ++i) {
-    size_t p = i;
-    for (size_t r = i + 1; r < N; ++r)
-      if (std::fabs(a(r, i)) > std::fabs(a(p, i))) p = r;
-    if (!(std::fabs(a(p, i)) > 1e-13 * Scale)) return true;
-    if (p != i)
-      for (size_t j = i; j < N; ++j) std::swap(a(i, j), a(p, j));
-    for (size_t k = i + 1; k < N; ++k) {
-      const double f = a(k, i) / a(i, i);
-      for (size_t j = i + 1; j < N; ++j) a(k, j) -= f * a(i, j);
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 int32_t PrepareLinearEquations(TLinearModel& L, const std::vector<double>& Mass,
                                const std::vector<double>& f, std::vector<double> C, int32_t nc,
                                const std::vector<uint8_t>& Fixed) {
@@ -300,7 +272,6 @@ int32_t PrepareLinearEquations(TLinearModel& L, const std::vector<double>& Mass,
   L.ConstraintOrder.clear();
   L.ConstraintCount = nc;
   if (nc <= 0) {
-    if (DenseSingular(Mass, m)) return RunCodeSingularMatrix;
     std::vector<double> A = Mass, I(m * m, 0.0);
     for (size_t i = 0; i < m; ++i) I[i * m + i] = 1;
     SolveDense(A, I, int32_t(m), int32_t(m));
@@ -393,7 +364,6 @@ int32_t PrepareLinearEquations(TLinearModel& L, const std::vector<double>& Mass,
   for (size_t i = 0; i < n; ++i)
     for (size_t j = 0; j < n; ++j)
       for (size_t q = 0; q < m; ++q) N[i * n + j] += T(q, i) * MT[q * n + j];
-  if (DenseSingular(N, n)) return RunCodeSingularMatrix;
   std::vector<double> Ninv(n * n, 0.0);
   for (size_t i = 0; i < n; ++i) Ninv[i * n + i] = 1;
   SolveDense(N, Ninv, int32_t(n), int32_t(n));

@@ -111,7 +111,9 @@ TEST_F(SessionConfigTest, MethodWordsByKindOfModel) {
   } Cases[] = {{true, MethodRungeKutta4, "r-k"},
                {true, MethodGear2, "gear"},
                {true, MethodPark, "park"},
-               {true, MethodBDF, "gear"},
+               {true, MethodBDF, "bdf"},
+               {true, MethodABM, "abm"},
+               {true, MethodGearNonLinear, "gearnl"},
                {false, MethodBDF, "bdf"},
                {false, MethodABM, "abm"},
                {false, MethodPark, "park"},
@@ -125,13 +127,11 @@ TEST_F(SessionConfigTest, MethodWordsByKindOfModel) {
         << C.Linear << " " << C.Method << "\n"
         << T;
     // Read back into the other method, the word gives the method again
-    // (a linear model's 0 is written as gear, so it comes back as 4).
+    // (a linear model's implicit methods too, which were written as gear).
     IntegrationSettings.Method = MethodNewmark + 10;
     std::ofstream(Folder / "a.icf", std::ios::binary) << T;
     ASSERT_TRUE(ReadSessionConfig(Folder / "a.icf"));
-    EXPECT_EQ(IntegrationSettings.Method,
-              C.Linear && C.Method == MethodBDF ? MethodGear2 : C.Method)
-        << C.Word;
+    EXPECT_EQ(IntegrationSettings.Method, C.Method) << C.Word;
   }
 }
 
@@ -354,9 +354,9 @@ TEST_F(SessionConfigTest, MethodWordsOverModelKinds) {
       {"r-k", MethodRungeKutta4, -1},
       {"park", MethodPark, MethodPark},
       {"PARK", MethodPark, MethodPark},
-      {"bdf", -1, MethodBDF},
-      {"abm", -1, MethodABM},
-      {"gearnl", -1, MethodGearNonLinear},
+      {"bdf", MethodBDF, MethodBDF},
+      {"abm", MethodABM, MethodABM},
+      {"gearnl", MethodGearNonLinear, MethodGearNonLinear},
       {"newmark", -1, MethodNewmark},
       {"rk4", -1, -1},
       {"", -1, -1},
@@ -385,9 +385,9 @@ TEST_F(SessionConfigTest, MethodWordsOverModelKinds) {
       ASSERT_EQ(MessageLog->size(), 1u) << JoinedLog();
       const std::string Said = MessageLog->front();
       EXPECT_EQ(Said.find(LoadString(871) + " " + LoadString(347)), 0u) << Said;
-      const std::string Reason =
-          FormatText(LoadString(K.Linear ? 90487 : 90488),
-                     {W.Word, K.Linear ? "gear, r-k, park" : "bdf, abm, park, gearnl, newmark"});
+      const std::string Reason = FormatText(LoadString(K.Linear ? 90487 : 90488),
+                                            {W.Word, K.Linear ? "gear, r-k, park, bdf, abm, gearnl"
+                                                              : "bdf, abm, park, gearnl, newmark"});
       ASSERT_FALSE(LoadString(K.Linear ? 90487 : 90488).empty());
       EXPECT_NE(Said.find(Reason), std::string::npos) << Said;
     }

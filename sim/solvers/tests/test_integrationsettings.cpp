@@ -308,7 +308,7 @@ TEST_F(IntegrationSettingsTest, SectionsRoundTrip) {
   // nothing.
   S.Model.Linear = true;
   S.Method = MethodRungeKutta4;
-  EXPECT_FALSE(ReadIntegrKey("method", "bdf", S));
+  EXPECT_FALSE(ReadIntegrKey("method", "newmark", S));
   EXPECT_EQ(S.Method, MethodRungeKutta4);
   ReadSolversKey("parkhigh", "", S);
   EXPECT_EQ(S.ParkPredict, 0);
