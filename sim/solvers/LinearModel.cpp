@@ -1,7 +1,6 @@
 #include "sim/solvers/LinearModel.h"
 #include "sim/solvers/RunCodes.h"
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 

@@ -4325,7 +4325,9 @@ TEST_F(SimulProgramRunTest, TheContactWindowsScaleAndForceHintByKeysAndMouse) {
     const std::vector<std::string> Said = SimProgBoxes([&] { SimProgKey(Scale, Qt::Key_Return); });
     EXPECT_EQ(W->ForceScale, R.Scale);
     ASSERT_EQ(Said.size(), R.Refused ? 1u : 0u);
-    if (R.Refused) EXPECT_NE(Said[0].find(GetErrorText(1)), std::string::npos) << Said[0];
+    if (R.Refused) {
+      EXPECT_NE(Said[0].find(GetErrorText(1)), std::string::npos) << Said[0];
+    }
     // At 200 kN/m the wheelset's forces are a few pixels long, too short to
     // point at.
     if (W->ForceScale > 5) continue;
