@@ -171,7 +171,7 @@ TEST(CoupledWheelsetRun, RollsOnItsRailsWithTheAxleCoupled) {
   if (BuiltCoupledModel().empty()) GTEST_SKIP() << "the model library was not built";
   for (const char* Method :
        {"method = bdf;", "method = park; jacobian = true; contactjacobian = true;",
-        "method = gear; jacobian = true; contactjacobian = true;",
+        "method = gearnl; jacobian = true; contactjacobian = true;",
         "method = bdf; jacobian = true; contactjacobian = true;"}) {
     SCOPED_TRACE(Method);
     TTempFolder Temp;

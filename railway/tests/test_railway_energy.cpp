@@ -159,9 +159,9 @@ struct TFamilyRow {
   bool Matrices = false;
   // Where along the track the run starts (every six-degree joint's x0), and
   // the method word of the run; the rows of the table's first layout run
-  // with "bdf" and are named without it.
+  // with "park" and are named without it.
   double X0 = 0;
-  const char* Method = "bdf";
+  const char* Method = "park";
   double Tolerance() const { return Matrices ? RunTolerance / 10 : RunTolerance; }
 };
 
@@ -249,13 +249,13 @@ class RailwayModelRuns : public railtest::RailwayRunTest {
   // A copy of model M in a folder of its own (Tag) at speed V0, started Y0
   // off the centre line, on straight track or through the curve (with the
   // frame following the track when SC0); EditConfig may change the
-  // configuration. Runs it for End seconds (step 0.02, error 1e-7, BDF)
+  // configuration. Runs it for End seconds (step 0.02, error 1e-7, Park)
   // and returns the folder, the recording's frames in Frames; a run that
   // stops short (a wheelset off the rail) is a test failure.
   fs::path Run(const TFamilyModel& M, const std::string& Tag, double V0, double Y0, bool Curve,
                bool SC0, double End, std::vector<std::vector<float>>& Frames,
                const std::function<void(std::string&)>& EditConfig = {},
-               const std::string& Method = "method = bdf;", double Tolerance = RunTolerance,
+               const std::string& Method = "method = park;", double Tolerance = RunTolerance,
                double X0 = 0) {
     Frames.clear();
     const fs::path& Built = BuiltFamilyModel(M);
@@ -415,7 +415,11 @@ TEST_F(RailwayModelRuns, ClimbingTheCantCostsKineticEnergy) {
 // coned wheelset. Where the load was taken from the masses of the wheel's
 // own subsystem, the vehicle's wheels started at 5,866 N instead of
 // 35,316 N and both wheelsets dropped 0.67 mm in the first output step, and
-// the boxes' wheelset started pressed for 1,500 kg and rose.
+// the boxes' wheelset started pressed for 1,500 kg and rose; while the gaps'
+// zero was that of rails unmoved by the load, whose head the load pushes
+// sideways and rolls, every side started 0.6 % under its load (5,853 N of
+// 5,886 N, 35,104 N of 35,316 N) and the vehicle dropped. Both to a
+// millionth.
 TEST_F(RailwayModelRuns, WheelsCarryTheWeightRestingOnThemFromTheStart) {
   const std::map<std::string, double> Carried{
       {"cone", 1200},
@@ -444,9 +448,9 @@ TEST_F(RailwayModelRuns, WheelsCarryTheWeightRestingOnThemFromTheStart) {
     const double Side = Carried.at(M.Name) * 9.81 / 2;
     ASSERT_GT(RailVehicle->WheelCount(), 0);
     for (auto& W : RailVehicle->Wheels.Items()) {
-      EXPECT_NEAR(W->StaticLoad, Side, 0.01 * Side) << "wheel " << W->Number;
+      EXPECT_NEAR(W->StaticLoad, Side, 1e-6 * Side) << "wheel " << W->Number;
       for (int32_t S = 1; S <= 2; ++S)
-        EXPECT_NEAR(W->SideRecord(S)[SideRec::RailFz], Side, 0.01 * Side)
+        EXPECT_NEAR(W->SideRecord(S)[SideRec::RailFz], Side, 1e-6 * Side)
             << "wheel " << W->Number << " side " << S;
     }
     RailwayRunEnd();

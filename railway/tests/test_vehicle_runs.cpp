@@ -131,7 +131,7 @@ class VehicleRuns : public railtest::RailwayRunTest {
     if (F.empty()) return R;
     std::ofstream(F / "last.icf") << "icf\nwith integr;\ntout = " << Num(End)
                                   << "; step = " << Num(Step)
-                                  << "; error = 1e-7; method = bdf;\nwith end;\n";
+                                  << "; error = 1e-7; method = park;\nwith end;\n";
     std::error_code Ec;
     fs::remove(F / "run.xva", Ec);
     R.Ok = RunModelBatch(F).Ok();

@@ -21,6 +21,7 @@
 #include "model/GraphicObject.h"
 #include "model/Points.h"
 #include "railway/RWProfile.h"
+#include "railway/RailVehicle.h"
 #include "railway/ui/WheelRailRefresh.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/ui/RadioGroup.h"
@@ -274,7 +275,10 @@ void TRWAnWindow::LayoutScene() {
 }
 
 void TRWAnWindow::DrawScene() {
-  if (!UserObjects) return;
+  // The pictures point into the vehicle's profiles: once the model has let
+  // the vehicle go (a paint still pending while the model closes), there is
+  // nothing to draw.
+  if (!UserObjects || !RailVehicle) return;
   LayoutScene();
   TUserAnimationWindow::DrawScene();
 }

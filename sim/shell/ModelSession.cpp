@@ -171,11 +171,6 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
     else if (Files.Strict)
       notWhole(icf);
   }
-  if (IsRailwayModel) {
-    TIntegrationSettings& S = IntegrationSettings;
-    if (S.Tolerance > 1e-6) S.Tolerance = 1e-6;
-    if (S.Method != MethodPark && S.Method != MethodGearNonLinear) S.Method = MethodPark;
-  }
   if (unreadable) return false;
   if (!Files.Finish.empty()) {
     if (!SessionHooks.LoadFinishConditions) return notAvailable("/E");

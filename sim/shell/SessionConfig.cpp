@@ -26,6 +26,8 @@ namespace {
 constexpr int32_t TextRunConfigurationOf = 111;
 constexpr int32_t TextLineErrorSessionConfig = 347;
 constexpr int32_t TextSectionPassedOver = 90491;
+constexpr int32_t TextMethodNotForLinear = 90487;
+constexpr int32_t TextMethodNotForNonLinear = 90488;
 constexpr int32_t CodeCannotCreateSessionConfig = 48;
 constexpr int32_t CodeCannotWrite = 47;
 
@@ -50,11 +52,17 @@ int32_t NextStatement(TReadUtilRec& Rec, std::string& S) {
   return code;
 }
 
-// The line error of this file: text 347 and the statement; reading ends.
+// Why the statement of the next line error is refused, when a reader knows
+// more than that the value is bad.
+std::string LineErrorReason;
+
+// The line error of this file: text 347 and the statement (with the
+// reason, when one was given); reading ends.
 int32_t LineError(TReadUtilRec& Rec) {
-  LoggedMessageDlg(
-      AtReadPlace(LoadString(TextLineErrorSessionConfig) + CutQuotedText(Rec.LastStatement)),
-      mtError, TMsgDlgButtons{mbOK});
+  std::string Text = LoadString(TextLineErrorSessionConfig) + CutQuotedText(Rec.LastStatement);
+  if (!LineErrorReason.empty()) Text += " — " + LineErrorReason;
+  LineErrorReason.clear();
+  LoggedMessageDlg(AtReadPlace(Text), mtError, TMsgDlgButtons{mbOK});
   Rec.ErrorFlag = 1;
   return 0;
 }
@@ -258,6 +266,14 @@ int32_t ReadSessionIntegr(TReadUtilRec& Rec) {
     if (Key == "contactjacobian") {
       if (S.Model.Railway) RailContactJacobian = IsTrue(Value);
       return true;
+    }
+    // A method this kind of model cannot take is refused with the words it
+    // takes, never run as another method.
+    if (Key == "method" && MethodOfWord(Value, S.Model) < 0) {
+      LineErrorReason = FormatText(
+          LoadString(S.Model.Linear ? TextMethodNotForLinear : TextMethodNotForNonLinear),
+          {TrimText(Value), MethodWordsOf(S.Model)});
+      return false;
     }
     return ReadIntegrKey(Key, Value, S);
   });

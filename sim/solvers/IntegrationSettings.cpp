@@ -137,6 +137,11 @@ void SetOpenDefaults(const TModelKindFlags& Kind, TIntegrationSettings& S) {
     S.ConstantStep = 0.0005;
     // BDF of a linear model goes no higher than order 3.
     S.BdfMaxOrder = 3;
+  } else if (Kind.Railway) {
+    // The wheels' contact with the rails is stiff: Park at a tolerance
+    // under its cap for a vehicle, until the run configuration names others.
+    S.Method = MethodPark;
+    S.Tolerance = 1e-6;
   } else if (Kind.HasContact) {
     S.Method = MethodPark;
     S.Tolerance = 1e-5;
@@ -155,13 +160,25 @@ void CapParkTolerance(TIntegrationSettings& S) {
 
 namespace {
 
-// Method words: a linear model knows r-k, gear and park; another model bdf,
-// abm, park, newmark and gearnl.
+// Method words: a linear model knows r-k, gear and park, and the implicit
+// methods bdf, abm and gearnl; another model bdf, abm, park, newmark and
+// gearnl.
 std::string MethodWord(const TIntegrationSettings& S) {
   if (S.Model.Linear) {
-    if (S.Method == MethodRungeKutta4) return "r-k";
-    if (S.Method == MethodPark) return "park";
-    return "gear";
+    switch (S.Method) {
+      case MethodRungeKutta4:
+        return "r-k";
+      case MethodPark:
+        return "park";
+      case MethodBDF:
+        return "bdf";
+      case MethodABM:
+        return "abm";
+      case MethodGearNonLinear:
+        return "gearnl";
+      default:
+        return "gear";
+    }
   }
   switch (S.Method) {
     case MethodABM:
@@ -177,12 +194,22 @@ std::string MethodWord(const TIntegrationSettings& S) {
   }
 }
 
+// A number of a section: the absolute value; no number gives NaN (reported
+// by the setter).
+double SectionNumber(const std::string& Value) { return std::fabs(TextToNumber(Value)); }
+
+}  // namespace
+
 int32_t MethodOfWord(const std::string& Word, const TModelKindFlags& Kind) {
   const std::string w = LowerText(TrimText(Word));
   if (Kind.Linear) {
+    // The implicit methods run a linear model's prepared equations too.
     if (w == "gear") return MethodGear2;
     if (w == "r-k") return MethodRungeKutta4;
     if (w == "park") return MethodPark;
+    if (w == "bdf") return MethodBDF;
+    if (w == "abm") return MethodABM;
+    if (w == "gearnl") return MethodGearNonLinear;
     return -1;
   }
   if (w == "abm") return MethodABM;
@@ -193,17 +220,16 @@ int32_t MethodOfWord(const std::string& Word, const TModelKindFlags& Kind) {
   return -1;
 }
 
-// A number of a section: the absolute value; no number gives NaN (reported
-// by the setter).
-double SectionNumber(const std::string& Value) { return std::fabs(TextToNumber(Value)); }
-
-}  // namespace
+std::string MethodWordsOf(const TModelKindFlags& Kind) {
+  return Kind.Linear ? "gear, r-k, park, bdf, abm, gearnl" : "bdf, abm, park, gearnl, newmark";
+}
 
 void BeginIntegrSection(TIntegrationSettings& S) {
   S.EndTime = 10;
   S.OutputStep = 0.02;
   S.Tolerance = 0.001;
-  S.Method = MethodBDF;
+  // A linear model's own method is Gear 2.
+  S.Method = S.Model.Linear ? MethodGear2 : MethodBDF;
   S.NullSpace = true;
   S.Jacobian = false;
   S.BlockJacobian = false;
@@ -220,7 +246,8 @@ bool ReadIntegrKey(const std::string& Key, const std::string& Value, TIntegratio
     SetIntegrationValue(TIntegrationValue::Tolerance, SectionNumber(Value), Value, S);
   } else if (Key == "method") {
     const int32_t m = MethodOfWord(Value, S.Model);
-    if (m >= 0) S.Method = m;
+    if (m < 0) return false;
+    S.Method = m;
   } else if (Key == "inverse") {
     // "inverse = true" stands for the direct method.
     S.NullSpace = !IsTrue(Value);

@@ -122,9 +122,17 @@ void CapParkTolerance(TIntegrationSettings& S = IntegrationSettings);
 void BeginIntegrSection(TIntegrationSettings& S = IntegrationSettings);
 // One statement key=value of the section (key without blanks, lower case;
 // value trimmed). False for a key that is not one of the settings' keys
-// (the caller handles "lastparfile" and "contactjacobian").
+// (the caller handles "lastparfile" and "contactjacobian") and for a method
+// word the model's kind does not take (the method stays).
 bool ReadIntegrKey(const std::string& Key, const std::string& Value,
                    TIntegrationSettings& S = IntegrationSettings);
+// The method a word of the section names for a model of kind Kind, -1 for a
+// word that a model of that kind does not take (a linear model takes gear,
+// r-k, park, bdf, abm and gearnl; another model bdf, abm, park, newmark and
+// gearnl).
+int32_t MethodOfWord(const std::string& Word, const TModelKindFlags& Kind);
+// The words Kind takes, separated by ", ".
+std::string MethodWordsOf(const TModelKindFlags& Kind);
 // The end of the section: an output step larger than the end time becomes
 // the end time / 100.
 void EndIntegrSection(TIntegrationSettings& S = IntegrationSettings);

@@ -111,7 +111,9 @@ TEST_F(SessionConfigTest, MethodWordsByKindOfModel) {
   } Cases[] = {{true, MethodRungeKutta4, "r-k"},
                {true, MethodGear2, "gear"},
                {true, MethodPark, "park"},
-               {true, MethodBDF, "gear"},
+               {true, MethodBDF, "bdf"},
+               {true, MethodABM, "abm"},
+               {true, MethodGearNonLinear, "gearnl"},
                {false, MethodBDF, "bdf"},
                {false, MethodABM, "abm"},
                {false, MethodPark, "park"},
@@ -125,13 +127,11 @@ TEST_F(SessionConfigTest, MethodWordsByKindOfModel) {
         << C.Linear << " " << C.Method << "\n"
         << T;
     // Read back into the other method, the word gives the method again
-    // (a linear model's 0 is written as gear, so it comes back as 4).
+    // (a linear model's implicit methods too, which were written as gear).
     IntegrationSettings.Method = MethodNewmark + 10;
     std::ofstream(Folder / "a.icf", std::ios::binary) << T;
     ASSERT_TRUE(ReadSessionConfig(Folder / "a.icf"));
-    EXPECT_EQ(IntegrationSettings.Method,
-              C.Linear && C.Method == MethodBDF ? MethodGear2 : C.Method)
-        << C.Word;
+    EXPECT_EQ(IntegrationSettings.Method, C.Method) << C.Word;
   }
 }
 
@@ -230,9 +230,6 @@ TEST_F(SessionConfigTest, ReaderRules) {
        [](const TIntegrationSettings& S) { EXPECT_EQ(S.Method, MethodPark); }, false},
       {"park for a linear model", true, "with integr; method=park;\r\n", true, nullptr,
        [](const TIntegrationSettings& S) { EXPECT_EQ(S.Method, MethodPark); }, false},
-      {"bdf for a linear model", true, "with integr; method=bdf;\r\n", true,
-       [](TIntegrationSettings& S) { S.Method = MethodGear2; },
-       [](const TIntegrationSettings& S) { EXPECT_EQ(S.Method, MethodBDF); }, false},
       {"unknown key ends the reading, earlier values stay", false,
        "with integr; tout=3; step=0.1;\r\n  bogus=1; error=0.5;\r\nwith solvers; "
        "bdfmaxorder=3;\r\n",
@@ -336,6 +333,73 @@ TEST_F(SessionConfigTest, ReaderRules) {
   EXPECT_TRUE(ReadSessionConfig(Folder / "empty.icf"));
   EXPECT_EQ(Closed, 0);
   EXPECT_EQ(IntegrationSettings.EndTime, 7);
+}
+
+// Every method word over every kind of model: a word the kind takes sets
+// its method, whatever method was set before; another word is refused with
+// one error that names it and the words the kind takes, and the reading
+// ends there (the end time after it is not read). A linear model's section
+// without a method word keeps Gear 2, its own method; a railway vehicle is a
+// non-linear model that takes every non-linear method word.
+TEST_F(SessionConfigTest, MethodWordsOverModelKinds) {
+  struct TKind {
+    const char* Name;
+    bool Linear, Railway;
+  };
+  const TKind Kinds[] = {
+      {"non-linear", false, false}, {"linear", true, false}, {"railway", false, true}};
+  struct TWord {
+    const char* Word;
+    int32_t Linear, NonLinear;  // the method set, -1 refused
+  };
+  const TWord Words[] = {
+      {"gear", MethodGear2, -1},
+      {"r-k", MethodRungeKutta4, -1},
+      {"park", MethodPark, MethodPark},
+      {"PARK", MethodPark, MethodPark},
+      {"bdf", MethodBDF, MethodBDF},
+      {"abm", MethodABM, MethodABM},
+      {"gearnl", MethodGearNonLinear, MethodGearNonLinear},
+      {"newmark", -1, MethodNewmark},
+      {"rk4", -1, -1},
+      {"", -1, -1},
+  };
+  const TIntegrationSettings Start = IntegrationSettings;
+  for (const TKind& K : Kinds)
+    for (const TWord& W : Words) {
+      SCOPED_TRACE(std::string(K.Name) + " model, method=" + W.Word);
+      IntegrationSettings = Start;
+      IntegrationSettings.Model.Linear = K.Linear;
+      IntegrationSettings.Model.Railway = K.Railway;
+      IntegrationSettings.Method = MethodNewmark;
+      MessageLog->clear();
+      const int32_t Expected = K.Linear ? W.Linear : W.NonLinear;
+      const bool Read1 =
+          Read(std::string("with integr; method=") + W.Word + ";\r\n  tout=3;\r\nwith end;\r\n");
+      if (Expected >= 0) {
+        EXPECT_TRUE(Read1) << JoinedLog();
+        EXPECT_EQ(IntegrationSettings.Method, Expected);
+        EXPECT_EQ(IntegrationSettings.EndTime, 3);
+        EXPECT_TRUE(MessageLog->empty()) << JoinedLog();
+        continue;
+      }
+      EXPECT_FALSE(Read1);
+      EXPECT_EQ(IntegrationSettings.EndTime, 10);
+      ASSERT_EQ(MessageLog->size(), 1u) << JoinedLog();
+      const std::string Said = MessageLog->front();
+      EXPECT_EQ(Said.find(LoadString(871) + " " + LoadString(347)), 0u) << Said;
+      const std::string Reason = FormatText(LoadString(K.Linear ? 90487 : 90488),
+                                            {W.Word, K.Linear ? "gear, r-k, park, bdf, abm, gearnl"
+                                                              : "bdf, abm, park, gearnl, newmark"});
+      ASSERT_FALSE(LoadString(K.Linear ? 90487 : 90488).empty());
+      EXPECT_NE(Said.find(Reason), std::string::npos) << Said;
+    }
+  // A linear model's section without a method word: Gear 2.
+  IntegrationSettings = Start;
+  IntegrationSettings.Model.Linear = true;
+  IntegrationSettings.Method = MethodRungeKutta4;
+  EXPECT_TRUE(Read("with integr; tout=3;\r\nwith end;\r\n"));
+  EXPECT_EQ(IntegrationSettings.Method, MethodGear2);
 }
 
 // Window sections: passed over with one line before their hook exists,

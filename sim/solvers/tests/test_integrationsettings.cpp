@@ -171,6 +171,7 @@ TEST_F(IntegrationSettingsTest, DefaultsAtModelOpen) {
       {{false, false, true}, MethodPark, 1e-5, 5},
       {{true, false, false}, MethodGear2, 0.001, 3},
       {{true, false, true}, MethodGear2, 0.001, 3},  // linear wins over contact
+      {{false, true, false}, MethodPark, 1e-6, 5},   // a railway vehicle
   };
   for (const Case& c : cases) {
     TIntegrationSettings S;
@@ -303,10 +304,11 @@ TEST_F(IntegrationSettingsTest, SectionsRoundTrip) {
   ReadIntegrKey("step", "5", S);
   EndIntegrSection(S);
   EXPECT_DOUBLE_EQ(S.OutputStep, 0.02);
-  // A method word the model's kind does not list changes nothing.
+  // A method word the model's kind does not list is refused and changes
+  // nothing.
   S.Model.Linear = true;
   S.Method = MethodRungeKutta4;
-  ReadIntegrKey("method", "bdf", S);
+  EXPECT_FALSE(ReadIntegrKey("method", "newmark", S));
   EXPECT_EQ(S.Method, MethodRungeKutta4);
   ReadSolversKey("parkhigh", "", S);
   EXPECT_EQ(S.ParkPredict, 0);

@@ -4403,6 +4403,139 @@ TEST_F(SimulProgramRunTest, TheRailwayWindowsTakeTheirKeys) {
   CloseProgram(Form);
 }
 
+// The scale field and the force hint of the contact window of
+// examples/wheelset_curve after a run from the main window, in one table of
+// what a user does: each scale typed with real keys and Enter (0.5 and -0.5
+// give 1, -200 gives 200, a text that is no number is refused once with
+// error 1 and the scale stays), and after each the mouse moved over a red
+// force arrow of the picture, whose hint in the status bar is the arrow's
+// text, " --> ", its force in kN with two decimals and " kN", and over empty
+// space, which clears it (at the scales that draw the wheelset's forces
+// long enough to point at: 1 and 5 kN/m).
+TEST_F(SimulProgramRunTest, TheContactWindowsScaleAndForceHintByKeysAndMouse) {
+  const fs::path Model = SimProgExample(Dir, "wheelset_curve");
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  bool Opened = false;
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, &Opened, QSize(1024, 760));
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(Opened);
+  QWidget* Button = SimProgToolButton(F, "tbtnContactAnimation");
+  ASSERT_NE(Button, nullptr);
+  SimProgClick(Button, Button->rect().center());
+  SimProgPump();
+  TRWAnWindow* W = WheelRailWindow;
+  ASSERT_NE(W, nullptr);
+  if (W->PaintBox == nullptr || !W->PaintBox->context())
+    GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  SimProgClick(W->chkAnimation, QPoint(6, W->chkAnimation->height() / 2));
+  ASSERT_TRUE(W->chkAnimation->isChecked());
+  int Outputs = 0;
+  TRunObserver O;
+  O.Output = [&](double) { ++Outputs; };
+  const int32_t Id = AddRunObserver(O);
+  IntegrationSettings.EndTime = 0.2;
+  IntegrationSettings.OutputStep = 0.1;
+  F.Item("miSymulation")->trigger();
+  ASSERT_NE(IntegrationForm, nullptr);
+  QTimer Leave;
+  QObject::connect(&Leave, &QTimer::timeout, [&] {
+    if (PauseForm != nullptr && PauseForm->isVisible()) PauseForm->btnInterrupt->click();
+  });
+  Leave.start(10);
+  SimProgAnswerModals(
+      [&] {
+        QCoreApplication::postEvent(&F, new TRunRequestEvent(RunRequest::FullRun));
+        EXPECT_TRUE(SimProgPumpUntil([&] { return Outputs > 0 && !RunState.Running; }, 60000));
+      },
+      [&](QWidget* M) {
+        if (qobject_cast<QMessageBox*>(M) != nullptr)
+          SimProgDismiss(M);
+        else
+          Refuse(M);
+      });
+  Leave.stop();
+  RemoveRunObserver(Id);
+  EXPECT_EQ(F.LastRunCode, 0);
+
+  QAbstractSpinBox* Scale = W->seScale;
+  const struct {
+    const char* Typed;
+    double Scale;
+    bool Refused;
+  } Rows[] = {{"0.5", 1, false},
+              {"-0.5", 1, false},
+              {"-200", 200, false},
+              {"abc", 200, true},
+              {"5", 5, false}};
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Typed);
+    Scale->setFocus();
+    Scale->selectAll();
+    for (const QChar C : QString(R.Typed)) SimProgKey(Scale, C.toUpper().unicode(), QString(C));
+    const std::vector<std::string> Said = SimProgBoxes([&] { SimProgKey(Scale, Qt::Key_Return); });
+    EXPECT_EQ(W->ForceScale, R.Scale);
+    ASSERT_EQ(Said.size(), R.Refused ? 1u : 0u);
+    if (R.Refused) {
+      EXPECT_NE(Said[0].find(GetErrorText(1)), std::string::npos) << Said[0];
+    }
+    // At 200 kN/m the wheelset's forces are a few pixels long, too short to
+    // point at.
+    if (W->ForceScale > 5) continue;
+    // The picture at this scale: a red pixel of an arrow, and a dark place
+    // far from every drawn pixel.
+    const QImage Img = W->Grab();
+    ASSERT_FALSE(Img.isNull());
+    const auto Red = [&](int X, int Y) {
+      const QRgb C = Img.pixel(X, Y);
+      return qRed(C) > 150 && qGreen(C) < 80 && qBlue(C) < 80;
+    };
+    QPoint Arrow(-1, -1), Empty(-1, -1);
+    int Best = 0;
+    for (int Y = 1; Y + 1 < Img.height(); ++Y)
+      for (int X = 1; X + 1 < Img.width(); ++X) {
+        if (!Red(X, Y)) continue;
+        // The pixel with the most red around it lies inside an arrow.
+        int N = 0;
+        for (int DY = -1; DY <= 1; ++DY)
+          for (int DX = -1; DX <= 1; ++DX) N += Red(X + DX, Y + DY);
+        if (N > Best) {
+          Best = N;
+          Arrow = {X, Y};
+        }
+      }
+    ASSERT_GE(Arrow.x(), 0) << "no arrow drawn";
+    for (int Y = 10; Y < Img.height() && Empty.x() < 0; Y += 10)
+      for (int X = 10; X < Img.width() && Empty.x() < 0; X += 10) {
+        bool Dark = true;
+        for (int DY = -15; DY <= 15 && Dark; ++DY)
+          for (int DX = -15; DX <= 15 && Dark; ++DX)
+            Dark = qGray(Img.pixel(std::clamp(X + DX, 0, Img.width() - 1),
+                                   std::clamp(Y + DY, 0, Img.height() - 1))) < 30;
+        if (Dark) Empty = {X, Y};
+      }
+    ASSERT_GE(Empty.x(), 0);
+    const auto MoveTo = [&](QPoint P) {
+      QMouseEvent E(QEvent::MouseMove, QPointF(P), W->PaintBox->mapToGlobal(QPointF(P)),
+                    Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(W->PaintBox, &E);
+      return W->StatusBar->currentMessage().toStdString();
+    };
+    const std::string Hint = MoveTo(Arrow);
+    // The hint is that of one of the window's arrows, with its force.
+    bool Known = false;
+    for (size_t I = 0; I < W->Scene.Arrows.size(); ++I) {
+      const auto& V = W->Scene.Arrows[I].Vector;
+      const double Kn = std::sqrt(V[0] * V[0] + V[1] * V[1] + V[2] * V[2]) / 1000;
+      char Buf[64];
+      std::snprintf(Buf, sizeof Buf, "%.2f", Kn);
+      if (Hint == LoadString(10135 + int32_t(I % 5)) + " --> " + Buf + " kN") Known = true;
+    }
+    EXPECT_TRUE(Known) << Hint;
+    EXPECT_EQ(MoveTo(Empty), "");
+  }
+  CloseProgram(Form);
+}
+
 // The contact-patch window of examples/wheelset_curve as a user works it
 // from the main window: its command opens one window and brings it to the
 // front when given again; Space on the wheel's item of the check list hides

@@ -25,6 +25,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,8 @@
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/tests/ScreenShots.h"
+#include "graphics3d/animation/ui/IntAnimationWindow.h"
+#include "graphics3d/view/ViewGeometry.h"
 #include "graphs/plot/GraphCurve.h"
 #include "graphs/plot/ui/VXFilterGraphs.h"
 #include "model/PathCoordinate.h"
@@ -45,8 +49,12 @@
 #include "multivariant/tests/PendulumProject.h"
 #include "multivariant/ui/ProjectWindow.h"
 #include "platform/tests/support/FileText.h"
+#include "railway/RailVehicle.h"
+#include "railway/RailwayRun.h"
 #include "sim/analysis/tests/LinearTestModels.h"
 #include "sim/binding/RunObservers.h"
+#include "sim/binding/SimBodies.h"
+#include "sim/binding/SimSubsystem.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/shell/RecentList.h"
 #include "sim/shell/SimulatorOptions.h"
@@ -197,6 +205,223 @@ TEST_F(SimulProgramStudiesTest, ARailwayRunGivesItsRecordingAndGraphTheVehiclesS
   if (!I.isNull()) SimProgClick(I->btnExitIntegration, I->btnExitIntegration->rect().center());
   SimProgPump();
   CloseProgram(Form);
+}
+
+namespace {
+
+// A copy of examples/Name with its library under Dir/Models: an example
+// with sub-model folders (the two-axle vehicle's wheelset) is built with
+// them beside its description; another as the program's tests share it.
+fs::path SimExampleWithFolders(const fs::path& Dir, const std::string& Name) {
+  const fs::path Src = fs::path(VX_SOURCE_ROOT) / "examples" / Name;
+  bool Folders = false;
+  for (const auto& E : fs::directory_iterator(Src)) Folders = Folders || E.is_directory();
+  if (!Folders) return SimProgExample(Dir, Name);
+  const fs::path& Built =
+      SharedModelFolder("example with its folders\n" + Name, Name, [&](const fs::path& D) {
+        fs::copy(Src, D, fs::copy_options::recursive);
+        return GenerateModelLibrary(D, ReadAll(Src / "input.dat"));
+      });
+  const fs::path Model = Dir / "Models" / Name;
+  fs::remove_all(Model);
+  fs::create_directories(Model.parent_path());
+  fs::copy(Built, Model, fs::copy_options::recursive);
+  return Model;
+}
+
+// The lines of the section "with <Name>;" of a run configuration text, up
+// to the next "with" line; the lines of the identifier file and of the
+// wheel-rail contact Jacobians are not the settings' own and are left out.
+std::vector<std::string> SimRunSection(const std::string& Text, const std::string& Name) {
+  std::vector<std::string> Lines;
+  std::istringstream In(Text);
+  std::string L;
+  bool Inside = false;
+  while (std::getline(In, L)) {
+    if (!L.empty() && L.back() == '\r') L.pop_back();
+    const size_t First = L.find_first_not_of(' ');
+    const std::string T = First == std::string::npos ? "" : L.substr(First);
+    if (T.rfind("with ", 0) == 0) {
+      Inside = T == "with " + Name + ";";
+      continue;
+    }
+    if (Inside && T.rfind("lastparfile", 0) != 0 && T.rfind("contactjacobian", 0) != 0)
+      Lines.push_back(L);
+  }
+  return Lines;
+}
+
+}  // namespace
+
+// Every example opened in the main window from its folder and closed again
+// keeps every value of its run configuration's sections "with integr;" and
+// "with solvers;" as the file gave them: the method and tolerance of a
+// railway vehicle (BDF at 1e-7, where Park at 1e-6 was put in their place)
+// as those of any other model, each with a method word of its kind that is
+// not its default, and every solver value off its default.
+TEST_F(SimulProgramStudiesTest, EveryExampleKeepsItsRunSettingsThroughTheWindow) {
+  std::vector<std::string> Names;
+  for (const auto& E : fs::directory_iterator(fs::path(VX_SOURCE_ROOT) / "examples"))
+    if (fs::exists(E.path() / "input.dat")) Names.push_back(E.path().filename().string());
+  std::sort(Names.begin(), Names.end());
+  ASSERT_GE(Names.size(), 20u);
+  for (const std::string& Name : Names) {
+    SCOPED_TRACE(Name);
+    const std::string In = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / Name / "input.dat");
+    // The root model's kind: the first two lines of its description.
+    const std::string Head = In.substr(0, In.find('\n', In.find('\n') + 1));
+    TIntegrationSettings S;
+    S.Model.Railway = std::regex_search(Head, std::regex("type *= *railvehcl"));
+    S.Model.Linear = std::regex_search(Head, std::regex("eqtype *= *linear"));
+    S.EndTime = 2.5;
+    S.OutputStep = 0.05;
+    S.ConstantStep = 2.5e-4;
+    S.Tolerance = S.Model.Railway ? 1e-7 : 2e-7;
+    S.Method = S.Model.Linear ? MethodRungeKutta4 : S.Model.Railway ? MethodBDF : MethodABM;
+    S.NullSpace = false;
+    S.Jacobian = true;
+    S.BlockJacobian = true;
+    S.BdfMinStep = 1e-10;
+    S.BdfMaxOrder = 4;
+    S.AbmMinStep = 2.5e-9;
+    S.AbmMaxOrder = 9;
+    S.ParkVarStep = false;
+    S.ParkPredict = 2;
+    S.ParkMinStep = 1e-13;
+    S.ParkMaxIter = 5;
+    S.ParkMaxIterConst = 6;
+    S.ParkStartDiscr = 3;
+    std::string Icf = "icf\r\n$ Run configuration of " + Name + "\r\nwith integr;\r\n";
+    for (const std::string& L : IntegrSectionLines(S)) Icf += L + "\r\n";
+    Icf += "with solvers;\r\n";
+    for (const std::string& L : SolversSectionLines(S)) Icf += L + "\r\n";
+    Icf += "with end;\r\n";
+    const fs::path M = SimExampleWithFolders(Dir, Name);
+    ASSERT_TRUE(fs::exists(M / "VxTask.so")) << "the model library was not built";
+    std::ofstream(M / "last.icf", std::ios::binary) << Icf;
+    bool Opened = false;
+    std::unique_ptr<TSimulationForm> Form = StartWindow(M, &Opened);
+    ASSERT_TRUE(Opened);
+    EXPECT_EQ(IsRailwayModel, S.Model.Railway);
+    EXPECT_EQ(IntegrationSettings.Model.Linear, S.Model.Linear);
+    EXPECT_EQ(IntegrationSettings.Method, S.Method);
+    EXPECT_EQ(IntegrationSettings.Tolerance, S.Tolerance);
+    CloseProgram(Form);
+    const std::string Kept = ReadAll(M / "last.icf");
+    ASSERT_NE(Kept, "");
+    for (const char* Section : {"integr", "solvers"})
+      EXPECT_EQ(SimRunSection(Kept, Section), SimRunSection(Icf, Section)) << Section << "\n"
+                                                                           << Kept;
+  }
+}
+
+// Every railway example opened in the main window runs the time its run
+// configuration gives without a failure code (wheelset_curve derailed at
+// 54 s of the minute it was run), and its animation window, which the run
+// configuration opens, follows the vehicle and keeps every body and the
+// rails under every wheel inside its picture at every output point from the
+// start to the end (wheelset_curve opened zoomed into one wheel, and both
+// examples' views stayed where the vehicle started). The outputs come every
+// 0.5 s, the run's end time is the file's.
+TEST_F(SimulProgramStudiesTest, EveryRailwayExampleRunsItsTimeWithTheVehicleInView) {
+  std::vector<std::string> Names;
+  for (const auto& E : fs::directory_iterator(fs::path(VX_SOURCE_ROOT) / "examples"))
+    if (std::regex_search(ReadAll(E.path() / "input.dat").substr(0, 200),
+                          std::regex("type *= *railvehcl")))
+      Names.push_back(E.path().filename().string());
+  std::sort(Names.begin(), Names.end());
+  ASSERT_GE(Names.size(), 2u);
+  for (const std::string& Name : Names) {
+    SCOPED_TRACE(Name);
+    const fs::path M = SimExampleWithFolders(Dir, Name);
+    ASSERT_TRUE(fs::exists(M / "VxTask.so")) << "the model library was not built";
+    bool Opened = false;
+    std::unique_ptr<TSimulationForm> Form = StartWindow(M, &Opened, QSize(1024, 760));
+    TSimulationForm& F = *Form;
+    ASSERT_TRUE(Opened);
+    ASSERT_TRUE(IsRailwayModel);
+    ASSERT_EQ(IntAnimationWindows().size(), 1u);
+    TIntAnimationWindow* W = IntAnimationWindows()[0];
+    ASSERT_GT(W->ObservedBody, 0) << "the view does not follow the vehicle";
+    const double End = IntegrationSettings.EndTime;
+    EXPECT_GE(End, 20);
+    IntegrationSettings.OutputStep = 0.5;
+    // Where a point of the model lies in the window's picture: -1..1 across
+    // its width and height.
+    auto InView = [&](const TVector3& P, const TVector3& Origin, double& X, double& Y) {
+      const TObjectView& V = *W->View;
+      const TVector3 D = VecDiff(P, Origin);
+      const TVector3 S = MatVecMul(SceneFrameMatrix(), VecScaled(D, 1 / V.CharacteristicSize));
+      const TVector3 R = MatTVecMul(V.CameraRotation, S);
+      const TVector3 C = VecDiff(R, V.Target);
+      X = C.x / V.OrthoHalfWidth;
+      Y = C.y / V.OrthoHalfHeight;
+    };
+    double Last = -1, Worst = 0;
+    std::string WorstAt;
+    TRunObserver O;
+    O.Output = [&](double t) {
+      Last = t;
+      TSimSubsystem* S = SimSubsystems[size_t(W->ObservedSubsystem)].get();
+      const TVec3& Q = S->Bodies[size_t(W->ObservedBody)]->Position();
+      const TVector3 Origin{Q[0], Q[1], Q[2]};
+      std::vector<std::pair<std::string, TVector3>> Points;
+      for (int32_t s = 1; s <= SubsystemCount; ++s)
+        for (size_t b = 1; b < SimSubsystems[size_t(s)]->Bodies.size(); ++b) {
+          const TVec3& P = SimSubsystems[size_t(s)]->Bodies[b]->Position();
+          Points.push_back(
+              {"body " + std::to_string(s) + "." + std::to_string(b), TVector3{P[0], P[1], P[2]}});
+        }
+      // The rail under each wheel: a wheel radius below the axle, half
+      // the base to either side.
+      for (auto& Wh : RailVehicle->Wheels.Items()) {
+        const TVec3& P =
+            SimSubsystems[size_t(Wh->Subsystem)]->Bodies[size_t(Wh->FrameBody)]->Position();
+        for (double Side : {-1.0, 1.0})
+          Points.push_back({"rail under wheel " + std::to_string(Wh->Number),
+                            TVector3{P[0], P[1] + Side * Wh->HalfBase, P[2] - Wh->WheelRadius}});
+      }
+      for (const auto& [What, P] : Points) {
+        double X = 0, Y = 0;
+        InView(P, Origin, X, Y);
+        const double Out = std::max(std::fabs(X), std::fabs(Y));
+        if (Out > Worst) {
+          Worst = Out;
+          WorstAt = What + " at t = " + std::to_string(t);
+        }
+      }
+    };
+    const int32_t Id = AddRunObserver(O);
+    F.Item("miSymulation")->trigger();
+    ASSERT_NE(IntegrationForm, nullptr);
+    QTimer Leave;
+    QObject::connect(&Leave, &QTimer::timeout, [] {
+      if (PauseForm != nullptr && PauseForm->isVisible()) PauseForm->btnInterrupt->click();
+    });
+    Leave.start(10);
+    SimProgAnswerModals(
+        [&] {
+          QCoreApplication::postEvent(&F, new TRunRequestEvent(RunRequest::FullRun));
+          EXPECT_TRUE(SimProgPumpUntil([&] { return Last > 0 && !RunState.Running; }, 300000));
+        },
+        [&](QWidget* B) {
+          const QString EndOfTime = QString::fromStdString(GetErrorText(22));
+          if (auto* Box = qobject_cast<QMessageBox*>(B); Box != nullptr && Box->text() == EndOfTime)
+            SimProgDismiss(B);
+          else
+            Refuse(B);
+        });
+    Leave.stop();
+    RemoveRunObserver(Id);
+    EXPECT_TRUE(F.LastRunCode == 0 || F.LastRunCode == 22) << F.LastRunCode;
+    // The last output point is the end time's (its time as the step that
+    // passed it left it).
+    EXPECT_NEAR(Last, End, 0.01);
+    // Inside the picture with a margin of a tenth of its half size.
+    EXPECT_LT(Worst, 0.9) << WorstAt;
+    RecordProperty(Name + "_farthest", std::to_string(Worst));
+    CloseProgram(Form);
+  }
 }
 
 // A project of the pendulum whose level varies the rod length over 0.5 and
