@@ -26,12 +26,14 @@ void TSimBasicElement::AttachModelElement(TBasicElement* AModelElement) {
 namespace {
 
 // Body number and subsystem of a model body: Base0 is body 0 of the
-// element's own subsystem.
+// element's own subsystem. A body of an included sub-model is numbered in
+// the list of the object whose file holds it, as the simulation subsystem
+// numbers its bodies, not in its sub-model's own list.
 void BodyOf(const TBody* B, int32_t Own, int32_t& Number, int32_t& Subsys) {
   Number = 0;
   Subsys = Own;
   if (B == nullptr || B == Base0) return;
-  TVXSimpleObject* M = B->Model();
+  auto* M = dynamic_cast<TVXSimpleObject*>(TBasicElement::GetModelObject(const_cast<TBody*>(B)));
   if (M == nullptr) return;
   Number = M->BodyNumber(B);
   Subsys = M->SimIndex > 0 ? M->SimIndex : Own;
