@@ -79,72 +79,6 @@ std::string ToChars(double v, A... a) {
   return ec == std::errc() ? std::string(buf, end) : std::string();
 }
 
-}  // namespace
-
-bool IsValidUtf8(std::string_view b) {
-  const auto* p = reinterpret_cast<const unsigned char*>(b.data());
-  const size_t n = b.size();
-  size_t i = 0;
-  while (i < n) {
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t len;
-    char32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (n - i < len) return false;
-    for (size_t k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += len;
-  }
-  return true;
-}
-
-std::string FirstCharacters(std::string_view Text, size_t Count) {
-  size_t End = 0;
-  for (size_t n = 0; End < Text.size() && n < Count; ++n) {
-    // A lead byte and its continuation bytes (10xxxxxx) make one character.
-    ++End;
-    while (End < Text.size() && (static_cast<unsigned char>(Text[End]) & 0xC0) == 0x80) ++End;
-  }
-  return std::string(Text.substr(0, End));
-}
-
-std::string Cp1251ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (char ch : bytes) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x80)
-      out += ch;
-    else if (c < 0xC0)
-      AppendUtf8(out, kCp1251High[c - 0x80]);
-    else
-      AppendUtf8(out, 0x0410 + (c - 0xC0));
-  }
-  return out;
-}
-
-namespace {
-
 // The length of the valid UTF-8 sequence of more than one byte at I, 0 when
 // the byte there begins none.
 size_t Utf8SequenceAt(std::string_view b, size_t i) {
@@ -176,6 +110,44 @@ size_t Utf8SequenceAt(std::string_view b, size_t i) {
 }
 
 }  // namespace
+
+bool IsValidUtf8(std::string_view b) {
+  for (size_t i = 0; i < b.size();) {
+    if (static_cast<unsigned char>(b[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t len = Utf8SequenceAt(b, i);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string FirstCharacters(std::string_view Text, size_t Count) {
+  size_t End = 0;
+  for (size_t n = 0; End < Text.size() && n < Count; ++n) {
+    // A lead byte and its continuation bytes (10xxxxxx) make one character.
+    ++End;
+    while (End < Text.size() && (static_cast<unsigned char>(Text[End]) & 0xC0) == 0x80) ++End;
+  }
+  return std::string(Text.substr(0, End));
+}
+
+std::string Cp1251ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char ch : bytes) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x80)
+      out += ch;
+    else if (c < 0xC0)
+      AppendUtf8(out, kCp1251High[c - 0x80]);
+    else
+      AppendUtf8(out, 0x0410 + (c - 0xC0));
+  }
+  return out;
+}
 
 TTextDecoding DecideTextEncoding(std::string_view b) {
   TTextDecoding D;

@@ -537,8 +537,10 @@ TEST_F(ModelEvaluationTest, AFailingLibraryIsReportedOnceAndEndsTheRun) {
 namespace {
 
 TEST_F(ModelEvaluationTest, TreesOfAModelWithExternalSubsystems) {
-  // The root links its body to the body of w1; w2 is not linked: trees
-  // {1, 2} and {3}, w1's coordinates after the root's in tree 1.
+  // The root links its body to the body of w1 by a spring (a joint would
+  // close a loop across the subsystems, which the opening refuses); w2 is
+  // not linked: trees {1, 2} and {3}, w1's coordinates after the root's in
+  // tree 1.
   const fs::path R = Temp.Path / "root";
   const std::string Hinge =
       "$ Bodies\nwith body1; name=\"b\"; m=1; ixx=1; iyy=1; izz=1;\n$ Joints\n"
@@ -550,8 +552,8 @@ TEST_F(ModelEvaluationTest, TreesOfAModelWithExternalSubsystems) {
                  "with subs2; name=\"w2\"; type=mbsexternal;\n  parent=b;\n"
                  "with main;\n" +
                      Hinge +
-                     "with joint2; name=\"link\"; type=transl; bd1=\"b\"; bd2=\"w1.b\";\n"
-                     "  with jnt1dof; e1z=1; e2z=1;\nwith end;\n");
+                     "with bfrc; name=\"link\"; type=linear; bd1=\"b\"; bd2=\"w1.b\";\n"
+                     "  argument=x; k=100; x0=0;\nwith end;\n");
   for (const char* P : {"a", "b"})
     WriteWholeFile(R / P / "input.dat", "with main; version=30;\n" + Hinge + "with end;\n");
   ASSERT_TRUE(MainObject.OpenModelFolder(R));
