@@ -1302,7 +1302,7 @@ $ The language of the table (the language code of Qt's translation files)
 91464=the library was built without the fingerprint of the description it was generated from
 91465=The model %s (folder %s) cannot be computed without its model library: the built-in simulation objects do not compute %s. The run was not made. Generate the equations and the model library in VxInput
 91466=The model %s (folder %s) is open without its model library: the built-in simulation objects do not compute %s, and a run without the library would compute the motion of another model. Generate the equations and the model library in VxInput
-91467=%s "%s"
+91467=%s “%s”
 91468=the linearised equations of a linear model
 91600=The progress file %s cannot be read: %s. The project is not opened; its files are left as they are
 91601=line %s, column %s: %s

@@ -387,7 +387,10 @@ TEST_F(SessionConfigTest, MethodWordsOverModelKinds) {
       EXPECT_EQ(IntegrationSettings.EndTime, 10);
       ASSERT_EQ(MessageLog->size(), 1u) << JoinedLog();
       const std::string Said = MessageLog->front();
-      EXPECT_EQ(Said.find(LoadString(871) + " " + LoadString(347)), 0u) << Said;
+      // The line error names the file and its line before the statement.
+      EXPECT_EQ(Said.find(LoadString(871) + " "), 0u) << Said;
+      EXPECT_NE(Said.find("a.icf"), std::string::npos) << Said;
+      EXPECT_NE(Said.find(LoadString(347) + "method="), std::string::npos) << Said;
       const std::string Reason = FormatText(LoadString(K.Linear ? 90487 : 90488),
                                             {W.Word, K.Linear ? "gear, r-k, park, bdf, abm, gearnl"
                                                               : "bdf, abm, park, gearnl, newmark"});

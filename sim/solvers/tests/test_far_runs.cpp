@@ -128,8 +128,8 @@ namespace {
 // step 0.005) on a free coordinate of a linear model coasting at 10 for 100
 // from X: the same rule (both step the velocity on its own values and add
 // increments to the coordinate, so its rate never comes from the
-// coordinate's absolute values). Park, which the linear frame takes too, is
-// the step of the non-linear frame's table.
+// coordinate's absolute values). Park, BDF, ABM and the non-linear Gear,
+// which a linear model takes too, are steps of the non-linear frame's table.
 class FarLinearRuns : public BatchLogTest, public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
@@ -149,8 +149,12 @@ class FarLinearRuns : public BatchLogTest, public ::testing::WithParamInterface<
 TEST(FarRunsTable, ListsEveryConstantStepMethodOfTheLinearFrame) {
   TModelKindFlags Kind;
   Kind.Linear = true;
+  // Park, BDF, ABM and the non-linear Gear run a linear model by the steps
+  // of the non-linear frame's table.
+  TModelKindFlags NonLinear;
+  const std::set<std::string> Stepped = RunnableMethodWords(NonLinear);
   for (const std::string& W : RunnableMethodWords(Kind)) {
-    EXPECT_TRUE(W == "r-k" || W == "gear" || W == "park") << W;
+    EXPECT_TRUE(W == "r-k" || W == "gear" || Stepped.count(W) == 1) << W;
   }
 }
 
