@@ -356,10 +356,11 @@ TModelPtr SynthDoublePendulum() {
   L1->BodyData->SetCenterText(2, "0.02");
   TBody* L2 = RigidBody(M.get(), "link2", "0.5", "0.03", "0.04", "0.005", -1);
   L2->BodyData->SetCenterText(1, "0.03");
+  // The links start 30 and -20 degrees out.
   Joint(M.get(), "hinge1", JointType::Rotat, nullptr, L1, {"", "", ""}, {"", "", "0.5*l1"},
-        TVector3{0, 1, 0}, 0.3);
+        TVector3{0, 1, 0}, 30);
   Joint(M.get(), "hinge2", JointType::Rotat, L1, L2, {"", "", "-0.5*l1"}, {"", "", "0.5*l2"},
-        TVector3{1, 0, 0}, -0.2);
+        TVector3{1, 0, 0}, -20);
   return M;
 }
 

@@ -76,7 +76,7 @@ TEST(ExampleFolders, EveryFolderRunsInBatchAsShipped) {
 // one leaves the list.)
 TEST(ExampleFolders, EveryFolderShowsItsMotionInItsOwnRun) {
   const double MinMotion = 0.05;
-  const std::set<std::string> Still{"chain8", "synth_double_pendulum"};
+  const std::set<std::string> Still{"chain8"};
   const std::string Unsaid = "the animation window sees its bodies";
   TTempFolder Temp;
   for (const std::string& Name : ExampleFolders()) {
