@@ -71,12 +71,9 @@ TEST(ExampleFolders, EveryFolderRunsInBatchAsShipped) {
 // builds it and run in batch with its own run configuration, some
 // coordinate of its model changes over the run by at least 0.05 (about
 // 3 degrees, or 5 cm), and the first comment of its run configuration says
-// what to look at. (The examples named in Still start at rest or nearly so
-// and wait for a start of their own; they are held to it, so that a mended
-// one leaves the list.)
+// what to look at.
 TEST(ExampleFolders, EveryFolderShowsItsMotionInItsOwnRun) {
   const double MinMotion = 0.05;
-  const std::set<std::string> Still{"chain8"};
   const std::string Unsaid = "the animation window sees its bodies";
   TTempFolder Temp;
   for (const std::string& Name : ExampleFolders()) {
@@ -125,10 +122,7 @@ TEST(ExampleFolders, EveryFolderShowsItsMotionInItsOwnRun) {
       }
       Largest = std::max(Largest, double(Hi) - Lo);
     }
-    if (Still.count(Name))
-      EXPECT_LT(Largest, MinMotion);
-    else
-      EXPECT_GE(Largest, MinMotion);
+    EXPECT_GE(Largest, MinMotion);
   }
 }
 
