@@ -41,7 +41,9 @@ inline std::unique_ptr<TVXSimpleObject> MakeChainModel(int N, const std::string&
     if (auto* D = dynamic_cast<T1dofJoint*>(J->Data.get())) {
       D->E1 = TVector3{0, 1, 0};
       D->E2 = TVector3{0, 1, 0};
-      D->SetInitialCoord(i == 1 ? 0.3 : 0.1);
+      // Initial angles are degrees: the first hinge starts 30 degrees out, the
+      // others 10.
+      D->SetInitialCoord(i == 1 ? 30 : 10);
       // The transformation chain takes the axes and attachment points as the
       // reader gives them; without this the hinges would keep the default
       // x axis and coincide at the body origins.

@@ -155,15 +155,19 @@ TModelPtr DoublePendulum() {
             "OBJECT;", "  name=\"link2\";", " BAR;", "  shift=0,0,-0.4;", "  box=0.05,0.05,0.8;"});
   TBody* L1 = RigidBody(M.get(), "link1", "m1", "0.0833*m1*l1*l1", "0.0833*m1*l1*l1", "0.0004", 0);
   TBody* L2 = RigidBody(M.get(), "link2", "m2", "0.0833*m2*l2*l2", "0.0833*m2*l2*l2", "0.0002", 1);
+  // Initial angles are in degrees: the links start 30 and -20 degrees out.
   Joint(M.get(), "hinge1", JointType::Rotat, nullptr, L1, {"", "", ""}, {"", "", "0.5*l1"},
-        TVector3{0, 1, 0}, 0.3);
+        TVector3{0, 1, 0}, 30);
   Joint(M.get(), "hinge2", JointType::Rotat, L1, L2, {"", "", "-0.5*l1"}, {"", "", "0.5*l2"},
-        TVector3{0, 1, 0}, -0.2);
+        TVector3{0, 1, 0}, -20);
   return M;
 }
 
 TModelPtr SliderCrank() {
   auto M = NewModel("slider_crank");
+  // The crank turns about z: gravity along -y, in the plane of the motion,
+  // swings it from its dead centre.
+  M->Gravity = {"", "-1.0", ""};
   Ident(M.get(), "r", 0.1, "радиус кривошипа");
   Ident(M.get(), "l", 0.4, "длина шатуна");
   Pictures(M.get(), {"OBJECT;", "  name=\"crank\";", " BAR;", "  box=0.1,0.02,0.02;", "OBJECT;",
@@ -352,10 +356,11 @@ TModelPtr SynthDoublePendulum() {
   L1->BodyData->SetCenterText(2, "0.02");
   TBody* L2 = RigidBody(M.get(), "link2", "0.5", "0.03", "0.04", "0.005", -1);
   L2->BodyData->SetCenterText(1, "0.03");
+  // The links start 30 and -20 degrees out.
   Joint(M.get(), "hinge1", JointType::Rotat, nullptr, L1, {"", "", ""}, {"", "", "0.5*l1"},
-        TVector3{0, 1, 0}, 0.3);
+        TVector3{0, 1, 0}, 30);
   Joint(M.get(), "hinge2", JointType::Rotat, L1, L2, {"", "", "-0.5*l1"}, {"", "", "0.5*l2"},
-        TVector3{1, 0, 0}, -0.2);
+        TVector3{1, 0, 0}, -20);
   return M;
 }
 
@@ -448,8 +453,9 @@ TModelPtr ExternalJoint() {
   M->SetName("external_joint");
   M->Gravity = {"", "", "-1"};
   TBody* B = RigidBody(M.get(), "block", "1.5", "0.01", "0.02", "0.03", -1);
+  // The block starts 20 degrees out on its hinge.
   Joint(M.get(), "hinge", JointType::Rotat, nullptr, B, {"", "", ""}, {"", "", "0.4"},
-        TVector3{0, 1, 0}, 0.2);
+        TVector3{0, 1, 0}, 20);
   Block(
       M.get(),
       {"with joint; name=\"tether\"; type=comm; bd1=\"block\"; ext=true;",

@@ -162,7 +162,9 @@ TRunEnd RunChain(int32_t Method, double Tolerance) {
 TEST_F(ChainAccuracyTest, GeneratedChainFollowsItsEquations) {
   const fs::path Folder = Temp.Path / "chain8";
   fs::create_directories(Folder);
-  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "chain8" / "input.dat",
+  // The test's own chain8: the example's description as it was when its
+  // hinges started 0.3 and 0.1 degrees out, for which the bounds are set.
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "sim/binding/tests/data/chain8/input.dat",
                 Folder / "input.dat");
   const TProcessResult R = RunAndCapture((fs::path(VX_BUILD_ROOT) / "bin" / "vxinput").string(),
                                          {Folder.string(), "/G", "/C", "/L1"}, {}, 600000);

@@ -23,6 +23,7 @@
 
 #include "foundation/tests/ShippedText.h"
 #include "model/tests/ModelFileTestUtil.h"
+#include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 
@@ -77,6 +78,65 @@ TEST(ExampleFolders, EveryFolderRunsInBatchAsShipped) {
     ASSERT_EQ(Frames.size(), 501u);
     EXPECT_EQ(Frames[0][0], 0.0f);
     EXPECT_GE(Frames[500][0], float(End));
+  }
+}
+
+// Every example shows a motion in its own run: built by vxinput as a user
+// builds it and run in batch with its own run configuration, some
+// coordinate of its model changes over the run by at least 0.05 (about
+// 3 degrees, or 5 cm), and the first comment of its run configuration says
+// what to look at.
+TEST(ExampleFolders, EveryFolderShowsItsMotionInItsOwnRun) {
+  const double MinMotion = 0.05;
+  const std::string Unsaid = "the animation window sees its bodies";
+  TTempFolder Temp;
+  for (const std::string& Name : ExampleFolders()) {
+    SCOPED_TRACE(Name);
+    const std::string Icf = ReadAll(Examples / Name / "last.icf");
+    std::smatch C;
+    ASSERT_TRUE(std::regex_search(
+        Icf, C, std::regex(R"(\$ Run configuration of ([^:\r\n]+): ?([^\r\n]*))")))
+        << "last.icf has no comment";
+    EXPECT_EQ(C[1].str(), Name);
+    EXPECT_TRUE(C[2].length() > 0 && C[2].str() != Unsaid) << "says nothing to look at: " << C[0];
+    // The shared build of an example; one with files of its own beside its
+    // description and run configuration (sub-model folders, rail profiles,
+    // track files) is built in a copy of its whole folder.
+    const fs::path F = Temp.Path / Name;
+    bool OwnFiles = false;
+    for (const fs::directory_entry& E : fs::directory_iterator(Examples / Name))
+      OwnFiles =
+          OwnFiles || (E.path().filename() != "input.dat" && E.path().filename() != "last.icf");
+    if (OwnFiles) {
+      fs::copy(Examples / Name, F, fs::copy_options::recursive);
+      const TProcessResult In = RunModelInput(F, {"/G", "/C", "/L1"});
+      ASSERT_TRUE(In.Ok() && fs::exists(F / "VxTask.so")) << ReadAll(F.string() + ".in.log");
+    } else {
+      fs::copy(GeneratedExample(Name), F, fs::copy_options::recursive);
+    }
+    const TProcessResult R = RunModelBatch(F);
+    ASSERT_TRUE(R.Ok()) << ReadAll(F.string() + ".sim.log");
+    // A frame holds the time, then the coordinates of the model (of its
+    // first member where it has sub-models), their rates and accelerations.
+    const TProcessResult Info =
+        RunAndCapture((fs::path(VX_BUILD_ROOT) / "bin" / "vxmodelinfo").string(), {F.string()});
+    std::smatch N;
+    ASSERT_TRUE(Info.Ok() && std::regex_search(Info.Output, N, std::regex(R"(coordinates: (\d+))")))
+        << Info.Output;
+    const size_t n = std::stoul(N[1]);
+    const std::vector<std::vector<float>> Frames = RecordingFrames(ReadAll(F / "run.xva"), 501);
+    ASSERT_EQ(Frames.size(), 501u);
+    ASSERT_GE(Frames[0].size(), 1 + 3 * n);
+    double Largest = 0;
+    for (size_t i = 1; i <= n; ++i) {
+      float Lo = Frames[0][i], Hi = Lo;
+      for (const std::vector<float>& Fr : Frames) {
+        Lo = std::min(Lo, Fr[i]);
+        Hi = std::max(Hi, Fr[i]);
+      }
+      Largest = std::max(Largest, double(Hi) - Lo);
+    }
+    EXPECT_GE(Largest, MinMotion);
   }
 }
 

@@ -114,12 +114,19 @@ TEST_F(LinearRunTest, OscillatorReachesTheOrdersOfRungeKutta4AndGear2) {
   }
 }
 
-// The four-bar started on its constraint at 0.1 degrees: the crank angle
-// follows theta0 cosh(l t) with l^2 = g (a/2 + a + c/2) / J, J the inertia
-// of crank and rocker about their hinges plus the translating coupler's
-// m a^2, and the other angles follow the parallelogram.
+// The four-bar upright under gravity along -y, started on its constraint
+// at 0.1 degrees: the crank angle follows theta0 cosh(l t) with l^2 = g
+// (a/2 + a + c/2) / J, J the inertia of crank and rocker about their hinges
+// plus the translating coupler's m a^2, and the other angles follow the
+// parallelogram. (The example hangs under gravity along +y and starts 10
+// degrees out: its gravity and start angles are replaced.)
 TEST_F(LinearRunTest, ConstrainedFourBarFollowsItsHandReducedEquation) {
   const fs::path F = Build("fourbar_linear", [](std::string& Text) {
+    const size_t G = Text.find("gravityy=1.0;");
+    ASSERT_NE(G, std::string::npos);
+    Text.replace(G, 13, "gravityy=-1.0;");
+    for (size_t At; (At = Text.find("  coord0=")) != std::string::npos;)
+      Text.erase(At, Text.find('\n', At) + 1 - At);
     for (auto [Name, Value] :
          {std::pair{"a0", "0.1"}, {"ab", "-0.1"}, {"c0", "0.1"}, {"bc", "0.1"}}) {
       const size_t Axis =

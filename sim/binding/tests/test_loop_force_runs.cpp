@@ -47,23 +47,12 @@ struct TLoopModel {
   const char* To = nullptr;
 };
 
-// The slider-crank has no load in its plane, where it moves: its gravity
-// is turned into that plane.
-const char* const GravityAcross = "gravityz=-1.0";
-const char* const GravityAlong = "gravityy=-1.0";
-
 const TLoopModel Loops[] = {
     {"examples/external_joint", {"block"}, 'y', false, 2},
     {"examples/fourbar", {"crank", "coupler", "rocker"}, 'z', false, 4},
     {"examples/fourbar_linear", {"crank", "coupler", "rocker"}, 'z', true, 0},
     {"examples/rod_pendulum", {"bob"}, 'y', false, 1},
-    {"examples/slider_crank",
-     {"crank", "rod", "slider"},
-     'z',
-     false,
-     4,
-     GravityAcross,
-     GravityAlong},
+    {"examples/slider_crank", {"crank", "rod", "slider"}, 'z', false, 4},
 };
 
 // The description of M, loaded as the table says.

@@ -86,8 +86,8 @@ TEST_F(ModelEvaluationTest, BuiltInDoublePendulumFollowsTheHandDerivedEquations)
   ASSERT_EQ(S.NCoords, 2);
   ASSERT_EQ(TreeList.size(), 1u);
   // Start values in degrees, turned into radians.
-  EXPECT_NEAR(S.Coords[0], 0.3 * Deg, 1e-15);
-  EXPECT_NEAR(S.Coords[1], -0.2 * Deg, 1e-15);
+  EXPECT_NEAR(S.Coords[0], 30 * Deg, 1e-15);
+  EXPECT_NEAR(S.Coords[1], -20 * Deg, 1e-15);
   // Body parameters of the model file (l1 = 1, l2 = 0.8, m1 = 1, m2 = 0.5).
   const double l1 = 1, l2 = 0.8, m1 = 1, m2 = 0.5, a1 = l1 / 2, a2 = l2 / 2;
   const double I1 = 0.0833 * m1 * l1 * l1, I2 = 0.0833 * m2 * l2 * l2;

@@ -421,7 +421,7 @@ TEST_F(TNewUserTest, UndoAfterAStructuralEditNeverWritesIntoAnotherJoint) {
     QApplication::processEvents();
     if (QApplication::activeWindow() != Window) GTEST_SKIP() << "no active window";
     const TJointValues Original = JointValues(*Model);
-    ASSERT_EQ(Text(Original), "hinge1: 0.3 0 -0; hinge2: -0.2 0 -0; ");
+    ASSERT_EQ(Text(Original), "hinge1: 30 0 -0; hinge2: -20 0 -0; ");
     // link2 dragged in the whole model's view: its chain turns.
     if (!View->FullView) View->btnFull_Single->click();
     QApplication::processEvents();

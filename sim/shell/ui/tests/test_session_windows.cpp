@@ -392,8 +392,9 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
   G->SetTitle("Углы шарниров");
   G->Filter = TFilterParams{1, 0.25, 2.5, 1, 2};
   G->AutoScaleY = false;
-  G->YAxis.SetMin(-0.008);
-  G->YAxis.SetMax(0.008);
+  // The angles stay within 1 rad (30 and -20 degrees at the start).
+  G->YAxis.SetMin(-1);
+  G->YAxis.SetMax(1);
   for (int32_t K : {1, 2}) {
     TCustomGraphVar* V = Curve(F, K == 1 ? 0x0000FF : 0xFF0000);
     V->Info()->IElem = K;
@@ -437,9 +438,9 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
   F.HandleRunRequest(RunRequest::FullRun);
   QApplication::processEvents();
   EXPECT_EQ(F.LastRunCode, 0);
-  // The hinge starts at its coord0 of 0.3 degrees.
+  // The hinge starts at its coord0 of 30 degrees.
   ASSERT_GT(G->GetVariable(0)->Curve->Count(), 50);
-  EXPECT_NEAR((*G->GetVariable(0)->Curve->YValues)[0], 0.3 * M_PI / 180, 1e-6);
+  EXPECT_NEAR((*G->GetVariable(0)->Curve->YValues)[0], 30 * M_PI / 180, 1e-6);
   // The inspector is left by its "Выйти", as a user leaves it.
   if (IntegrationForm) IntegrationForm->btnExitIntegrationClick();
   QApplication::processEvents();
@@ -473,8 +474,8 @@ TEST_F(SessionWindowsTest, ReopenedDesktopOfTheDoublePendulumAfterARun) {
   auto* G2 = dynamic_cast<TVXFilterGraphs*>(Graphs()[0]);
   ASSERT_NE(G2, nullptr);
   EXPECT_EQ(G2->Title, "Углы шарниров");
-  EXPECT_EQ(G2->YAxis.Min, -0.008);
-  EXPECT_EQ(G2->YAxis.Max, 0.008);
+  EXPECT_EQ(G2->YAxis.Min, -1);
+  EXPECT_EQ(G2->YAxis.Max, 1);
   EXPECT_TRUE(SameFilterParams(G2->Filter, TFilterParams{1, 0.25, 2.5, 1, 2}));
   ASSERT_EQ(G2->VariableCount(), 2);
   EXPECT_EQ(G2->GetVariable(1)->Info()->IElem, 2);
