@@ -299,6 +299,9 @@ TModelPtr AllFamilies() {
     W->SetHalfBase(0.75);
     TBody* Axle = RigidBody(W, "axle", "1200", "700", "100", "700", -1);
     Axle->SetKind(2);
+    // The wheelset's own mass: without one its mass matrix has no inverse.
+    Axle->BodyData->m = "100";
+    Axle->BodyData->ixx = Axle->BodyData->iyy = Axle->BodyData->izz = "10";
     W->UpdateLists(false);
     M->UpdateLists(false);
     Joint(M.get(), "track", JointType::SixDof, nullptr, Axle, {"2", "", "0.45"}, {"", "", ""});

@@ -352,7 +352,14 @@ TEST(FixationFile, EveryMethodStartsFromTheAssemblyTheFileHoldsAndMovesFromIt) {
   EXPECT_EQ(Words, Listed) << "a method word of the non-linear frame missing from the table";
   TTempFolder Temp;
   const fs::path F = Temp.Path / "scfix";
-  fs::copy(GeneratedExample("slider_crank"), F, fs::copy_options::recursive);
+  // The example's gravity lies in the crank's plane; here the mechanism runs
+  // unloaded (gravity across its plane), so that its kinetic energy holds.
+  std::string Text = ReadAll(SourceRoot / "examples/slider_crank/input.dat");
+  const std::string InPlane = "with egravity; gravityy=-1.0; ";
+  const size_t At = Text.find(InPlane);
+  ASSERT_NE(At, std::string::npos);
+  Text.replace(At, InPlane.size(), "with egravity; gravityz=-1.0; ");
+  fs::copy(SharedModelLibrary("slider_crank_unloaded", Text), F, fs::copy_options::recursive);
   const std::string Fix("\0\0\1", 3);
   std::ofstream(F / "scfix.fix", std::ios::binary) << Fix;
   const double r = 0.1, l = 0.4, x = 0.45, Pi = std::acos(-1.0);

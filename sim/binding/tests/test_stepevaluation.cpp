@@ -95,8 +95,8 @@ TEST_F(StepEvaluationTest, EveryPassGoesOverTheMembersInOrder) {
                  "with subs1; name=\"w1\"; type=mbsexternal;\n  parent=a;\n"
                  "with main;\n" +
                      Hinge +
-                     "with joint2; name=\"link\"; type=transl; bd1=\"b\"; bd2=\"w1.b\";\n"
-                     "  with jnt1dof; e1z=1; e2z=1;\nwith end;\n");
+                     "with bfrc; name=\"link\"; type=linear; bd1=\"b\"; bd2=\"w1.b\";\n"
+                     "  argument=x; k=100; x0=0;\nwith end;\n");
   WriteWholeFile(R / "a" / "input.dat",
                  "with main; version=30; generation=composite;\n" + Hinge + "with end;\n");
   PutLibrary(R, "tl_passes");
