@@ -481,7 +481,11 @@ namespace {
 // reaching 300 m, ends a batch run (/E) of the example wheelset sent
 // centred at 60 m/s along straight even track: at the first output point
 // where the recorded path (code 68, /V) reaches 300 m, which is the
-// distance the wheelset ran along the track.
+// distance the wheelset ran along the track. The output step (0.03 s, 1.8 m)
+// sets 300 m between two output points (298.8 m at 4.98 s, 300.6 m at
+// 5.01 s): with a step of 0.02 s it fell on the point of 5 s, where the
+// path of a wheelset rolling a hair under 60 m/s is 299.99999... m, which
+// rightly does not end the run there but is recorded as the single 300.
 TEST(RailwayFinishRun, TheDefaultConditionEndsTheRunAtThePath) {
   const TTempFolder Root;
   const fs::path Example = fs::path(VX_SOURCE_ROOT) / "examples" / "wheelset_curve";
@@ -503,7 +507,7 @@ TEST(RailwayFinishRun, TheDefaultConditionEndsTheRunAtThePath) {
   Config.replace(Track, 18, "track=line_even;");
   std::ofstream(F / "last.rwc", std::ios::binary) << Config;
   std::ofstream(F / "last.icf") << "icf\nwith integr;\n"
-                                   "tout = 8; step = 0.02; error = 1e-7; method = bdf;\n"
+                                   "tout = 8; step = 0.03; error = 1e-7; method = bdf;\n"
                                    "with end;\n";
   std::ofstream(F / "path.var") << "var\nwith page;\n  name=\"p\";\n"
                                    "with grvar;\n  name=x;\n  comment=\"x\";\n  subs=1; ielem=1;\n"

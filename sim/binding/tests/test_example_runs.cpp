@@ -276,7 +276,10 @@ void RunExampleMethod(const fs::path& Root, const TExampleCase& C, const std::st
   ASSERT_TRUE(Sim.Ok()) << (Sim.Crashed ? "crashed: " : "") << ReadAll(F.string() + ".sim.log");
   const std::vector<std::vector<float>> Frames = RecordingFrames(ReadAll(F / "run.xva"), 101);
   ASSERT_EQ(Frames.size(), 101u);
-  EXPECT_GE(Frames[100][0], 1.0f);
+  // The run reaches its end: the run loop takes a tree within 1e-5 of the
+  // output step short of an output point as at it (the railway example
+  // under BDF ends at 0.99999997 s, the single 0.99999994).
+  EXPECT_GE(Frames[100][0], 1.0f - 1e-5f * 0.01f);
   if (C.Coords == 0) return;
   const size_t n = C.Coords;
   ASSERT_GE(Frames[0].size(), 1 + 3 * n);
