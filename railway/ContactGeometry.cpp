@@ -7,7 +7,6 @@
 #include "foundation/LangTable.h"
 #include "railway/ContactTables.h"
 #include "railway/RailVehicle.h"
-#include "railway/SideContact.h"
 #include "sim/binding/MainObject.h"
 #include "sim/errors/ErrorCodes.h"
 
@@ -363,34 +362,10 @@ void TContactGeometry::ResetSide(TIntRailWheel& W, const TRailVehicle& V, TRWTra
   const double Lateral = LateralPosition, Roll = RelRoll;
   LateralPosition = -IrrOffset[1];
   RelRoll = 0;
-  bool Found = ComputeContactGeometry(W, V, T, S, Tread, false, 0, 0);
-  // The rail as the wheel's static load holds it: its head pushed sideways
-  // and rolled until the side contact's balance holds (tread contact, no
-  // creep), which moves the contact point and the gap by a micrometre, tens
-  // of newtons of the load (the wheels started 0.6 % under it on unmoved
-  // rails).
-  double cY = T.StiffnessY;
-  if (TrackStiffnessValues.Active) {
-    const double Own = S == 1 ? TrackStiffnessValues.LeftY : TrackStiffnessValues.RightY;
-    if (Own > 0) cY = Own;
-  }
-  constexpr double Lever = 0.14;
-  double RailLateral = 0, RailRoll = 0;
-  for (int Pass = 0; Found && Pass < 6 && W.StaticLoad > 0 && cY > 0 && T.StiffnessPhi > 0 &&
-                     CosGamma > 0 && !SecondContactActive;
-       ++Pass) {
-    const double N1 = W.StaticLoad / CosGamma;
-    RailLateral = N1 * SinGamma / cY;
-    RailRoll = (N1 * SinGamma * (Lever + RailZ) - N1 * CosGamma * RailY) / T.StiffnessPhi;
-    Tread = true;
-    Found = ComputeContactGeometry(W, V, T, S, Tread, false, RailRoll, RailLateral);
-  }
+  const bool Found = ComputeContactGeometry(W, V, T, S, Tread, false, 0, 0);
   LateralPosition = Lateral;
   RelRoll = Roll;
   if (!Found) return;
-  // The side contact's balance starts from there.
-  W.RailLateralDisp[I] = RailLateral;
-  W.RailRoll[I] = RailRoll;
   W.InitialGap[I] = VerticalGap;
   W.InitialProfileHeight[I] = WheelZ;
   VerticalGap = 0;

@@ -401,9 +401,8 @@ void ZeroSideGaps(TRailVehicle& V, double Time) {
   }
 }
 
-// The gaps of the two sides of W at the current state (tread contact, the
-// rails where the static load holds them) on the geometry of path
-// coordinate X.
+// The gaps of the two sides of W at the current state (tread contact, rails
+// unloaded) on the geometry of path coordinate X.
 std::array<double, 2> SideGaps(TIntRailWheel& W, TRailVehicle& V, double X, double Speed) {
   std::array<double, 2> Gaps{0, 0};
   TContactGeometry& G = V.Geometry;
@@ -413,11 +412,8 @@ std::array<double, 2> SideGaps(TIntRailWheel& W, TRailVehicle& V, double X, doub
     G.ComputeRailIrregularity(W, *RailTrack, Side);
     G.ComputeSideKinematics(W, Side, Sides[Side - 1], Speed);
     bool Tread = true;
-    // The rail as the static load holds it, as the gaps' zero was taken.
-    const size_t I = size_t(Side - 1);
-    if (G.ComputeContactGeometry(W, V, *RailTrack, Side, Tread, false, W.RailRoll[I],
-                                 W.RailLateralDisp[I]))
-      Gaps[I] = G.VerticalGap;
+    if (G.ComputeContactGeometry(W, V, *RailTrack, Side, Tread, false, 0, 0))
+      Gaps[size_t(Side - 1)] = G.VerticalGap;
   }
   return Gaps;
 }
@@ -874,9 +870,6 @@ bool RailwayRunStart(bool Quiet) {
   // would otherwise take the springs' pull of that moment for its load), so
   // that it starts without a jolt and settles as a centred one.
   CarryVehicleWeight(V);
-  // The gaps' zero again, now of the rails under the loads just found (the
-  // wheelsets have not moved).
-  ZeroSideGaps(V, 0);
   SettleWheelsets(V);
   WheelRailAnimationOn = true;
   V.Initialize(true);
