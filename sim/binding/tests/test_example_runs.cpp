@@ -11,6 +11,8 @@
 // accelerations); the recordings hold singles.
 #include <gtest/gtest.h>
 
+#include <iomanip>
+
 #include <regex>
 
 #include <algorithm>
@@ -216,7 +218,10 @@ void RunExampleMethod(const fs::path& Root, const TExampleCase& C, const std::st
   ASSERT_TRUE(Sim.Ok()) << (Sim.Crashed ? "crashed: " : "") << ReadAll(F.string() + ".sim.log");
   const std::vector<std::vector<float>> Frames = RecordingFrames(ReadAll(F / "run.xva"), 101);
   ASSERT_EQ(Frames.size(), 101u);
-  EXPECT_GE(Frames[100][0], 1.0f);
+  // The run reaches its end time: the recording's single-precision time of
+  // the last frame may stand one float below 1 (0.99999994 in
+  // wheelset_curve's run), which is the end time all the same.
+  EXPECT_GE(Frames[100][0], 1.0f - 1e-6f) << std::setprecision(10) << Frames[100][0];
   if (C.Coords == 0) return;
   const size_t n = C.Coords;
   ASSERT_GE(Frames[0].size(), 1 + 3 * n);
