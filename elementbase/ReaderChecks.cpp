@@ -5,6 +5,7 @@
 
 #include "elementbase/BasicElement.h"
 #include "elementbase/MessageLog.h"
+#include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/ProductSum.h"
 #include "foundation/Translator.h"
@@ -32,14 +33,16 @@ bool IsNameChar(char C) { return IsAsciiLetter(C) || IsAsciiDigit(C) || C == '_'
 
 }  // namespace
 
-bool HasNonFiniteNumber(std::string_view S) {
+bool HasNonFiniteNumber(std::string_view S, const TIdentifierList* Names) {
   for (size_t I = 0; I < S.size();) {
     const char C = S[I];
     if (IsAsciiLetter(C) || C == '_') {
       size_t E = I;
       while (E < S.size() && IsNameChar(S[E])) ++E;
       const std::string Name = LowerText(S.substr(I, E - I));
-      if (Name == "inf" || Name == "infinity" || Name == "nan") return true;
+      if ((Name == "inf" || Name == "infinity" || Name == "nan") &&
+          (Names == nullptr || Names->FindByName(std::string(S.substr(I, E - I))) == nullptr))
+        return true;
       I = E;
       continue;
     }
@@ -76,7 +79,7 @@ bool CheckExpression(const std::string& Text, int32_t Kind, TBasicElement* Model
   const std::string S = TrimText(Text);
   ProductSumCheck = TProductSumCheck{};
 
-  if (HasNonFiniteNumber(S)) {
+  if (HasNonFiniteNumber(S, IdentifiersOf(Model))) {
     // Refused whatever the kind, and before the translator could make a
     // name of it.
     if (ShowErrors)
@@ -142,7 +145,7 @@ bool CheckExpression(const std::string& Text, int32_t Kind, TBasicElement* Model
 
 void ReadCheckedText(TBasicElement* Model, const std::string& S, int32_t& Err, std::string& Dest,
                      bool FullCheck) {
-  if (HasNonFiniteNumber(S)) {
+  if (HasNonFiniteNumber(S, IdentifiersOf(Model))) {
     Err = 1;  // not a number the model can compute with
     Dest = S;
     return;

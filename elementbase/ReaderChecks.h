@@ -9,6 +9,7 @@
 #include "elementbase/ReadUtil.h"
 
 class TBasicElement;
+class TIdentifierList;
 
 // Kinds of CheckExpression and the free variables each allows.
 namespace ExprKind {
@@ -24,8 +25,9 @@ constexpr int32_t General = 6;          // identifiers (and any other kind)
 // True when S holds a number that is not finite: a name "inf", "infinity"
 // or "nan" (any case) or a literal too large for a double ("1e999"). A
 // description refuses such a text rather than taking the name for a new
-// identifier of value 0.
-bool HasNonFiniteNumber(std::string_view S);
+// identifier of value 0. A name that Names holds (a declared identifier
+// called INFINITY) is that identifier, not a number.
+bool HasNonFiniteNumber(std::string_view S, const TIdentifierList* Names = nullptr);
 
 // Checks S for its kind over the identifier list of Model (a model object,
 // or nullptr). An unknown name in S becomes a new identifier of value 0 of

@@ -32,9 +32,15 @@ fresh() {
   cp "${2:-$fixture}/input.dat" "$dir/$1/m/"
 }
 
-# The model named by a dot: the folder one stands in.
+# The model named by a dot is the folder one stands in: the command line
+# takes a relative folder as the folder it names, so the build goes through
+# (the synthesis' own refusal of a model named "." is no longer reached from
+# the command line).
 fresh dot
-case_ dot 91230 "$dir/dot/m" . /G /C
+if ! (cd "$dir/dot/m" && run . /G /C "/F$dir/log.txt" >/dev/null 2>&1) ||
+  [ ! -f "$dir/dot/m/VxTask.so" ]; then
+  echo "dot: the model of the current folder was not built:"; cat "$dir/log.txt"; failed=1
+fi
 # The work folder beside the model is a file, or a link.
 fresh tmpfile
 touch "$dir/tmpfile/VxTmp"

@@ -193,6 +193,30 @@ TEST(Body, ValueErrorsAndUnknownKeysStopTheReadingWithAMessage) {
   SetSilentMessageBoxes(false);
 }
 
+// A declared identifier called like a non-finite number is a name: the body
+// reads its mass from it, in the identifier's own case; an undeclared one
+// stays refused.
+TEST(Body, ADeclaredIdentifierNamedInfinityIsANameNotANumber) {
+  SetSilentMessageBoxes(true);
+  TakeSilentMessages();
+  for (const char* Name : {"INFINITY", "inf", "NaN"}) {
+    SCOPED_TRACE(Name);
+    TVXSimpleObject M(nullptr);
+    M.Identifiers->AddIdentifier(Name, true, 2, true, "");
+    TReadUtilRec Rec;
+    LoadReadUtilRec(Rec, {std::string("with body; name=b; m=") + Name + "; izz=4;", "with end;"});
+    std::string S;
+    ASSERT_EQ(ReadBlockKeyword(Rec, S), 1);
+    ReadBodyBlock(&M, Rec, S);
+    EXPECT_EQ(Rec.ErrorFlag, 0);
+    EXPECT_TRUE(TakeSilentMessages().empty());
+    ASSERT_EQ(M.Bodies.Count(), 1);
+    EXPECT_EQ(static_cast<TBody*>(M.Bodies.Element(0))->BodyData->m, Name);
+    EXPECT_EQ(static_cast<TBody*>(M.Bodies.Element(0))->BodyData->izz, "4");
+  }
+  SetSilentMessageBoxes(false);
+}
+
 // The body lists are brought up to date once after a run of body blocks:
 // once per body made reading grow with the square of the model.
 TEST(Body, ListsAreUpdatedOnceAfterARunOfBodyBlocks) {

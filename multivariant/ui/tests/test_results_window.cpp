@@ -305,6 +305,10 @@ namespace {
 // experiment is computed and closes it when no result remains.
 TEST_F(ResultsWindowTest, DockedIntoTheProjectWindow) {
   auto P = NewProject({1, 2});
+  // With variables, so that each experiment writes the result list that the
+  // results window lists it by (the page reloads the trees from the
+  // project's progress before it docks the window).
+  AddPendulumVariables(P->Families(0));
   P->SetSaveXva(false);
   ASSERT_TRUE(P->SaveProject());
   TFormMVC W;

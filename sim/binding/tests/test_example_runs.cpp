@@ -11,6 +11,8 @@
 // accelerations); the recordings hold singles.
 #include <gtest/gtest.h>
 
+#include <iomanip>
+
 #include <regex>
 
 #include <algorithm>

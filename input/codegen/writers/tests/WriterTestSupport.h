@@ -102,7 +102,7 @@ class SourceWriterTest : public LoggedBatchTest {
     else
       WriteAll(Folder / "input.dat", Text);
     Model = std::make_unique<TVXSimpleObject>(nullptr);
-    ASSERT_TRUE(LoadModel(Model.get(), Folder)) << (MessageLog->empty() ? "" : MessageLog->front());
+    ASSERT_TRUE(LoadModel(Model.get(), Folder)) << (MessageLog->empty() ? "" : MessageLog->back());
   }
   bool Run(const std::string& Name, int32_t Language, std::vector<std::string>* Protocol = nullptr,
            bool Rewrite = false, int32_t Method = 0) {
