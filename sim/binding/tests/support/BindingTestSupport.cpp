@@ -284,7 +284,8 @@ std::vector<std::vector<float>> RecordingFrames(const std::string& Xva, size_t F
   std::vector<std::vector<float>> Out;
   if (Frames == 0 || Xva.size() < 4 || Xva.substr(0, 4) != "xva.") return Out;
   const size_t Floats = (Xva.size() - 4) / sizeof(float);
-  if (Floats % Frames != 0 || (Xva.size() - 4) % sizeof(float) != 0) return Out;
+  // A recording of no frame (its marker alone) has no frames to cut.
+  if (Floats == 0 || Floats % Frames != 0 || (Xva.size() - 4) % sizeof(float) != 0) return Out;
   const size_t L = Floats / Frames;
   for (size_t f = 0; f < Frames; ++f) {
     Out.emplace_back(L);
