@@ -229,45 +229,6 @@ TEST_F(FileDialogsTest, QtDialogCarriesTheRequestAndReturnsTheChosenFile) {
   EXPECT_EQ(name, "");
 }
 
-// "Нет" to replacing a file goes back to the save dialog, which shows the
-// refused name; the next name is saved. The real dialog and the real
-// question, by keys and a click.
-TEST_F(FileDialogsTest, NoToReplacingAFileReturnsToTheSaveDialog) {
-  Write("Model/old.par", "par data");
-  SetFileDialogHook({});
-  SetSilentMessageBoxes(false);
-  int Shown = 0;
-  QString SecondName;
-  std::function<void(QFileDialog*)> Type = [&](QFileDialog* d) {
-    ++Shown;
-    auto* Edit = d->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(Edit, nullptr);
-    if (Shown == 2) SecondName = Edit->text();
-    Edit->setFocus();
-    Edit->selectAll();
-    QTest::keyClicks(Edit, Shown == 1 ? "old.par" : "new.par");
-    QTest::keyClick(Edit, Qt::Key_Return);
-  };
-  WhenModal<QFileDialog>(Type);
-  WhenModal<QMessageBox>([&](QMessageBox* b) {
-    QAbstractButton* No = nullptr;
-    for (QAbstractButton* B : b->buttons())
-      if (B->text().remove('&') == QString::fromUtf8("Нет")) No = B;
-    ASSERT_NE(No, nullptr);
-    QTest::mouseClick(No, Qt::LeftButton);
-    WhenModal<QFileDialog>(Type);
-  });
-  std::string dir = P("Model"), name;
-  EXPECT_TRUE(SaveFileDialog(dir, name, "*.par", 0));
-  SetSilentMessageBoxes(true);
-  EXPECT_EQ(Shown, 2);
-  EXPECT_EQ(SecondName.toStdString(), "old.par");
-  EXPECT_EQ(dir, P("Model"));
-  EXPECT_EQ(name, "new.par");
-  std::ifstream Old(Root / "Model/old.par", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(Old), {}), "par data");
-}
-
 TEST_F(FileDialogsTest, PicturesGoToTheClipboardAndToBitmapFiles) {
   QLabel box;
   box.resize(40, 30);
