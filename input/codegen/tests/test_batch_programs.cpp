@@ -338,17 +338,18 @@ TEST_F(BatchPrograms, KilledBuildLeavesNoCompilerAndTheNextBuildCleansUp) {
     std::string Language, Compiler;  // the switch, the compiler proper
     double Share;                    // of the phase, after the compiler appeared
   };
-  for (const TKill& K : {TKill{"/L1", "cc1plus", 0}, TKill{"/L1", "cc1plus", 0.25},
-                         TKill{"/L1", "cc1plus", 0.5}, TKill{"/L0", "ppcx64", 0}}) {
-    SCOPED_TRACE(K.Language + " " + std::to_string(K.Share));
+  // One killed build: the kill at Share of the phase after the compiler
+  // appeared; whether a compiler part was still running when it fell.
+  auto KillBuild = [&](const TKill& K, double Share) {
     const pid_t Input = StartInput({Folder.string(), "/G", "/C", K.Language, "/F" + Log});
-    ASSERT_GT(Input, 0);
+    EXPECT_GT(Input, 0);
+    if (Input <= 0) return false;
     // Until the compiler runs; the build's processes as seen then (a fast
     // compiler may be gone by a second look), or after the delay.
     std::map<pid_t, TProc> Build = WaitForCompiler(Input, K.Compiler);
-    ASSERT_FALSE(Build.empty());
-    if (K.Share > 0) {
-      std::this_thread::sleep_for(Phase * K.Share);
+    EXPECT_FALSE(Build.empty());
+    if (Share > 0) {
+      std::this_thread::sleep_for(Phase * Share);
       Build = Below(Input);
     }
     std::set<pid_t> Groups = {Input};
@@ -357,10 +358,9 @@ TEST_F(BatchPrograms, KilledBuildLeavesNoCompilerAndTheNextBuildCleansUp) {
       Groups.insert(P.Group);
       SawCompiler = SawCompiler || IsCompilerPart(P.Name);
     }
-    ASSERT_TRUE(SawCompiler);
-    ASSERT_EQ(kill(Input, SIGKILL), 0);
+    EXPECT_EQ(kill(Input, SIGKILL), 0);
     int Status = 0;
-    ASSERT_EQ(waitpid(Input, &Status, 0), Input);
+    EXPECT_EQ(waitpid(Input, &Status, 0), Input);
     // Looked at as soon as the build's processes are gone, at the latest
     // after a second.
     auto Outlived = [&] {
@@ -376,6 +376,17 @@ TEST_F(BatchPrograms, KilledBuildLeavesNoCompilerAndTheNextBuildCleansUp) {
       EXPECT_FALSE(Build.count(Pid)) << P.Name << " " << Pid << " outlived the build";
       EXPECT_FALSE(Groups.count(P.Group)) << P.Name << " " << Pid << " is of the build's group";
     }
+    return SawCompiler;
+  };
+  for (const TKill& K : {TKill{"/L1", "cc1plus", 0}, TKill{"/L1", "cc1plus", 0.25},
+                         TKill{"/L1", "cc1plus", 0.5}, TKill{"/L0", "ppcx64", 0}}) {
+    SCOPED_TRACE(K.Language + " " + std::to_string(K.Share));
+    // A build quicker than the measured ones may be past its compiler when
+    // the delay ends: the kill is then tried again at half the delay.
+    bool SawCompiler = false;
+    double Share = K.Share;
+    for (int Try = 0; Try < 4 && !SawCompiler; ++Try, Share /= 2) SawCompiler = KillBuild(K, Share);
+    EXPECT_TRUE(SawCompiler) << "every kill fell after the compiler";
   }
   // The killed builds' scratch is there; the next build takes it away.
   EXPECT_TRUE(fs::exists(Folder / ".vxbuild"));
