@@ -128,13 +128,13 @@ int32_t SetIntegrationText(TIntegrationValue Which, const std::string& Text,
 }
 
 void SetOpenDefaults(const TModelKindFlags& Kind, TIntegrationSettings& S) {
+  // A model opened after another takes none of that one's run settings: a
+  // section its run configuration lacks keeps the program's defaults.
+  S = TIntegrationSettings{};
+  if (&S == &IntegrationSettings) RailContactJacobian = false;
   S.Model = Kind;
-  S.EndTime = 10;
-  S.OutputStep = 0.02;
-  S.Tolerance = 0.001;
   if (Kind.Linear) {
     S.Method = MethodGear2;
-    S.ConstantStep = 0.0005;
     // BDF of a linear model goes no higher than order 3.
     S.BdfMaxOrder = 3;
   } else if (Kind.Railway) {

@@ -180,13 +180,29 @@ TEST_F(IntegrationSettingsTest, DefaultsAtModelOpen) {
     S.Tolerance = 0.5;
     S.ConstantStep = 0.1;
     S.Method = MethodABM;
+    // What the model opened before set of the solvers' tuning is gone too:
+    // a model whose run configuration has no such section runs with the
+    // program's values, whichever model was open before.
+    S.NullSpace = S.Jacobian = S.BlockJacobian = true;
+    S.BdfMinStep = S.AbmMinStep = 1e-6;
+    S.BdfMaxOrder = 2;
+    S.AbmMaxOrder = 4;
+    S.ParkMinStep = 1e-9;
+    S.ParkStartDiscr = 7;
+    S.ParkVarStep = false;
+    S.ParkMaxIter = S.ParkMaxIterConst = 9;
+    S.ParkPredict = 2;
     SetOpenDefaults(c.Kind, S);
     EXPECT_EQ(S.Method, c.Method);
     EXPECT_DOUBLE_EQ(S.EndTime, 10);
     EXPECT_DOUBLE_EQ(S.OutputStep, 0.02);
     EXPECT_DOUBLE_EQ(S.Tolerance, c.Tolerance);
-    EXPECT_DOUBLE_EQ(S.ConstantStep, c.Kind.Linear ? 0.0005 : 0.1);
+    EXPECT_DOUBLE_EQ(S.ConstantStep, 0.0005);
     EXPECT_EQ(S.BdfMaxOrder, c.BdfMaxOrder);
+    TIntegrationSettings Program;
+    Program.BdfMaxOrder = c.BdfMaxOrder;
+    EXPECT_EQ(SolversSectionLines(S), SolversSectionLines(Program));
+    EXPECT_FALSE(S.NullSpace || S.Jacobian || S.BlockJacobian);
   }
 }
 

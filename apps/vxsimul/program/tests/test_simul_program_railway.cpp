@@ -315,6 +315,60 @@ TEST_F(SimulProgramStudiesTest, EveryExampleKeepsItsRunSettingsThroughTheWindow)
   }
 }
 
+// A model opened after another runs with its own run configuration and, for
+// what that configuration does not name, with the program's values: nothing
+// of the model before (wheelset_curve, opened after a model whose solvers
+// section asked for Park at a constant step, stopped before its first
+// output). One model of each kind, each opened after a model that set every
+// value of both sections off its default and the wheels' contact Jacobian.
+TEST_F(SimulProgramStudiesTest, AModelRunsWithNothingOfTheModelOpenedBefore) {
+  const fs::path Before = SimExampleWithFolders(Dir, "two_axle_vehicle");
+  std::ofstream(Before / "last.icf", std::ios::binary)
+      << "icf\r\nwith integr;\r\n  tout = 2; step = 0.5; h = 0.01; error = 1e-4; method = abm;\r\n"
+         "  inverse = true; jacobian = true; block_jacobian = true; contactjacobian = true;\r\n"
+         "with solvers;\r\n  bdfminstep=1e-6; bdfmaxorder=2; abmminstep=1e-6; abmmaxorder=4;\r\n"
+         "  parkvarstep=false; parkpredict=low; parkminstep=1e-9; parkmaxiter=9;\r\n"
+         "  parkmaxiterconst=9; parkstartdiscr=7;\r\nwith end;\r\n";
+  struct TKind {
+    const char* Name;
+    TModelKindFlags Kind;
+    double EndTime, OutputStep;  // of its own integr section; 0: it has none
+  };
+  for (const TKind& K : {TKind{"chain8", {false, false, false}, 0, 0},
+                         TKind{"chain_linear", {true, false, false}, 0, 0},
+                         TKind{"all_families", {true, false, true}, 0, 0},
+                         TKind{"wheelset_curve", {false, true, false}, 30, 0.06}}) {
+    SCOPED_TRACE(K.Name);
+    const fs::path M = SimExampleWithFolders(Dir, K.Name);
+    const std::string Own = ReadAll(M / "last.icf");
+    ASSERT_EQ(Own.find("with solvers"), std::string::npos);
+    ASSERT_EQ(Own.find("with integr") != std::string::npos, K.EndTime > 0);
+    TIntegrationSettings Expected;
+    SetOpenDefaults(K.Kind, Expected);
+    if (K.EndTime > 0) {
+      BeginIntegrSection(Expected);
+      Expected.Method = MethodPark;
+      Expected.Tolerance = 1e-6;
+      Expected.EndTime = K.EndTime;
+      Expected.OutputStep = K.OutputStep;
+    }
+    for (const fs::path& P : {Before, M}) {
+      bool Opened = false;
+      std::unique_ptr<TSimulationForm> Form = StartWindow(P, &Opened);
+      ASSERT_TRUE(Opened) << P;
+      if (P == M) {
+        EXPECT_EQ(IntegrSectionLines(IntegrationSettings), IntegrSectionLines(Expected));
+        EXPECT_EQ(SolversSectionLines(IntegrationSettings), SolversSectionLines(Expected));
+        EXPECT_FALSE(RailContactJacobian);
+      } else {
+        EXPECT_TRUE(RailContactJacobian);
+        EXPECT_FALSE(IntegrationSettings.ParkVarStep);
+      }
+      CloseProgram(Form);
+    }
+  }
+}
+
 // Every railway example opened in the main window runs without a failure
 // code, and its animation window, which the run configuration opens,
 // follows the vehicle and keeps every body and the rails under every wheel
