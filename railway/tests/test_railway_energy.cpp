@@ -476,3 +476,34 @@ TEST_F(RailwayModelRuns, WheelsCarryTheWeightRestingOnThemFromTheStart) {
       }
   RecordProperty("worst_relative", Num(Worst));
 }
+
+// Standing on their weight from the start, the family's models do not drop:
+// over the first 0.1 s on straight even track, centred, every body keeps
+// its height to 0.1 um and the total energy keeps its start within what
+// the recording resolves. While every side started 0.6 % under its load,
+// the wheelsets dropped 0.83 um and the two-axle vehicle's bodies 5.6 um
+// (which, measured without the contact's vertical spring, looked like a
+// loss of 0.97 J in 0.1 s).
+TEST_F(RailwayModelRuns, NoModelDropsAtTheStart) {
+  for (const TFamilyModel& M : FamilyModels) {
+    SCOPED_TRACE(M.Name);
+    std::vector<std::vector<float>> Frames;
+    const fs::path Folder =
+        Run(M, std::string("still_") + M.Name, 10, 0, false, false, 0.1, Frames);
+    if (Folder.empty()) GTEST_SKIP() << "the model library was not built";
+    ASSERT_FALSE(Frames.empty());
+    const railtest::TRailEnergy E = railtest::RecordedRailEnergy(Folder, Folder / "run.xva");
+    ASSERT_EQ(E.Frames.size(), Frames.size());
+    const railtest::TEnergyFrame& Start = E.Frames.front();
+    double Drop = 0, Change = 0;
+    for (const railtest::TEnergyFrame& F : E.Frames) {
+      for (size_t B = 0; B < F.BodyFrames.size(); ++B)
+        Drop = std::max(Drop, std::fabs(F.BodyFrames[B].Origin[2] - Start.BodyFrames[B].Origin[2]));
+      Change = std::max(Change, std::fabs(F.Total() - Start.Total()));
+    }
+    RecordProperty(std::string("drop_m_") + M.Name, Num(Drop));
+    RecordProperty(std::string("change_J_") + M.Name, Num(Change));
+    EXPECT_LE(Drop, 1e-7);
+    EXPECT_LE(Change, 2 * E.Resolution);
+  }
+}
