@@ -7,6 +7,7 @@
 #include "foundation/LangTable.h"
 #include "railway/ContactTables.h"
 #include "railway/RailVehicle.h"
+#include "railway/SideContact.h"
 #include "sim/binding/MainObject.h"
 #include "sim/errors/ErrorCodes.h"
 
@@ -350,22 +351,58 @@ void TContactGeometry::LookUpContactPoints(TIntRailWheel& W, const TRWProfile& W
   }
 }
 
+bool TContactGeometry::LoadedRailContact(TIntRailWheel& W, const TRailVehicle& V, TRWTrack& T,
+                                         int32_t S, double& RailLateral, double& RailRoll) {
+  RailLateral = RailRoll = 0;
+  bool Tread = true;
+  bool Found = ComputeContactGeometry(W, V, T, S, Tread, false, 0, 0);
+  // The rail as the wheel's static load holds it: its head pushed sideways
+  // and rolled until the side contact's balance holds, which moves the
+  // contact point and the gap by a micrometre, tens of newtons of the load.
+  double cY = T.StiffnessY;
+  if (TrackStiffnessValues.Active) {
+    const double Own = S == 1 ? TrackStiffnessValues.LeftY : TrackStiffnessValues.RightY;
+    if (Own > 0) cY = Own;
+  }
+  constexpr double Lever = 0.14;
+  for (int Pass = 0; Found && Pass < 8 && W.StaticLoad > 0 && cY > 0 && T.StiffnessPhi > 0 &&
+                     CosGamma > 0 && !SecondContactActive;
+       ++Pass) {
+    const double N1 = W.StaticLoad / CosGamma;
+    const double Lateral = N1 * SinGamma / cY;
+    const double Roll = (N1 * SinGamma * (Lever + RailZ) - N1 * CosGamma * RailY) / T.StiffnessPhi;
+    const bool Settled =
+        std::fabs(Lateral - RailLateral) < 1e-13 && std::fabs(Roll - RailRoll) < 1e-15;
+    RailLateral = Lateral;
+    RailRoll = Roll;
+    Tread = true;
+    Found = ComputeContactGeometry(W, V, T, S, Tread, false, RailRoll, RailLateral);
+    if (Settled) break;
+  }
+  return Found;
+}
+
 void TContactGeometry::ResetSide(TIntRailWheel& W, const TRailVehicle& V, TRWTrack& T, int32_t S) {
   const size_t I = static_cast<size_t>(S - 1);
   W.InitialGap[I] = 0;
-  bool Tread = true;
   // The zero of the gaps is the wheelset centred on the track and unrolled
   // against it, at the height the side is given: zeroed where it starts off
   // the centre line the two sides would keep the difference of their
   // rolling radii there as a difference of the rails' heights, and the
-  // wheelset would run rolled on a straight track for ever after.
+  // wheelset would run rolled on a straight track for ever after. The rail
+  // head stands where the static load holds it (on unloaded rails the
+  // wheels started 0.6 % under their load).
   const double Lateral = LateralPosition, Roll = RelRoll;
   LateralPosition = -IrrOffset[1];
   RelRoll = 0;
-  const bool Found = ComputeContactGeometry(W, V, T, S, Tread, false, 0, 0);
+  double RailLateral = 0, RailRoll = 0;
+  const bool Found = LoadedRailContact(W, V, T, S, RailLateral, RailRoll);
   LateralPosition = Lateral;
   RelRoll = Roll;
   if (!Found) return;
+  // The side contact's balance starts from there.
+  W.RailLateralDisp[I] = RailLateral;
+  W.RailRoll[I] = RailRoll;
   W.InitialGap[I] = VerticalGap;
   W.InitialProfileHeight[I] = WheelZ;
   VerticalGap = 0;

@@ -68,8 +68,16 @@ class TContactGeometry {
                            double Delta, double Roll, bool& Tread, bool Hold);
   // The reset of the contact state: the gap and profile height of side S
   // with the wheelset centred on the track and unrolled against it (at the
-  // side's current height) become the side's zero.
+  // side's current height), the rail head where the static load holds it,
+  // become the side's zero.
   void ResetSide(TIntRailWheel& W, const TRailVehicle& V, TRWTrack& T, int32_t S);
+  // The contact point of side S (tread contact, no creep) with the rail head
+  // pushed sideways and rolled by the wheel's static load (its balance with
+  // the rail's lateral and roll stiffness): the head's lateral displacement
+  // and roll in RailLateral and RailRoll. False when the wheel has left the
+  // rail.
+  bool LoadedRailContact(TIntRailWheel& W, const TRailVehicle& V, TRWTrack& T, int32_t S,
+                         double& RailLateral, double& RailRoll);
 
   // Path coordinates.
   double VehiclePath = 0, WheelPath = 0;

@@ -93,6 +93,10 @@ class TIntRailWheel {
       RailRoll{0, 0};
   // Normal forces of the main and second contact of the side computed last.
   double Normal1 = 0, Normal2 = 0;
+  // Per side, the vertical gap of its last contact computation from the
+  // gaps' zero (the radius defect included): the vertical force is the
+  // static load less the rail's stiffness times it.
+  std::array<double, 2> ContactGap{0, 0};
   // The side records (60 doubles each) in the vehicle's arrays.
   double* LeftSide = nullptr;
   double* RightSide = nullptr;

@@ -401,8 +401,9 @@ void ZeroSideGaps(TRailVehicle& V, double Time) {
   }
 }
 
-// The gaps of the two sides of W at the current state (tread contact, rails
-// unloaded) on the geometry of path coordinate X.
+// The gaps of the two sides of W at the current state (tread contact, the
+// rails where the static load holds them) on the geometry of path
+// coordinate X; the rails' state is kept for the side contact.
 std::array<double, 2> SideGaps(TIntRailWheel& W, TRailVehicle& V, double X, double Speed) {
   std::array<double, 2> Gaps{0, 0};
   TContactGeometry& G = V.Geometry;
@@ -411,9 +412,15 @@ std::array<double, 2> SideGaps(TIntRailWheel& W, TRailVehicle& V, double X, doub
   for (int32_t Side = 1; Side <= 2; ++Side) {
     G.ComputeRailIrregularity(W, *RailTrack, Side);
     G.ComputeSideKinematics(W, Side, Sides[Side - 1], Speed);
-    bool Tread = true;
-    if (G.ComputeContactGeometry(W, V, *RailTrack, Side, Tread, false, 0, 0))
-      Gaps[size_t(Side - 1)] = G.VerticalGap;
+    // The rail as the static load holds it at this state, as the gaps' zero
+    // was taken; the side contact's balance starts from there.
+    const size_t I = size_t(Side - 1);
+    double Lateral = 0, Roll = 0;
+    if (G.LoadedRailContact(W, V, *RailTrack, Side, Lateral, Roll)) {
+      Gaps[I] = G.VerticalGap;
+      W.RailLateralDisp[I] = Lateral;
+      W.RailRoll[I] = Roll;
+    }
   }
   return Gaps;
 }
@@ -476,6 +483,8 @@ void SettleWheelsets(TRailVehicle& V) {
       Move(W.CoordZ, -(J[1][1] * Sum - J[0][1] * Diff) / Det);
       Move(W.CoordRoll, -(J[0][0] * Diff - J[1][0] * Sum) / Det);
     }
+    // The rails' state of the place the wheelset stands at.
+    SideGaps(W, V, X, Speed);
   }
 }
 
@@ -870,6 +879,9 @@ bool RailwayRunStart(bool Quiet) {
   // would otherwise take the springs' pull of that moment for its load), so
   // that it starts without a jolt and settles as a centred one.
   CarryVehicleWeight(V);
+  // The gaps' zero again, now of the rails under the loads just found (the
+  // wheelsets have not moved).
+  ZeroSideGaps(V, 0);
   SettleWheelsets(V);
   WheelRailAnimationOn = true;
   V.Initialize(true);

@@ -294,6 +294,7 @@ bool ComputeSideContact(TIntRailWheel& W, TRailVehicle& V, TRWTrack& T, int32_t 
 
   W.Normal1 = Contact ? N1 : 0;
   W.Normal2 = Contact ? N2 : 0;
+  W.ContactGap[I] = Delta;
   if (FirstLeft) {
     SetRailUserVariable(541, G.IrrY);
     SetRailUserVariable(542, G.IrrYSlope);

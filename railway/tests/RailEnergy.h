@@ -25,7 +25,12 @@
 //   rail head pushed aside by its lateral displacement against the lateral
 //   stiffness and rolled against the roll stiffness (massless springs: a
 //   wheelset started with its flange pressed into the rail starts with the
-//   rail pushed aside, holding what it gives back as it springs home).
+//   rail pushed aside, holding what it gives back as it springs home), and
+//   pressed down: the vertical force is the static load Q0 less cZ times
+//   the side's gap d from the gaps' zero, the potential whose fall is its
+//   work is -Q0 d + 1/2 cZ d^2 (constant once the wheel lifts, d > Q0/cZ),
+//   taken from the zero the forces take: with the gravity of the weight
+//   that Q0 carries it is the contact's vertical spring, preloaded.
 #pragma once
 
 #include <algorithm>
@@ -79,6 +84,12 @@ struct TEnergyFrame {
 
 struct TRailEnergy {
   std::vector<TEnergyFrame> Frames;
+  // What the recording resolves of the bodies' energy at the start: its
+  // values are singles (relative rounding 2^-24), so a body's kinetic
+  // energy 1/2 m v^2 is known to m v^2 2^-24 and its potential m g h to
+  // m g |h| 2^-24; the sum over the bodies. Two frames' totals differ by up
+  // to twice it with nothing changed.
+  double Resolution = 0;
   // Largest rise of the total above its start (0 when it never rises).
   double LargestRise() const {
     double R = 0;
@@ -234,20 +245,29 @@ inline double HeldPower() {
 
 // The rails' deflection energy at the current contact: per side 1/2 cY g^2
 // for the rail head's lateral displacement g and 1/2 cPhi phi^2 for its
-// roll, with the stiffness the contact takes (the library's when it
-// answered, else the track's).
+// roll, and -Q0 d + 1/2 cZ d^2 for its vertical gap d from the gaps' zero
+// under the static load Q0 (-Q0^2 / 2 cZ once the wheel lifts), with the
+// stiffness the contact takes (the library's when it answered, else the
+// track's).
 inline double RailDeflectionEnergy() {
   if (!RailVehicle || !RailTrack) return 0;
   double E = 0;
   for (const auto& W : RailVehicle->Wheels.Items())
     for (size_t S = 0; S < 2; ++S) {
-      double cY = RailTrack->StiffnessY;
+      double cY = RailTrack->StiffnessY, cZ = RailTrack->StiffnessZ;
       if (TrackStiffnessValues.Active) {
         const double H = S == 0 ? TrackStiffnessValues.LeftY : TrackStiffnessValues.RightY;
         if (H > 0) cY = H;
+        const double V = S == 0 ? TrackStiffnessValues.LeftZ : TrackStiffnessValues.RightZ;
+        if (V > 0) cZ = V;
       }
       E += 0.5 * cY * W->RailLateralDisp[S] * W->RailLateralDisp[S] +
            0.5 * RailTrack->StiffnessPhi * W->RailRoll[S] * W->RailRoll[S];
+      const double Q0 = W->StaticLoad;
+      if (cZ > 0 && Q0 > 0) {
+        const double D = std::min(W->ContactGap[S], Q0 / cZ);
+        E += -Q0 * D + 0.5 * cZ * D * D;
+      }
     }
   return E;
 }
@@ -281,6 +301,15 @@ inline TRailEnergy RecordedRailEnergy(const std::filesystem::path& Folder,
     LastT = t;
     LastTransport = PT;
     LastHeld = PH;
+    if (R.Frames.empty()) {
+      const std::vector<TEnergyBody> Bodies = ModelEnergyBodies();
+      const std::array<double, 3> Still{0, 0, 0};
+      for (const TEnergyBody& B : Bodies) {
+        const double Kinetic = ::ComputeEnergy({B}, Still);
+        const double Potential = ::ComputeEnergy({B}, SimSubsystems[1]->Gravity) - Kinetic;
+        R.Resolution += (2 * Kinetic + std::fabs(Potential)) * std::ldexp(1.0, -24);
+      }
+    }
     TEnergyFrame F{
         t, ComputeEnergy(), SpringEnergy(Springs), RailDeflectionEnergy(), TransportWork, HeldWork,
         {}};

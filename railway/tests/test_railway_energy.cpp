@@ -219,11 +219,19 @@ std::vector<TFamilyRow> FamilyRows() {
 // yawed wheel lay straight across the rail, every wheelset model gained 1 to
 // 2 J in the curve; while the contact matrices ended at the sixth (tenth)
 // coordinate, the coupled wheels with them gained 0.10 J in 10 s at 1e-8.
-// The recording holds singles: the measure resolves about m v 2^-24 per
+// The recording holds singles: the measure resolves about m v^2 2^-24 per
 // body (6 mJ for the 1200 kg wheelset at 10 m/s), so a rise or slope below
 // that says nothing (the coupled wheels' 0.1-0.5 mW over a minute are of
 // that size; measured in the run in double they are 50-60 uW without the
-// contact matrices, at every error, and 0.1 uW with them).
+// contact matrices, at every error, and 0.1 uW with them). The rise is
+// allowed besides twice what the recording resolves of the bodies' energy
+// at the start (TRailEnergy::Resolution: 9 mJ for a wheelset, 0.10 J for the
+// two-axle vehicle at 10 m/s): a vehicle started at rest on its rails
+// scatters by that much with nothing gained (the two-axle vehicle by up to
+// 0.022 J, the six-degree wheelsets by steps of 1.3 mJ up to 6.4 mJ). While
+// its start dropped it by a micrometre (its sides 0.6 % under their loads)
+// the measure started 0.0096 J (the vehicle 0.97 J) above where the run
+// settled and hid that scatter.
 double Allowance(const TFamilyRow& R) { return 1e5 * R.Tolerance(); }
 // Least-squares slope of the measure after the start-up (2 s), watts.
 double SlopeAllowance(const TFamilyRow& R) { return 5e5 * R.Tolerance(); }
@@ -324,7 +332,8 @@ TEST_P(RailwayEnergyFamily, CreatesNoEnergy) {
   RecordProperty("rise_J", Num(Rise));
   RecordProperty("slope_W", Num(Slope));
   RecordProperty("end_J", Num(E.Frames.back().Total() - E.Frames.front().Total()));
-  EXPECT_LE(Rise, Allowance(R)) << "start " << E.Frames.front().Total() << " J";
+  RecordProperty("resolution_J", Num(E.Resolution));
+  EXPECT_LE(Rise, Allowance(R) + 2 * E.Resolution) << "start " << E.Frames.front().Total() << " J";
   EXPECT_LE(Slope, SlopeAllowance(R));
   if (R.X0 != 0) {
     EXPECT_LE(std::fabs(Slope), FarSlopeAllowance);
@@ -412,10 +421,15 @@ TEST_F(RailwayModelRuns, ClimbingTheCantCostsKineticEnergy) {
 // its wheelset carries, by hand: the wheelset's own 1200 kg; the two-axle
 // vehicle's wheelsets half its 12000 kg car body besides (whose subsystem
 // has no wheels); not the three 100 kg boxes hung from the base beside the
-// coned wheelset. Where the load was taken from the masses of the wheel's
-// own subsystem, the vehicle's wheels started at 5,866 N instead of
-// 35,316 N and both wheelsets dropped 0.67 mm in the first output step, and
-// the boxes' wheelset started pressed for 1,500 kg and rose.
+// coned wheelset. Each model on straight even track and on its own track
+// (the examples' curves and irregularities), centred and 2 mm off the
+// centre line. Where the load was taken from the masses of the wheel's own
+// subsystem, the vehicle's wheels started at 5,866 N instead of 35,316 N
+// and both wheelsets dropped 0.67 mm in the first output step, and the
+// boxes' wheelset started pressed for 1,500 kg and rose; while the gaps'
+// zero was that of the rail head unmoved by the load (which pushes it
+// sideways and rolls it), every side started 0.6 % under its load (5,853 N
+// of 5,886 N, 35,104 N of 35,316 N) and the vehicle dropped.
 TEST_F(RailwayModelRuns, WheelsCarryTheWeightRestingOnThemFromTheStart) {
   const std::map<std::string, double> Carried{
       {"cone", 1200},
@@ -426,30 +440,70 @@ TEST_F(RailwayModelRuns, WheelsCarryTheWeightRestingOnThemFromTheStart) {
       {"boxes", 1200},
       {"vehicle", 12000 / 2 + 1200},
   };
+  double Worst = 0;
+  for (const TFamilyModel& M : FamilyModels)
+    for (const bool Own : {false, true})
+      for (const char* Y0 : {"0", "0.002"}) {
+        SCOPED_TRACE(std::string(M.Name) + (Own ? " own track" : " straight track") + " y0 " + Y0);
+        const fs::path& Built = BuiltFamilyModel(M);
+        if (Built.empty()) GTEST_SKIP() << "the model library was not built";
+        if (Own && !fs::exists(fs::path(VX_SOURCE_ROOT) / M.Folder / "last.rwc")) continue;
+        const fs::path Folder =
+            Temp.Path / (std::string("start_") + M.Name + (Own ? "_own_" : "_") + Y0) / "model";
+        fs::create_directories(Folder.parent_path());
+        fs::copy(Built, Folder, fs::copy_options::recursive);
+        railtest::SetRailStart(Folder, "10", Y0);
+        if (!Own)
+          fs::copy_file(Folder / "straight.rwc", Folder / "last.rwc",
+                        fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+        ASSERT_TRUE(RestoreSession(Folder));
+        ASSERT_TRUE(RailwayRunStart(false));
+        RailVehicleForces(false);
+        ASSERT_TRUE(Carried.count(M.Name));
+        const double Side = Carried.at(M.Name) * 9.81 / 2;
+        ASSERT_GT(RailVehicle->WheelCount(), 0);
+        for (auto& W : RailVehicle->Wheels.Items()) {
+          EXPECT_NEAR(W->StaticLoad, Side, 1e-9 * Side) << "wheel " << W->Number;
+          for (int32_t S = 1; S <= 2; ++S) {
+            const double Fz = W->SideRecord(S)[SideRec::RailFz];
+            Worst = std::max(Worst, std::fabs(Fz / Side - 1));
+            EXPECT_NEAR(Fz, Side, 1e-4 * Side) << "wheel " << W->Number << " side " << S;
+          }
+        }
+        RailwayRunEnd();
+        MainObject.CloseModel();
+      }
+  RecordProperty("worst_relative", Num(Worst));
+}
+
+// Standing on their weight from the start, the family's models do not drop:
+// over the first 0.1 s on straight even track, centred, every body keeps
+// its height to 0.1 um and the total energy keeps its start within what
+// the recording resolves. While every side started 0.6 % under its load,
+// the wheelsets dropped 0.83 um and the two-axle vehicle's bodies 5.6 um
+// (which, measured without the contact's vertical spring, looked like a
+// loss of 0.97 J in 0.1 s).
+TEST_F(RailwayModelRuns, NoModelDropsAtTheStart) {
   for (const TFamilyModel& M : FamilyModels) {
     SCOPED_TRACE(M.Name);
-    const fs::path& Built = BuiltFamilyModel(M);
-    if (Built.empty()) GTEST_SKIP() << "the model library was not built";
-    const fs::path Folder = Temp.Path / (std::string("start_") + M.Name) / "model";
-    fs::create_directories(Folder.parent_path());
-    fs::copy(Built, Folder, fs::copy_options::recursive);
-    railtest::SetRailStart(Folder, "10", "0");
-    fs::copy_file(Folder / "straight.rwc", Folder / "last.rwc",
-                  fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
-    ASSERT_TRUE(RestoreSession(Folder));
-    ASSERT_TRUE(RailwayRunStart(false));
-    RailVehicleForces(false);
-    ASSERT_TRUE(Carried.count(M.Name));
-    const double Side = Carried.at(M.Name) * 9.81 / 2;
-    ASSERT_GT(RailVehicle->WheelCount(), 0);
-    for (auto& W : RailVehicle->Wheels.Items()) {
-      EXPECT_NEAR(W->StaticLoad, Side, 0.01 * Side) << "wheel " << W->Number;
-      for (int32_t S = 1; S <= 2; ++S)
-        EXPECT_NEAR(W->SideRecord(S)[SideRec::RailFz], Side, 0.01 * Side)
-            << "wheel " << W->Number << " side " << S;
+    std::vector<std::vector<float>> Frames;
+    const fs::path Folder =
+        Run(M, std::string("still_") + M.Name, 10, 0, false, false, 0.1, Frames);
+    if (Folder.empty()) GTEST_SKIP() << "the model library was not built";
+    ASSERT_FALSE(Frames.empty());
+    const railtest::TRailEnergy E = railtest::RecordedRailEnergy(Folder, Folder / "run.xva");
+    ASSERT_EQ(E.Frames.size(), Frames.size());
+    const railtest::TEnergyFrame& Start = E.Frames.front();
+    double Drop = 0, Change = 0;
+    for (const railtest::TEnergyFrame& F : E.Frames) {
+      for (size_t B = 0; B < F.BodyFrames.size(); ++B)
+        Drop = std::max(Drop, std::fabs(F.BodyFrames[B].Origin[2] - Start.BodyFrames[B].Origin[2]));
+      Change = std::max(Change, std::fabs(F.Total() - Start.Total()));
     }
-    RailwayRunEnd();
-    MainObject.CloseModel();
+    RecordProperty(std::string("drop_m_") + M.Name, Num(Drop));
+    RecordProperty(std::string("change_J_") + M.Name, Num(Change));
+    EXPECT_LE(Drop, 1e-7);
+    EXPECT_LE(Change, 2 * E.Resolution);
   }
 }

@@ -64,10 +64,27 @@ bool StateFinite(const TBdfTree& T) {
   return true;
 }
 
+// The longest first step of a start from the tree's velocities: the
+// corrector of an Euler step sees only what the accelerations do within the
+// step, nothing of what a coordinate moving at v meets on its way (a rail
+// rising ahead of a wheelset at rest on its rails, where the accelerations
+// vanish at the start). A coordinate is stepped no further than the error
+// allows from its first derivative, h = sqrt(0.01 tol / max |v|) (the usual
+// first-step estimate of a first-order method); a tree at rest keeps the
+// step it was given.
+double FirstStepBound(TBdfTree& T, double tol) {
+  double Fastest = 0;
+  for (const TBdfMember& m : T.Members)
+    for (int32_t j = 0; j < m.N; ++j) Fastest = std::max(Fastest, std::fabs(m.V[j]));
+  if (!(Fastest > 0) || !std::isfinite(Fastest) || !(tol > 0)) return T.H(1);
+  return std::sqrt(0.01 * tol / Fastest);
+}
+
 void StartStep(TBdfTree& T) {
   const double tol = IntegrationSettings.Tolerance;
   const double t0 = RunState.t;
   const int32_t mode = RhsCount;
+  T.H(1) = std::min(T.H(1), std::max(FirstStepBound(T, tol), IntegrationSettings.BdfMinStep));
   for (TBdfMember& m : T.Members) {
     std::copy(m.Q, m.Q + m.N, m.Table[1].begin());
     std::copy(m.V, m.V + m.N, m.Table[1].begin() + m.N);
