@@ -83,6 +83,7 @@
 #include "input/forms/ui/OPntFrm.h"
 #include "input/forms/ui/ObjPFrm.h"
 #include "input/forms/ui/Polyfrm.h"
+#include "input/forms/ui/RBodyFrm.h"
 #include "input/forms/ui/RodFrm.h"
 #include "input/forms/ui/SFrcForm.h"
 #include "input/forms/ui/SubsFrm.h"
@@ -1393,6 +1394,102 @@ TEST_F(TElementFormsTest, TheBodyFormsControlsChangeTheirBody) {
          return Model->Joints.Count() == Joints + 1 && New->TreeJoint != nullptr &&
                 New->TreeJoint->GetName() == "j" + New->GetName() &&
                 F->lbAdjustedJoint->text().toStdString().find(LoadString(687)) == 0;
+       }},
+  };
+  Walk(NewRows);
+}
+
+// The rigid body's mass page inside the body page: the ten fields typed
+// and confirmed, the added-mass matrix made, kept on cancel and freed
+// through its dialog, the automatic inertia refused for an image without
+// density, the image chosen in its list or shown by its button, and a new
+// body's image made from the button's menu.
+TEST_F(TElementFormsTest, TheRigidBodyFormsControlsChangeTheirMass) {
+  auto* F = OpenForm<TBodyForm>("all_families", 3, "block");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_NE(F, nullptr);
+  TRigidBodyForm* R = F->BodyDataForm;
+  ASSERT_NE(R, nullptr);
+  TBody* B = F->Body();
+  TRigidBodyData* D = R->Data();
+  ASSERT_NE(D, nullptr);
+  ASSERT_EQ(D->am, nullptr);
+  const int32_t Image = B->GraphicIndex;
+  ASSERT_GE(Image, 0);
+  // The added-mass dialog: Edit's text typed over, then OK or Cancel.
+  const auto AddedMass = [&](const QString& Text, bool Ok) {
+    WithDialog<TAddedMassForm>([&] { MouseClick(R->ceAddedMassButton); },
+                               [&](TAddedMassForm* A) {
+                                 EXPECT_EQ(A->windowTitle().toStdString(),
+                                           "Симметричная матрица присоединенных масс");
+                                 TypeOver(A->EditByTag[0], Text);
+                                 if (Text.isEmpty()) Key(Qt::Key_Delete);
+                                 MouseClick(Ok ? A->btnOK : A->btnCancel);
+                               });
+  };
+  const std::vector<TRow> Rows = {
+      {"parameters tab", [&] { ShowTab(F->PageControl1, F->TabSheet1); },
+       [&] { return R->edMass->isVisible(); }, false},
+      {"edMass", [&] { Enter(R->edMass, "2.5"); }, [&] { return D->m == "2.5"; }},
+      {"edIx", [&] { Enter(R->edIx, "0.3"); }, [&] { return D->ixx == "0.3"; }},
+      {"edIxy", [&] { Enter(R->edIxy, "0.01"); }, [&] { return D->ixy == "0.01"; }},
+      {"edIyz", [&] { Enter(R->edIyz, "0.02"); }, [&] { return D->iyz == "0.02"; }},
+      {"edIz", [&] { Enter(R->edIz, "0.4"); }, [&] { return D->izz == "0.4"; }},
+      {"edZC", [&] { Enter(R->edZC, "0.05"); }, [&] { return D->GetCenterText(3) == "0.05"; }},
+      {"ceAddedMass: 0 and OK makes the matrix", [&] { AddedMass("0", true); },
+       [&] {
+         return D->am != nullptr && (*D->am)[0][0] == "0" &&
+                R->ceAddedMass->text().toStdString() == LoadString(725);
+       }},
+      {"ceAddedMass: Cancel keeps it", [&] { AddedMass("7", false); },
+       [&] { return D->am != nullptr && (*D->am)[0][0] == "0"; }, false},
+      {"ceAddedMass: emptied and OK frees it", [&] { AddedMass("", true); },
+       [&] { return D->am == nullptr && R->ceAddedMass->text().toStdString() == LoadString(722); }},
+      {"cbAutoCalcInertia: no density, asked and left off",
+       [&] {
+         QueueSilentAnswer(mrNo);
+         MouseClick(R->cbAutoCalcInertia);
+         const auto T = TakeSilentMessages();
+         ASSERT_EQ(T.size(), 1u);
+         EXPECT_EQ(T[0].Text, FormatText(LoadString(685), {"block"}));
+       },
+       [&] { return !R->cbAutoCalcInertia->isChecked() && !D->AutoCalcInertia; }, false},
+      {"comboGO: another image", [&] { ClickItem(R->comboGO, Image == 0 ? 1 : 0); },
+       [&] { return B->GraphicIndex == (Image == 0 ? 1 : 0); }},
+      {"comboGO: its own again", [&] { ClickItem(R->comboGO, Image); },
+       [&] { return B->GraphicIndex == Image; }},
+      {"btnGO: the image on the graphic objects' page", [&] { MouseClick(R->btnGO); },
+       [&] {
+         return Window->CurrentPage == 2 && Window->ListPage() != nullptr &&
+                Window->ListPage()->CurrentData == Model->GraphicObjects.Object(Image);
+       },
+       false},
+  };
+  Walk(Rows);
+  // A new body has no image: the button's menu makes one of the kind.
+  F = OpenPage<TBodyForm>(3);
+  ASSERT_NE(F, nullptr);
+  MouseClick(F->btnAdd);
+  TBody* New = F->Body();
+  ASSERT_NE(New, nullptr);
+  ASSERT_EQ(New->GraphicIndex, -1);
+  R = F->BodyDataForm;
+  ASSERT_NE(R, nullptr);
+  const int32_t Objects = Model->GraphicObjects.Count();
+  const std::vector<TRow> NewRows = {
+      {"btnGO: Эллипсоид",
+       [&] {
+         ShowTab(F->PageControl1, F->TabSheet1);
+         EXPECT_EQ(R->btnGO->toolTip().toStdString(), LoadString(689));
+         MouseClick(R->btnGO);
+         ASSERT_EQ(R->puGO->actions()[4]->text().toStdString(), "Эллипсоид");
+         MenuClick(R->puGO, 4);
+       },
+       [&] {
+         return Model->GraphicObjects.Count() == Objects + 1 && New->GraphicIndex == Objects &&
+                Model->GraphicObjects.Object(Objects)->GetName() == New->GetName() &&
+                Model->GraphicObjects.Object(Objects)->Elements.size() == 1u &&
+                Model->GraphicObjects.Object(Objects)->Elements[0]->Kind == gekEllipsoid;
        }},
   };
   Walk(NewRows);
