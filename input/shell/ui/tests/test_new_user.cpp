@@ -908,8 +908,10 @@ bool ChooseInViewMenu(TInpAnimationWindow* V, QAction* Sub, QAction* A) {
 // and check mark over and back, "Режим" switches the view and its button,
 // "Перенос тела мышью" switches body drags and the parameters page's box,
 // "Фиксировать " fixes the graphic element under the click, and
-// "Топология" is offered over a body only.
-TEST_F(TNewUserTest, EveryItemOfTheViewsMenuIsChosenWithTheMouse) {
+// "Топология" is offered over a body only. Then the view's own mouse and
+// keys: the status line over a body, a click on each axis choosing the
+// grid plane across it, and Delete after a click on a body deleting it.
+TEST_F(TNewUserTest, EveryItemOfTheViewsMenuAndItsMouseAndKeysActOnTheView) {
   Main->miNew->trigger();
   QApplication::processEvents();
   if (!Take(Main->GetCurrentModel())) GTEST_SKIP() << "no GL context";
@@ -1005,6 +1007,52 @@ TEST_F(TNewUserTest, EveryItemOfTheViewsMenuIsChosenWithTheMouse) {
   EXPECT_TRUE(View->CanDrag);
   EXPECT_TRUE(Params->chkCanDrag->isChecked());
 
+  // The mouse over the body: the status line gives the point under it.
+  Move(P.x() + 1, P.y());
+  QApplication::processEvents();
+  EXPECT_EQ(View->StatusPanel0->text().toStdString().rfind(LoadString(203) + " r=", 0), 0u)
+      << View->StatusPanel0->text().toStdString();
+  // A click on an axis, found by the mouse along it (the status line names
+  // it), takes the grid plane across it.
+  struct TAxisRow {
+    const char* Name;
+    size_t Plane;
+  };
+  const TAxisRow Axes[] = {{"X", 1}, {"Y", 2}, {"Z", 0}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(Axes[i].Name);
+    const std::string Named = FormatText(LoadString(632), {Axes[i].Name});
+    bool Found = false;
+    for (int Step = 19; Step >= 6 && !Found; --Step) {
+      TVector3 At{};
+      At[i] = Step / 20.0 * 1.1 * View->AxisLengths[i] * View->CharacteristicSize;
+      const QPoint A = Pixel(At);
+      Move(A.x(), A.y());
+      QApplication::processEvents();
+      if (View->StatusPanel1->text().toStdString() != Named) continue;
+      Found = true;
+      Click(A.x(), A.y());
+      QApplication::processEvents();
+    }
+    ASSERT_TRUE(Found) << "the mouse found no point of the axis";
+    EXPECT_EQ(View->GridFrame, &View->GridPlanes[Axes[i].Plane]);
+  }
+
+  // Delete after a click on the body in the object view deletes the body
+  // (after question 651).
+  const std::string Name = B->GetName();
+  const QPoint Q = Pixel(B->Position);
+  Click(Q.x(), Q.y());
+  QApplication::processEvents();
+  ASSERT_EQ(Window->CurrentPage, 3);
+  QueueSilentAnswer(mrYes);
+  QTest::keyClick(View->EditFocus, Qt::Key_Delete);
+  QApplication::processEvents();
+  const auto Asked = TakeSilentMessages();
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0].Text, FormatText(LoadString(651), {Name}));
+  EXPECT_EQ(BodyNamed(Name), nullptr);
+
   // "Фиксировать " over a graphic element of the body's picture, in the
   // element view of the graphic objects' page.
   Window->ShowKindPage(2);
@@ -1025,5 +1073,6 @@ TEST_F(TNewUserTest, EveryItemOfTheViewsMenuIsChosenWithTheMouse) {
   ASSERT_TRUE(ChooseInViewMenu(View, nullptr, View->miFix));
   EXPECT_TRUE(Hit->Fixed);
   EXPECT_TRUE(Model->IsChanged);
+
   Model->IsChanged = false;
 }
