@@ -48,6 +48,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,10 +68,14 @@
 #include "input/forms/ui/BFrcForm.h"
 #include "input/forms/ui/BFrcLawFrms.h"
 #include "input/forms/ui/BodyFrm.h"
+#include "input/forms/ui/BoxFrm.h"
 #include "input/forms/ui/CFrcFrm.h"
 #include "input/forms/ui/ConnFrm.h"
 #include "input/forms/ui/CoordInfoFrm.h"
+#include "input/forms/ui/Cylfrm.h"
 #include "input/forms/ui/DListFrm.h"
+#include "input/forms/ui/Eldfrm.h"
+#include "input/forms/ui/Ellfrm.h"
 #include "input/forms/ui/FictFrm.h"
 #include "input/forms/ui/GE_GO.h"
 #include "input/forms/ui/GJntFrm.h"
@@ -86,6 +91,7 @@
 #include "input/forms/ui/RBodyFrm.h"
 #include "input/forms/ui/RodFrm.h"
 #include "input/forms/ui/SFrcForm.h"
+#include "input/forms/ui/Sprfrm.h"
 #include "input/forms/ui/SubsFrm.h"
 #include "input/forms/ui/SuspFrm.h"
 #include "input/forms/ui/TcFrm.h"
@@ -1575,6 +1581,81 @@ TEST_F(TElementFormsTest, ThePlanePointContactFormsControlsChangeTheirContact) {
        [&] { return C->dnormaly == "0.1"; }},
       {"chkAutoNormal", [&] { MouseClick(D->chkAutoNormal); },
        [&] { return C->AutoNormal && D->edEx->isReadOnly(); }},
+  };
+  Walk(Rows);
+}
+
+// The detail forms of the element kinds with fields of their own, each on
+// a new element of the graphic objects' page given its kind from the kind
+// list: the ellipse, the box, the coil, the ellipsoid and the cone, their
+// lengths typed, their counts and angles confirmed with Enter, the
+// ellipse's filling and the cone's closing with the mass modes they allow.
+TEST_F(TElementFormsTest, TheGraphicElementKindFormsControlsChangeTheirShapes) {
+  TGOForm* F = nullptr;
+  TInpGraphicObject* G = nullptr;
+  if (!OpenData("all_families", 2, "arm", F, G)) return;
+  TGrEForm* E = F->ElementEditor;
+  ASSERT_NE(E, nullptr);
+  const auto Elem = [E] { return dynamic_cast<TGraphicElement*>(E->CurrentData); };
+  const auto Detail = [E](auto* Sample) { return As(Sample, E->DetailForm); };
+  const auto Ell = [&] { return Detail(Of<TEllForm>); };
+  const auto Box = [&] { return Detail(Of<TBoxForm>); };
+  const auto Spr = [&] { return Detail(Of<TSprForm>); };
+  const auto Eld = [&] { return Detail(Of<TEldForm>); };
+  const auto Cyl = [&] { return Detail(Of<TCylForm>); };
+  // A new element of the kind chosen in the list.
+  const auto NewOfKind = [&](int Kind) {
+    MouseClick(E->btnAdd);
+    ClickItem(E->cbGEType, Kind);
+  };
+  const auto Modes = [E] { return E->AllowedMassModes; };
+  const std::vector<TRow> Rows = {
+      {"description tab", [&] { ShowTab(F->PageControl1, F->PageControl1->widget(0)); },
+       [&] { return E->btnAdd->isVisible(); }, false},
+      {"Эллипс", [&] { NewOfKind(1); },
+       [&] { return Elem()->Kind == gekEllipse && Ell() != nullptr; }},
+      {"ellipse: edA", [&] { Enter(Ell()->edA, "0.3"); },
+       [&] { return Elem()->ParamsAs<IEllRec>()->a == "0.3"; }},
+      {"ellipse: seN", [&] { Enter(Ell()->seN, "30"); },
+       [&] { return Elem()->ParamsAs<IEllRec>()->n == 30; }},
+      {"ellipse: seF2", [&] { Enter(Ell()->seF2, "180"); },
+       [&] { return Elem()->ParamsAs<IEllRec>()->f2 == 180; }},
+      {"ellipse: cbFill off, a wire only", [&] { MouseClick(Ell()->cbFill); },
+       [&] { return Elem()->ParamsAs<IEllRec>()->fill == 0 && Modes() == std::set<int32_t>{2}; }},
+      {"Параллелепипед", [&] { NewOfKind(2); },
+       [&] { return Elem()->Kind == gekBar && Box() != nullptr; }},
+      {"box: edC", [&] { Enter(Box()->edC, "0.4"); },
+       [&] { return Elem()->ParamsAs<IBarRec>()->abc[2] == "0.4"; }},
+      {"box: seDiscretization", [&] { Enter(Box()->seDiscretization, "3"); },
+       [&] { return Elem()->ParamsAs<IBarRec>()->discret == 3; }},
+      {"Винтовая линия", [&] { NewOfKind(3); },
+       [&] { return Elem()->Kind == gekSpring && Spr() != nullptr; }},
+      {"coil: edR", [&] { Enter(Spr()->edR, "0.05"); },
+       [&] { return Elem()->ParamsAs<ISprRec>()->r == "0.05"; }},
+      {"coil: seN", [&] { Enter(Spr()->seN, "12"); },
+       [&] { return Elem()->ParamsAs<ISprRec>()->n == 12; }},
+      {"coil: seNP", [&] { Enter(Spr()->seNP, "20"); },
+       [&] { return Elem()->ParamsAs<ISprRec>()->np == 20; }},
+      {"Эллипсоид", [&] { NewOfKind(4); },
+       [&] { return Elem()->Kind == gekEllipsoid && Eld() != nullptr; }},
+      {"ellipsoid: edB", [&] { Enter(Eld()->edB, "0.2"); },
+       [&] { return Elem()->ParamsAs<IEldRec>()->abc[1] == "0.2"; }},
+      {"ellipsoid: seMeridian", [&] { Enter(Eld()->seMeridian, "16"); },
+       [&] { return Elem()->ParamsAs<IEldRec>()->nm == 16; }},
+      {"ellipsoid: seLongitude", [&] { Enter(Eld()->seLongitude, "12"); },
+       [&] { return Elem()->ParamsAs<IEldRec>()->nl == 12; }},
+      {"Конус", [&] { NewOfKind(5); },
+       [&] { return Elem()->Kind == gekCylinder && Cyl() != nullptr; }},
+      {"cone: edH", [&] { Enter(Cyl()->edH, "0.5"); },
+       [&] { return Elem()->ParamsAs<ICylRec>()->h == "0.5"; }},
+      {"cone: seNC", [&] { Enter(Cyl()->seNC, "20"); },
+       [&] { return Elem()->ParamsAs<ICylRec>()->npc == 20; }},
+      {"cone: seAngle2, an open sector is a shell only", [&] { Enter(Cyl()->seAngle2, "90"); },
+       [&] { return Elem()->ParamsAs<ICylRec>()->f2 == 90 && Modes() == std::set<int32_t>{1}; }},
+      {"cone: cbClosingStyle Сектор, solid again", [&] { ClickItem(Cyl()->cbClosingStyle, 1); },
+       [&] {
+         return Elem()->ParamsAs<ICylRec>()->closing == 1 && Modes() == std::set<int32_t>{0, 1};
+       }},
   };
   Walk(Rows);
 }
