@@ -44,6 +44,7 @@
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
 #include "input/forms/ui/ObjPFrm.h"
+#include "input/forms/ui/SubsFrm.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/ui/InpOptionsForm.h"
 #include "input/model_ext/ui/PathEdit.h"
@@ -1074,5 +1075,62 @@ TEST_F(TNewUserTest, EveryItemOfTheViewsMenuAndItsMouseAndKeysActOnTheView) {
   EXPECT_TRUE(Hit->Fixed);
   EXPECT_TRUE(Model->IsChanged);
 
+  Model->IsChanged = false;
+}
+
+// An included sub-model opened in a window of its own from its page's
+// button and closed again gives the model window back whole: the element
+// view switched there and back, a click on a body selects it, and F7 shows
+// the check page.
+TEST_F(TNewUserTest, AfterASubModelsWindowClosesTheModelWindowTakesClicksAndKeys) {
+  if (!Take(OpenFolder(CopyExample("with_subsystem")))) GTEST_SKIP() << "no GL context";
+  TVXWizardForm* Root = Window;
+  QTreeWidgetItem* Node = Root->CategoryNode(1)->child(0);
+  ASSERT_NE(Node, nullptr);
+  Root->Tree->scrollToItem(Node);
+  QApplication::processEvents();
+  QTest::mouseClick(Root->Tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    Root->Tree->visualItemRect(Node).center());
+  QApplication::processEvents();
+  auto* Page = dynamic_cast<TSubsystemsForm*>(Root->PageForm());
+  ASSERT_NE(Page, nullptr);
+  auto* Detail = dynamic_cast<TSingleSSForm*>(Page->DetailForm);
+  ASSERT_NE(Detail, nullptr);
+  ASSERT_TRUE(Detail->btnOpenInWizard->isVisible());
+  QTest::mouseClick(Detail->btnOpenInWizard, Qt::LeftButton);
+  QApplication::processEvents();
+  TVXWizardForm* Sub = Main->WindowOf(Main->GetCurrentModel());
+  ASSERT_NE(Sub, nullptr);
+  ASSERT_NE(Sub, Root);
+  EXPECT_FALSE(Root->isEnabled());
+  QueueSilentAnswer(mrNo);
+  Sub->close();
+  QApplication::processEvents();
+  TakeSilentMessages();
+  ASSERT_TRUE(Root->isEnabled());
+  ASSERT_EQ(Main->GetCurrentModel(), Model);
+  ASSERT_TRUE(Take(Model));
+  // The element view and back, by the view's button.
+  View->btnFull_Single->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(View->FullView);
+  View->btnFull_Single->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(View->FullView);
+  TBody* Frame = BodyNamed("frame");
+  ASSERT_NE(Frame, nullptr);
+  const QPoint P = Pixel(Frame->Position);
+  Click(P.x(), P.y());
+  QApplication::processEvents();
+  EXPECT_EQ(Window->CurrentPage, 3);
+  TDataListForm* L = Window->ListPage();
+  EXPECT_TRUE(L != nullptr && L->CurrentData == Frame);
+  Window->activateWindow();
+  QApplication::setActiveWindow(Window);
+  QApplication::processEvents();
+  if (QApplication::activeWindow() != Window) GTEST_SKIP() << "no active window on this platform";
+  KeyPress::Press(Window, Qt::Key_F7);
+  QApplication::processEvents();
+  EXPECT_EQ(Window->CurrentPage, 12);
   Model->IsChanged = false;
 }
