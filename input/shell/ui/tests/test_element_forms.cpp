@@ -601,6 +601,8 @@ TEST_F(TElementFormsTest, TheJointForceLawFormsControlsChangeTheirLaw) {
        [&] { return Law(Of<TBFrcFriction>)->c == "7" && Law(Of<TBFrcFriction>)->ffr == "1"; }},
       {"friction: edF0", [&] { Enter(Form(Of<TBFrcFrictionForm>)->edF0, "3"); },
        [&] { return Law(Of<TBFrcFriction>)->n == "3"; }},
+      {"friction: edFriction0", [&] { Enter(Form(Of<TBFrcFrictionForm>)->edFriction0, "1.5"); },
+       [&] { return Law(Of<TBFrcFriction>)->ffr0 == "1.5" && Law(Of<TBFrcFriction>)->n == "3"; }},
       NextKind(2),
       {"elastic friction: edCDiss", [&] { Enter(Form(Of<TBFrcFrictionForm>)->edCDiss, "4"); },
        [&] { return Law(Of<TBFrcFriction>)->d == "4"; }},
