@@ -87,6 +87,7 @@
 #include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/OPntFrm.h"
 #include "input/forms/ui/ObjPFrm.h"
+#include "input/forms/ui/ParGOFrm.h"
 #include "input/forms/ui/Polyfrm.h"
 #include "input/forms/ui/RBodyFrm.h"
 #include "input/forms/ui/RodFrm.h"
@@ -1591,7 +1592,8 @@ TEST_F(TElementFormsTest, ThePlanePointContactFormsControlsChangeTheirContact) {
 // a new element of the graphic objects' page given its kind from the kind
 // list: the ellipse, the box, the coil, the ellipsoid and the cone, their
 // lengths typed, their counts and angles confirmed with Enter, the
-// ellipse's filling and the cone's closing with the mass modes they allow.
+// ellipse's filling and the cone's closing with the mass modes they allow;
+// the parametric surface's standard shape, counts, lids and closing.
 TEST_F(TElementFormsTest, TheGraphicElementKindFormsControlsChangeTheirShapes) {
   TGOForm* F = nullptr;
   TInpGraphicObject* G = nullptr;
@@ -1605,6 +1607,7 @@ TEST_F(TElementFormsTest, TheGraphicElementKindFormsControlsChangeTheirShapes) {
   const auto Spr = [&] { return Detail(Of<TSprForm>); };
   const auto Eld = [&] { return Detail(Of<TEldForm>); };
   const auto Cyl = [&] { return Detail(Of<TCylForm>); };
+  const auto Par = [&] { return Detail(Of<TParGEForm>); };
   // A new element of the kind chosen in the list.
   const auto NewOfKind = [&](int Kind) {
     MouseClick(E->btnAdd);
@@ -1657,6 +1660,31 @@ TEST_F(TElementFormsTest, TheGraphicElementKindFormsControlsChangeTheirShapes) {
       {"cone: cbClosingStyle Сектор, solid again", [&] { ClickItem(Cyl()->cbClosingStyle, 1); },
        [&] {
          return Elem()->ParamsAs<ICylRec>()->closing == 1 && Modes() == std::set<int32_t>{0, 1};
+       }},
+      {"Параметрический", [&] { NewOfKind(6); },
+       [&] { return Elem()->Kind == gekParametrical && Par() != nullptr; }},
+      {"parametric: cbStandardGO Кольцо", [&] { ClickItem(Par()->cbStandardGO, 2); },
+       [&] {
+         const IParRec* R = Elem()->ParamsAs<IParRec>();
+         return R->x == "p1*sin(p2)" && R->np1 == 5 && R->np2 == 20 &&
+                Par()->gbClosing->isVisible();
+       }},
+      {"parametric: seNP1", [&] { Enter(Par()->Range.seNP1, "8"); },
+       [&] { return Elem()->ParamsAs<IParRec>()->np1 == 8; }},
+      {"parametric: p2=const", [&] { MouseClick(Par()->rgLidsP2); },
+       [&] { return Elem()->ParamsAs<IParRec>()->LidsP2 == 1; }},
+      {"parametric: cbShowLid1", [&] { MouseClick(Par()->cbShowLid1); },
+       [&] { return Elem()->ParamsAs<IParRec>()->Lid1 == 1 && Modes() == std::set<int32_t>{1}; }},
+      {"parametric: cbClosed, every lid and solid", [&] { MouseClick(Par()->cbClosed); },
+       [&] {
+         const IParRec* R = Elem()->ParamsAs<IParRec>();
+         return R->Lid1 == 1 && R->Lid2 == 1 && R->Bottom == 1 &&
+                Modes() == std::set<int32_t>{0, 1};
+       }},
+      {"parametric: cbClosed off, no lid", [&] { MouseClick(Par()->cbClosed); },
+       [&] {
+         const IParRec* R = Elem()->ParamsAs<IParRec>();
+         return R->Lid1 == 0 && R->Lid2 == 0 && R->Bottom == 0 && Modes() == std::set<int32_t>{1};
        }},
   };
   Walk(Rows);
