@@ -342,7 +342,9 @@ void TAddedMassForm::edConstExprExit(QObject* Sender) {
   if (Loading || Tag < 1 || Tag > 36 || T == EnterText) return;
   Texts[size_t(Tag - 1)] = T;
   EnterText = T;
-  SetModified(true);
+  // The dialog's own flag: the body and its model change only when OK
+  // writes a changed matrix (FormClose).
+  Modified = true;
 }
 
 void TAddedMassForm::btnOKClick() {

@@ -52,7 +52,11 @@ TAnimationWindow* CreateEditingView(TWizardForm* Window) {
     if (PV && W) SyncEditingView(PV, W);
   };
   V->CanDragChanged = [W](bool On) {
-    if (W) W->CanDragBodies = On;
+    if (!W) return;
+    W->CanDragBodies = On;
+    // The parameters page's box shows the same switch.
+    if (W->CurrentPage == 0)
+      if (auto* F = dynamic_cast<TObjParamForm*>(W->PageForm())) F->chkCanDrag->setChecked(On);
   };
   V->BackColorChanged = [W] {
     // The parameters page shows the model's colours.

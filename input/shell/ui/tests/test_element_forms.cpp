@@ -48,6 +48,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,10 +68,14 @@
 #include "input/forms/ui/BFrcForm.h"
 #include "input/forms/ui/BFrcLawFrms.h"
 #include "input/forms/ui/BodyFrm.h"
+#include "input/forms/ui/BoxFrm.h"
 #include "input/forms/ui/CFrcFrm.h"
 #include "input/forms/ui/ConnFrm.h"
 #include "input/forms/ui/CoordInfoFrm.h"
+#include "input/forms/ui/Cylfrm.h"
 #include "input/forms/ui/DListFrm.h"
+#include "input/forms/ui/Eldfrm.h"
+#include "input/forms/ui/Ellfrm.h"
 #include "input/forms/ui/FictFrm.h"
 #include "input/forms/ui/GE_GO.h"
 #include "input/forms/ui/GJntFrm.h"
@@ -82,9 +87,12 @@
 #include "input/forms/ui/LFrcForm.h"
 #include "input/forms/ui/OPntFrm.h"
 #include "input/forms/ui/ObjPFrm.h"
+#include "input/forms/ui/ParGOFrm.h"
 #include "input/forms/ui/Polyfrm.h"
+#include "input/forms/ui/RBodyFrm.h"
 #include "input/forms/ui/RodFrm.h"
 #include "input/forms/ui/SFrcForm.h"
+#include "input/forms/ui/Sprfrm.h"
 #include "input/forms/ui/SubsFrm.h"
 #include "input/forms/ui/SuspFrm.h"
 #include "input/forms/ui/TcFrm.h"
@@ -594,6 +602,8 @@ TEST_F(TElementFormsTest, TheJointForceLawFormsControlsChangeTheirLaw) {
        [&] { return Law(Of<TBFrcFriction>)->c == "7" && Law(Of<TBFrcFriction>)->ffr == "1"; }},
       {"friction: edF0", [&] { Enter(Form(Of<TBFrcFrictionForm>)->edF0, "3"); },
        [&] { return Law(Of<TBFrcFriction>)->n == "3"; }},
+      {"friction: edFriction0", [&] { Enter(Form(Of<TBFrcFrictionForm>)->edFriction0, "1.5"); },
+       [&] { return Law(Of<TBFrcFriction>)->ffr0 == "1.5" && Law(Of<TBFrcFriction>)->n == "3"; }},
       NextKind(2),
       {"elastic friction: edCDiss", [&] { Enter(Form(Of<TBFrcFrictionForm>)->edCDiss, "4"); },
        [&] { return Law(Of<TBFrcFriction>)->d == "4"; }},
@@ -1398,6 +1408,102 @@ TEST_F(TElementFormsTest, TheBodyFormsControlsChangeTheirBody) {
   Walk(NewRows);
 }
 
+// The rigid body's mass page inside the body page: the ten fields typed
+// and confirmed, the added-mass matrix made, kept on cancel and freed
+// through its dialog, the automatic inertia refused for an image without
+// density, the image chosen in its list or shown by its button, and a new
+// body's image made from the button's menu.
+TEST_F(TElementFormsTest, TheRigidBodyFormsControlsChangeTheirMass) {
+  auto* F = OpenForm<TBodyForm>("all_families", 3, "block");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_NE(F, nullptr);
+  TRigidBodyForm* R = F->BodyDataForm;
+  ASSERT_NE(R, nullptr);
+  TBody* B = F->Body();
+  TRigidBodyData* D = R->Data();
+  ASSERT_NE(D, nullptr);
+  ASSERT_EQ(D->am, nullptr);
+  const int32_t Image = B->GraphicIndex;
+  ASSERT_GE(Image, 0);
+  // The added-mass dialog: Edit's text typed over, then OK or Cancel.
+  const auto AddedMass = [&](const QString& Text, bool Ok) {
+    WithDialog<TAddedMassForm>([&] { MouseClick(R->ceAddedMassButton); },
+                               [&](TAddedMassForm* A) {
+                                 EXPECT_EQ(A->windowTitle().toStdString(),
+                                           "Симметричная матрица присоединенных масс");
+                                 TypeOver(A->EditByTag[0], Text);
+                                 if (Text.isEmpty()) Key(Qt::Key_Delete);
+                                 MouseClick(Ok ? A->btnOK : A->btnCancel);
+                               });
+  };
+  const std::vector<TRow> Rows = {
+      {"parameters tab", [&] { ShowTab(F->PageControl1, F->TabSheet1); },
+       [&] { return R->edMass->isVisible(); }, false},
+      {"edMass", [&] { Enter(R->edMass, "2.5"); }, [&] { return D->m == "2.5"; }},
+      {"edIx", [&] { Enter(R->edIx, "0.3"); }, [&] { return D->ixx == "0.3"; }},
+      {"edIxy", [&] { Enter(R->edIxy, "0.01"); }, [&] { return D->ixy == "0.01"; }},
+      {"edIyz", [&] { Enter(R->edIyz, "0.02"); }, [&] { return D->iyz == "0.02"; }},
+      {"edIz", [&] { Enter(R->edIz, "0.4"); }, [&] { return D->izz == "0.4"; }},
+      {"edZC", [&] { Enter(R->edZC, "0.05"); }, [&] { return D->GetCenterText(3) == "0.05"; }},
+      {"ceAddedMass: 0 and OK makes the matrix", [&] { AddedMass("0", true); },
+       [&] {
+         return D->am != nullptr && (*D->am)[0][0] == "0" &&
+                R->ceAddedMass->text().toStdString() == LoadString(725);
+       }},
+      {"ceAddedMass: Cancel keeps it", [&] { AddedMass("7", false); },
+       [&] { return D->am != nullptr && (*D->am)[0][0] == "0"; }, false},
+      {"ceAddedMass: emptied and OK frees it", [&] { AddedMass("", true); },
+       [&] { return D->am == nullptr && R->ceAddedMass->text().toStdString() == LoadString(722); }},
+      {"cbAutoCalcInertia: no density, asked and left off",
+       [&] {
+         QueueSilentAnswer(mrNo);
+         MouseClick(R->cbAutoCalcInertia);
+         const auto T = TakeSilentMessages();
+         ASSERT_EQ(T.size(), 1u);
+         EXPECT_EQ(T[0].Text, FormatText(LoadString(685), {"block"}));
+       },
+       [&] { return !R->cbAutoCalcInertia->isChecked() && !D->AutoCalcInertia; }, false},
+      {"comboGO: another image", [&] { ClickItem(R->comboGO, Image == 0 ? 1 : 0); },
+       [&] { return B->GraphicIndex == (Image == 0 ? 1 : 0); }},
+      {"comboGO: its own again", [&] { ClickItem(R->comboGO, Image); },
+       [&] { return B->GraphicIndex == Image; }},
+      {"btnGO: the image on the graphic objects' page", [&] { MouseClick(R->btnGO); },
+       [&] {
+         return Window->CurrentPage == 2 && Window->ListPage() != nullptr &&
+                Window->ListPage()->CurrentData == Model->GraphicObjects.Object(Image);
+       },
+       false},
+  };
+  Walk(Rows);
+  // A new body has no image: the button's menu makes one of the kind.
+  F = OpenPage<TBodyForm>(3);
+  ASSERT_NE(F, nullptr);
+  MouseClick(F->btnAdd);
+  TBody* New = F->Body();
+  ASSERT_NE(New, nullptr);
+  ASSERT_EQ(New->GraphicIndex, -1);
+  R = F->BodyDataForm;
+  ASSERT_NE(R, nullptr);
+  const int32_t Objects = Model->GraphicObjects.Count();
+  const std::vector<TRow> NewRows = {
+      {"btnGO: Эллипсоид",
+       [&] {
+         ShowTab(F->PageControl1, F->TabSheet1);
+         EXPECT_EQ(R->btnGO->toolTip().toStdString(), LoadString(689));
+         MouseClick(R->btnGO);
+         ASSERT_EQ(R->puGO->actions()[4]->text().toStdString(), "Эллипсоид");
+         MenuClick(R->puGO, 4);
+       },
+       [&] {
+         return Model->GraphicObjects.Count() == Objects + 1 && New->GraphicIndex == Objects &&
+                Model->GraphicObjects.Object(Objects)->GetName() == New->GetName() &&
+                Model->GraphicObjects.Object(Objects)->Elements.size() == 1u &&
+                Model->GraphicObjects.Object(Objects)->Elements[0]->Kind == gekEllipsoid;
+       }},
+  };
+  Walk(NewRows);
+}
+
 // The plane-and-points contact: friction and stiffness, the bounded plane
 // with its limits and turn, the one-sided box, the plane's point and normal,
 // the point grid typed into, with its buttons and Ctrl keys, and the close
@@ -1478,6 +1584,108 @@ TEST_F(TElementFormsTest, ThePlanePointContactFormsControlsChangeTheirContact) {
        [&] { return C->dnormaly == "0.1"; }},
       {"chkAutoNormal", [&] { MouseClick(D->chkAutoNormal); },
        [&] { return C->AutoNormal && D->edEx->isReadOnly(); }},
+  };
+  Walk(Rows);
+}
+
+// The detail forms of the element kinds with fields of their own, each on
+// a new element of the graphic objects' page given its kind from the kind
+// list: the ellipse, the box, the coil, the ellipsoid and the cone, their
+// lengths typed, their counts and angles confirmed with Enter, the
+// ellipse's filling and the cone's closing with the mass modes they allow;
+// the parametric surface's standard shape, counts, lids and closing.
+TEST_F(TElementFormsTest, TheGraphicElementKindFormsControlsChangeTheirShapes) {
+  TGOForm* F = nullptr;
+  TInpGraphicObject* G = nullptr;
+  if (!OpenData("all_families", 2, "arm", F, G)) return;
+  TGrEForm* E = F->ElementEditor;
+  ASSERT_NE(E, nullptr);
+  const auto Elem = [E] { return dynamic_cast<TGraphicElement*>(E->CurrentData); };
+  const auto Detail = [E](auto* Sample) { return As(Sample, E->DetailForm); };
+  const auto Ell = [&] { return Detail(Of<TEllForm>); };
+  const auto Box = [&] { return Detail(Of<TBoxForm>); };
+  const auto Spr = [&] { return Detail(Of<TSprForm>); };
+  const auto Eld = [&] { return Detail(Of<TEldForm>); };
+  const auto Cyl = [&] { return Detail(Of<TCylForm>); };
+  const auto Par = [&] { return Detail(Of<TParGEForm>); };
+  // A new element of the kind chosen in the list.
+  const auto NewOfKind = [&](int Kind) {
+    MouseClick(E->btnAdd);
+    ClickItem(E->cbGEType, Kind);
+  };
+  const auto Modes = [E] { return E->AllowedMassModes; };
+  const std::vector<TRow> Rows = {
+      {"description tab", [&] { ShowTab(F->PageControl1, F->PageControl1->widget(0)); },
+       [&] { return E->btnAdd->isVisible(); }, false},
+      {"Эллипс", [&] { NewOfKind(1); },
+       [&] { return Elem()->Kind == gekEllipse && Ell() != nullptr; }},
+      {"ellipse: edA", [&] { Enter(Ell()->edA, "0.3"); },
+       [&] { return Elem()->ParamsAs<IEllRec>()->a == "0.3"; }},
+      {"ellipse: seN", [&] { Enter(Ell()->seN, "30"); },
+       [&] { return Elem()->ParamsAs<IEllRec>()->n == 30; }},
+      {"ellipse: seF2", [&] { Enter(Ell()->seF2, "180"); },
+       [&] { return Elem()->ParamsAs<IEllRec>()->f2 == 180; }},
+      {"ellipse: cbFill off, a wire only", [&] { MouseClick(Ell()->cbFill); },
+       [&] { return Elem()->ParamsAs<IEllRec>()->fill == 0 && Modes() == std::set<int32_t>{2}; }},
+      {"Параллелепипед", [&] { NewOfKind(2); },
+       [&] { return Elem()->Kind == gekBar && Box() != nullptr; }},
+      {"box: edC", [&] { Enter(Box()->edC, "0.4"); },
+       [&] { return Elem()->ParamsAs<IBarRec>()->abc[2] == "0.4"; }},
+      {"box: seDiscretization", [&] { Enter(Box()->seDiscretization, "3"); },
+       [&] { return Elem()->ParamsAs<IBarRec>()->discret == 3; }},
+      {"Винтовая линия", [&] { NewOfKind(3); },
+       [&] { return Elem()->Kind == gekSpring && Spr() != nullptr; }},
+      {"coil: edR", [&] { Enter(Spr()->edR, "0.05"); },
+       [&] { return Elem()->ParamsAs<ISprRec>()->r == "0.05"; }},
+      {"coil: seN", [&] { Enter(Spr()->seN, "12"); },
+       [&] { return Elem()->ParamsAs<ISprRec>()->n == 12; }},
+      {"coil: seNP", [&] { Enter(Spr()->seNP, "20"); },
+       [&] { return Elem()->ParamsAs<ISprRec>()->np == 20; }},
+      {"Эллипсоид", [&] { NewOfKind(4); },
+       [&] { return Elem()->Kind == gekEllipsoid && Eld() != nullptr; }},
+      {"ellipsoid: edB", [&] { Enter(Eld()->edB, "0.2"); },
+       [&] { return Elem()->ParamsAs<IEldRec>()->abc[1] == "0.2"; }},
+      {"ellipsoid: seMeridian", [&] { Enter(Eld()->seMeridian, "16"); },
+       [&] { return Elem()->ParamsAs<IEldRec>()->nm == 16; }},
+      {"ellipsoid: seLongitude", [&] { Enter(Eld()->seLongitude, "12"); },
+       [&] { return Elem()->ParamsAs<IEldRec>()->nl == 12; }},
+      {"Конус", [&] { NewOfKind(5); },
+       [&] { return Elem()->Kind == gekCylinder && Cyl() != nullptr; }},
+      {"cone: edH", [&] { Enter(Cyl()->edH, "0.5"); },
+       [&] { return Elem()->ParamsAs<ICylRec>()->h == "0.5"; }},
+      {"cone: seNC", [&] { Enter(Cyl()->seNC, "20"); },
+       [&] { return Elem()->ParamsAs<ICylRec>()->npc == 20; }},
+      {"cone: seAngle2, an open sector is a shell only", [&] { Enter(Cyl()->seAngle2, "90"); },
+       [&] { return Elem()->ParamsAs<ICylRec>()->f2 == 90 && Modes() == std::set<int32_t>{1}; }},
+      {"cone: cbClosingStyle Сектор, solid again", [&] { ClickItem(Cyl()->cbClosingStyle, 1); },
+       [&] {
+         return Elem()->ParamsAs<ICylRec>()->closing == 1 && Modes() == std::set<int32_t>{0, 1};
+       }},
+      {"Параметрический", [&] { NewOfKind(6); },
+       [&] { return Elem()->Kind == gekParametrical && Par() != nullptr; }},
+      {"parametric: cbStandardGO Кольцо", [&] { ClickItem(Par()->cbStandardGO, 2); },
+       [&] {
+         const IParRec* R = Elem()->ParamsAs<IParRec>();
+         return R->x == "p1*sin(p2)" && R->np1 == 5 && R->np2 == 20 &&
+                Par()->gbClosing->isVisible();
+       }},
+      {"parametric: seNP1", [&] { Enter(Par()->Range.seNP1, "8"); },
+       [&] { return Elem()->ParamsAs<IParRec>()->np1 == 8; }},
+      {"parametric: p2=const", [&] { MouseClick(Par()->rgLidsP2); },
+       [&] { return Elem()->ParamsAs<IParRec>()->LidsP2 == 1; }},
+      {"parametric: cbShowLid1", [&] { MouseClick(Par()->cbShowLid1); },
+       [&] { return Elem()->ParamsAs<IParRec>()->Lid1 == 1 && Modes() == std::set<int32_t>{1}; }},
+      {"parametric: cbClosed, every lid and solid", [&] { MouseClick(Par()->cbClosed); },
+       [&] {
+         const IParRec* R = Elem()->ParamsAs<IParRec>();
+         return R->Lid1 == 1 && R->Lid2 == 1 && R->Bottom == 1 &&
+                Modes() == std::set<int32_t>{0, 1};
+       }},
+      {"parametric: cbClosed off, no lid", [&] { MouseClick(Par()->cbClosed); },
+       [&] {
+         const IParRec* R = Elem()->ParamsAs<IParRec>();
+         return R->Lid1 == 0 && R->Lid2 == 0 && R->Bottom == 0 && Modes() == std::set<int32_t>{1};
+       }},
   };
   Walk(Rows);
 }

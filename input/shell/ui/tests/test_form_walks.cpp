@@ -5,6 +5,7 @@
 // A control that is missing, hidden or not wired fails its row.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -857,6 +858,36 @@ TEST_F(TFormWalkTest, TheExpressionEditorsControlsEditTheField) {
          });
        },
        [&] { return J->GetTimeFunction()->Expression == "sin(t)+pi"; }},
+      {"every insert button on an empty text: its text, the caret inside its parentheses",
+       [&] {
+         Edit(D->TimeForm->edTimeFunction, [&](TSimpleEditForm* E) {
+           struct TButtonRow {
+             QAbstractButton* Button;
+             const char* Text;
+             int Caret;  // from the text's end
+           };
+           const TButtonRow Buttons[] = {
+               {E->btnPlus, "+", 0},      {E->btnMinus, "-", 0},     {E->btnMult, "*", 0},
+               {E->btnDiv, "/", 0},       {E->btnBreckets, "()", 1}, {E->btnSin, "sin()", 1},
+               {E->btnCos, "cos()", 1},   {E->btnAbs, "abs()", 1},   {E->btnPow, "^()", 1},
+               {E->btnSign, "sign()", 1}, {E->btnLn, "ln()", 1},     {E->BtnHeavi, "heavi()", 1},
+               {E->btnSqrt, "sqrt()", 1}, {E->btnPi, "pi", 0},       {E->SpeedButton1, "sqr()", 1},
+           };
+           for (const TButtonRow& B : Buttons) {
+             SCOPED_TRACE(B.Text);
+             FocusByClick(E->Memo);
+             Select();
+             Key(Qt::Key_Delete);
+             ASSERT_TRUE(B.Button->isVisible() && B.Button->isEnabled());
+             MouseClick(B.Button);
+             EXPECT_EQ(Memo(E), B.Text);
+             EXPECT_EQ(E->Memo->textCursor().position(), int(std::string(B.Text).size()) - B.Caret);
+             EXPECT_TRUE(E->Memo->hasFocus());
+           }
+           MouseClick(E->Button2);
+         });
+       },
+       [&] { return J->GetTimeFunction()->Expression == "sin(t)+pi"; }, false},
   };
   Walk(Rows);
   TakeSilentMessages();

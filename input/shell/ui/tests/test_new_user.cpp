@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTabWidget>
@@ -38,9 +39,12 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "graphics3d/elements/GraphicElement.h"
 #include "input/forms/ui/BiBdFrm.h"
 #include "input/forms/ui/DListFrm.h"
 #include "input/forms/ui/FinFrm.h"
+#include "input/forms/ui/ObjPFrm.h"
+#include "input/forms/ui/SubsFrm.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/ui/InpOptionsForm.h"
 #include "input/model_ext/ui/PathEdit.h"
@@ -840,3 +844,293 @@ TEST_F(TNewUserTest, TheOptionsShowTheCompilersFoundOnPathAndTheCheckTakesThem) 
 }
 
 }  // namespace
+
+namespace {
+
+// A press and release of the right button on the view at P.
+void RightClick(QWidget* To, const QPoint& P) {
+  const QPointF L(P), G = To->mapToGlobal(L);
+  QMouseEvent Press(QEvent::MouseButtonPress, L, G, Qt::RightButton, Qt::RightButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(To, &Press);
+  QMouseEvent Release(QEvent::MouseButtonRelease, L, G, Qt::RightButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(To, &Release);
+  QApplication::processEvents();
+}
+
+bool WaitShown(QWidget* W) {
+  for (int i = 0; i < 100 && !W->isVisible(); ++i)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return W->isVisible();
+}
+
+// The item of Menu whose sub-menu holds A; null when none does.
+QAction* SubMenuOf(QMenu* Menu, QAction* A) {
+  for (QAction* X : Menu->actions())
+    if (X->menu() != nullptr && X->menu()->actions().contains(A)) return X;
+  return nullptr;
+}
+
+// The item A of the view's menu chosen with the mouse: a click on the
+// sub-menu's item (Sub) first when A is in one.
+bool ChooseInViewMenu(TInpAnimationWindow* V, QAction* Sub, QAction* A) {
+  QMenu* M = V->PopupMenu;
+  if (!WaitShown(M)) {
+    ADD_FAILURE() << "the menu is not shown";
+    return false;
+  }
+  if (Sub != nullptr) {
+    // The click makes the item current; the right arrow opens its menu
+    // (the test display's pointer does not stay over the menu, where a
+    // click alone would open it after a delay).
+    QTest::mouseClick(M, Qt::LeftButton, {}, M->actionGeometry(Sub).center());
+    if (M->activeAction() != Sub) {
+      ADD_FAILURE() << "the sub-menu's item is not current";
+      return false;
+    }
+    if (Sub->menu() != nullptr && !Sub->menu()->isVisible()) QTest::keyClick(M, Qt::Key_Right);
+    M = Sub->menu();
+    if (M == nullptr || !WaitShown(M)) {
+      ADD_FAILURE() << "the sub-menu is not shown";
+      return false;
+    }
+  }
+  if (!A->isVisible() || M->actionGeometry(A).isEmpty()) return false;
+  QTest::mouseClick(M, Qt::LeftButton, {}, M->actionGeometry(A).center());
+  QApplication::processEvents();
+  return true;
+}
+
+}  // namespace
+
+// Every item of the editing view's menu, opened by a right click on the
+// live view and chosen with the mouse: the icon switches turn their flag
+// and check mark over and back, "Режим" switches the view and its button,
+// "Перенос тела мышью" switches body drags and the parameters page's box,
+// "Фиксировать " fixes the graphic element under the click, and
+// "Топология" is offered over a body only. Then the view's own mouse and
+// keys: the status line over a body, a click on each axis choosing the
+// grid plane across it, and Delete after a click on a body deleting it.
+TEST_F(TNewUserTest, EveryItemOfTheViewsMenuAndItsMouseAndKeysActOnTheView) {
+  Main->miNew->trigger();
+  QApplication::processEvents();
+  if (!Take(Main->GetCurrentModel())) GTEST_SKIP() << "no GL context";
+  TurnCamera();
+  InsertBody(1, {0, 1, 0});
+  TBody* B = BodyNamed(Main->DefaultBodyNames[0] + "1");
+  ASSERT_NE(B, nullptr);
+  if (!View->FullView) View->btnFull_Single->click();
+  QApplication::processEvents();
+  const QPoint Empty(380, 20);
+
+  struct TIconRow {
+    const char* Text;
+    QAction* TInpAnimationWindow::*Item;
+    bool TInpAnimationWindow::*Flag;
+  };
+  const TIconRow Icons[] = {
+      {"Шарниры", &TInpAnimationWindow::N13, &TInpAnimationWindow::ShowJoints},
+      {"Общие силы", &TInpAnimationWindow::N14, &TInpAnimationWindow::ShowGeneralForces},
+      {"Линейные силы", &TInpAnimationWindow::N15, &TInpAnimationWindow::ShowLinearForces},
+      {"Точки связи", &TInpAnimationWindow::miConnectionPoints,
+       &TInpAnimationWindow::ShowConnectionPoints},
+      {"Специальные силы", &TInpAnimationWindow::miShowSFrc,
+       &TInpAnimationWindow::ShowSpecialForces},
+      {"Центры масс", &TInpAnimationWindow::miShowCenterMass,
+       &TInpAnimationWindow::ShowCentresOfMass},
+  };
+  for (const TIconRow& R : Icons) {
+    SCOPED_TRACE(R.Text);
+    QAction* A = View->*R.Item;
+    EXPECT_EQ(A->text().toStdString(), R.Text);
+    const bool Was = View->*R.Flag;
+    for (const bool Expect : {!Was, Was}) {
+      RightClick(View->PaintBox, Empty);
+      ASSERT_TRUE(ChooseInViewMenu(View, View->N12->menuAction(), A));
+      EXPECT_EQ(View->*R.Flag, Expect);
+      EXPECT_EQ(A->isChecked(), Expect);
+    }
+  }
+
+  // "Режим": the element view and back, the button following.
+  for (QAction* A : {View->miElementMode, View->miObjectMode}) {
+    SCOPED_TRACE(A->text().toStdString());
+    RightClick(View->PaintBox, Empty);
+    ASSERT_TRUE(ChooseInViewMenu(View, SubMenuOf(View->PopupMenu, A), A));
+    const bool Whole = A == View->miObjectMode;
+    EXPECT_EQ(View->FullView, Whole);
+    EXPECT_EQ(View->btnFull_Single->isChecked(), Whole);
+    RightClick(View->PaintBox, Empty);
+    ASSERT_TRUE(WaitShown(View->PopupMenu));
+    EXPECT_EQ(A->isChecked(), true);
+    View->PopupMenu->hide();
+  }
+
+  // Over empty space no topology and nothing to fix.
+  RightClick(View->PaintBox, Empty);
+  ASSERT_TRUE(WaitShown(View->PopupMenu));
+  EXPECT_FALSE(View->Topology1->isVisible());
+  EXPECT_FALSE(View->miFix->isVisible());
+  View->PopupMenu->hide();
+  // Over the body "Топология" is offered.
+  RightClick(View->PaintBox, Pixel(B->Position));
+  ASSERT_TRUE(WaitShown(View->PopupMenu));
+  EXPECT_EQ(View->PopupElement, B);
+  EXPECT_TRUE(View->Topology1->isVisible());
+  View->PopupMenu->hide();
+
+  // "Перенос тела мышью" on the parameters page: off, a drag leaves the
+  // body where it is and the page's box follows; on again.
+  Window->ShowKindPage(0);
+  QApplication::processEvents();
+  auto* Params = dynamic_cast<TObjParamForm*>(Window->PageForm());
+  ASSERT_NE(Params, nullptr);
+  ASSERT_TRUE(View->CanDrag);
+  ASSERT_TRUE(Params->chkCanDrag->isChecked());
+  RightClick(View->PaintBox, Empty);
+  ASSERT_TRUE(ChooseInViewMenu(View, nullptr, View->miCanDrag));
+  EXPECT_FALSE(View->CanDrag);
+  EXPECT_FALSE(Params->chkCanDrag->isChecked());
+  const TVector3 At = B->Position;
+  const QPoint P = Pixel(B->Position);
+  Drag(P.x(), P.y(), P.x() + 60, P.y() + 40);
+  QApplication::processEvents();
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(B->Position[k], At[k]) << k;
+  // The click chose the body's page; the parameters page shown again.
+  Window->ShowKindPage(0);
+  QApplication::processEvents();
+  Params = dynamic_cast<TObjParamForm*>(Window->PageForm());
+  ASSERT_NE(Params, nullptr);
+  EXPECT_FALSE(Params->chkCanDrag->isChecked());
+  RightClick(View->PaintBox, Empty);
+  ASSERT_TRUE(ChooseInViewMenu(View, nullptr, View->miCanDrag));
+  EXPECT_TRUE(View->CanDrag);
+  EXPECT_TRUE(Params->chkCanDrag->isChecked());
+
+  // The mouse over the body: the status line gives the point under it.
+  Move(P.x() + 1, P.y());
+  QApplication::processEvents();
+  EXPECT_EQ(View->StatusPanel0->text().toStdString().rfind(LoadString(203) + " r=", 0), 0u)
+      << View->StatusPanel0->text().toStdString();
+  // A click on an axis, found by the mouse along it (the status line names
+  // it), takes the grid plane across it.
+  struct TAxisRow {
+    const char* Name;
+    size_t Plane;
+  };
+  const TAxisRow Axes[] = {{"X", 1}, {"Y", 2}, {"Z", 0}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(Axes[i].Name);
+    const std::string Named = FormatText(LoadString(632), {Axes[i].Name});
+    bool Found = false;
+    for (int Step = 19; Step >= 6 && !Found; --Step) {
+      TVector3 At{};
+      At[i] = Step / 20.0 * 1.1 * View->AxisLengths[i] * View->CharacteristicSize;
+      const QPoint A = Pixel(At);
+      Move(A.x(), A.y());
+      QApplication::processEvents();
+      if (View->StatusPanel1->text().toStdString() != Named) continue;
+      Found = true;
+      Click(A.x(), A.y());
+      QApplication::processEvents();
+    }
+    ASSERT_TRUE(Found) << "the mouse found no point of the axis";
+    EXPECT_EQ(View->GridFrame, &View->GridPlanes[Axes[i].Plane]);
+  }
+
+  // Delete after a click on the body in the object view deletes the body
+  // (after question 651).
+  const std::string Name = B->GetName();
+  const QPoint Q = Pixel(B->Position);
+  Click(Q.x(), Q.y());
+  QApplication::processEvents();
+  ASSERT_EQ(Window->CurrentPage, 3);
+  QueueSilentAnswer(mrYes);
+  QTest::keyClick(View->EditFocus, Qt::Key_Delete);
+  QApplication::processEvents();
+  const auto Asked = TakeSilentMessages();
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0].Text, FormatText(LoadString(651), {Name}));
+  EXPECT_EQ(BodyNamed(Name), nullptr);
+
+  // "Фиксировать " over a graphic element of the body's picture, in the
+  // element view of the graphic objects' page.
+  Window->ShowKindPage(2);
+  QApplication::processEvents();
+  if (View->FullView) View->btnFull_Single->click();
+  QApplication::processEvents();
+  View->Grab();
+  TGraphicElement* Hit = nullptr;
+  for (int Y = 150; Y <= 250 && Hit == nullptr; Y += 10)
+    for (int X = 150; X <= 250 && Hit == nullptr; X += 10) {
+      RightClick(View->PaintBox, {X, Y});
+      Hit = dynamic_cast<TGraphicElement*>(View->PopupElement);
+      if (Hit == nullptr) View->PopupMenu->hide();
+    }
+  ASSERT_NE(Hit, nullptr) << "no graphic element under the view's centre";
+  ASSERT_FALSE(Hit->Fixed);
+  Model->IsChanged = false;
+  ASSERT_TRUE(ChooseInViewMenu(View, nullptr, View->miFix));
+  EXPECT_TRUE(Hit->Fixed);
+  EXPECT_TRUE(Model->IsChanged);
+
+  Model->IsChanged = false;
+}
+
+// An included sub-model opened in a window of its own from its page's
+// button and closed again gives the model window back whole: the element
+// view switched there and back, a click on a body selects it, and F7 shows
+// the check page.
+TEST_F(TNewUserTest, AfterASubModelsWindowClosesTheModelWindowTakesClicksAndKeys) {
+  if (!Take(OpenFolder(CopyExample("with_subsystem")))) GTEST_SKIP() << "no GL context";
+  TVXWizardForm* Root = Window;
+  QTreeWidgetItem* Node = Root->CategoryNode(1)->child(0);
+  ASSERT_NE(Node, nullptr);
+  Root->Tree->scrollToItem(Node);
+  QApplication::processEvents();
+  QTest::mouseClick(Root->Tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    Root->Tree->visualItemRect(Node).center());
+  QApplication::processEvents();
+  auto* Page = dynamic_cast<TSubsystemsForm*>(Root->PageForm());
+  ASSERT_NE(Page, nullptr);
+  auto* Detail = dynamic_cast<TSingleSSForm*>(Page->DetailForm);
+  ASSERT_NE(Detail, nullptr);
+  ASSERT_TRUE(Detail->btnOpenInWizard->isVisible());
+  QTest::mouseClick(Detail->btnOpenInWizard, Qt::LeftButton);
+  QApplication::processEvents();
+  TVXWizardForm* Sub = Main->WindowOf(Main->GetCurrentModel());
+  ASSERT_NE(Sub, nullptr);
+  ASSERT_NE(Sub, Root);
+  EXPECT_FALSE(Root->isEnabled());
+  QueueSilentAnswer(mrNo);
+  Sub->close();
+  QApplication::processEvents();
+  TakeSilentMessages();
+  ASSERT_TRUE(Root->isEnabled());
+  ASSERT_EQ(Main->GetCurrentModel(), Model);
+  ASSERT_TRUE(Take(Model));
+  // The element view and back, by the view's button.
+  View->btnFull_Single->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(View->FullView);
+  View->btnFull_Single->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(View->FullView);
+  TBody* Frame = BodyNamed("frame");
+  ASSERT_NE(Frame, nullptr);
+  const QPoint P = Pixel(Frame->Position);
+  Click(P.x(), P.y());
+  QApplication::processEvents();
+  EXPECT_EQ(Window->CurrentPage, 3);
+  TDataListForm* L = Window->ListPage();
+  EXPECT_TRUE(L != nullptr && L->CurrentData == Frame);
+  Window->activateWindow();
+  QApplication::setActiveWindow(Window);
+  QApplication::processEvents();
+  if (QApplication::activeWindow() != Window) GTEST_SKIP() << "no active window on this platform";
+  KeyPress::Press(Window, Qt::Key_F7);
+  QApplication::processEvents();
+  EXPECT_EQ(Window->CurrentPage, 12);
+  Model->IsChanged = false;
+}
