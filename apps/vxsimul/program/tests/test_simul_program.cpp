@@ -5444,6 +5444,194 @@ TEST_F(SimulProgramWindowsTest, TheVariableListWindowByTheMouse) {
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
+// The window of a recorded run's result list ("miListOfComutedVars", a .tgr
+// the batch run wrote) by the mouse and the keys: rows picked by a click and
+// a Ctrl+click; the list's menu copies their recorded values as a text table
+// and writes the same table to a file; a variable dragged onto the abscissa
+// box becomes the table's first column and the box's "t" button brings the
+// time back; "Настройки интервала" answered by clicks and typing keeps the
+// rows whose abscissa lies in the interval; the list is locked: Del deletes
+// nothing and the page commands of the menu are disabled.
+TEST_F(SimulProgramWindowsTest, TheResultListWindowByTheMouse) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var", Model / "pend.var",
+                fs::copy_options::overwrite_existing);
+  const TProcessResult Run =
+      RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
+                 {Model.string(), "/B", "/Vpend.var", "/Xpend", "/F" + (Dir / "run.log").string()},
+                 {}, Dir / "run.out", 300000);
+  ASSERT_TRUE(Run.Ok()) << ReadAll(Dir / "run.log");
+  const fs::path Tgr = Model / "pend.tgr";
+  ASSERT_TRUE(fs::exists(Tgr));
+  // The recorded values, read from the files apart from the window.
+  std::map<std::string, std::vector<float>> Rec;
+  std::vector<float> T;
+  for (const char* N : {"phi", "omega", "x"}) {
+    std::vector<float> X, Y;
+    ASSERT_TRUE(ReadListVariableValues(Tgr.string(), N, X, Y)) << N;
+    T = X;
+    Rec[N] = Y;
+  }
+  ASSERT_GT(T.size(), 20u);
+  ASSERT_GT(T.back(), 0.5f);
+
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1200, 900));
+  ASSERT_NE(Form, nullptr);
+  TSimulationForm& F = *Form;
+  SimProgAnswerModals([&] { F.Item("miListOfComutedVars")->trigger(); },
+                      [&](QWidget* M) {
+                        auto* D = qobject_cast<QFileDialog*>(M);
+                        if (D == nullptr) return Refuse(M);
+                        D->selectFile(QString::fromStdString(Tgr.string()));
+                        QMetaObject::invokeMethod(D, "accept");
+                      });
+  SimProgPump();
+  QPointer<TVarListForm> R = SimProgChild<TVarListForm>(F);
+  ASSERT_NE(R, nullptr);
+  ASSERT_EQ(R->List->ListKind, lkResult);
+  QTreeWidget* L = R->ListView;
+  ASSERT_EQ(L->topLevelItemCount(), 4);  // phi, omega, x, z
+  ASSERT_EQ(L->topLevelItem(2)->text(0), QStringLiteral("x"));
+
+  // Rows 0 and 2: a click, then a Ctrl+click.
+  auto ClickRow = [&](int Row, Qt::KeyboardModifiers Mods) {
+    const QPoint At = L->visualItemRect(L->topLevelItem(Row)).center();
+    for (const QEvent::Type Ty : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent E(Ty, QPointF(At), L->viewport()->mapToGlobal(QPointF(At)), Qt::LeftButton,
+                    Ty == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Mods);
+      QApplication::sendEvent(L->viewport(), &E);
+    }
+  };
+  ClickRow(0, Qt::NoModifier);
+  ClickRow(2, Qt::ControlModifier);
+  ASSERT_EQ(SimProgSelectedRows(L), (std::vector<int>{0, 2}));
+
+  // The table the menu copies: its comment lines name the columns, its rows
+  // hold the abscissa and each selected variable's value.
+  struct TTable {
+    std::vector<std::string> Comments;
+    std::vector<std::vector<double>> Rows;
+  };
+  auto Parse = [](const QString& Text) {
+    TTable Tb;
+    // The comment lines begin with the program's comment prefix (none by
+    // default); a row holds numbers alone.
+    const QString Prefix = QString::fromStdString(CommentPrefix);
+    for (const QString& Line : Text.split('\n', Qt::SkipEmptyParts)) {
+      std::vector<double> Row;
+      bool Numbers = !Line.trimmed().isEmpty();
+      for (const QString& C : Line.split(' ', Qt::SkipEmptyParts)) {
+        bool Ok = false;
+        Row.push_back(C.toDouble(&Ok));
+        Numbers = Numbers && Ok;
+      }
+      if (Numbers) {
+        Tb.Rows.push_back(Row);
+      } else {
+        EXPECT_TRUE(Line.startsWith(Prefix)) << Line.toStdString();
+        Tb.Comments.push_back(Line.toStdString());
+      }
+    }
+    return Tb;
+  };
+  auto Copy = [&] {
+    QApplication::clipboard()->clear();
+    SimProgListMenu(L, 0);
+    SimProgChoose(R->PopupMenuCopyTo, nullptr, "Копировать в буфер как текст");
+    EXPECT_EQ(SimProgSelectedRows(L), (std::vector<int>{0, 2}));
+    return QApplication::clipboard()->text();
+  };
+  // Each row of Tb holds the abscissa Abs and phi and x where Keep holds.
+  auto Holds = [&](const TTable& Tb, const std::vector<float>& Abs,
+                   const std::function<bool(float)>& Keep) {
+    std::vector<size_t> Kept;
+    for (size_t k = 0; k < Abs.size(); ++k)
+      if (Keep(Abs[k])) Kept.push_back(k);
+    ASSERT_EQ(Tb.Rows.size(), Kept.size());
+    for (size_t j = 0; j < Kept.size(); ++j) {
+      ASSERT_EQ(Tb.Rows[j].size(), 3u) << j;
+      EXPECT_EQ(float(Tb.Rows[j][0]), Abs[Kept[j]]) << j;
+      EXPECT_EQ(float(Tb.Rows[j][1]), Rec["phi"][Kept[j]]) << j;
+      EXPECT_EQ(float(Tb.Rows[j][2]), Rec["x"][Kept[j]]) << j;
+    }
+  };
+  const QString Whole = Copy();
+  {
+    SCOPED_TRACE("Копировать в буфер как текст");
+    const TTable Tb = Parse(Whole);
+    ASSERT_GE(Tb.Comments.size(), 4u);
+    EXPECT_NE(Tb.Comments[2].find(" 2 - phi ["), std::string::npos) << Tb.Comments[2];
+    EXPECT_NE(Tb.Comments[3].find(" 3 - x ["), std::string::npos) << Tb.Comments[3];
+    Holds(Tb, T, [](float) { return true; });
+  }
+  {
+    SCOPED_TRACE("Сохранить в текстовый файл");
+    const fs::path Text = Dir / "values.txt";
+    SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
+      Chosen = Text.string();
+      return true;
+    });
+    SimProgListMenu(L, 0);
+    SimProgChoose(R->PopupMenuCopyTo, nullptr, "Сохранить в текстовый файл");
+    SetFileDialogHook({});
+    EXPECT_EQ(QString::fromStdString(ReadAll(Text)), Whole);
+  }
+  {
+    SCOPED_TRACE("omega onto the abscissa, then its \"t\" button");
+    ASSERT_TRUE(R->ceAbscissa->isVisible());
+    EXPECT_EQ(R->ceAbscissa->text().toStdString(), LoadString(7));
+    SimProgDragUntil(L, {1}, R->ceAbscissa, R->ceAbscissa->rect().center(),
+                     [&] { return R->ceAbscissa->text().startsWith(QStringLiteral("omega")); });
+    ASSERT_TRUE(R->ceAbscissa->text().startsWith(QStringLiteral("omega - ")))
+        << R->ceAbscissa->text().toStdString();
+    ClickRow(0, Qt::NoModifier);
+    ClickRow(2, Qt::ControlModifier);
+    Holds(Parse(Copy()), Rec["omega"], [](float) { return true; });
+    SimProgClick(R->ceAbscissaButton, R->ceAbscissaButton->rect().center());
+    EXPECT_EQ(R->ceAbscissa->text().toStdString(), LoadString(7));
+    EXPECT_EQ(Copy(), Whole);
+  }
+  {
+    SCOPED_TRACE("Настройки интервала");
+    auto Type = [](QLineEdit* E, const QString& Text) {
+      SimProgClick(E, E->rect().center());
+      SimProgKey(E, Qt::Key_End);
+      while (!E->text().isEmpty()) SimProgKey(E, Qt::Key_Backspace);
+      for (const QChar C : Text) SimProgKey(E, Qt::Key_unknown, C);
+    };
+    bool Asked = false;
+    SimProgListMenu(L, 0);
+    SimProgAnswerModals([&] { SimProgChoose(R->PopupMenuCopyTo, nullptr, "Настройки интервала"); },
+                        [&](QWidget* M) {
+                          auto* D = dynamic_cast<TFormVarListFilter*>(M);
+                          if (D == nullptr || Asked) return Refuse(M);
+                          Asked = true;
+                          EXPECT_FALSE(D->ceFilter_Min->isEnabled());
+                          SimProgTick(D->cbFilter);
+                          ASSERT_TRUE(D->cbFilter->isChecked());
+                          ASSERT_TRUE(D->ceFilter_Min->isEnabled());
+                          Type(D->ceFilter_Min, QStringLiteral("0.25"));
+                          Type(D->ceFilter_Max, QStringLiteral("0.5"));
+                          SimProgClick(D->BtnOK, D->BtnOK->rect().center());
+                        });
+    EXPECT_TRUE(Asked);
+    Holds(Parse(Copy()), T, [](float t) { return t >= 0.25f && t <= 0.5f; });
+  }
+  {
+    SCOPED_TRACE("a locked list");
+    SimProgKey(L, Qt::Key_Delete);
+    SimProgPump();
+    EXPECT_EQ(L->topLevelItemCount(), 4);
+    SimProgListMenu(L, 0);
+    for (QAction* A : {R->miSaveToFile, R->miAddSheet, R->miEditSheet, R->miDeleteSheet})
+      EXPECT_FALSE(A->isEnabled()) << A->text().toStdString();
+    R->PopupMenuCopyTo->close();
+  }
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
 // The menu of the graph window's list of variables, by right clicks on the
 // list and clicks on the menu's items, in the real main window with the
 // pendulum's angle and rate made by the variable wizard, dragged into the
