@@ -5343,7 +5343,9 @@ void SimProgAnswerInput(QWidget* M, const QString& Text) {
 // keys: "+" adds a page under the name typed into its question, the rename
 // button renames it, "−" deletes it; "Открыть" reads a list whose joints the
 // model no longer has under their names, and the correction dialog's answers
-// by clicks rebind, ignore, leave or delete each variable.
+// by clicks rebind, ignore, leave or delete each variable. Del deletes a
+// clicked row after its question, the settings button shows and hides the
+// page's settings, and closing the changed list asks whether to save.
 TEST_F(SimulProgramWindowsTest, TheVariableListWindowByTheMouse) {
   fs::path Model;
   std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &Model);
@@ -5439,6 +5441,55 @@ TEST_F(SimulProgramWindowsTest, TheVariableListWindowByTheMouse) {
   EXPECT_FALSE(Read["R0"]->Ignored);
   EXPECT_TRUE(Read["R1"]->Ignored);
   EXPECT_TRUE(Read["R2"]->Ignored);
+
+  // Del on a clicked row asks, naming the row: No keeps it, Yes deletes it.
+  QTreeWidget* LV = V->ListView;
+  ASSERT_EQ(LV->topLevelItemCount(), 3);
+  const QString First = LV->topLevelItem(0)->text(0);
+  SimProgClick(LV->viewport(), LV->visualItemRect(LV->topLevelItem(0)).center());
+  ASSERT_EQ(SimProgSelectedRows(LV), std::vector<int>{0});
+  for (const char* Answer : {"No", "Yes"}) {
+    SCOPED_TRACE(Answer);
+    int Boxes = 0;
+    SimProgAnswerModals([&] { SimProgKey(LV, Qt::Key_Delete); },
+                        [&](QWidget* M) {
+                          auto* B = qobject_cast<QMessageBox*>(M);
+                          if (B == nullptr) return Refuse(M);
+                          ++Boxes;
+                          EXPECT_TRUE(B->text().contains(QStringLiteral("   ") + First))
+                              << B->text().toStdString();
+                          SimProgAnswerBox(M, Answer);
+                        });
+    EXPECT_EQ(Boxes, 1);
+  }
+  ASSERT_EQ(LV->topLevelItemCount(), 2);
+  EXPECT_NE(LV->topLevelItem(0)->text(0), First);
+  // The settings button shows the page's settings panel and hides it again.
+  for (const bool Shown : {true, false}) {
+    ASSERT_TRUE(V->btnShowAdditionalPanel->isVisible());
+    SimProgClick(V->btnShowAdditionalPanel, V->btnShowAdditionalPanel->rect().center());
+    EXPECT_EQ(V->PanelForGroupParams->isVisible(), Shown);
+  }
+  // Closing the changed list asks whether to save: Cancel keeps the window,
+  // No closes it.
+  QPointer<TVarListForm> Kept = V;
+  for (const char* Answer : {"Cancel", "No"}) {
+    SCOPED_TRACE(Answer);
+    int Boxes = 0;
+    SimProgAnswerModals([&] { CloseWindowWithFrame(Kept); },
+                        [&](QWidget* M) {
+                          if (qobject_cast<QMessageBox*>(M) == nullptr) return Refuse(M);
+                          ++Boxes;
+                          SimProgAnswerBox(M, Answer);
+                        });
+    SimProgPump();
+    EXPECT_EQ(Boxes, 1);
+    if (std::string(Answer) == "Cancel") {
+      ASSERT_NE(Kept, nullptr);
+      EXPECT_TRUE(Kept->isVisible());
+    }
+  }
+  EXPECT_EQ(SimProgChild<TVarListForm>(F), nullptr);
   SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
   Form.reset();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
