@@ -2049,6 +2049,120 @@ TEST_F(SimulProgramWindowsTest, TheGraphWindowsToolPanelPopsUpAndTheCrossHairFol
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
+// The graph window's gestures in the main window, by the mouse: a left drag
+// in the plot pans (the graph point under the press follows the pointer), a
+// right drag to the right zooms in about the press point, Shift with a left
+// drag zooms to the frame; the pinned tool panel's back and forward buttons
+// walk the zoom history, its copy button puts the picture on the clipboard,
+// and a drag on the plot's left edge moves the edge.
+TEST_F(SimulProgramWindowsTest, TheGraphWindowsGesturesPanZoomFrameHistoryAndEdge) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  F.activateWindow();
+  Trigger(F, "miGraphic");
+  auto* G = dynamic_cast<TVXVarGraphs*>(Find(F, SimProgIs<TVXVarGraphs>));
+  ASSERT_NE(G, nullptr);
+  auto* Frame = qobject_cast<QMdiSubWindow*>(G->parentWidget());
+  ASSERT_NE(Frame, nullptr);
+  F.MdiArea->setActiveSubWindow(Frame);
+  Frame->resize(640, 440);
+  SimProgPump();
+  QWidget* P = G->PaintBox;
+  auto Send = [&](QEvent::Type T, QPoint At, Qt::MouseButton B, Qt::MouseButtons Held,
+                  Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+    QMouseEvent E(T, QPointF(At), P->mapToGlobal(QPointF(At)),
+                  T == QEvent::MouseMove ? Qt::NoButton : B, Held, Mods);
+    QApplication::sendEvent(P, &E);
+    QApplication::processEvents();
+  };
+  auto Drag = [&](QPoint From, QPoint To, Qt::MouseButton B,
+                  Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+    Send(QEvent::MouseMove, From, Qt::NoButton, Qt::NoButton, Mods);
+    Send(QEvent::MouseButtonPress, From, B, B, Mods);
+    Send(QEvent::MouseMove, (From + To) / 2, B, B, Mods);
+    Send(QEvent::MouseMove, To, B, B, Mods);
+    Send(QEvent::MouseButtonRelease, To, B, Qt::NoButton, Mods);
+    SimProgPump();
+    EXPECT_EQ(G->MouseMode, 0);
+  };
+  auto Graph = [&](QPoint At) {
+    std::pair<double, double> XY;
+    G->PixelToGraph(At.x(), At.y(), XY.first, XY.second);
+    return XY;
+  };
+  // Two pixels of the plot in graph units.
+  auto TolX = [&] { return 2 * (G->XAxis.Max - G->XAxis.Min) / G->GetPlotRect().width(); };
+  auto TolY = [&] { return 2 * (G->YAxis.Max - G->YAxis.Min) / G->GetPlotRect().height(); };
+  const QRect Plot = G->GetPlotRect();
+  ASSERT_GT(Plot.width(), 300);
+  const QPoint C = Plot.center();
+  {
+    SCOPED_TRACE("pan");
+    const auto [X0, Y0] = Graph(C);
+    Drag(C, C + QPoint(40, 25), Qt::LeftButton);
+    const auto [X1, Y1] = Graph(C + QPoint(40, 25));
+    EXPECT_NEAR(X1, X0, TolX());
+    EXPECT_NEAR(Y1, Y0, TolY());
+  }
+  {
+    SCOPED_TRACE("zoom");
+    const double Span = G->XAxis.Max - G->XAxis.Min;
+    const double X0 = Graph(C).first;
+    Drag(C, C + QPoint(50, 0), Qt::RightButton);
+    EXPECT_LT(G->XAxis.Max - G->XAxis.Min, 0.9 * Span);
+    EXPECT_NEAR(Graph(C).first, X0, TolX());
+  }
+  const TGraphView Before{G->XAxis.Min, G->XAxis.Max, G->YAxis.Min, G->YAxis.Max};
+  const QPoint A = C - QPoint(60, 40), B = C + QPoint(40, 30);
+  const auto [XA, YA] = Graph(A);
+  const auto [XB, YB] = Graph(B);
+  {
+    SCOPED_TRACE("frame");
+    const double Tx = TolX(), Ty = TolY();
+    Drag(A, B, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_NEAR(G->XAxis.Min, XA, Tx);
+    EXPECT_NEAR(G->XAxis.Max, XB, Tx);
+    EXPECT_NEAR(G->YAxis.Min, YB, Ty);
+    EXPECT_NEAR(G->YAxis.Max, YA, Ty);
+  }
+  const TGraphView Framed{G->XAxis.Min, G->XAxis.Max, G->YAxis.Min, G->YAxis.Max};
+  {
+    SCOPED_TRACE("the pinned panel's history and copy buttons");
+    SimProgPointTo(G->PanelSencetive, QPoint(40, 1));
+    ASSERT_TRUE(SimProgPumpUntil([&] { return G->PanelTools->isVisible(); }, 2000));
+    SimProgPointTo(G->PanelTools, G->BtnLocked->geometry().center());
+    SimProgClick(G->BtnLocked, G->BtnLocked->rect().center());
+    ASSERT_TRUE(G->ToolsPinned);
+    ASSERT_TRUE(G->btnScaleBack->isEnabled());
+    SimProgClick(G->btnScaleBack, G->btnScaleBack->rect().center());
+    EXPECT_DOUBLE_EQ(G->XAxis.Min, Before.XMin);
+    EXPECT_DOUBLE_EQ(G->XAxis.Max, Before.XMax);
+    EXPECT_DOUBLE_EQ(G->YAxis.Min, Before.YMin);
+    EXPECT_DOUBLE_EQ(G->YAxis.Max, Before.YMax);
+    ASSERT_TRUE(G->btnScaleForward->isEnabled());
+    SimProgClick(G->btnScaleForward, G->btnScaleForward->rect().center());
+    EXPECT_DOUBLE_EQ(G->XAxis.Min, Framed.XMin);
+    EXPECT_DOUBLE_EQ(G->XAxis.Max, Framed.XMax);
+    EXPECT_FALSE(G->btnScaleForward->isEnabled());
+    QApplication::clipboard()->clear();
+    SimProgClick(G->BtnCopyClipboard, G->BtnCopyClipboard->rect().center());
+    const QImage Copied = QApplication::clipboard()->image();
+    EXPECT_FALSE(Copied.isNull());
+    EXPECT_GE(Copied.width(), Plot.width());
+  }
+  {
+    SCOPED_TRACE("the left edge");
+    const int32_t Margin = G->LeftMargin;
+    const QRect R = G->GetPlotRect();
+    Drag(QPoint(R.left(), R.center().y()), QPoint(R.left() + 20, R.center().y()), Qt::LeftButton);
+    EXPECT_EQ(G->LeftMargin, Margin + 20);
+    EXPECT_EQ(G->GetPlotRect().left(), R.left() + 20);
+  }
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
 namespace {
 
 // A button of the operations palette: its page, hint and operation code.
