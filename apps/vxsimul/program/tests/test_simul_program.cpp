@@ -5438,6 +5438,95 @@ TEST_F(SimulProgramWindowsTest, TheVariableWizardByTheMouse) {
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
+// The menu of the variable wizard's operation grid, by right clicks and
+// clicks: two sums from the palette, then "Вставить строку" puts an empty
+// line before the line under the pointer, "Удалить оператор (строку)" is
+// disabled over the header row and deletes the line under the pointer after
+// its question, and "Очистить все" empties the list after its question (No
+// keeps it).
+TEST_F(SimulProgramWindowsTest, TheOperationGridsMenuByTheMouse) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  Trigger(F, "miMasterVar");
+  auto* W = dynamic_cast<TVChoiceFrm*>(Find(F, SimProgIs<TVChoiceFrm>));
+  ASSERT_NE(W, nullptr);
+  QToolButton* Page = W->pcDataBar->Button(W->pcData->indexOf(W->tsExpression));
+  SimProgClick(Page, Page->rect().center());
+  SimProgPump();
+  TExprForm& X = *W->ExprForm;
+  TExprGridView* G = X.ExprGrid;
+  ASSERT_TRUE(G->isVisible());
+  TOperatFrm& Palette = *X.Palette;
+  SimProgClickTab(Palette.pcOperations, Palette.pcOperations->widget(
+                                            SimProgPageOf(Palette.pcOperations, Palette.BtnPlus)));
+  auto Cell = [&](int Row) { return G->visualRect(G->model()->index(Row, 0)).center(); };
+  for (int k = 0; k < 2; ++k) {
+    SimProgClick(G->viewport(), Cell(X.List->Count() + 1));
+    SimProgClick(Palette.BtnPlus, Palette.BtnPlus->rect().center());
+  }
+  ASSERT_EQ(X.List->Count(), 2);
+  const std::string Second = X.List->Line(1)->Name;
+  // The grid's menu at Row, handed to Act once it shows; a question that
+  // follows is answered Answer.
+  auto Menu = [&](int Row, const std::function<void(QMenu*)>& Act, const char* Answer) {
+    QTimer T;
+    T.setInterval(20);
+    bool Shown = false;
+    QObject::connect(&T, &QTimer::timeout, [&] {
+      auto* M = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (M != X.PopupMenu1 || Shown) return;
+      Shown = true;
+      Act(M);
+    });
+    T.start();
+    const QPoint At = Cell(Row);
+    SimProgAnswerModals(
+        [&] {
+          QContextMenuEvent E(QContextMenuEvent::Mouse, At, G->viewport()->mapToGlobal(At));
+          QApplication::sendEvent(G->viewport(), &E);
+          SimProgPump();
+        },
+        [&](QWidget* M) { SimProgAnswerBox(M, Answer); });
+    T.stop();
+    EXPECT_TRUE(Shown);
+  };
+  auto Click = [](QAction* A) {
+    return [A](QMenu* M) { SimProgClick(M, M->actionGeometry(A).center()); };
+  };
+  {
+    SCOPED_TRACE("Вставить строку");
+    Menu(2, Click(X.NInsertLine), "Yes");
+    ASSERT_EQ(X.List->Count(), 3);
+    EXPECT_EQ(X.List->Line(1)->Code, ocEmpty);
+    EXPECT_EQ(X.List->Line(2)->Name, Second);
+  }
+  {
+    SCOPED_TRACE("Удалить оператор (строку)");
+    bool Enabled = true;
+    Menu(
+        0,
+        [&](QMenu* M) {
+          Enabled = X.NDelLine->isEnabled();
+          M->close();
+        },
+        "Yes");
+    EXPECT_FALSE(Enabled);
+    Menu(2, Click(X.NDelLine), "Yes");
+    ASSERT_EQ(X.List->Count(), 2);
+    EXPECT_EQ(X.List->Line(1)->Name, Second);
+  }
+  {
+    SCOPED_TRACE("Очистить все");
+    Menu(1, Click(X.NClear), "No");
+    EXPECT_EQ(X.List->Count(), 2);
+    Menu(1, Click(X.NClear), "Yes");
+    EXPECT_EQ(X.List->Count(), 0);
+  }
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
 namespace {
 
 // The answer Text to an input dialog M: its field emptied and Text typed
