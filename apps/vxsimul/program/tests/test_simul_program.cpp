@@ -2049,6 +2049,46 @@ TEST_F(SimulProgramWindowsTest, TheGraphWindowsToolPanelPopsUpAndTheCrossHairFol
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
+// The windows of variables and graphs as the main window opens them at the
+// smallest screen the programs are made for (1024 x 740): each shows its
+// texts whole (labels, buttons, tabs, status fields, column titles) and in
+// the program's language.
+TEST_F(SimulProgramWindowsTest, TheVariableAndGraphWindowsReadWholeAtTheSmallestScreen) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1024, 740));
+  ASSERT_NE(Form, nullptr);
+  TSimulationForm& F = *Form;
+  FollowTableLanguage();
+  struct TRow {
+    const char* Item;
+    bool (*Is)(const QWidget*);
+  };
+  const TRow Rows[] = {
+      {"miGraphic", SimProgIs<TVXVarGraphs>},
+      {"miVarsList", SimProgIs<TVarListForm>},
+      {"miMasterVar", SimProgIs<TVChoiceFrm>},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Item);
+    Trigger(F, R.Item);
+    QWidget* W = Find(F, R.Is);
+    ASSERT_NE(W, nullptr);
+    if (auto* Frame = qobject_cast<QMdiSubWindow*>(W->parentWidget()))
+      F.MdiArea->setActiveSubWindow(Frame);
+    SettleLayouts();
+    SimProgPump();
+    if (auto* G = dynamic_cast<TVXVarGraphs*>(W)) {
+      EXPECT_EQ(G->StatusText(4).toStdString(), GraphResString(30010));
+    }
+    ExpectScreenTexts(*W, R.Item);
+    SimProgAnswerModals([&] { CloseWindowWithFrame(W); }, SimProgDismiss);
+    SimProgPump();
+  }
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
 // The graph window's gestures in the main window, by the mouse: a left drag
 // in the plot pans (the graph point under the press follows the pointer), a
 // right drag to the right zooms in about the press point, Shift with a left
