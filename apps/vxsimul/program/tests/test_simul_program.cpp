@@ -5377,6 +5377,9 @@ struct TSimProgWizardRow {
   TChoiceGroup* TVChoiceFrm::*Group;
   int32_t Item;
   int32_t Kind, LocType;
+  // The generated example the page is walked over; empty: the pendulum.
+  const char* Example = "";
+  int32_t Component = -1;  // when not negative, the variable's component
 };
 
 const TSimProgWizardRow SimProgWizardRows[] = {
@@ -5385,6 +5388,8 @@ const TSimProgWizardRow SimProgWizardRows[] = {
     {&TVChoiceFrm::tsRelAngularVar, "bob", &TVChoiceFrm::AngVTypeGroup, 1, 10, 1},
     {&TVChoiceFrm::tsRelLinVar, "bob", &TVChoiceFrm::RLinVarRG1, 2, 11, 2},
     {&TVChoiceFrm::tsIdentifiers, "", nullptr, 0, 14, 0},
+    // The spring of the spring and block: its force's z component.
+    {&TVChoiceFrm::tsBFrc, "spring", &TVChoiceFrm::RGBFrc1, 2, 8, 0, "spring_mass", 2},
 };
 
 // The radio button of item Index of G.
@@ -5411,7 +5416,9 @@ QTreeWidgetItem* SimProgFirstLeaf(QTreeWidget* T, const char* Text) {
 // on an element of its tree and on a choice of its groups, then on
 // "Стандартные" makes the variable of that choice in the list below; the
 // list's menu, opened by a right click, selects all, deletes the selected
-// and clears the list, and the Del key deletes the selected entries.
+// and clears the list, and the Del key deletes the selected entries. The
+// pages of elements the pendulum lacks (the bipolar forces) are walked the
+// same way over an example that has them.
 TEST_F(SimulProgramWindowsTest, TheVariableWizardByTheMouse) {
   std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
   TSimulationForm& F = *Form;
@@ -5422,7 +5429,8 @@ TEST_F(SimulProgramWindowsTest, TheVariableWizardByTheMouse) {
   ASSERT_NE(Frame, nullptr);
   F.MdiArea->setActiveSubWindow(Frame);
   SimProgPump();
-  for (const TSimProgWizardRow& Row : SimProgWizardRows) {
+  // The rows of one window: those of the pendulum here, the others below.
+  auto Walk = [&](TVChoiceFrm* W, const TSimProgWizardRow& Row) {
     QWidget* Page = W->*Row.Page;
     SCOPED_TRACE(W->pcData->tabText(W->pcData->indexOf(Page)).toStdString());
     QToolButton* PageButton = W->pcDataBar->Button(W->pcData->indexOf(Page));
@@ -5452,10 +5460,19 @@ TEST_F(SimulProgramWindowsTest, TheVariableWizardByTheMouse) {
     const TVariableInfo& I = *W->ContainerVariable(W->ContainerCount() - 1)->Info();
     EXPECT_EQ(I.Kind, Row.Kind);
     EXPECT_EQ(I.LocType, Row.LocType);
+    if (Row.Component >= 0) {
+      EXPECT_EQ(I.Component, Row.Component);
+    }
     EXPECT_EQ(I.Name, W->VIdentEdit->text().toStdString());
-  }
+  };
+  int32_t Rows = 0;
+  for (const TSimProgWizardRow& Row : SimProgWizardRows)
+    if (*Row.Example == 0) {
+      Walk(W, Row);
+      ++Rows;
+    }
   const int32_t Made = W->ContainerCount();
-  ASSERT_EQ(Made, static_cast<int32_t>(std::size(SimProgWizardRows)));
+  ASSERT_EQ(Made, Rows);
   QTreeWidget* L = W->Container;
   auto Menu = [&](int Row, const char* Text) {
     SimProgListMenu(L, Row);
@@ -5476,6 +5493,26 @@ TEST_F(SimulProgramWindowsTest, TheVariableWizardByTheMouse) {
   SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
   Form.reset();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+
+  // The pages of elements the pendulum has not, over the examples that have
+  // them, each in the wizard of its own main window.
+  for (const TSimProgWizardRow& Row : SimProgWizardRows) {
+    if (*Row.Example == 0) continue;
+    SCOPED_TRACE(Row.Example);
+    const fs::path M = Dir / "Models" / Row.Example;
+    fs::remove_all(M);
+    fs::create_directories(M.parent_path());
+    fs::copy(GeneratedExample(Row.Example), M, fs::copy_options::recursive);
+    std::unique_ptr<TSimulationForm> Other = StartWindow(M);
+    ASSERT_TRUE(MainObject.IsOpen());
+    Trigger(*Other, "miMasterVar");
+    auto* V = dynamic_cast<TVChoiceFrm*>(Find(*Other, SimProgIs<TVChoiceFrm>));
+    ASSERT_NE(V, nullptr);
+    Walk(V, Row);
+    SimProgAnswerModals([&] { Other->close(); }, SimProgDismiss);
+    Other.reset();
+    EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  }
 }
 
 // The menu of the variable wizard's operation grid, by right clicks and
