@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QListWidget>
+#include <QListWidgetItem>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -91,11 +92,13 @@
 #include "elementbase/IdentMacr.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
+#include "elementbase/ui/IdentMacrForm.h"
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/Rotations.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "foundation/ui/DualListDialog.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/tests/ScreenShots.h"
 #include "graphics3d/animation/ui/AnimCopyFrm.h"
@@ -5599,6 +5602,85 @@ TEST_F(SimulProgramWindowsTest, TheOperationGridsMenuByTheMouse) {
     Menu(1, Click(X.NClear), "Yes");
     EXPECT_EQ(X.List->Count(), 0);
   }
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The identifier macros editor ("Макросы идентификаторов..." of the main
+// window's menu) by the mouse and keys over the pendulum, which has no macro
+// yet: the editor starts a macro and asks for its identifiers at once, where
+// "l" goes over by a click and the button that moves it; values typed into
+// the two value sets, a third set added from the grid's menu as a copy of
+// the clicked one, and "Принять" writes the model's "macros" file.
+TEST_F(SimulProgramWindowsTest, TheIdentifierMacrosEditorByTheMouseAndKeys) {
+  fs::path Model;
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &Model);
+  TSimulationForm& F = *Form;
+  fs::remove(Model / "macros");
+  QAction* Item = F.Item("miIdentMacros");
+  ASSERT_NE(Item, nullptr);
+  ASSERT_TRUE(Item->isEnabled());
+  bool Chosen = false, Edited = false;
+  std::string Way;
+  // Text typed into the cell (1, Col) of the grid G, then Enter.
+  auto Type = [](QTableWidget* G, int Col, const QString& Text) {
+    SimProgClick(G->viewport(), G->visualItemRect(G->item(1, Col)).center());
+    SimProgKey(G, Qt::Key_unknown, Text.left(1));
+    QLineEdit* E = nullptr;
+    for (QLineEdit* L : G->findChildren<QLineEdit*>())
+      if (L->isVisible()) E = L;
+    ASSERT_NE(E, nullptr);
+    E->selectAll();
+    for (const QChar C : Text) SimProgKey(E, Qt::Key_unknown, C);
+    SimProgKey(E, Qt::Key_Return, QStringLiteral("\r"));
+  };
+  SimProgAnswerModals(
+      [&] { Way = SimProgChooseAction(F, Item); },
+      [&](QWidget* M) {
+        if (auto* D = dynamic_cast<TDualListDialog*>(M)) {
+          const QList<QListWidgetItem*> L =
+              D->List1->findItems(QStringLiteral("l"), Qt::MatchExactly);
+          ASSERT_EQ(L.size(), 1);
+          SimProgClick(D->List1->viewport(), D->List1->visualItemRect(L[0]).center());
+          SimProgClick(D->IncBtn, D->IncBtn->rect().center());
+          EXPECT_EQ(D->RightItems(), QStringList{QStringLiteral("l")});
+          Chosen = true;
+          SimProgClick(D->OkBtn, D->OkBtn->rect().center());
+          return;
+        }
+        auto* E = dynamic_cast<TIdentMacrosForm*>(M);
+        if (E == nullptr) return Refuse(M);
+        if (!Chosen || Edited) return;
+        Edited = true;
+        QTableWidget* G = E->StringGrid;
+        ASSERT_EQ(G->rowCount(), 2);
+        ASSERT_EQ(G->columnCount(), 3);
+        Type(G, 1, QStringLiteral("0.5"));
+        Type(G, 2, QStringLiteral("2"));
+        // The grid's menu on the second set adds a copy of it.
+        const QPoint At = G->visualItemRect(G->item(1, 2)).center();
+        QMouseEvent Press(QEvent::MouseButtonPress, QPointF(At),
+                          G->viewport()->mapToGlobal(QPointF(At)), Qt::RightButton, Qt::RightButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(G->viewport(), &Press);
+        ASSERT_TRUE(SimProgPumpUntil([&] { return E->PopupMenu1->isVisible(); }, 2000));
+        SimProgClick(E->PopupMenu1, E->PopupMenu1->actionGeometry(E->miAddMacrosValue).center());
+        SimProgPump();
+        EXPECT_EQ(G->columnCount(), 4);
+        SimProgClick(E->btnOK, E->btnOK->rect().center());
+      });
+  EXPECT_FALSE(Way.empty());
+  EXPECT_TRUE(Edited);
+  TOOList Read;
+  LoadIdentMacros(Model / "macros", Read);
+  ASSERT_EQ(Read.Count(), 1);
+  auto* M = dynamic_cast<TIdentMacros*>(Read.Get(0));
+  ASSERT_NE(M, nullptr);
+  EXPECT_EQ(M->Name, LoadString(821) + "1");
+  EXPECT_EQ(M->Identifiers, TStrings{"l"});
+  EXPECT_EQ(M->ValueNames.size(), 3u);
+  EXPECT_EQ(M->Values, (std::vector<std::vector<double>>{{0.5}, {2}, {2}}));
   SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
   Form.reset();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
