@@ -100,6 +100,7 @@
 #include "foundation/tests/RegistryTestFixture.h"
 #include "foundation/ui/DualListDialog.h"
 #include "foundation/ui/FileDialogs.h"
+#include "foundation/ui/StringEdit.h"
 #include "foundation/ui/tests/ScreenShots.h"
 #include "graphics3d/animation/ui/AnimCopyFrm.h"
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
@@ -5612,7 +5613,8 @@ TEST_F(SimulProgramWindowsTest, TheOperationGridsMenuByTheMouse) {
 // yet: the editor starts a macro and asks for its identifiers at once, where
 // "l" goes over by a click and the button that moves it; values typed into
 // the two value sets, a third set added from the grid's menu as a copy of
-// the clicked one, and "Принять" writes the model's "macros" file.
+// the clicked one and renamed through the menu's question, and "Принять"
+// writes the model's "macros" file.
 TEST_F(SimulProgramWindowsTest, TheIdentifierMacrosEditorByTheMouseAndKeys) {
   fs::path Model;
   std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &Model);
@@ -5621,7 +5623,7 @@ TEST_F(SimulProgramWindowsTest, TheIdentifierMacrosEditorByTheMouseAndKeys) {
   QAction* Item = F.Item("miIdentMacros");
   ASSERT_NE(Item, nullptr);
   ASSERT_TRUE(Item->isEnabled());
-  bool Chosen = false, Edited = false;
+  bool Chosen = false, Edited = false, Renamed = false;
   std::string Way;
   // Text typed into the cell (1, Col) of the grid G, then Enter.
   auto Type = [](QTableWidget* G, int Col, const QString& Text) {
@@ -5658,16 +5660,39 @@ TEST_F(SimulProgramWindowsTest, TheIdentifierMacrosEditorByTheMouseAndKeys) {
         ASSERT_EQ(G->columnCount(), 3);
         Type(G, 1, QStringLiteral("0.5"));
         Type(G, 2, QStringLiteral("2"));
-        // The grid's menu on the second set adds a copy of it.
-        const QPoint At = G->visualItemRect(G->item(1, 2)).center();
-        QMouseEvent Press(QEvent::MouseButtonPress, QPointF(At),
-                          G->viewport()->mapToGlobal(QPointF(At)), Qt::RightButton, Qt::RightButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(G->viewport(), &Press);
-        ASSERT_TRUE(SimProgPumpUntil([&] { return E->PopupMenu1->isVisible(); }, 2000));
-        SimProgClick(E->PopupMenu1, E->PopupMenu1->actionGeometry(E->miAddMacrosValue).center());
-        SimProgPump();
-        EXPECT_EQ(G->columnCount(), 4);
+        // The grid's menu on a cell of value set Col.
+        auto Menu = [&](int Col, QAction* A) {
+          const QPoint At = G->visualItemRect(G->item(1, Col)).center();
+          QMouseEvent Press(QEvent::MouseButtonPress, QPointF(At),
+                            G->viewport()->mapToGlobal(QPointF(At)), Qt::RightButton,
+                            Qt::RightButton, Qt::NoModifier);
+          QApplication::sendEvent(G->viewport(), &Press);
+          ASSERT_TRUE(SimProgPumpUntil([&] { return E->PopupMenu1->isVisible(); }, 2000));
+          SimProgClick(E->PopupMenu1, E->PopupMenu1->actionGeometry(A).center());
+          SimProgPump();
+        };
+        // On the second set it adds a copy of it; the copy is renamed in the
+        // question that "Переименовать..." asks.
+        Menu(2, E->miAddMacrosValue);
+        ASSERT_EQ(G->columnCount(), 4);
+        // The question comes while this answer runs: a timer of its own
+        // answers it, typing the name and clicking OK.
+        int Tries = 0;
+        std::function<void()> Rename = [&] {
+          auto* S = dynamic_cast<TStringEditForm*>(QApplication::activeModalWidget());
+          if (S == nullptr) {
+            if (++Tries < 250) QTimer::singleShot(20, Rename);
+            return;
+          }
+          S->Edit->selectAll();
+          for (const QChar C : QString::fromUtf8("тяжёлый"))
+            SimProgKey(S->Edit, Qt::Key_unknown, C);
+          Renamed = true;
+          SimProgClick(S->BitBtn1, S->BitBtn1->rect().center());
+        };
+        QTimer::singleShot(20, Rename);
+        Menu(3, E->miRename);
+        EXPECT_EQ(G->item(0, 3)->text(), QString::fromUtf8("тяжёлый"));
         SimProgClick(E->btnOK, E->btnOK->rect().center());
       });
   EXPECT_FALSE(Way.empty());
@@ -5679,7 +5704,9 @@ TEST_F(SimulProgramWindowsTest, TheIdentifierMacrosEditorByTheMouseAndKeys) {
   ASSERT_NE(M, nullptr);
   EXPECT_EQ(M->Name, LoadString(821) + "1");
   EXPECT_EQ(M->Identifiers, TStrings{"l"});
-  EXPECT_EQ(M->ValueNames.size(), 3u);
+  EXPECT_TRUE(Renamed);
+  ASSERT_EQ(M->ValueNames.size(), 3u);
+  EXPECT_EQ(M->ValueNames[2], "тяжёлый");
   EXPECT_EQ(M->Values, (std::vector<std::vector<double>>{{0.5}, {2}, {2}}));
   SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
   Form.reset();
