@@ -11,6 +11,9 @@
 #include <QMessageBox>
 #include <QPoint>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
 #include <QWidget>
 #include <memory>
 
@@ -46,9 +49,15 @@ TEST(VxMessageFormTest, QtBoxAnswersWithTheButtonAndTheCheckBox) {
   EnsureUiTestApp();
   const TMessageBoxHook old = SetMessageBoxHook(ShowQtMessageBox);
   SetSilentMessageBoxes(false);
+  // The check box and the button clicked with the mouse, where a user
+  // clicks them.
   WhenModal<QMessageBox>([](QMessageBox* box) {
-    box->findChild<QCheckBox*>("CheckBox")->setChecked(true);
-    box->findChild<QPushButton*>("No")->click();
+    auto* cb = box->findChild<QCheckBox*>("CheckBox");
+    QStyleOptionButton o;
+    o.initFrom(cb);
+    QTest::mouseClick(cb, Qt::LeftButton, {},
+                      cb->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &o, cb).center());
+    QTest::mouseClick(box->findChild<QPushButton*>("No"), Qt::LeftButton);
   });
   bool checked = false;
   EXPECT_EQ(MessageDlgCheck("Close the model?", mtConfirmation, {mbYes, mbNo}, 0,

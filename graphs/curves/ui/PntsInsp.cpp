@@ -101,6 +101,10 @@ TPltPntInspector::TPltPntInspector(TPlotWindow* AEditor, QWidget* Parent)
   seParameter->setDecimals(3);
   seParameter->setSingleStep(0.1);
   seParameter->setRange(-1e9, 1e9);
+  // The parameter goes to the curve when the typing ends (Enter, leaving the
+  // field, a step): taken at every key, the curve's change notice wrote the
+  // value back into the field and cut off what was being typed ("1.5" became 1).
+  seParameter->setKeyboardTracking(false);
   seParameter->setToolTip(
       U("Дополнительный параметр кривой\r\n(используется для расстановки сечений\r\nпрофиля на "
         "неравных расстояниях)"));

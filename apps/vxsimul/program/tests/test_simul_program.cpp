@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QListWidget>
+#include <QListWidgetItem>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -91,12 +92,15 @@
 #include "elementbase/IdentMacr.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
+#include "elementbase/ui/IdentMacrForm.h"
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/Rotations.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "foundation/ui/DualListDialog.h"
 #include "foundation/ui/FileDialogs.h"
+#include "foundation/ui/StringEdit.h"
 #include "foundation/ui/tests/ScreenShots.h"
 #include "graphics3d/animation/ui/AnimCopyFrm.h"
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
@@ -2044,6 +2048,160 @@ TEST_F(SimulProgramWindowsTest, TheGraphWindowsToolPanelPopsUpAndTheCrossHairFol
   EXPECT_EQ(G->PaintBox->cursor().shape(), Qt::ArrowCursor);
   emit qApp->applicationStateChanged(Qt::ApplicationActive);
 
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The windows of variables and graphs as the main window opens them at the
+// smallest screen the programs are made for (1024 x 740): each shows its
+// texts whole (labels, buttons, tabs, status fields, column titles) and in
+// the program's language.
+TEST_F(SimulProgramWindowsTest, TheVariableAndGraphWindowsReadWholeAtTheSmallestScreen) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1024, 740));
+  ASSERT_NE(Form, nullptr);
+  TSimulationForm& F = *Form;
+  FollowTableLanguage();
+  struct TRow {
+    const char* Item;
+    bool (*Is)(const QWidget*);
+  };
+  const TRow Rows[] = {
+      {"miGraphic", SimProgIs<TVXVarGraphs>},
+      {"miVarsList", SimProgIs<TVarListForm>},
+      {"miMasterVar", SimProgIs<TVChoiceFrm>},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Item);
+    Trigger(F, R.Item);
+    QWidget* W = Find(F, R.Is);
+    ASSERT_NE(W, nullptr);
+    if (auto* Frame = qobject_cast<QMdiSubWindow*>(W->parentWidget()))
+      F.MdiArea->setActiveSubWindow(Frame);
+    SettleLayouts();
+    SimProgPump();
+    if (auto* G = dynamic_cast<TVXVarGraphs*>(W)) {
+      EXPECT_EQ(G->StatusText(4).toStdString(), GraphResString(30010));
+    }
+    ExpectScreenTexts(*W, R.Item);
+    SimProgAnswerModals([&] { CloseWindowWithFrame(W); }, SimProgDismiss);
+    SimProgPump();
+  }
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The graph window's gestures in the main window, by the mouse: a left drag
+// in the plot pans (the graph point under the press follows the pointer), a
+// right drag to the right zooms in about the press point, Shift with a left
+// drag zooms to the frame; the pinned tool panel's back and forward buttons
+// walk the zoom history, its copy button puts the picture on the clipboard,
+// and a drag on the plot's left edge moves the edge.
+TEST_F(SimulProgramWindowsTest, TheGraphWindowsGesturesPanZoomFrameHistoryAndEdge) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  F.activateWindow();
+  Trigger(F, "miGraphic");
+  auto* G = dynamic_cast<TVXVarGraphs*>(Find(F, SimProgIs<TVXVarGraphs>));
+  ASSERT_NE(G, nullptr);
+  auto* Frame = qobject_cast<QMdiSubWindow*>(G->parentWidget());
+  ASSERT_NE(Frame, nullptr);
+  F.MdiArea->setActiveSubWindow(Frame);
+  Frame->resize(640, 440);
+  SimProgPump();
+  QWidget* P = G->PaintBox;
+  auto Send = [&](QEvent::Type T, QPoint At, Qt::MouseButton B, Qt::MouseButtons Held,
+                  Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+    QMouseEvent E(T, QPointF(At), P->mapToGlobal(QPointF(At)),
+                  T == QEvent::MouseMove ? Qt::NoButton : B, Held, Mods);
+    QApplication::sendEvent(P, &E);
+    QApplication::processEvents();
+  };
+  auto Drag = [&](QPoint From, QPoint To, Qt::MouseButton B,
+                  Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+    Send(QEvent::MouseMove, From, Qt::NoButton, Qt::NoButton, Mods);
+    Send(QEvent::MouseButtonPress, From, B, B, Mods);
+    Send(QEvent::MouseMove, (From + To) / 2, B, B, Mods);
+    Send(QEvent::MouseMove, To, B, B, Mods);
+    Send(QEvent::MouseButtonRelease, To, B, Qt::NoButton, Mods);
+    SimProgPump();
+    EXPECT_EQ(G->MouseMode, 0);
+  };
+  auto Graph = [&](QPoint At) {
+    std::pair<double, double> XY;
+    G->PixelToGraph(At.x(), At.y(), XY.first, XY.second);
+    return XY;
+  };
+  // Two pixels of the plot in graph units.
+  auto TolX = [&] { return 2 * (G->XAxis.Max - G->XAxis.Min) / G->GetPlotRect().width(); };
+  auto TolY = [&] { return 2 * (G->YAxis.Max - G->YAxis.Min) / G->GetPlotRect().height(); };
+  const QRect Plot = G->GetPlotRect();
+  ASSERT_GT(Plot.width(), 300);
+  const QPoint C = Plot.center();
+  {
+    SCOPED_TRACE("pan");
+    const auto [X0, Y0] = Graph(C);
+    Drag(C, C + QPoint(40, 25), Qt::LeftButton);
+    const auto [X1, Y1] = Graph(C + QPoint(40, 25));
+    EXPECT_NEAR(X1, X0, TolX());
+    EXPECT_NEAR(Y1, Y0, TolY());
+  }
+  {
+    SCOPED_TRACE("zoom");
+    const double Span = G->XAxis.Max - G->XAxis.Min;
+    const double X0 = Graph(C).first;
+    Drag(C, C + QPoint(50, 0), Qt::RightButton);
+    EXPECT_LT(G->XAxis.Max - G->XAxis.Min, 0.9 * Span);
+    EXPECT_NEAR(Graph(C).first, X0, TolX());
+  }
+  const TGraphView Before{G->XAxis.Min, G->XAxis.Max, G->YAxis.Min, G->YAxis.Max};
+  const QPoint A = C - QPoint(60, 40), B = C + QPoint(40, 30);
+  const auto [XA, YA] = Graph(A);
+  const auto [XB, YB] = Graph(B);
+  {
+    SCOPED_TRACE("frame");
+    const double Tx = TolX(), Ty = TolY();
+    Drag(A, B, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_NEAR(G->XAxis.Min, XA, Tx);
+    EXPECT_NEAR(G->XAxis.Max, XB, Tx);
+    EXPECT_NEAR(G->YAxis.Min, YB, Ty);
+    EXPECT_NEAR(G->YAxis.Max, YA, Ty);
+  }
+  const TGraphView Framed{G->XAxis.Min, G->XAxis.Max, G->YAxis.Min, G->YAxis.Max};
+  {
+    SCOPED_TRACE("the pinned panel's history and copy buttons");
+    SimProgPointTo(G->PanelSencetive, QPoint(40, 1));
+    ASSERT_TRUE(SimProgPumpUntil([&] { return G->PanelTools->isVisible(); }, 2000));
+    SimProgPointTo(G->PanelTools, G->BtnLocked->geometry().center());
+    SimProgClick(G->BtnLocked, G->BtnLocked->rect().center());
+    ASSERT_TRUE(G->ToolsPinned);
+    ASSERT_TRUE(G->btnScaleBack->isEnabled());
+    SimProgClick(G->btnScaleBack, G->btnScaleBack->rect().center());
+    EXPECT_DOUBLE_EQ(G->XAxis.Min, Before.XMin);
+    EXPECT_DOUBLE_EQ(G->XAxis.Max, Before.XMax);
+    EXPECT_DOUBLE_EQ(G->YAxis.Min, Before.YMin);
+    EXPECT_DOUBLE_EQ(G->YAxis.Max, Before.YMax);
+    ASSERT_TRUE(G->btnScaleForward->isEnabled());
+    SimProgClick(G->btnScaleForward, G->btnScaleForward->rect().center());
+    EXPECT_DOUBLE_EQ(G->XAxis.Min, Framed.XMin);
+    EXPECT_DOUBLE_EQ(G->XAxis.Max, Framed.XMax);
+    EXPECT_FALSE(G->btnScaleForward->isEnabled());
+    QApplication::clipboard()->clear();
+    SimProgClick(G->BtnCopyClipboard, G->BtnCopyClipboard->rect().center());
+    const QImage Copied = QApplication::clipboard()->image();
+    EXPECT_FALSE(Copied.isNull());
+    EXPECT_GE(Copied.width(), Plot.width());
+  }
+  {
+    SCOPED_TRACE("the left edge");
+    const int32_t Margin = G->LeftMargin;
+    const QRect R = G->GetPlotRect();
+    Drag(QPoint(R.left(), R.center().y()), QPoint(R.left() + 20, R.center().y()), Qt::LeftButton);
+    EXPECT_EQ(G->LeftMargin, Margin + 20);
+    EXPECT_EQ(G->GetPlotRect().left(), R.left() + 20);
+  }
   SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
   Form.reset();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
@@ -5223,6 +5381,9 @@ struct TSimProgWizardRow {
   TChoiceGroup* TVChoiceFrm::*Group;
   int32_t Item;
   int32_t Kind, LocType;
+  // The generated example the page is walked over; empty: the pendulum.
+  const char* Example = "";
+  int32_t Component = -1;  // when not negative, the variable's component
 };
 
 const TSimProgWizardRow SimProgWizardRows[] = {
@@ -5231,6 +5392,8 @@ const TSimProgWizardRow SimProgWizardRows[] = {
     {&TVChoiceFrm::tsRelAngularVar, "bob", &TVChoiceFrm::AngVTypeGroup, 1, 10, 1},
     {&TVChoiceFrm::tsRelLinVar, "bob", &TVChoiceFrm::RLinVarRG1, 2, 11, 2},
     {&TVChoiceFrm::tsIdentifiers, "", nullptr, 0, 14, 0},
+    // The spring of the spring and block: its force's z component.
+    {&TVChoiceFrm::tsBFrc, "spring", &TVChoiceFrm::RGBFrc1, 2, 8, 0, "spring_mass", 2},
 };
 
 // The radio button of item Index of G.
@@ -5257,7 +5420,9 @@ QTreeWidgetItem* SimProgFirstLeaf(QTreeWidget* T, const char* Text) {
 // on an element of its tree and on a choice of its groups, then on
 // "Стандартные" makes the variable of that choice in the list below; the
 // list's menu, opened by a right click, selects all, deletes the selected
-// and clears the list, and the Del key deletes the selected entries.
+// and clears the list, and the Del key deletes the selected entries. The
+// pages of elements the pendulum lacks (the bipolar forces) are walked the
+// same way over an example that has them.
 TEST_F(SimulProgramWindowsTest, TheVariableWizardByTheMouse) {
   std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
   TSimulationForm& F = *Form;
@@ -5268,7 +5433,8 @@ TEST_F(SimulProgramWindowsTest, TheVariableWizardByTheMouse) {
   ASSERT_NE(Frame, nullptr);
   F.MdiArea->setActiveSubWindow(Frame);
   SimProgPump();
-  for (const TSimProgWizardRow& Row : SimProgWizardRows) {
+  // The rows of one window: those of the pendulum here, the others below.
+  auto Walk = [&](TVChoiceFrm* W, const TSimProgWizardRow& Row) {
     QWidget* Page = W->*Row.Page;
     SCOPED_TRACE(W->pcData->tabText(W->pcData->indexOf(Page)).toStdString());
     QToolButton* PageButton = W->pcDataBar->Button(W->pcData->indexOf(Page));
@@ -5298,10 +5464,19 @@ TEST_F(SimulProgramWindowsTest, TheVariableWizardByTheMouse) {
     const TVariableInfo& I = *W->ContainerVariable(W->ContainerCount() - 1)->Info();
     EXPECT_EQ(I.Kind, Row.Kind);
     EXPECT_EQ(I.LocType, Row.LocType);
+    if (Row.Component >= 0) {
+      EXPECT_EQ(I.Component, Row.Component);
+    }
     EXPECT_EQ(I.Name, W->VIdentEdit->text().toStdString());
-  }
+  };
+  int32_t Rows = 0;
+  for (const TSimProgWizardRow& Row : SimProgWizardRows)
+    if (*Row.Example == 0) {
+      Walk(W, Row);
+      ++Rows;
+    }
   const int32_t Made = W->ContainerCount();
-  ASSERT_EQ(Made, static_cast<int32_t>(std::size(SimProgWizardRows)));
+  ASSERT_EQ(Made, Rows);
   QTreeWidget* L = W->Container;
   auto Menu = [&](int Row, const char* Text) {
     SimProgListMenu(L, Row);
@@ -5319,6 +5494,220 @@ TEST_F(SimulProgramWindowsTest, TheVariableWizardByTheMouse) {
   EXPECT_EQ(W->ContainerCount(), Made - 2);
   Menu(0, W->miClear->text().toUtf8().constData());
   EXPECT_EQ(W->ContainerCount(), 0);
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+
+  // The pages of elements the pendulum has not, over the examples that have
+  // them, each in the wizard of its own main window.
+  for (const TSimProgWizardRow& Row : SimProgWizardRows) {
+    if (*Row.Example == 0) continue;
+    SCOPED_TRACE(Row.Example);
+    const fs::path M = Dir / "Models" / Row.Example;
+    fs::remove_all(M);
+    fs::create_directories(M.parent_path());
+    fs::copy(GeneratedExample(Row.Example), M, fs::copy_options::recursive);
+    std::unique_ptr<TSimulationForm> Other = StartWindow(M);
+    ASSERT_TRUE(MainObject.IsOpen());
+    Trigger(*Other, "miMasterVar");
+    auto* V = dynamic_cast<TVChoiceFrm*>(Find(*Other, SimProgIs<TVChoiceFrm>));
+    ASSERT_NE(V, nullptr);
+    Walk(V, Row);
+    SimProgAnswerModals([&] { Other->close(); }, SimProgDismiss);
+    Other.reset();
+    EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  }
+}
+
+// The menu of the variable wizard's operation grid, by right clicks and
+// clicks: two sums from the palette, then "Вставить строку" puts an empty
+// line before the line under the pointer, "Удалить оператор (строку)" is
+// disabled over the header row and deletes the line under the pointer after
+// its question, and "Очистить все" empties the list after its question (No
+// keeps it).
+TEST_F(SimulProgramWindowsTest, TheOperationGridsMenuByTheMouse) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  Trigger(F, "miMasterVar");
+  auto* W = dynamic_cast<TVChoiceFrm*>(Find(F, SimProgIs<TVChoiceFrm>));
+  ASSERT_NE(W, nullptr);
+  QToolButton* Page = W->pcDataBar->Button(W->pcData->indexOf(W->tsExpression));
+  SimProgClick(Page, Page->rect().center());
+  SimProgPump();
+  TExprForm& X = *W->ExprForm;
+  TExprGridView* G = X.ExprGrid;
+  ASSERT_TRUE(G->isVisible());
+  TOperatFrm& Palette = *X.Palette;
+  SimProgClickTab(Palette.pcOperations, Palette.pcOperations->widget(
+                                            SimProgPageOf(Palette.pcOperations, Palette.BtnPlus)));
+  auto Cell = [&](int Row) { return G->visualRect(G->model()->index(Row, 0)).center(); };
+  for (int k = 0; k < 2; ++k) {
+    SimProgClick(G->viewport(), Cell(X.List->Count() + 1));
+    SimProgClick(Palette.BtnPlus, Palette.BtnPlus->rect().center());
+  }
+  ASSERT_EQ(X.List->Count(), 2);
+  const std::string Second = X.List->Line(1)->Name;
+  // The grid's menu at Row, handed to Act once it shows; a question that
+  // follows is answered Answer.
+  auto Menu = [&](int Row, const std::function<void(QMenu*)>& Act, const char* Answer) {
+    QTimer T;
+    T.setInterval(20);
+    bool Shown = false;
+    QObject::connect(&T, &QTimer::timeout, [&] {
+      auto* M = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (M != X.PopupMenu1 || Shown) return;
+      Shown = true;
+      Act(M);
+    });
+    T.start();
+    const QPoint At = Cell(Row);
+    SimProgAnswerModals(
+        [&] {
+          QContextMenuEvent E(QContextMenuEvent::Mouse, At, G->viewport()->mapToGlobal(At));
+          QApplication::sendEvent(G->viewport(), &E);
+          SimProgPump();
+        },
+        [&](QWidget* M) { SimProgAnswerBox(M, Answer); });
+    T.stop();
+    EXPECT_TRUE(Shown);
+  };
+  auto Click = [](QAction* A) {
+    return [A](QMenu* M) { SimProgClick(M, M->actionGeometry(A).center()); };
+  };
+  {
+    SCOPED_TRACE("Вставить строку");
+    Menu(2, Click(X.NInsertLine), "Yes");
+    ASSERT_EQ(X.List->Count(), 3);
+    EXPECT_EQ(X.List->Line(1)->Code, ocEmpty);
+    EXPECT_EQ(X.List->Line(2)->Name, Second);
+  }
+  {
+    SCOPED_TRACE("Удалить оператор (строку)");
+    bool Enabled = true;
+    Menu(
+        0,
+        [&](QMenu* M) {
+          Enabled = X.NDelLine->isEnabled();
+          M->close();
+        },
+        "Yes");
+    EXPECT_FALSE(Enabled);
+    Menu(2, Click(X.NDelLine), "Yes");
+    ASSERT_EQ(X.List->Count(), 2);
+    EXPECT_EQ(X.List->Line(1)->Name, Second);
+  }
+  {
+    SCOPED_TRACE("Очистить все");
+    Menu(1, Click(X.NClear), "No");
+    EXPECT_EQ(X.List->Count(), 2);
+    Menu(1, Click(X.NClear), "Yes");
+    EXPECT_EQ(X.List->Count(), 0);
+  }
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The identifier macros editor ("Макросы идентификаторов..." of the main
+// window's menu) by the mouse and keys over the pendulum, which has no macro
+// yet: the editor starts a macro and asks for its identifiers at once, where
+// "l" goes over by a click and the button that moves it; values typed into
+// the two value sets, a third set added from the grid's menu as a copy of
+// the clicked one and renamed through the menu's question, and "Принять"
+// writes the model's "macros" file.
+TEST_F(SimulProgramWindowsTest, TheIdentifierMacrosEditorByTheMouseAndKeys) {
+  fs::path Model;
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &Model);
+  TSimulationForm& F = *Form;
+  fs::remove(Model / "macros");
+  QAction* Item = F.Item("miIdentMacros");
+  ASSERT_NE(Item, nullptr);
+  ASSERT_TRUE(Item->isEnabled());
+  bool Chosen = false, Edited = false, Renamed = false;
+  std::string Way;
+  // Text typed into the cell (1, Col) of the grid G, then Enter.
+  auto Type = [](QTableWidget* G, int Col, const QString& Text) {
+    SimProgClick(G->viewport(), G->visualItemRect(G->item(1, Col)).center());
+    SimProgKey(G, Qt::Key_unknown, Text.left(1));
+    QLineEdit* E = nullptr;
+    for (QLineEdit* L : G->findChildren<QLineEdit*>())
+      if (L->isVisible()) E = L;
+    ASSERT_NE(E, nullptr);
+    E->selectAll();
+    for (const QChar C : Text) SimProgKey(E, Qt::Key_unknown, C);
+    SimProgKey(E, Qt::Key_Return, QStringLiteral("\r"));
+  };
+  SimProgAnswerModals(
+      [&] { Way = SimProgChooseAction(F, Item); },
+      [&](QWidget* M) {
+        if (auto* D = dynamic_cast<TDualListDialog*>(M)) {
+          const QList<QListWidgetItem*> L =
+              D->List1->findItems(QStringLiteral("l"), Qt::MatchExactly);
+          ASSERT_EQ(L.size(), 1);
+          SimProgClick(D->List1->viewport(), D->List1->visualItemRect(L[0]).center());
+          SimProgClick(D->IncBtn, D->IncBtn->rect().center());
+          EXPECT_EQ(D->RightItems(), QStringList{QStringLiteral("l")});
+          Chosen = true;
+          SimProgClick(D->OkBtn, D->OkBtn->rect().center());
+          return;
+        }
+        auto* E = dynamic_cast<TIdentMacrosForm*>(M);
+        if (E == nullptr) return Refuse(M);
+        if (!Chosen || Edited) return;
+        Edited = true;
+        QTableWidget* G = E->StringGrid;
+        ASSERT_EQ(G->rowCount(), 2);
+        ASSERT_EQ(G->columnCount(), 3);
+        Type(G, 1, QStringLiteral("0.5"));
+        Type(G, 2, QStringLiteral("2"));
+        // The grid's menu on a cell of value set Col.
+        auto Menu = [&](int Col, QAction* A) {
+          const QPoint At = G->visualItemRect(G->item(1, Col)).center();
+          QMouseEvent Press(QEvent::MouseButtonPress, QPointF(At),
+                            G->viewport()->mapToGlobal(QPointF(At)), Qt::RightButton,
+                            Qt::RightButton, Qt::NoModifier);
+          QApplication::sendEvent(G->viewport(), &Press);
+          ASSERT_TRUE(SimProgPumpUntil([&] { return E->PopupMenu1->isVisible(); }, 2000));
+          SimProgClick(E->PopupMenu1, E->PopupMenu1->actionGeometry(A).center());
+          SimProgPump();
+        };
+        // On the second set it adds a copy of it; the copy is renamed in the
+        // question that "Переименовать..." asks.
+        Menu(2, E->miAddMacrosValue);
+        ASSERT_EQ(G->columnCount(), 4);
+        // The question comes while this answer runs: a timer of its own
+        // answers it, typing the name and clicking OK.
+        int Tries = 0;
+        std::function<void()> Rename = [&] {
+          auto* S = dynamic_cast<TStringEditForm*>(QApplication::activeModalWidget());
+          if (S == nullptr) {
+            if (++Tries < 250) QTimer::singleShot(20, Rename);
+            return;
+          }
+          S->Edit->selectAll();
+          for (const QChar C : QString::fromUtf8("тяжёлый"))
+            SimProgKey(S->Edit, Qt::Key_unknown, C);
+          Renamed = true;
+          SimProgClick(S->BitBtn1, S->BitBtn1->rect().center());
+        };
+        QTimer::singleShot(20, Rename);
+        Menu(3, E->miRename);
+        EXPECT_EQ(G->item(0, 3)->text(), QString::fromUtf8("тяжёлый"));
+        SimProgClick(E->btnOK, E->btnOK->rect().center());
+      });
+  EXPECT_FALSE(Way.empty());
+  EXPECT_TRUE(Edited);
+  TOOList Read;
+  LoadIdentMacros(Model / "macros", Read);
+  ASSERT_EQ(Read.Count(), 1);
+  auto* M = dynamic_cast<TIdentMacros*>(Read.Get(0));
+  ASSERT_NE(M, nullptr);
+  EXPECT_EQ(M->Name, LoadString(821) + "1");
+  EXPECT_EQ(M->Identifiers, TStrings{"l"});
+  EXPECT_TRUE(Renamed);
+  ASSERT_EQ(M->ValueNames.size(), 3u);
+  EXPECT_EQ(M->ValueNames[2], "тяжёлый");
+  EXPECT_EQ(M->Values, (std::vector<std::vector<double>>{{0.5}, {2}, {2}}));
   SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
   Form.reset();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
@@ -5343,7 +5732,9 @@ void SimProgAnswerInput(QWidget* M, const QString& Text) {
 // keys: "+" adds a page under the name typed into its question, the rename
 // button renames it, "−" deletes it; "Открыть" reads a list whose joints the
 // model no longer has under their names, and the correction dialog's answers
-// by clicks rebind, ignore, leave or delete each variable.
+// by clicks rebind, ignore, leave or delete each variable. Del deletes a
+// clicked row after its question, the settings button shows and hides the
+// page's settings, and closing the changed list asks whether to save.
 TEST_F(SimulProgramWindowsTest, TheVariableListWindowByTheMouse) {
   fs::path Model;
   std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &Model);
@@ -5439,6 +5830,243 @@ TEST_F(SimulProgramWindowsTest, TheVariableListWindowByTheMouse) {
   EXPECT_FALSE(Read["R0"]->Ignored);
   EXPECT_TRUE(Read["R1"]->Ignored);
   EXPECT_TRUE(Read["R2"]->Ignored);
+
+  // Del on a clicked row asks, naming the row: No keeps it, Yes deletes it.
+  QTreeWidget* LV = V->ListView;
+  ASSERT_EQ(LV->topLevelItemCount(), 3);
+  const QString First = LV->topLevelItem(0)->text(0);
+  SimProgClick(LV->viewport(), LV->visualItemRect(LV->topLevelItem(0)).center());
+  ASSERT_EQ(SimProgSelectedRows(LV), std::vector<int>{0});
+  for (const char* Answer : {"No", "Yes"}) {
+    SCOPED_TRACE(Answer);
+    int Boxes = 0;
+    SimProgAnswerModals([&] { SimProgKey(LV, Qt::Key_Delete); },
+                        [&](QWidget* M) {
+                          auto* B = qobject_cast<QMessageBox*>(M);
+                          if (B == nullptr) return Refuse(M);
+                          ++Boxes;
+                          EXPECT_TRUE(B->text().contains(QStringLiteral("   ") + First))
+                              << B->text().toStdString();
+                          SimProgAnswerBox(M, Answer);
+                        });
+    EXPECT_EQ(Boxes, 1);
+  }
+  ASSERT_EQ(LV->topLevelItemCount(), 2);
+  EXPECT_NE(LV->topLevelItem(0)->text(0), First);
+  // The settings button shows the page's settings panel and hides it again.
+  for (const bool Shown : {true, false}) {
+    ASSERT_TRUE(V->btnShowAdditionalPanel->isVisible());
+    SimProgClick(V->btnShowAdditionalPanel, V->btnShowAdditionalPanel->rect().center());
+    EXPECT_EQ(V->PanelForGroupParams->isVisible(), Shown);
+  }
+  // Closing the changed list asks whether to save: Cancel keeps the window,
+  // No closes it.
+  QPointer<TVarListForm> Kept = V;
+  for (const char* Answer : {"Cancel", "No"}) {
+    SCOPED_TRACE(Answer);
+    int Boxes = 0;
+    SimProgAnswerModals([&] { CloseWindowWithFrame(Kept); },
+                        [&](QWidget* M) {
+                          if (qobject_cast<QMessageBox*>(M) == nullptr) return Refuse(M);
+                          ++Boxes;
+                          SimProgAnswerBox(M, Answer);
+                        });
+    SimProgPump();
+    EXPECT_EQ(Boxes, 1);
+    if (std::string(Answer) == "Cancel") {
+      ASSERT_NE(Kept, nullptr);
+      EXPECT_TRUE(Kept->isVisible());
+    }
+  }
+  EXPECT_EQ(SimProgChild<TVarListForm>(F), nullptr);
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The window of a recorded run's result list ("miListOfComutedVars", a .tgr
+// the batch run wrote) by the mouse and the keys: rows picked by a click and
+// a Ctrl+click; the list's menu copies their recorded values as a text table
+// and writes the same table to a file; a variable dragged onto the abscissa
+// box becomes the table's first column and the box's "t" button brings the
+// time back; "Настройки интервала" answered by clicks and typing keeps the
+// rows whose abscissa lies in the interval; the list is locked: Del deletes
+// nothing and the page commands of the menu are disabled.
+TEST_F(SimulProgramWindowsTest, TheResultListWindowByTheMouse) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var", Model / "pend.var",
+                fs::copy_options::overwrite_existing);
+  const TProcessResult Run =
+      RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
+                 {Model.string(), "/B", "/Vpend.var", "/Xpend", "/F" + (Dir / "run.log").string()},
+                 {}, Dir / "run.out", 300000);
+  ASSERT_TRUE(Run.Ok()) << ReadAll(Dir / "run.log");
+  const fs::path Tgr = Model / "pend.tgr";
+  ASSERT_TRUE(fs::exists(Tgr));
+  // The recorded values, read from the files apart from the window.
+  std::map<std::string, std::vector<float>> Rec;
+  std::vector<float> T;
+  for (const char* N : {"phi", "omega", "x"}) {
+    std::vector<float> X, Y;
+    ASSERT_TRUE(ReadListVariableValues(Tgr.string(), N, X, Y)) << N;
+    T = X;
+    Rec[N] = Y;
+  }
+  ASSERT_GT(T.size(), 20u);
+  ASSERT_GT(T.back(), 0.5f);
+
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1200, 900));
+  ASSERT_NE(Form, nullptr);
+  TSimulationForm& F = *Form;
+  SimProgAnswerModals([&] { F.Item("miListOfComutedVars")->trigger(); },
+                      [&](QWidget* M) {
+                        auto* D = qobject_cast<QFileDialog*>(M);
+                        if (D == nullptr) return Refuse(M);
+                        D->selectFile(QString::fromStdString(Tgr.string()));
+                        QMetaObject::invokeMethod(D, "accept");
+                      });
+  SimProgPump();
+  QPointer<TVarListForm> R = SimProgChild<TVarListForm>(F);
+  ASSERT_NE(R, nullptr);
+  ASSERT_EQ(R->List->ListKind, lkResult);
+  QTreeWidget* L = R->ListView;
+  ASSERT_EQ(L->topLevelItemCount(), 4);  // phi, omega, x, z
+  ASSERT_EQ(L->topLevelItem(2)->text(0), QStringLiteral("x"));
+
+  // Rows 0 and 2: a click, then a Ctrl+click.
+  auto ClickRow = [&](int Row, Qt::KeyboardModifiers Mods) {
+    const QPoint At = L->visualItemRect(L->topLevelItem(Row)).center();
+    for (const QEvent::Type Ty : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent E(Ty, QPointF(At), L->viewport()->mapToGlobal(QPointF(At)), Qt::LeftButton,
+                    Ty == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Mods);
+      QApplication::sendEvent(L->viewport(), &E);
+    }
+  };
+  ClickRow(0, Qt::NoModifier);
+  ClickRow(2, Qt::ControlModifier);
+  ASSERT_EQ(SimProgSelectedRows(L), (std::vector<int>{0, 2}));
+
+  // The table the menu copies: its comment lines name the columns, its rows
+  // hold the abscissa and each selected variable's value.
+  struct TTable {
+    std::vector<std::string> Comments;
+    std::vector<std::vector<double>> Rows;
+  };
+  auto Parse = [](const QString& Text) {
+    TTable Tb;
+    // The comment lines begin with the program's comment prefix (none by
+    // default); a row holds numbers alone.
+    const QString Prefix = QString::fromStdString(CommentPrefix);
+    for (const QString& Line : Text.split('\n', Qt::SkipEmptyParts)) {
+      std::vector<double> Row;
+      bool Numbers = !Line.trimmed().isEmpty();
+      for (const QString& C : Line.split(' ', Qt::SkipEmptyParts)) {
+        bool Ok = false;
+        Row.push_back(C.toDouble(&Ok));
+        Numbers = Numbers && Ok;
+      }
+      if (Numbers) {
+        Tb.Rows.push_back(Row);
+      } else {
+        EXPECT_TRUE(Line.startsWith(Prefix)) << Line.toStdString();
+        Tb.Comments.push_back(Line.toStdString());
+      }
+    }
+    return Tb;
+  };
+  auto Copy = [&] {
+    QApplication::clipboard()->clear();
+    SimProgListMenu(L, 0);
+    SimProgChoose(R->PopupMenuCopyTo, nullptr, "Копировать в буфер как текст");
+    EXPECT_EQ(SimProgSelectedRows(L), (std::vector<int>{0, 2}));
+    return QApplication::clipboard()->text();
+  };
+  // Each row of Tb holds the abscissa Abs and phi and x where Keep holds.
+  auto Holds = [&](const TTable& Tb, const std::vector<float>& Abs,
+                   const std::function<bool(float)>& Keep) {
+    std::vector<size_t> Kept;
+    for (size_t k = 0; k < Abs.size(); ++k)
+      if (Keep(Abs[k])) Kept.push_back(k);
+    ASSERT_EQ(Tb.Rows.size(), Kept.size());
+    for (size_t j = 0; j < Kept.size(); ++j) {
+      ASSERT_EQ(Tb.Rows[j].size(), 3u) << j;
+      EXPECT_EQ(float(Tb.Rows[j][0]), Abs[Kept[j]]) << j;
+      EXPECT_EQ(float(Tb.Rows[j][1]), Rec["phi"][Kept[j]]) << j;
+      EXPECT_EQ(float(Tb.Rows[j][2]), Rec["x"][Kept[j]]) << j;
+    }
+  };
+  const QString Whole = Copy();
+  {
+    SCOPED_TRACE("Копировать в буфер как текст");
+    const TTable Tb = Parse(Whole);
+    ASSERT_GE(Tb.Comments.size(), 4u);
+    EXPECT_NE(Tb.Comments[2].find(" 2 - phi ["), std::string::npos) << Tb.Comments[2];
+    EXPECT_NE(Tb.Comments[3].find(" 3 - x ["), std::string::npos) << Tb.Comments[3];
+    Holds(Tb, T, [](float) { return true; });
+  }
+  {
+    SCOPED_TRACE("Сохранить в текстовый файл");
+    const fs::path Text = Dir / "values.txt";
+    SetFileDialogHook([&](const TFileDialogRequest&, std::string& Chosen) {
+      Chosen = Text.string();
+      return true;
+    });
+    SimProgListMenu(L, 0);
+    SimProgChoose(R->PopupMenuCopyTo, nullptr, "Сохранить в текстовый файл");
+    SetFileDialogHook({});
+    EXPECT_EQ(QString::fromStdString(ReadAll(Text)), Whole);
+  }
+  {
+    SCOPED_TRACE("omega onto the abscissa, then its \"t\" button");
+    ASSERT_TRUE(R->ceAbscissa->isVisible());
+    EXPECT_EQ(R->ceAbscissa->text().toStdString(), LoadString(7));
+    SimProgDragUntil(L, {1}, R->ceAbscissa, R->ceAbscissa->rect().center(),
+                     [&] { return R->ceAbscissa->text().startsWith(QStringLiteral("omega")); });
+    ASSERT_TRUE(R->ceAbscissa->text().startsWith(QStringLiteral("omega - ")))
+        << R->ceAbscissa->text().toStdString();
+    ClickRow(0, Qt::NoModifier);
+    ClickRow(2, Qt::ControlModifier);
+    Holds(Parse(Copy()), Rec["omega"], [](float) { return true; });
+    SimProgClick(R->ceAbscissaButton, R->ceAbscissaButton->rect().center());
+    EXPECT_EQ(R->ceAbscissa->text().toStdString(), LoadString(7));
+    EXPECT_EQ(Copy(), Whole);
+  }
+  {
+    SCOPED_TRACE("Настройки интервала");
+    auto Type = [](QLineEdit* E, const QString& Text) {
+      SimProgClick(E, E->rect().center());
+      SimProgKey(E, Qt::Key_End);
+      while (!E->text().isEmpty()) SimProgKey(E, Qt::Key_Backspace);
+      for (const QChar C : Text) SimProgKey(E, Qt::Key_unknown, C);
+    };
+    bool Asked = false;
+    SimProgListMenu(L, 0);
+    SimProgAnswerModals([&] { SimProgChoose(R->PopupMenuCopyTo, nullptr, "Настройки интервала"); },
+                        [&](QWidget* M) {
+                          auto* D = dynamic_cast<TFormVarListFilter*>(M);
+                          if (D == nullptr || Asked) return Refuse(M);
+                          Asked = true;
+                          EXPECT_FALSE(D->ceFilter_Min->isEnabled());
+                          SimProgTick(D->cbFilter);
+                          ASSERT_TRUE(D->cbFilter->isChecked());
+                          ASSERT_TRUE(D->ceFilter_Min->isEnabled());
+                          Type(D->ceFilter_Min, QStringLiteral("0.25"));
+                          Type(D->ceFilter_Max, QStringLiteral("0.5"));
+                          SimProgClick(D->BtnOK, D->BtnOK->rect().center());
+                        });
+    EXPECT_TRUE(Asked);
+    Holds(Parse(Copy()), T, [](float t) { return t >= 0.25f && t <= 0.5f; });
+  }
+  {
+    SCOPED_TRACE("a locked list");
+    SimProgKey(L, Qt::Key_Delete);
+    SimProgPump();
+    EXPECT_EQ(L->topLevelItemCount(), 4);
+    SimProgListMenu(L, 0);
+    for (QAction* A : {R->miSaveToFile, R->miAddSheet, R->miEditSheet, R->miDeleteSheet})
+      EXPECT_FALSE(A->isEnabled()) << A->text().toStdString();
+    R->PopupMenuCopyTo->close();
+  }
   SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
   Form.reset();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();

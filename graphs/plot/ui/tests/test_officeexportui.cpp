@@ -13,6 +13,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "elementbase/ReadUtil.h"
@@ -182,14 +184,41 @@ TEST_F(OfficeExportUi, LimitQuestionWindow) {
   Form.Prepare("too long", true);
   EXPECT_EQ(Form.Label1->text(), "too long");
   EXPECT_EQ(Form.DefaultAnswer(), mrOk);
+  // The question asked, answered by a click on a button or by a key: Enter
+  // takes the default button ("Проредить", or "Отсечь" when thinning is
+  // not offered), Esc cancels.
   struct {
-    QPushButton* Button;
-    int Result;
-  } Cases[] = {{Form.btnCut, mrYes}, {Form.btnThinOut, mrOk}, {Form.Button3, mrCancel}};
+    const char* What;
+    bool ThinOut;
+    QPushButton* Button;  // else Key
+    int Key;
+    int32_t Result;
+  } Cases[] = {
+      {"Отсечь", true, Form.btnCut, 0, mrYes},
+      {"Проредить", true, Form.btnThinOut, 0, mrOk},
+      {"Отмена", true, Form.Button3, 0, mrCancel},
+      {"Enter", true, nullptr, Qt::Key_Return, mrOk},
+      {"Enter without thinning", false, nullptr, Qt::Key_Return, mrYes},
+      {"Esc", true, nullptr, Qt::Key_Escape, mrCancel},
+  };
   for (const auto& C : Cases) {
-    Form.setResult(0);
-    C.Button->click();
-    EXPECT_EQ(Form.result(), C.Result);
+    SCOPED_TRACE(C.What);
+    Form.Prepare("too long", C.ThinOut);
+    bool Answered = false;
+    std::function<void()> Answer = [&] {
+      if (QApplication::activeModalWidget() != &Form || !Form.isVisible()) {
+        QTimer::singleShot(10, Answer);
+        return;
+      }
+      Answered = true;
+      if (C.Button != nullptr)
+        QTest::mouseClick(C.Button, Qt::LeftButton);
+      else
+        QTest::keyClick(&Form, static_cast<Qt::Key>(C.Key));
+    };
+    QTimer::singleShot(0, Answer);
+    EXPECT_EQ(Form.Ask(), C.Result);
+    EXPECT_TRUE(Answered);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
@@ -352,6 +354,33 @@ TEST_F(TCurveEditorEventsTest, EveryControlOfTheEditorActsOnTheCurvesAndTheSaveR
           EXPECT_TRUE(W->miClosed->isChecked());
           Choose(W->puCurve, U("&Замкнутый"));
           EXPECT_FALSE(Curve()->Closed());
+        }
+        {
+          // The point inspector's parameter group beside the table shows
+          // the curve's closing and parameter set by the menus; its
+          // "Замкнутый" clicked closes the curve and clicked again opens
+          // it; the parameter typed over and Enter, then Up adds its step.
+          SCOPED_TRACE("the inspector's Замкнутый and parameter");
+          TPltPntInspector* I = W->Inspector;
+          QCheckBox* Closed = I->cbClosed;
+          QDoubleSpinBox* Par = I->seParameter;
+          ASSERT_TRUE(Closed->isVisible());
+          ASSERT_TRUE(Par->isVisible());
+          EXPECT_FALSE(Closed->isChecked());
+          EXPECT_DOUBLE_EQ(Par->value(), 2.5);
+          QStyleOptionButton O;
+          O.initFrom(Closed);
+          const QPoint Box =
+              Closed->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &O, Closed).center();
+          for (const bool Want : {true, false}) {
+            Click(Closed, Box);
+            EXPECT_EQ(Curve()->Closed(), Want);
+          }
+          TypeOver(Par, QStringLiteral("1.5"));
+          Key(Par->findChild<QLineEdit*>(), Qt::Key_Return, {}, QStringLiteral("\r"));
+          EXPECT_DOUBLE_EQ(Curve()->Param(), 1.5);
+          Key(Par->findChild<QLineEdit*>(), Qt::Key_Up);
+          EXPECT_NEAR(Curve()->Param(), 1.6, 1e-12);
         }
         {
           SCOPED_TRACE("the curve menu: Обратить порядок точек");
