@@ -99,6 +99,7 @@
 #include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/editview/IAnWin.h"
+#include "input/shell/ui/editview/InpAnWin.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
 #include "input/shell/ui/tests/ModelWindowWalk.h"
 #include "model/BipolarForces.h"
@@ -1824,6 +1825,51 @@ TEST_F(TElementFormsTest, AnIncludedSubmodelsWindowAndItsDialogsStartInTheUsersF
   }
   SetFileDialogHook(Saved);
   V->close();
+}
+
+// After a sub-model's window is closed, the model window takes clicks and
+// keys again, also once its view has been switched between the element and
+// the whole model: a click on a category of the tree shows its page, a key
+// of the window pressed in the tree shows its page.
+TEST_F(TElementFormsTest, TheModelWindowTakesInputAfterASubmodelsWindowClosed) {
+  auto* F = OpenForm<TSubsystemsForm>("with_subsystem", 1, "left_wheel");
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto* D = dynamic_cast<TSingleSSForm*>(F->DetailForm);
+  ASSERT_NE(D, nullptr);
+  ShowTab(D->PageControl1, D->TabSheet1);
+  MouseClick(D->btnOpenInWizard);
+  QPointer<TVXWizardForm> V;
+  for (QWidget* W : QApplication::topLevelWidgets())
+    if (auto* X = dynamic_cast<TVXWizardForm*>(W);
+        X != nullptr && X != Window && X->EditedSubsystem == D->Holder() && X->isVisible())
+      V = X;
+  ASSERT_FALSE(V.isNull());
+  EXPECT_FALSE(Window->isEnabled());
+  V->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(Window->isEnabled());
+  auto* View = dynamic_cast<TInpAnimationWindow*>(Window->View);
+  ASSERT_NE(View, nullptr);
+  for (int Toggle = 0; Toggle < 2; ++Toggle) {
+    SCOPED_TRACE(Toggle);
+    Window->activateWindow();
+    QApplication::setActiveWindow(Window);
+    MouseClick(View->btnFull_Single);
+    QApplication::processEvents();
+    EXPECT_TRUE(Window->isEnabled());
+    EXPECT_TRUE(Window->Tree->isEnabled());
+    // A click on the joints' node shows the joints page.
+    QTreeWidgetItem* Joints = Window->CategoryNode(4);
+    ASSERT_NE(Joints, nullptr);
+    Window->Tree->scrollToItem(Joints);
+    MouseClick(Window->Tree->viewport(), Window->Tree->visualItemRect(Joints).center());
+    QApplication::processEvents();
+    EXPECT_EQ(Window->CurrentPage, 4);
+    // A key of the window from the tree: Ctrl+Alt+B, the bodies page.
+    QTest::keyClick(Window->Tree, Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(Window->CurrentPage, 3);
+  }
 }
 
 // An included sub-model made external with the type list: the model
