@@ -107,6 +107,16 @@ bool ConfirmOverwrite(const std::string& File) {
 
 bool RunFileDialog(const TFileDialogRequest& Request, std::string& Chosen, int32_t* FilterIndex) {
   TFileDialogRequest R = Request;
+  // A folder not made yet (a model never saved, a sub-model's place) starts
+  // the dialog in the nearest folder above it that exists: Qt would start
+  // in the process's working folder instead.
+  if (std::error_code Ec; !R.Dir.empty() && !fs::is_directory(R.Dir, Ec)) {
+    fs::path D = fs::path(R.Dir).lexically_normal();
+    while (!fs::is_directory(D, Ec) && D.has_relative_path() && D.has_parent_path() &&
+           D.parent_path() != D)
+      D = D.parent_path();
+    if (fs::is_directory(D, Ec)) R.Dir = D.string();
+  }
   std::string Refused;
   for (;;) {
     bool ok = false;

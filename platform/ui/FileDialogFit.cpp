@@ -2,14 +2,19 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHash>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QListView>
 #include <QLocale>
+#include <QMimeDatabase>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTreeView>
+#include <QXmlStreamReader>
 #include <algorithm>
 
 #include "platform/QtTranslation.h"
@@ -19,24 +24,73 @@ namespace {
 // The columns of Qt's file system model.
 constexpr int SizeColumn = 1, TypeColumn = 2, DateColumn = 3;
 
-// The file system model as it is, its dates in the locale of the language
-// Qt speaks.
+// The language Qt speaks: that of its installed translation, else the
+// process's own.
+QLocale TranslationLocale() {
+  const std::string L = QtTranslationLanguage();
+  return L.empty() ? QLocale::system() : QLocale(QString::fromStdString(L));
+}
+
+// The description of a file type in Language as the shared MIME database
+// gives it ("Текстовый документ" for text/plain in Russian); empty when the
+// database has none in that language. Read once per type.
+QString MimeComment(const QString& Type, const QString& Language) {
+  static QHash<QString, QString> Known;
+  const QString Key = Language + '|' + Type;
+  if (auto It = Known.constFind(Key); It != Known.constEnd()) return *It;
+  QString Comment;
+  const QString File =
+      QStandardPaths::locate(QStandardPaths::GenericDataLocation, "mime/" + Type + ".xml");
+  QFile F(File);
+  if (!File.isEmpty() && F.open(QIODevice::ReadOnly)) {
+    QXmlStreamReader X(&F);
+    while (!X.atEnd() && Comment.isEmpty()) {
+      if (X.readNext() != QXmlStreamReader::StartElement || X.name() != QLatin1String("comment"))
+        continue;
+      const QString Lang = X.attributes().value("xml:lang").toString();
+      if (Lang == Language || Lang.section('_', 0, 0) == Language) Comment = X.readElementText();
+    }
+  }
+  Known.insert(Key, Comment);
+  return Comment;
+}
+
+// The file system model as it is, its sizes, file types and dates in the
+// language Qt speaks (Qt writes them in the process's system locale and the
+// types in English without a locale of their own).
 class TFileDateProxy : public QIdentityProxyModel {
  public:
   explicit TFileDateProxy(QObject* Parent) : QIdentityProxyModel(Parent) {}
   QVariant data(const QModelIndex& Index, int Role) const override {
+    if (Role == Qt::DisplayRole && !QtTranslationLanguage().empty())
+      if (auto* M = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+        const QModelIndex S = mapToSource(Index);
+        if (Index.column() == DateColumn) {
+          const QDateTime T = M->lastModified(S);
+          if (T.isValid()) return TranslationLocale().toString(T, QLocale::ShortFormat);
+        } else if (Index.column() == SizeColumn && !M->isDir(S)) {
+          return SizeText(M->size(S));
+        } else if (Index.column() == TypeColumn && !M->isDir(S)) {
+          const QString Type = QMimeDatabase().mimeTypeForFile(M->fileInfo(S)).name();
+          const QString C = MimeComment(Type, QString::fromStdString(QtTranslationLanguage()));
+          if (!C.isEmpty()) return C;
+        }
+      }
     if (Role == Qt::DisplayRole && Index.column() == DateColumn)
       if (auto* M = qobject_cast<const QFileSystemModel*>(sourceModel())) {
         const QDateTime T = M->lastModified(mapToSource(Index));
-        if (T.isValid()) return DateLocale().toString(T, QLocale::ShortFormat);
+        if (T.isValid()) return QLocale::system().toString(T, QLocale::ShortFormat);
       }
     return QIdentityProxyModel::data(Index, Role);
   }
 
  private:
-  static QLocale DateLocale() {
-    const std::string L = QtTranslationLanguage();
-    return L.empty() ? QLocale::system() : QLocale(QString::fromStdString(L));
+  // A size as the language writes it: bytes below a kilobyte, else in the
+  // language's units of 1024 with two decimals ("22,70 кБ").
+  static QString SizeText(qint64 Bytes) {
+    const QLocale L = TranslationLocale();
+    if (Bytes < 1024) return L.formattedDataSize(Bytes, 0, QLocale::DataSizeTraditionalFormat);
+    return L.formattedDataSize(Bytes, 2, QLocale::DataSizeTraditionalFormat);
   }
 };
 

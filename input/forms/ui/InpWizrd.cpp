@@ -131,6 +131,9 @@ TWizardForm::TWizardForm(QWidget* Owner, std::vector<std::string> AKindNames)
 
 TWizardForm::~TWizardForm() {
   if (InputMainHooks.UnregisterWindow) InputMainHooks.UnregisterWindow(this);
+  // The identifier panel's own window goes with this window's children,
+  // its panel inside it: nothing is to be shown again then.
+  if (IdentifierWindow) IdentifierWindow->OnDestroyed = nullptr;
   for (auto& F : PageForms)
     if (F) delete F.data();
 }

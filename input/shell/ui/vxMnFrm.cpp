@@ -810,6 +810,10 @@ TVXWizardForm* TMainForm::OpenSubsystemWindow(TBasicElement* Subsystem) {
   Copy->ElAssign(Sub, true);
   Sub->Owner = Owner;
   Sub->Holder = Holder;
+  // An included sub-model lives in its root model's folder (an external one
+  // in its own): its path and the dialogs started from it are the user's,
+  // not the installation's.
+  Copy->Dir = H->Kind == SubsystemKind::External ? Sub->Dir : ModelFolder(Root);
   Copy->Position = TVector3{};
   MatIdentity(Copy->Rotation);
   Copy->UpdatePlacement();

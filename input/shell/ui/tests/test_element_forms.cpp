@@ -55,6 +55,7 @@
 #include "apps/common/ui/ElemListFrm.h"
 #include "apps/common/ui/OpenFrm.h"
 #include "elementbase/ReadUtil.h"
+#include "elementbase/ui/IdentFrm.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
@@ -103,8 +104,10 @@
 #include "input/forms/ui/cFrcPlan.h"
 #include "input/model_ext/InputOptions.h"
 #include "input/model_ext/VehicleSuspension.h"
+#include "input/shell/ui/SvAsDlg.h"
 #include "input/shell/ui/WizFrmN.h"
 #include "input/shell/ui/editview/IAnWin.h"
+#include "input/shell/ui/editview/InpAnWin.h"
 #include "input/shell/ui/tests/MainWindowFixture.h"
 #include "input/shell/ui/tests/ModelWindowWalk.h"
 #include "model/BipolarForces.h"
@@ -1944,6 +1947,137 @@ TEST_F(TElementFormsTest, TheSubmodelFormsControlsChangeTheirSubmodel) {
        false},
   };
   Walk(Rows);
+}
+
+// An included sub-model opened in a window of its own by "Редактировать":
+// its path ("Путь" of the model page) lies in its root model's folder, and
+// the dialogs started from that window (the save-as form's folder button,
+// the identifier panel's calculator file) start in an existing folder of the
+// user's, never in the installation folder.
+TEST_F(TElementFormsTest, AnIncludedSubmodelsWindowAndItsDialogsStartInTheUsersFolder) {
+  auto* F = OpenForm<TSubsystemsForm>("with_subsystem", 1, "left_wheel");
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto* D = dynamic_cast<TSingleSSForm*>(F->DetailForm);
+  ASSERT_NE(D, nullptr);
+  ShowTab(D->PageControl1, D->TabSheet1);
+  MouseClick(D->btnOpenInWizard);
+  TVXWizardForm* V = nullptr;
+  for (QWidget* W : QApplication::topLevelWidgets())
+    if (auto* X = dynamic_cast<TVXWizardForm*>(W);
+        X != nullptr && X != Window && X->EditedSubsystem == D->Holder() && X->isVisible())
+      V = X;
+  ASSERT_NE(V, nullptr);
+  ASSERT_NE(V->Model, nullptr);
+  const std::string Root = Model->GetPath();
+  auto Inside = [](const std::string& Path, const std::string& Folder) {
+    const std::string P = std::filesystem::weakly_canonical(Path).string() + "/";
+    const std::string F = std::filesystem::weakly_canonical(Folder).string() + "/";
+    return P.compare(0, F.size(), F) == 0;
+  };
+  // The model page of the sub-model's window.
+  V->activateWindow();
+  QApplication::setActiveWindow(V);
+  ASSERT_NE(V->RootNode(), nullptr);
+  MouseClick(V->Tree->viewport(), V->Tree->visualItemRect(V->RootNode()).center());
+  QApplication::processEvents();
+  auto* P = dynamic_cast<TObjParamForm*>(V->PageForm());
+  ASSERT_NE(P, nullptr);
+  EXPECT_TRUE(Inside(P->lbObjectPath->text().toStdString(), Root))
+      << P->lbObjectPath->text().toStdString() << " not in " << Root;
+  std::vector<std::pair<std::string, std::string>> Asked;  // the dialog, its folder
+  const TFileDialogHook Saved = SetFileDialogHook([&](const TFileDialogRequest& R, std::string&) {
+    Asked.push_back({R.Title, R.Dir});
+    return false;
+  });
+  struct TRow {
+    const char* Name;
+    std::function<void()> Act;
+  };
+  const std::vector<TRow> Rows = {
+      {"save-as form's folder button",
+       [&] {
+         QTimer Answer;
+         QObject::connect(&Answer, &QTimer::timeout, [&] {
+           if (auto* S = qobject_cast<TSaveAsForm*>(QApplication::activeModalWidget())) {
+             Answer.stop();
+             MouseClick(S->btnBrowse);
+             MouseClick(S->Button2);
+           }
+         });
+         Answer.start(10);
+         QWidget* B = Main->CommandPanel->widgetForAction(Main->miSaveAs);
+         ASSERT_NE(B, nullptr);
+         MouseClick(B);
+       }},
+      {"identifier panel's calculator save",
+       [&] {
+         V->IdentifierDock->show();
+         QApplication::processEvents();
+         MouseClick(V->IdentifierPane->btnIdensSave);
+       }},
+  };
+  const std::string Install = InstallRoot;
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Asked.clear();
+    V->activateWindow();
+    QApplication::setActiveWindow(V);
+    QApplication::processEvents();
+    R.Act();
+    QApplication::processEvents();
+    ASSERT_EQ(Asked.size(), 1u);
+    const std::string& Dir = Asked[0].second;
+    EXPECT_TRUE(std::filesystem::is_directory(Dir)) << Dir;
+    EXPECT_TRUE(Inside(Dir, Model->Dir)) << Dir << " not in " << Model->Dir;
+    EXPECT_FALSE(Inside(Dir, Install)) << Dir;
+  }
+  SetFileDialogHook(Saved);
+  V->close();
+}
+
+// After a sub-model's window is closed, the model window takes clicks and
+// keys again, also once its view has been switched between the element and
+// the whole model: a click on a category of the tree shows its page, a key
+// of the window pressed in the tree shows its page.
+TEST_F(TElementFormsTest, TheModelWindowTakesInputAfterASubmodelsWindowClosed) {
+  auto* F = OpenForm<TSubsystemsForm>("with_subsystem", 1, "left_wheel");
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto* D = dynamic_cast<TSingleSSForm*>(F->DetailForm);
+  ASSERT_NE(D, nullptr);
+  ShowTab(D->PageControl1, D->TabSheet1);
+  MouseClick(D->btnOpenInWizard);
+  QPointer<TVXWizardForm> V;
+  for (QWidget* W : QApplication::topLevelWidgets())
+    if (auto* X = dynamic_cast<TVXWizardForm*>(W);
+        X != nullptr && X != Window && X->EditedSubsystem == D->Holder() && X->isVisible())
+      V = X;
+  ASSERT_FALSE(V.isNull());
+  EXPECT_FALSE(Window->isEnabled());
+  V->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(Window->isEnabled());
+  auto* View = dynamic_cast<TInpAnimationWindow*>(Window->View);
+  ASSERT_NE(View, nullptr);
+  for (int Toggle = 0; Toggle < 2; ++Toggle) {
+    SCOPED_TRACE(Toggle);
+    Window->activateWindow();
+    QApplication::setActiveWindow(Window);
+    MouseClick(View->btnFull_Single);
+    QApplication::processEvents();
+    EXPECT_TRUE(Window->isEnabled());
+    EXPECT_TRUE(Window->Tree->isEnabled());
+    // A click on the joints' node shows the joints page.
+    QTreeWidgetItem* Joints = Window->CategoryNode(4);
+    ASSERT_NE(Joints, nullptr);
+    Window->Tree->scrollToItem(Joints);
+    MouseClick(Window->Tree->viewport(), Window->Tree->visualItemRect(Joints).center());
+    QApplication::processEvents();
+    EXPECT_EQ(Window->CurrentPage, 4);
+    // A key of the window from the tree: Ctrl+Alt+B, the bodies page.
+    QTest::keyClick(Window->Tree, Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(Window->CurrentPage, 3);
+  }
 }
 
 // An included sub-model made external with the type list: the model

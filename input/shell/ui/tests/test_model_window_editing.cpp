@@ -34,6 +34,7 @@
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/IdenEditForm.h"
 #include "graphics3d/elements/GraphicElement.h"
 #include "input/forms/ui/BiBdFrm.h"
 #include "input/forms/ui/BodyFrm.h"
@@ -636,6 +637,104 @@ TEST_F(TModelWindowEditingTest, AltXWithARefusedTextRefusesAndTypesNothing) {
   Answer->stop();
   SetSilentMessageBoxes(true);
   SetMessageBoxHook(nullptr);
+}
+
+// Ctrl+S after an edit of the model window, the focus still where the edit
+// left it: the value reaches the model and the file on disk, as the
+// toolbar's save button takes it. One row per editor that can hold the
+// focus: the identifier grid (its value changed through the identifier
+// dialog its double click opens), docked and in its own window over the
+// model window, a body page's expression field still being typed into.
+TEST_F(TModelWindowEditingTest, CtrlSSavesWhatTheFocusedEditorHolds) {
+  struct TCase {
+    const char* Name;
+    std::function<void()> Edit;  // edits, leaving the focus in the editor
+    std::string Saved;           // a text the saved description then holds
+  };
+  // The value of identifier "l" changed to Value in the identifier grid.
+  auto IdentifierValue = [&](const QString& Value) {
+    TIdentGrid* G = Window->IdentifierPane->StringGrid;
+    int Row = -1;
+    for (int R = 0; R < G->rowCount(); ++R)
+      if (G->item(R, 0) != nullptr && G->item(R, 0)->text() == "l") Row = R;
+    ASSERT_GE(Row, 0);
+    G->scrollToItem(G->item(Row, 1));
+    QApplication::processEvents();
+    const QPoint At = G->visualItemRect(G->item(Row, 1)).center();
+    ClickAt(G->viewport(), At);
+    bool Answered = false;
+    AnswerModals([&](QWidget* D) {
+      auto* E = qobject_cast<TIdenEditForm*>(D);
+      if (E == nullptr || Answered) return;
+      Answered = true;
+      E->EditExpr->setFocus();
+      QTest::keyClick(E->EditExpr, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(E->EditExpr, Value);
+      QTest::mouseClick(E->Button1, Qt::LeftButton);
+    });
+    ClickAt(G->viewport(), At, true);
+    Answer->stop();
+    QApplication::processEvents();
+    ASSERT_TRUE(Answered);
+    G->window()->activateWindow();
+    QApplication::setActiveWindow(G->window());
+    G->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), G);
+  };
+  const std::vector<TCase> Cases = {
+      {"identifier grid",
+       [&] {
+         Window->IdentifierDock->show();
+         QApplication::processEvents();
+         IdentifierValue("1.75");
+       },
+       "cnst=(l, 1.75"},
+      {"identifier grid in its own window",
+       [&] {
+         Window->IdentifierDock->show();
+         QApplication::processEvents();
+         ClickAt(Window->IdentifierPane->btnSeparateWindow,
+                 Window->IdentifierPane->btnSeparateWindow->rect().center());
+         ASSERT_FALSE(Window->IdentifierWindow.isNull());
+         ASSERT_TRUE(Window->IdentifierWindow->isVisible());
+         IdentifierValue("2.25");
+         ASSERT_EQ(QApplication::activeWindow(), Window->IdentifierWindow.data());
+       },
+       "cnst=(l, 2.25"},
+      {"expression field",
+       [&] {
+         ClickNode(3, 0);
+         auto* B = dynamic_cast<TBodyForm*>(Window->PageForm());
+         ASSERT_NE(B, nullptr);
+         QLineEdit* Field = B->BodyDataForm->edMass;
+         ClickAt(Field, Field->rect().center());
+         // The click's focus, as the window system gives it to the field.
+         Field->setFocus(Qt::MouseFocusReason);
+         ASSERT_EQ(QApplication::focusWidget(), Field);
+         QTest::keyClick(Field, Qt::Key_A, Qt::ControlModifier);
+         QTest::keyClicks(Field, "2.5*m");
+       },
+       "m=2.5*m"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (!Open(CopyExample("pendulum", std::string("save_") + std::to_string(&C - Cases.data()))))
+      GTEST_SKIP() << "no GL context";
+    Window->activateWindow();
+    QApplication::setActiveWindow(Window);
+    QApplication::processEvents();
+    C.Edit();
+    if (HasFatalFailure()) return;
+    QWidget* Focus = QApplication::focusWidget();
+    ASSERT_NE(Focus, nullptr);
+    QTest::keyClick(Focus, Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    const std::string Text = ReadText(fs::path(Model->GetPath()) / "input.dat");
+    EXPECT_NE(Text.find(C.Saved), std::string::npos) << Text.substr(0, 400);
+    EXPECT_FALSE(Model->IsChanged);
+    Main->CloseModel(Model, true);
+  }
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,10 +34,12 @@
 #include "optimisation/hierarchy/ui/newahp_StructureForm.h"
 #include "optimisation/project/ui/OptMainForm.h"
 #include "optimisation/project/ui/PrelimForm.h"
+#include "optimisation/project/ui/SurfaceExport.h"
 #include "optimisation/project/ui/tests/TaskWindowFixture.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/ModalAnswer.h"
 #include "platform/ui/tests/RealEvents.h"
+#include "sim/variables/ui/ExprGrid.h"
 #include "sim/variables/ui/windows/VarListForm.h"
 
 namespace fs = std::filesystem;
@@ -331,6 +336,91 @@ TEST_F(PrelimWindowByEvents, TheVariablesPageEditsTheTasksList) {
   ASSERT_EQ(P.Variables.Count(), Before - 1);
   for (int32_t i = 0; i < P.Variables.Count(); ++i)
     EXPECT_NE(P.Variables.GetVariable(i)->Name, Gone);
+}
+
+// The variables page of a saved response-surface project takes a variable
+// dragged from the program's variable list window ("Перем.", a list opened
+// from a file there): the drag enters, moves over and drops on the page's
+// list; the project holds the variable, and once the points are computed
+// and fitted the surface page offers it, and picked with the mouse it
+// enables "Экспорт поверхности в ...".
+TEST_F(PrelimWindowByEvents, AVariableDraggedFromTheVariableWindowReachesTheSurfaceExport) {
+  const fs::path Folder = Temp.Path / "prelimdrag";
+  MakeTask(Folder / "task", vMass);
+  MakePreliminaryProject(Folder);
+  std::unique_ptr<TFormPreliminaryAnalysis> W(OpenPrelimProjectWindow(Folder.string()));
+  ASSERT_NE(W, nullptr);
+  TPreliminaryAnalysisProject& P = *W->Project;
+  W->resize(900, 620);
+  W->show();
+  QApplication::processEvents();
+  ClickTab(W->PageControlMain, W->PageControlMain->indexOf(W->tsGeneral));
+  ClickTab(W->pcTaskParameters, W->pcTaskParameters->indexOf(W->tsVars));
+  TVarListForm* Target = P.Variables.Form;
+  ASSERT_NE(Target, nullptr);
+  ASSERT_TRUE(Target->ListView->isVisible());
+  const int32_t Before = P.Variables.Count();
+
+  // "Перем.": the program's variable list window, a list opened into it.
+  // (A new list in the list window, as the button opens it outside a batch
+  // run.)
+  auto* List = new TVariableList;
+  List->HeldByForm = true;
+  TVarListForm* Source = ShowForm(*List, nullptr);
+  ASSERT_NE(Source, nullptr);
+  const fs::path Var = Temp.Path / "dragged.var";
+  WriteAll(
+      Var,
+      "var\r\nwith page;\r\n  name=\"block\";\r\n  functional=RMS;\r\n  unit=0;\r\n"
+      "with grvar;\r\n  name=dragged_x;\r\n  subs=1; ielem=1;\r\n  type=coor; loctype=coor;\r\n"
+      "with end;\r\n");
+  const TFileDialogHook Saved = SetFileDialogHook([&](const TFileDialogRequest&, std::string& C) {
+    C = Var.string();
+    return true;
+  });
+  ClickControl(Source->btnOpen);
+  SetFileDialogHook(Saved);
+  ASSERT_EQ(Source->ListView->topLevelItemCount(), 1);
+  QTreeWidgetItem* Item = Source->ListView->topLevelItem(0);
+  QTest::mouseClick(Source->ListView->viewport(), Qt::LeftButton, {},
+                    Source->ListView->visualItemRect(Item).center());
+  ASSERT_TRUE(Item->isSelected());
+  TVXCustomDragObject* D = Source->ListView->DoStartDrag();
+  ASSERT_NE(D, nullptr);
+  std::unique_ptr<QMimeData> M(TExprForm::MimeOf(*D));
+  QWidget* To = Target->ListView->viewport();
+  const QPoint At = To->rect().center();
+  QDragEnterEvent Enter(At, Qt::CopyAction, M.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(To, &Enter);
+  EXPECT_TRUE(Enter.isAccepted());
+  QDragMoveEvent Move(At, Qt::CopyAction, M.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(To, &Move);
+  QDropEvent Drop(QPointF(At), Qt::CopyAction, M.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(To, &Drop);
+  EXPECT_TRUE(Drop.isAccepted());
+  QApplication::processEvents();
+  ASSERT_EQ(P.Variables.Count(), Before + 1);
+  EXPECT_EQ(P.Variables.GetVariable(Before)->Name, "dragged_x");
+  Source->close();
+
+  // The points computed and fitted; the surface page offers the variable.
+  ClickTab(W->PageControlMain, W->PageControlMain->indexOf(W->tsRun));
+  ClickControl(W->btnStart);
+  ASSERT_TRUE(P.AllComputed());
+  Boxes();
+  ClickTab(W->PageControlMain, W->PageControlMain->indexOf(W->tsResults));
+  ClickControl(W->btnRunXVA);
+  ASSERT_TRUE(P.ApproximationReady);
+  ClickTab(W->PageControlResults, W->PageControlResults->indexOf(W->tsResultsSurface));
+  TSurfacePage* S = W->tsResultsSurface;
+  EXPECT_FALSE(S->btnExportTo->isEnabled());
+  const auto Found =
+      S->CriterionPicker->findItems("dragged_x", Qt::MatchExactly | Qt::MatchRecursive);
+  ASSERT_EQ(Found.size(), 1);
+  S->CriterionPicker->scrollToItem(Found[0]);
+  QTest::mouseClick(S->CriterionPicker->viewport(), Qt::LeftButton, {},
+                    S->CriterionPicker->visualItemRect(Found[0]).center());
+  EXPECT_TRUE(S->btnExportTo->isEnabled());
 }
 
 // The response-surface window of a saved project of nine points: "Запустить"
