@@ -224,6 +224,7 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   auto* FGL = new QVBoxLayout(FG);
   lvFamilies = new QListWidget(FG);
   lvFamilies->setContextMenuPolicy(Qt::CustomContextMenu);
+  lvFamilies->installEventFilter(this);  // Insert adds a family, Delete deletes one
   FGL->addWidget(lvFamilies);
   LL->addWidget(FG);
   pmFamilies = new QMenu(this);
@@ -760,7 +761,7 @@ void TFormMVC::CloseResults() {
 // ---------------------------------------------------------------------------
 // Families
 
-void TFormMVC::FillFamiliesList() {
+void TFormMVC::FillFamiliesList(int Row) {
   Updating = true;
   lvFamilies->clear();
   if (Project)
@@ -772,7 +773,7 @@ void TFormMVC::FillFamiliesList() {
   if (lvFamilies->count() > 0) {
     Reselect = true;
     lvFamilies->setCurrentRow(-1);
-    lvFamilies->setCurrentRow(0);
+    lvFamilies->setCurrentRow(std::clamp(Row, 0, lvFamilies->count() - 1));
     Reselect = false;
   } else {
     SelectFamily(nullptr);
@@ -1175,6 +1176,8 @@ void TFormMVC::btnFamilyDeleteClick() {
   if (Ask(FormatText(LoadString(TextDeleteFamily), {F->Name}), mtConfirmation,
           TMsgDlgButtons{mbYes, mbNo}) != mrYes)
     return;
+  // The next family takes the deleted one's place in the list.
+  const int Row = lvFamilies->currentRow();
   const fs::path Folder = F->FolderPath();
   const std::string Name = F->Name;
   // The family's model is closed before its folder goes.
@@ -1194,7 +1197,7 @@ void TFormMVC::btnFamilyDeleteClick() {
   if (fs::exists(Folder, Ec))
     Ask(FormatText(LoadString(TextFamilyFolderStays), {Name, Folder.string()}), mtError,
         TMsgDlgButtons{mbOK});
-  FillFamiliesList();
+  FillFamiliesList(Row);
   Project->SetModified(true);
   Project->SaveProject();
   RefreshGeneralPage();
@@ -1343,6 +1346,17 @@ bool TFormMVC::eventFilter(QObject* Watched, QEvent* Event) {
       const int K = static_cast<QKeyEvent*>(Event)->key();
       if (K == Qt::Key_Return || K == Qt::Key_Enter) ceSubsystemClick();
       return K != Qt::Key_Tab && K != Qt::Key_Backtab;
+    }
+  }
+  if (Watched == lvFamilies && Event->type() == QEvent::KeyPress) {
+    const auto* Key = static_cast<QKeyEvent*>(Event);
+    if (Key->modifiers() == Qt::NoModifier && Key->key() == Qt::Key_Insert) {
+      btnFamilyAddClick();
+      return true;
+    }
+    if (Key->modifiers() == Qt::NoModifier && Key->key() == Qt::Key_Delete) {
+      btnFamilyDeleteClick();
+      return true;
     }
   }
   // While a level's name is edited the keys go to the editor, not here.
