@@ -700,6 +700,167 @@ TEST_F(SimulProgramStudiesTest, TheFamiliesListByItsKeysButtonsAndMenu) {
   CloseProgram(Form);
 }
 
+// The general and run pages of a project window opened from the main
+// window's menus, after a run started with "Запустить", worked with the
+// mouse and keys: the protocol's menu item "Очистить протокол" empties it;
+// "Удалить результаты" asks 20034 and "Нет" keeps the results, "Да" deletes
+// them; "Сохранить как..." takes a folder typed into the new-project dialog
+// and Enter; "Открыть" opens the project clicked in the open form; a typed
+// comment makes "Закрыть" ask 20393, where "Отмена" keeps the window and
+// "Нет" closes it. Each row: the questions asked and what it left.
+TEST_F(SimulProgramStudiesTest, TheGeneralAndRunPagesByTheMouseAndKeys) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  std::ofstream(Model / "last.icf") << "icf\nwith integr;\n"
+                                       "tout = 0.5; step = 0.01; error = 1e-6; method = bdf;\n"
+                                       "with end;\n";
+  const fs::path Folder = Dir / "Projects" / "lengths", Copy = Dir / "Projects" / "copy";
+  MakeLengthsProject(Model, Folder, {0.5, 1.0});
+  fs::create_directories(Copy);  // an empty folder is taken without a question
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
+  TSimulationForm& F = *Form;
+  QPointer<TFormMVC> W;
+  OpenProjectFromTheMenus(F, Folder, W);
+  ASSERT_NE(W, nullptr);
+  SimProgClickTab(W->PageControl, W->tsRun);
+  SimProgAnswerModals(
+      [&] {
+        SimProgClick(W->btnRun, W->btnRun->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil([&] { return !W->Project->Running; }, 120000));
+      },
+      [&](QWidget* M) { SimProgDismiss(M); });
+  ASSERT_EQ(W->Project->DoneExperimentCount(), 2);
+  ASSERT_FALSE(W->MemoProtocol->toPlainText().isEmpty());
+  auto Click = [](QAbstractButton* B) { return [B] { SimProgClick(B, B->rect().center()); }; };
+  const QString Comment = "lengths of the rod";
+  const struct {
+    const char* Name;
+    QWidget* Page;
+    std::function<void()> Act;
+    const char* Answer;  // the button that answers a question
+    std::vector<int32_t> Asked;
+    std::function<void()> Check;
+  } Rows[] = {
+      {"protocol menu: clear",
+       W->tsRun,
+       [&] {
+         const QPoint At(20, 20);
+         QContextMenuEvent E(QContextMenuEvent::Mouse, At,
+                             W->MemoProtocol->viewport()->mapToGlobal(At));
+         QApplication::sendEvent(W->MemoProtocol->viewport(), &E);
+         ASSERT_TRUE(SimProgPumpUntil([&] { return W->pmProtocol->isVisible(); }, 2000));
+         QAction* A = W->pmProtocol->actions().value(0);
+         ASSERT_NE(A, nullptr);
+         EXPECT_EQ(A->text().toStdString(), "Очистить протокол");
+         QTest::mouseClick(W->pmProtocol, Qt::LeftButton, {},
+                           W->pmProtocol->actionGeometry(A).center());
+       },
+       "",
+       {},
+       [&] {
+         EXPECT_TRUE(W->MemoProtocol->toPlainText().isEmpty());
+         EXPECT_EQ(ReadAll(Folder / "protocol.mvc"), "");
+       }},
+      {"Удалить результаты, Нет",
+       W->tsGeneral,
+       Click(W->btnClearResults),
+       "No",
+       {20034},
+       [&] {
+         EXPECT_EQ(W->Project->DoneExperimentCount(), 2);
+         EXPECT_EQ(W->LabelStatus->text().toStdString(), LoadString(20033));
+       }},
+      {"Удалить результаты, Да",
+       W->tsGeneral,
+       Click(W->btnClearResults),
+       "Yes",
+       {20034},
+       [&] {
+         EXPECT_EQ(W->Project->DoneExperimentCount(), 0);
+         EXPECT_EQ(W->LabelStatus->text().toStdString(), LoadString(20031));
+         EXPECT_FALSE(W->btnClearResults->isEnabled());
+       }},
+      {"Сохранить как...",
+       W->tsGeneral,
+       Click(W->btnSaveAs),
+       "",
+       {},
+       [&] {
+         EXPECT_TRUE(SamePath(W->Project->ProjectFolder.string(), Copy.string()));
+         EXPECT_TRUE(fs::exists(Copy / "multi.mvc"));
+         EXPECT_TRUE(fs::exists(Copy / "pend" / "VxTask.so"));
+         EXPECT_TRUE(SamePath(W->LabelDir->text().toStdString(), Copy.string()));
+       }},
+      {"Открыть",
+       W->tsGeneral,
+       Click(W->btnGeneralOpen),
+       "",
+       {},
+       [&] {
+         EXPECT_TRUE(SamePath(W->Project->ProjectFolder.string(), Folder.string()));
+         EXPECT_TRUE(SamePath(W->LabelDir->text().toStdString(), Folder.string()));
+         EXPECT_EQ(W->lvFamilies->count(), 1);
+       }},
+      {"a comment typed, Закрыть, Отмена",
+       W->tsGeneral,
+       [&] {
+         W->MemoComment->setFocus();
+         QTest::keyClicks(W->MemoComment, Comment);
+         SimProgClick(W->btnClose, W->btnClose->rect().center());
+       },
+       "Cancel",
+       {20393},
+       [&] {
+         ASSERT_FALSE(W.isNull());
+         EXPECT_TRUE(W->isVisible());
+         EXPECT_TRUE(W->Project->Modified);
+       }},
+      {"Закрыть, Нет",
+       W->tsGeneral,
+       Click(W->btnClose),
+       "No",
+       {20393},
+       [&] {
+         EXPECT_TRUE(W.isNull());
+         // Not saved: the project's comments file keeps no typed line.
+         EXPECT_EQ(ReadAll(Folder / "comments.mvc").find(Comment.toStdString()), std::string::npos);
+       }},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    ASSERT_FALSE(W.isNull());
+    SimProgClickTab(W->PageControl, R.Page);
+    std::vector<std::string> Asked;
+    SimProgAnswerModals(
+        [&] {
+          R.Act();
+          SimProgPump();
+        },
+        [&](QWidget* Modal) {
+          if (auto* B = qobject_cast<QMessageBox*>(Modal)) {
+            Asked.push_back(B->text().toStdString());
+            auto* Answer = B->findChild<QPushButton*>(R.Answer);
+            if (Answer == nullptr) return Refuse(Modal);
+            QTest::mouseClick(Answer, Qt::LeftButton, {}, Answer->rect().center());
+          } else if (auto* N = dynamic_cast<TFormNewMVCProject*>(Modal)) {
+            N->DirectoryEdit->selectAll();
+            QTest::keyClicks(N->DirectoryEdit, QString::fromStdString(Copy.string()));
+            QTest::keyClick(N->DirectoryEdit, Qt::Key_Return);
+            if (N->isVisible()) Refuse(Modal);
+          } else if (!PickInOpenForm(Modal, "lengths")) {
+            Refuse(Modal);
+          }
+        });
+    SimProgPump();
+    ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
+    std::vector<std::string> Expected;
+    for (int32_t T : R.Asked) Expected.push_back(LoadString(T));
+    EXPECT_EQ(Asked, Expected);
+    R.Check();
+  }
+  CloseProgram(Form);
+}
+
 // The equilibrium study of a block of 2 kg on a vertical slide held by a
 // spring k, gravity down, as a user makes it in the main window: "Граф."
 // and "Линейный анализ..." chosen in the menus, the equilibrium page's tab
