@@ -1791,6 +1791,123 @@ TEST_F(ProjectWindowTest, TheFinishConditionsPageByKeysAndMouse) {
   }
 }
 
+// The hierarchy page's buttons and its parameter list, by the mouse: a
+// parameter clicked and "Удалить параметр" removes it without a question;
+// the level clicked, then "l=..." clicked in "Список параметров", adds l to
+// the level through its value dialog (a loop of 3 from 1 to 2 typed, OK);
+// "Удалить группу" asks 20022, where "Нет" keeps the level and "Да" removes
+// it; "Добавить группу" adds one. Each row: the questions asked, the levels
+// and the parameters' values after it.
+TEST_F(ProjectWindowTest, TheHierarchyPagesButtonsByTheMouse) {
+  MakeProjectThroughTheWindow();
+  EditVariableParameter = FSavedEdit;
+  W->show();
+  ClickTab(W->pcAlternative, W->pcAlternative->indexOf(W->tsHierarchy));
+  QTreeWidget* H = W->tvHierarchy;
+  auto ClickNode = [H](int Depth) {
+    QTreeWidgetItem* I = H->topLevelItem(0);
+    ASSERT_NE(I, nullptr);
+    if (Depth == 1) I = I->child(0);
+    ASSERT_NE(I, nullptr);
+    H->scrollToItem(I);
+    ClickAt(H->viewport(), H->visualItemRect(I).center());
+    ASSERT_EQ(H->currentItem(), I);
+  };
+  auto PickL = [&] {
+    QTreeWidget* T = W->ParameterPicker->TreeView1;
+    const auto Found = T->findItems("l=", Qt::MatchStartsWith | Qt::MatchRecursive);
+    ASSERT_FALSE(Found.isEmpty());
+    T->scrollToItem(Found.front());
+    ClickAt(T->viewport(), T->visualItemRect(Found.front()).center());
+  };
+  auto Loop = [](QDialog& D) {
+    auto& F = dynamic_cast<TFormParamModification&>(D);
+    Click(F.rgTypeLoop);
+    PressKey(F.edIteration, Qt::Key_A, Qt::ControlModifier);
+    TypeKeys(F.edIteration, "3");
+    for (QLineEdit* E : {F.edIntervalStart, F.edIntervalEnd}) {
+      ClearEdit(E);
+      TypeKeys(E, E == F.edIntervalStart ? "1" : "2");
+    }
+    ClickAt(F.btnOk, F.btnOk->rect().center());
+  };
+  using TValues = std::vector<std::vector<double>>;  // per level, its first parameter's
+  const std::string Level = W->CurrentFamily->Levels(0).Name;
+  const struct {
+    const char* Name;
+    std::function<void()> Act;
+    std::function<void(QDialog&)> Dialog;  // the value dialog's answer, when one shows
+    int Answer;
+    std::vector<std::string> Asked;
+    TValues Values;
+  } Rows[] = {
+      {"Удалить параметр",
+       [&] {
+         ClickNode(1);
+         ClickAt(W->sbDelParameter, W->sbDelParameter->rect().center());
+       },
+       nullptr,
+       mrYes,
+       {},
+       {{}}},
+      {"l picked in the parameter list",
+       [&] {
+         ClickNode(0);
+         PickL();
+       },
+       Loop,
+       mrYes,
+       {},
+       {{1, 1.5, 2}}},
+      {"Удалить группу, Нет",
+       [&] {
+         ClickNode(0);
+         ClickAt(W->sbDelLevel, W->sbDelLevel->rect().center());
+       },
+       nullptr,
+       mrNo,
+       {FormatText(LoadString(20022), {Level})},
+       {{1, 1.5, 2}}},
+      {"Удалить группу, Да",
+       [&] {
+         ClickNode(0);
+         ClickAt(W->sbDelLevel, W->sbDelLevel->rect().center());
+       },
+       nullptr,
+       mrYes,
+       {FormatText(LoadString(20022), {Level})},
+       {}},
+      {"Добавить группу",
+       [&] { ClickAt(W->sbAddLevel, W->sbAddLevel->rect().center()); },
+       nullptr,
+       mrYes,
+       {},
+       {{}}},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    TakeSilentMessages();
+    if (!R.Asked.empty()) QueueSilentAnswer(R.Answer);
+    if (R.Dialog)
+      WhileShown(R.Act, R.Dialog);
+    else
+      R.Act();
+    std::vector<std::string> Asked;
+    for (const TMessageBoxRequest& M : TakeSilentMessages()) Asked.push_back(M.Text);
+    EXPECT_EQ(Asked, R.Asked);
+    TValues Values;
+    for (int k = 0; k < W->CurrentFamily->LevelCount(); ++k) {
+      TFamilyLevel& L = W->CurrentFamily->Levels(k);
+      Values.emplace_back();
+      if (L.ParameterCount() > 0)
+        for (int i = 0; i < L.Parameters(0).Count(); ++i)
+          Values.back().push_back(L.Parameters(0).Values(i));
+    }
+    EXPECT_EQ(Values, R.Values);
+    EXPECT_EQ(H->topLevelItemCount(), W->CurrentFamily->LevelCount());
+  }
+}
+
 // Every dialog of the project window with a value field or grid: a value
 // typed with the keys and ended with Enter is kept, as reopening the dialog
 // shows. Enter in a value edit adds the value; Enter in a grid takes the
