@@ -1908,6 +1908,50 @@ TEST_F(ProjectWindowTest, TheHierarchyPagesButtonsByTheMouse) {
   }
 }
 
+// The template page's add button by the mouse: its menu's "Идентификатор"
+// and "Радио группу" each open their condition's dialog, where a name and
+// an identifier typed and OK clicked add the condition; Cancel adds none.
+TEST_F(ProjectWindowTest, TheTemplatesAddButtonByTheMouse) {
+  MakeProjectThroughTheWindow();
+  W->show();
+  ClickTab(W->PageControl, W->PageControl->indexOf(W->tsFunctioningTemplate));
+  TFormExternalConditionsTemplate* T = W->TemplateEditor;
+  ASSERT_TRUE(T->btnAddSmth->isVisible());
+  const struct {
+    const char* Item;
+    const char* Name;
+    const char* Identifier;
+    bool Ok;
+    std::vector<std::string> Conditions;
+  } Rows[] = {
+      {"Идентификатор", "mass", "m", true, {"mass"}},
+      {"Радио группу", "kind", "k", true, {"mass", "kind"}},
+      {"Идентификатор", "none", "g", false, {"mass", "kind"}},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(std::string(R.Item) + " " + R.Name);
+    ClickAt(T->btnAddSmth, T->btnAddSmth->rect().center());
+    ASSERT_TRUE(T->pmAdd->isVisible());
+    QAction* A = nullptr;
+    for (QAction* X : T->pmAdd->actions())
+      if (X->text() == QString::fromUtf8(R.Item)) A = X;
+    ASSERT_NE(A, nullptr);
+    WhileShown([&] { ClickAt(T->pmAdd, T->pmAdd->actionGeometry(A).center()); },
+               [&](QDialog& D) {
+                 auto& F = dynamic_cast<TFormIdenConditionItem&>(D);
+                 ClearEdit(F.edName);
+                 TypeKeys(F.edName, R.Name);
+                 ClearEdit(F.edIden);
+                 TypeKeys(F.edIden, R.Identifier);
+                 if (R.Ok) ClickAt(F.btnOK, F.btnOK->rect().center());
+               });
+    std::vector<std::string> Names;
+    for (int i = 0; i < W->Project->Template.Conditions.Count(); ++i)
+      Names.push_back(W->Project->Template.Conditions.Items(i).Name);
+    EXPECT_EQ(Names, R.Conditions);
+  }
+}
+
 // Every dialog of the project window with a value field or grid: a value
 // typed with the keys and ended with Enter is kept, as reopening the dialog
 // shows. Enter in a value edit adds the value; Enter in a grid takes the
