@@ -1952,6 +1952,53 @@ TEST_F(ProjectWindowTest, TheTemplatesAddButtonByTheMouse) {
   }
 }
 
+// The finish conditions page's file buttons by the mouse: "Сохранить в
+// файл" writes the family's conditions under the name typed into the save
+// dialog and Enter (with its extension); "Открыть файл с условиями
+// завершения" reads them back from the file typed into the open dialog,
+// over a change made since; Esc in a dialog changes nothing.
+TEST_F(ProjectWindowTest, TheFinishConditionsFileButtonsByTheMouse) {
+  MakeProjectThroughTheWindow();
+  W->show();
+  TFamily& Fam = *W->CurrentFamily;
+  ClickTab(W->pcAlternative, W->pcAlternative->indexOf(W->tsFinishConditions));
+  TFormFinishCondition* E = W->FinishEditor;
+  Click(E->CheckBox1);
+  ASSERT_TRUE(Fam.FinishConditions.Items(1).Enabled);
+  const fs::path Saved = Root / "limits";
+  auto Type = [](const fs::path& Name, int Key) {
+    return [Name, Key](QDialog& D) {
+      auto* Edit = D.findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(Edit, nullptr);
+      Edit->setFocus();
+      Edit->selectAll();
+      TypeKeys(Edit, QString::fromStdString(Name.string()));
+      PressKey(Edit, Key);
+    };
+  };
+  const struct {
+    const char* Name;
+    QToolButton* Button;
+    std::function<void(QDialog&)> Answer;
+    bool FileAfter;
+    bool SecondEnabled;  // the family's condition 1 after the row
+  } Rows[] = {
+      {"Сохранить в файл, Esc", E->btnSave, Type(Saved, Qt::Key_Escape), false, true},
+      {"Сохранить в файл", E->btnSave, Type(Saved, Qt::Key_Return), true, true},
+      {"Открыть, Esc", E->btnOpen, Type(Saved.string() + ".fin", Qt::Key_Escape), true, false},
+      {"Открыть", E->btnOpen, Type(Saved.string() + ".fin", Qt::Key_Return), true, true},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    // Before opening, the second condition is switched off on the page.
+    if (R.Button == E->btnOpen && Fam.FinishConditions.Items(1).Enabled) Click(E->CheckBox1);
+    WhileShown([&] { ClickAt(R.Button, R.Button->rect().center()); }, R.Answer);
+    EXPECT_EQ(fs::exists(Saved.string() + ".fin"), R.FileAfter);
+    EXPECT_EQ(Fam.FinishConditions.Items(1).Enabled, R.SecondEnabled);
+    EXPECT_EQ(E->CheckBox1->isChecked(), R.SecondEnabled);
+  }
+}
+
 // Every dialog of the project window with a value field or grid: a value
 // typed with the keys and ended with Enter is kept, as reopening the dialog
 // shows. Enter in a value edit adds the value; Enter in a grid takes the
