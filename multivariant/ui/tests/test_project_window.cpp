@@ -2123,6 +2123,28 @@ TEST_F(ProjectWindowTest, TypedValuesEndedByEnterAreKept) {
          Click(F.btnOK);
        },
        Probability(1), "0.2"},
+      {"probabilities typed, then Нормализовать in the grid's menu", Condition(0),
+       [&](QDialog& D) {
+         auto& F = Number(D);
+         ClickTab(F.PageControl, 2);
+         for (const auto& [Row, Text] : {std::pair{0, "3"}, std::pair{1, "1"}}) {
+           TypeIntoCell(F.GridProbability, Row, 1, Text);
+           PressKey(F.GridProbability->viewport()->findChild<QLineEdit*>(), Qt::Key_Return);
+         }
+         const QPoint At =
+             F.GridProbability->visualItemRect(F.GridProbability->item(0, 1)).center();
+         QContextMenuEvent E(QContextMenuEvent::Mouse, At,
+                             F.GridProbability->viewport()->mapToGlobal(At));
+         QApplication::sendEvent(F.GridProbability->viewport(), &E);
+         ASSERT_TRUE(F.pmGrid->isVisible());
+         QAction* A = F.pmGrid->actions().value(0);
+         ASSERT_NE(A, nullptr);
+         EXPECT_EQ(A->text().toStdString(), "Нормализовать");
+         ClickAt(F.pmGrid, F.pmGrid->actionGeometry(A).center());
+         EXPECT_DOUBLE_EQ(F.Item->Probability(0), 0.75);
+         Click(F.btnOK);
+       },
+       Probability(0), "0.75"},
       {"a number of a new track type", Condition(2),
        [&](QDialog& D) {
          auto& F = dynamic_cast<TFormTrackTypeConditionItem&>(D);
