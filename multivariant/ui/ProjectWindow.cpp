@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -42,6 +41,7 @@
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "model/VXObject.h"
 #include "multivariant/ui/ConditionForms.h"
 #include "multivariant/ui/FinishConditionForm.h"
@@ -399,18 +399,29 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   IdentifierEditor->hide();
   ID->addWidget(IdentifierEditor->ParentPanel);
   pcAlternative->addTab(tsIdentifiers, "Идентификаторы");
-  connect(btnParRead, &QToolButton::clicked, this, [this] {
+  // The parameter files of the family's model, as the inspector asks for
+  // them: <model name>.par proposed in the family's folder, the extension
+  // added to a bare name, an existing file replaced only after the question.
+  auto AskParFile = [this](bool Open) {
+    TFileDialogRequest R;
+    R.Open = Open;
+    R.Dir = CurrentFamily->FolderPath().string();
+    R.FileName = CurrentModel()->GetName() + ".par";
+    R.Filter = "*.par|*.par";
+    R.DefaultExt = "par";
+    std::string Chosen;
+    return RunFileDialog(R, Chosen) ? Chosen : std::string();
+  };
+  connect(btnParRead, &QToolButton::clicked, this, [this, AskParFile] {
     if (!CurrentModel() || !CurrentFamily) return;
-    const QString F = QFileDialog::getOpenFileName(
-        this, QString(), QString::fromStdString(CurrentFamily->FolderPath().string()), "*.par");
-    if (!F.isEmpty()) ReadParameterFile(F.toStdString(), *CurrentModel());
+    const std::string F = AskParFile(true);
+    if (!F.empty()) ReadParameterFile(F, *CurrentModel());
     FillIdentifiers();
   });
-  connect(btnParSave, &QToolButton::clicked, this, [this] {
+  connect(btnParSave, &QToolButton::clicked, this, [this, AskParFile] {
     if (!CurrentModel() || !CurrentFamily) return;
-    const QString F = QFileDialog::getSaveFileName(
-        this, QString(), QString::fromStdString(CurrentFamily->FolderPath().string()), "*.par");
-    if (!F.isEmpty()) SaveParameterFile(F.toStdString(), *CurrentModel(), true);
+    const std::string F = AskParFile(false);
+    if (!F.empty()) SaveParameterFile(F, *CurrentModel(), true);
   });
 
   // The wheel-rail page shows railway models only; every edit of its editor

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -858,6 +859,86 @@ TEST_F(SimulProgramStudiesTest, TheGeneralAndRunPagesByTheMouseAndKeys) {
     EXPECT_EQ(Asked, Expected);
     R.Check();
   }
+  CloseProgram(Form);
+}
+
+// The identifiers page of a family by the mouse: "Записать" and
+// "Прочитать" propose <model name>.par in the family's folder; a bare name
+// typed into the save dialog and Enter writes <name>.par; a file typed into
+// the open dialog and Enter reads its values into the family's model, as a
+// save after it shows.
+TEST_F(SimulProgramStudiesTest, TheIdentifiersPagesFileButtonsByTheMouse) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  const fs::path Folder = Dir / "Projects" / "identifiers";
+  MakeLengthsProject(Model, Folder, {0.5, 1.0});
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
+  TSimulationForm& F = *Form;
+  QPointer<TFormMVC> W;
+  OpenProjectFromTheMenus(F, Folder, W);
+  ASSERT_NE(W, nullptr);
+  SimProgClickTab(W->PageControl, W->tsAlternatives);
+  SimProgClickTab(W->pcAlternative, W->tsIdentifiers);
+  ASSERT_NE(CurrentModel(), nullptr);
+  const std::string Proposed = CurrentModel()->GetName() + ".par";
+  auto ButtonHinted = [&](const char* Hint) {
+    for (QToolButton* B : W->tsIdentifiers->findChildren<QToolButton*>())
+      if (B->toolTip() == QString::fromUtf8(Hint)) return B;
+    return static_cast<QToolButton*>(nullptr);
+  };
+  QToolButton* Save = ButtonHinted("Записать значение идентификаторов в файл");
+  QToolButton* Read = ButtonHinted("Прочитать значение идентификаторов из файла");
+  ASSERT_TRUE(Save != nullptr && Read != nullptr);
+  const fs::path Family = Folder / "pend";
+  const struct {
+    const char* Name;
+    QToolButton* Button;
+    const char* Typed;
+    std::function<void()> Before;
+    std::function<void()> Check;
+  } Rows[] = {
+      {"Записать", Save, "saved", [] {},
+       [&] { EXPECT_TRUE(std::isfinite(ParValue(Family / "saved.par", "l"))); }},
+      {"Прочитать", Read, "other.par",
+       [&] {
+         // The saved file with l = 0.7.
+         std::ifstream In(Family / "saved.par", std::ios::binary);
+         std::ofstream Out(Family / "other.par", std::ios::binary);
+         std::string S;
+         while (std::getline(In, S)) Out << (S.starts_with("l = ") ? "l = 0.7\r" : S) << "\n";
+       },
+       [] {}},
+      {"Записать after reading", Save, "after", [] {},
+       [&] { EXPECT_DOUBLE_EQ(ParValue(Family / "after.par", "l"), 0.7); }},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    R.Before();
+    QString Shown;
+    bool Dialog = false;
+    SimProgAnswerModals(
+        [&] {
+          SimProgClick(R.Button, R.Button->rect().center());
+          SimProgPump();
+        },
+        [&](QWidget* M) {
+          auto* Edit = M->findChild<QLineEdit*>("fileNameEdit");
+          if (qobject_cast<QFileDialog*>(M) == nullptr || Edit == nullptr) return Refuse(M);
+          Dialog = true;
+          Shown = Edit->text();
+          Edit->selectAll();
+          QTest::keyClicks(Edit, R.Typed);
+          QTest::keyClick(Edit, Qt::Key_Return);
+          if (M->isVisible()) Refuse(M);
+        });
+    SimProgPump();
+    ASSERT_TRUE(Dialog);
+    ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
+    EXPECT_EQ(Shown.toStdString(), Proposed);
+    R.Check();
+  }
+  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
+  SimProgPump();
   CloseProgram(Form);
 }
 
