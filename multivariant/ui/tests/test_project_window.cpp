@@ -1793,7 +1793,8 @@ TEST_F(ProjectWindowTest, TheFinishConditionsPageByKeysAndMouse) {
 
 // The hierarchy page's buttons and its parameter list, by the mouse: a
 // parameter clicked and "Удалить параметр" removes it without a question;
-// the level clicked, then "l=..." clicked in "Список параметров", adds l to
+// "Добавить параметр" adds l picked in its pop-up list, and so does the
+// level clicked, then "l=..." clicked in "Список параметров", adding l to
 // the level through its value dialog (a loop of 3 from 1 to 2 typed, OK);
 // "Удалить группу" asks 20022, where "Нет" keeps the level and "Да" removes
 // it; "Добавить группу" adds one. Each row: the questions asked, the levels
@@ -1820,6 +1821,27 @@ TEST_F(ProjectWindowTest, TheHierarchyPagesButtonsByTheMouse) {
     T->scrollToItem(Found.front());
     ClickAt(T->viewport(), T->visualItemRect(Found.front()).center());
   };
+  // Clicks the identifier l in the pop-up picker once it shows, through
+  // the picker's window as the window system sends the click.
+  auto PickLInThePopUp = [&] {
+    QTimer::singleShot(0, [&] {
+      for (QWidget* X : QApplication::allWidgets()) {
+        auto* P = dynamic_cast<TElemListFrm*>(X);
+        if (P == nullptr || !P->isVisible()) continue;
+        QTreeWidget* T = P->TreeView1;
+        const auto Found = T->findItems("l=", Qt::MatchStartsWith | Qt::MatchRecursive);
+        QWindow* Win = P->windowHandle();
+        if (Found.isEmpty() || Win == nullptr) {
+          P->close();
+          return;
+        }
+        T->scrollToItem(Found.front());
+        const QPoint At = T->viewport()->mapToGlobal(T->visualItemRect(Found.front()).center());
+        QTest::mouseClick(Win, Qt::LeftButton, {}, Win->mapFromGlobal(At));
+        return;
+      }
+    });
+  };
   auto Loop = [](QDialog& D) {
     auto& F = dynamic_cast<TFormParamModification&>(D);
     Click(F.rgTypeLoop);
@@ -1842,6 +1864,25 @@ TEST_F(ProjectWindowTest, TheHierarchyPagesButtonsByTheMouse) {
     TValues Values;
   } Rows[] = {
       {"Удалить параметр",
+       [&] {
+         ClickNode(1);
+         ClickAt(W->sbDelParameter, W->sbDelParameter->rect().center());
+       },
+       nullptr,
+       mrYes,
+       {},
+       {{}}},
+      {"Добавить параметр, l picked in the pop-up",
+       [&] {
+         ClickNode(0);
+         PickLInThePopUp();
+         ClickAt(W->sbAddParameter, W->sbAddParameter->rect().center());
+       },
+       Loop,
+       mrYes,
+       {},
+       {{1, 1.5, 2}}},
+      {"Удалить параметр again",
        [&] {
          ClickNode(1);
          ClickAt(W->sbDelParameter, W->sbDelParameter->rect().center());
