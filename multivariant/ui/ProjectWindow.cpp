@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -42,6 +41,7 @@
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "model/VXObject.h"
 #include "multivariant/ui/ConditionForms.h"
 #include "multivariant/ui/FinishConditionForm.h"
@@ -224,6 +224,7 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   auto* FGL = new QVBoxLayout(FG);
   lvFamilies = new QListWidget(FG);
   lvFamilies->setContextMenuPolicy(Qt::CustomContextMenu);
+  lvFamilies->installEventFilter(this);  // Insert adds a family, Delete deletes one
   FGL->addWidget(lvFamilies);
   LL->addWidget(FG);
   pmFamilies = new QMenu(this);
@@ -398,18 +399,29 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   IdentifierEditor->hide();
   ID->addWidget(IdentifierEditor->ParentPanel);
   pcAlternative->addTab(tsIdentifiers, "Идентификаторы");
-  connect(btnParRead, &QToolButton::clicked, this, [this] {
+  // The parameter files of the family's model, as the inspector asks for
+  // them: <model name>.par proposed in the family's folder, the extension
+  // added to a bare name, an existing file replaced only after the question.
+  auto AskParFile = [this](bool Open) {
+    TFileDialogRequest R;
+    R.Open = Open;
+    R.Dir = CurrentFamily->FolderPath().string();
+    R.FileName = CurrentModel()->GetName() + ".par";
+    R.Filter = "*.par|*.par";
+    R.DefaultExt = "par";
+    std::string Chosen;
+    return RunFileDialog(R, Chosen) ? Chosen : std::string();
+  };
+  connect(btnParRead, &QToolButton::clicked, this, [this, AskParFile] {
     if (!CurrentModel() || !CurrentFamily) return;
-    const QString F = QFileDialog::getOpenFileName(
-        this, QString(), QString::fromStdString(CurrentFamily->FolderPath().string()), "*.par");
-    if (!F.isEmpty()) ReadParameterFile(F.toStdString(), *CurrentModel());
+    const std::string F = AskParFile(true);
+    if (!F.empty()) ReadParameterFile(F, *CurrentModel());
     FillIdentifiers();
   });
-  connect(btnParSave, &QToolButton::clicked, this, [this] {
+  connect(btnParSave, &QToolButton::clicked, this, [this, AskParFile] {
     if (!CurrentModel() || !CurrentFamily) return;
-    const QString F = QFileDialog::getSaveFileName(
-        this, QString(), QString::fromStdString(CurrentFamily->FolderPath().string()), "*.par");
-    if (!F.isEmpty()) SaveParameterFile(F.toStdString(), *CurrentModel(), true);
+    const std::string F = AskParFile(false);
+    if (!F.empty()) SaveParameterFile(F, *CurrentModel(), true);
   });
 
   // The wheel-rail page shows railway models only; every edit of its editor
@@ -760,7 +772,7 @@ void TFormMVC::CloseResults() {
 // ---------------------------------------------------------------------------
 // Families
 
-void TFormMVC::FillFamiliesList() {
+void TFormMVC::FillFamiliesList(int Row) {
   Updating = true;
   lvFamilies->clear();
   if (Project)
@@ -772,7 +784,7 @@ void TFormMVC::FillFamiliesList() {
   if (lvFamilies->count() > 0) {
     Reselect = true;
     lvFamilies->setCurrentRow(-1);
-    lvFamilies->setCurrentRow(0);
+    lvFamilies->setCurrentRow(std::clamp(Row, 0, lvFamilies->count() - 1));
     Reselect = false;
   } else {
     SelectFamily(nullptr);
@@ -1175,6 +1187,8 @@ void TFormMVC::btnFamilyDeleteClick() {
   if (Ask(FormatText(LoadString(TextDeleteFamily), {F->Name}), mtConfirmation,
           TMsgDlgButtons{mbYes, mbNo}) != mrYes)
     return;
+  // The next family takes the deleted one's place in the list.
+  const int Row = lvFamilies->currentRow();
   const fs::path Folder = F->FolderPath();
   const std::string Name = F->Name;
   // The family's model is closed before its folder goes.
@@ -1194,7 +1208,7 @@ void TFormMVC::btnFamilyDeleteClick() {
   if (fs::exists(Folder, Ec))
     Ask(FormatText(LoadString(TextFamilyFolderStays), {Name, Folder.string()}), mtError,
         TMsgDlgButtons{mbOK});
-  FillFamiliesList();
+  FillFamiliesList(Row);
   Project->SetModified(true);
   Project->SaveProject();
   RefreshGeneralPage();
@@ -1343,6 +1357,17 @@ bool TFormMVC::eventFilter(QObject* Watched, QEvent* Event) {
       const int K = static_cast<QKeyEvent*>(Event)->key();
       if (K == Qt::Key_Return || K == Qt::Key_Enter) ceSubsystemClick();
       return K != Qt::Key_Tab && K != Qt::Key_Backtab;
+    }
+  }
+  if (Watched == lvFamilies && Event->type() == QEvent::KeyPress) {
+    const auto* Key = static_cast<QKeyEvent*>(Event);
+    if (Key->modifiers() == Qt::NoModifier && Key->key() == Qt::Key_Insert) {
+      btnFamilyAddClick();
+      return true;
+    }
+    if (Key->modifiers() == Qt::NoModifier && Key->key() == Qt::Key_Delete) {
+      btnFamilyDeleteClick();
+      return true;
     }
   }
   // While a level's name is edited the keys go to the editor, not here.

@@ -180,7 +180,8 @@ class TFormMVC : public QWidget, public TMultiVariantObserver, public TProtocolM
   void PageControlChanging(int From);
   void PageControlChange(int To);
   // Families page.
-  void FillFamiliesList();
+  // Row: the entry selected afterwards (the last one when there are fewer).
+  void FillFamiliesList(int Row = 0);
   void SelectFamily(TFamily* F);
   void FillHierarchyTree();
   void FillAlternativesTree();

@@ -201,11 +201,19 @@ void TElemListFrm::Pick(QTreeWidgetItem* Node) {
 }
 
 void TElemListFrm::TreeView1Change(QTreeWidgetItem* Node) {
-  if (!FQuiet) Pick(Node);
+  if (FQuiet) return;
+  // The click that ends this press picks nothing more: a picker that stays
+  // open would take the same identifier twice.
+  FPickedByPress = FButtonDown;
+  Pick(Node);
 }
 
 void TElemListFrm::TreeView1Click() {
   if (FClicksOff) return;
+  if (FPickedByPress) {
+    FPickedByPress = false;
+    return;
+  }
   if (FExpanding) {
     FExpanding = false;
     return;
@@ -270,6 +278,7 @@ bool TElemListFrm::eventFilter(QObject* Watched, QEvent* E) {
     if (E->type() == QEvent::MouseButtonPress) {
       // A press that expands or collapses a node marks it after this.
       FExpanding = false;
+      FPickedByPress = false;
       if (static_cast<QMouseEvent*>(E)->button() == Qt::LeftButton) {
         FButtonDown = true;
         if (DragEnabled) Timer->start();

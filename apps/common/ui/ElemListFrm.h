@@ -123,6 +123,7 @@ class TElemListFrm : public QWidget {
   bool FInPick = false;
   bool FLostFocusInPick = false;
   bool FButtonDown = false;
+  bool FPickedByPress = false;   // the current press has picked its node
   QObject* FViewport = nullptr;  // the tree's viewport, watched for presses
 };
 

@@ -1791,6 +1791,255 @@ TEST_F(ProjectWindowTest, TheFinishConditionsPageByKeysAndMouse) {
   }
 }
 
+// The hierarchy page's buttons and its parameter list, by the mouse: a
+// parameter clicked and "Удалить параметр" removes it without a question;
+// "Добавить параметр" adds l picked in its pop-up list, and so does the
+// level clicked, then "l=..." clicked in "Список параметров", adding l to
+// the level through its value dialog (a loop of 3 from 1 to 2 typed, OK);
+// "Удалить группу" asks 20022, where "Нет" keeps the level and "Да" removes
+// it; "Добавить группу" adds one. Each row: the questions asked, the levels
+// and the parameters' values after it.
+TEST_F(ProjectWindowTest, TheHierarchyPagesButtonsByTheMouse) {
+  MakeProjectThroughTheWindow();
+  EditVariableParameter = FSavedEdit;
+  W->show();
+  ClickTab(W->pcAlternative, W->pcAlternative->indexOf(W->tsHierarchy));
+  QTreeWidget* H = W->tvHierarchy;
+  auto ClickNode = [H](int Depth) {
+    QTreeWidgetItem* I = H->topLevelItem(0);
+    ASSERT_NE(I, nullptr);
+    if (Depth == 1) I = I->child(0);
+    ASSERT_NE(I, nullptr);
+    H->scrollToItem(I);
+    ClickAt(H->viewport(), H->visualItemRect(I).center());
+    ASSERT_EQ(H->currentItem(), I);
+  };
+  auto PickL = [&] {
+    QTreeWidget* T = W->ParameterPicker->TreeView1;
+    const auto Found = T->findItems("l=", Qt::MatchStartsWith | Qt::MatchRecursive);
+    ASSERT_FALSE(Found.isEmpty());
+    T->scrollToItem(Found.front());
+    ClickAt(T->viewport(), T->visualItemRect(Found.front()).center());
+  };
+  // Clicks the identifier l in the pop-up picker once it shows, through
+  // the picker's window as the window system sends the click.
+  auto PickLInThePopUp = [&] {
+    QTimer::singleShot(0, [&] {
+      for (QWidget* X : QApplication::allWidgets()) {
+        auto* P = dynamic_cast<TElemListFrm*>(X);
+        if (P == nullptr || !P->isVisible()) continue;
+        QTreeWidget* T = P->TreeView1;
+        const auto Found = T->findItems("l=", Qt::MatchStartsWith | Qt::MatchRecursive);
+        QWindow* Win = P->windowHandle();
+        if (Found.isEmpty() || Win == nullptr) {
+          P->close();
+          return;
+        }
+        T->scrollToItem(Found.front());
+        const QPoint At = T->viewport()->mapToGlobal(T->visualItemRect(Found.front()).center());
+        QTest::mouseClick(Win, Qt::LeftButton, {}, Win->mapFromGlobal(At));
+        return;
+      }
+    });
+  };
+  auto Loop = [](QDialog& D) {
+    auto& F = dynamic_cast<TFormParamModification&>(D);
+    Click(F.rgTypeLoop);
+    PressKey(F.edIteration, Qt::Key_A, Qt::ControlModifier);
+    TypeKeys(F.edIteration, "3");
+    for (QLineEdit* E : {F.edIntervalStart, F.edIntervalEnd}) {
+      ClearEdit(E);
+      TypeKeys(E, E == F.edIntervalStart ? "1" : "2");
+    }
+    ClickAt(F.btnOk, F.btnOk->rect().center());
+  };
+  using TValues = std::vector<std::vector<double>>;  // per level, its first parameter's
+  const std::string Level = W->CurrentFamily->Levels(0).Name;
+  const struct {
+    const char* Name;
+    std::function<void()> Act;
+    std::function<void(QDialog&)> Dialog;  // the value dialog's answer, when one shows
+    int Answer;
+    std::vector<std::string> Asked;
+    TValues Values;
+  } Rows[] = {
+      {"Удалить параметр",
+       [&] {
+         ClickNode(1);
+         ClickAt(W->sbDelParameter, W->sbDelParameter->rect().center());
+       },
+       nullptr,
+       mrYes,
+       {},
+       {{}}},
+      {"Добавить параметр, l picked in the pop-up",
+       [&] {
+         ClickNode(0);
+         PickLInThePopUp();
+         ClickAt(W->sbAddParameter, W->sbAddParameter->rect().center());
+       },
+       Loop,
+       mrYes,
+       {},
+       {{1, 1.5, 2}}},
+      {"Удалить параметр again",
+       [&] {
+         ClickNode(1);
+         ClickAt(W->sbDelParameter, W->sbDelParameter->rect().center());
+       },
+       nullptr,
+       mrYes,
+       {},
+       {{}}},
+      {"l picked in the parameter list",
+       [&] {
+         ClickNode(0);
+         PickL();
+       },
+       Loop,
+       mrYes,
+       {},
+       {{1, 1.5, 2}}},
+      {"Удалить группу, Нет",
+       [&] {
+         ClickNode(0);
+         ClickAt(W->sbDelLevel, W->sbDelLevel->rect().center());
+       },
+       nullptr,
+       mrNo,
+       {FormatText(LoadString(20022), {Level})},
+       {{1, 1.5, 2}}},
+      {"Удалить группу, Да",
+       [&] {
+         ClickNode(0);
+         ClickAt(W->sbDelLevel, W->sbDelLevel->rect().center());
+       },
+       nullptr,
+       mrYes,
+       {FormatText(LoadString(20022), {Level})},
+       {}},
+      {"Добавить группу",
+       [&] { ClickAt(W->sbAddLevel, W->sbAddLevel->rect().center()); },
+       nullptr,
+       mrYes,
+       {},
+       {{}}},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    TakeSilentMessages();
+    if (!R.Asked.empty()) QueueSilentAnswer(R.Answer);
+    if (R.Dialog)
+      WhileShown(R.Act, R.Dialog);
+    else
+      R.Act();
+    std::vector<std::string> Asked;
+    for (const TMessageBoxRequest& M : TakeSilentMessages()) Asked.push_back(M.Text);
+    EXPECT_EQ(Asked, R.Asked);
+    TValues Values;
+    for (int k = 0; k < W->CurrentFamily->LevelCount(); ++k) {
+      TFamilyLevel& L = W->CurrentFamily->Levels(k);
+      Values.emplace_back();
+      if (L.ParameterCount() > 0)
+        for (int i = 0; i < L.Parameters(0).Count(); ++i)
+          Values.back().push_back(L.Parameters(0).Values(i));
+    }
+    EXPECT_EQ(Values, R.Values);
+    EXPECT_EQ(H->topLevelItemCount(), W->CurrentFamily->LevelCount());
+  }
+}
+
+// The template page's add button by the mouse: its menu's "Идентификатор"
+// and "Радио группу" each open their condition's dialog, where a name and
+// an identifier typed and OK clicked add the condition; Cancel adds none.
+TEST_F(ProjectWindowTest, TheTemplatesAddButtonByTheMouse) {
+  MakeProjectThroughTheWindow();
+  W->show();
+  ClickTab(W->PageControl, W->PageControl->indexOf(W->tsFunctioningTemplate));
+  TFormExternalConditionsTemplate* T = W->TemplateEditor;
+  ASSERT_TRUE(T->btnAddSmth->isVisible());
+  const struct {
+    const char* Item;
+    const char* Name;
+    const char* Identifier;
+    bool Ok;
+    std::vector<std::string> Conditions;
+  } Rows[] = {
+      {"Идентификатор", "mass", "m", true, {"mass"}},
+      {"Радио группу", "kind", "k", true, {"mass", "kind"}},
+      {"Идентификатор", "none", "g", false, {"mass", "kind"}},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(std::string(R.Item) + " " + R.Name);
+    ClickAt(T->btnAddSmth, T->btnAddSmth->rect().center());
+    ASSERT_TRUE(T->pmAdd->isVisible());
+    QAction* A = nullptr;
+    for (QAction* X : T->pmAdd->actions())
+      if (X->text() == QString::fromUtf8(R.Item)) A = X;
+    ASSERT_NE(A, nullptr);
+    WhileShown([&] { ClickAt(T->pmAdd, T->pmAdd->actionGeometry(A).center()); },
+               [&](QDialog& D) {
+                 auto& F = dynamic_cast<TFormIdenConditionItem&>(D);
+                 ClearEdit(F.edName);
+                 TypeKeys(F.edName, R.Name);
+                 ClearEdit(F.edIden);
+                 TypeKeys(F.edIden, R.Identifier);
+                 if (R.Ok) ClickAt(F.btnOK, F.btnOK->rect().center());
+               });
+    std::vector<std::string> Names;
+    for (int i = 0; i < W->Project->Template.Conditions.Count(); ++i)
+      Names.push_back(W->Project->Template.Conditions.Items(i).Name);
+    EXPECT_EQ(Names, R.Conditions);
+  }
+}
+
+// The finish conditions page's file buttons by the mouse: "Сохранить в
+// файл" writes the family's conditions under the name typed into the save
+// dialog and Enter (with its extension); "Открыть файл с условиями
+// завершения" reads them back from the file typed into the open dialog,
+// over a change made since; Esc in a dialog changes nothing.
+TEST_F(ProjectWindowTest, TheFinishConditionsFileButtonsByTheMouse) {
+  MakeProjectThroughTheWindow();
+  W->show();
+  TFamily& Fam = *W->CurrentFamily;
+  ClickTab(W->pcAlternative, W->pcAlternative->indexOf(W->tsFinishConditions));
+  TFormFinishCondition* E = W->FinishEditor;
+  Click(E->CheckBox1);
+  ASSERT_TRUE(Fam.FinishConditions.Items(1).Enabled);
+  const fs::path Saved = Root / "limits";
+  auto Type = [](const fs::path& Name, int Key) {
+    return [Name, Key](QDialog& D) {
+      auto* Edit = D.findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(Edit, nullptr);
+      Edit->setFocus();
+      Edit->selectAll();
+      TypeKeys(Edit, QString::fromStdString(Name.string()));
+      PressKey(Edit, Key);
+    };
+  };
+  const struct {
+    const char* Name;
+    QToolButton* Button;
+    std::function<void(QDialog&)> Answer;
+    bool FileAfter;
+    bool SecondEnabled;  // the family's condition 1 after the row
+  } Rows[] = {
+      {"Сохранить в файл, Esc", E->btnSave, Type(Saved, Qt::Key_Escape), false, true},
+      {"Сохранить в файл", E->btnSave, Type(Saved, Qt::Key_Return), true, true},
+      {"Открыть, Esc", E->btnOpen, Type(Saved.string() + ".fin", Qt::Key_Escape), true, false},
+      {"Открыть", E->btnOpen, Type(Saved.string() + ".fin", Qt::Key_Return), true, true},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    // Before opening, the second condition is switched off on the page.
+    if (R.Button == E->btnOpen && Fam.FinishConditions.Items(1).Enabled) Click(E->CheckBox1);
+    WhileShown([&] { ClickAt(R.Button, R.Button->rect().center()); }, R.Answer);
+    EXPECT_EQ(fs::exists(Saved.string() + ".fin"), R.FileAfter);
+    EXPECT_EQ(Fam.FinishConditions.Items(1).Enabled, R.SecondEnabled);
+    EXPECT_EQ(E->CheckBox1->isChecked(), R.SecondEnabled);
+  }
+}
+
 // Every dialog of the project window with a value field or grid: a value
 // typed with the keys and ended with Enter is kept, as reopening the dialog
 // shows. Enter in a value edit adds the value; Enter in a grid takes the
@@ -1915,6 +2164,28 @@ TEST_F(ProjectWindowTest, TypedValuesEndedByEnterAreKept) {
          Click(F.btnOK);
        },
        Probability(1), "0.2"},
+      {"probabilities typed, then Нормализовать in the grid's menu", Condition(0),
+       [&](QDialog& D) {
+         auto& F = Number(D);
+         ClickTab(F.PageControl, 2);
+         for (const auto& [Row, Text] : {std::pair{0, "3"}, std::pair{1, "1"}}) {
+           TypeIntoCell(F.GridProbability, Row, 1, Text);
+           PressKey(F.GridProbability->viewport()->findChild<QLineEdit*>(), Qt::Key_Return);
+         }
+         const QPoint At =
+             F.GridProbability->visualItemRect(F.GridProbability->item(0, 1)).center();
+         QContextMenuEvent E(QContextMenuEvent::Mouse, At,
+                             F.GridProbability->viewport()->mapToGlobal(At));
+         QApplication::sendEvent(F.GridProbability->viewport(), &E);
+         ASSERT_TRUE(F.pmGrid->isVisible());
+         QAction* A = F.pmGrid->actions().value(0);
+         ASSERT_NE(A, nullptr);
+         EXPECT_EQ(A->text().toStdString(), "Нормализовать");
+         ClickAt(F.pmGrid, F.pmGrid->actionGeometry(A).center());
+         EXPECT_DOUBLE_EQ(F.Item->Probability(0), 0.75);
+         Click(F.btnOK);
+       },
+       Probability(0), "0.75"},
       {"a number of a new track type", Condition(2),
        [&](QDialog& D) {
          auto& F = dynamic_cast<TFormTrackTypeConditionItem&>(D);

@@ -830,8 +830,9 @@ namespace {
 // experiment list has a column per hierarchy entry and follows its order,
 // "Удалить результаты" and "Выполнить XVA" wait for a selection they apply
 // to, a selected experiment reaches the variables' list with its
-// description, and the hierarchy's entries move by Shift+Up/Down and by
-// dragging (the first entry is not dragged).
+// description, the hierarchy's entries move by Shift+Up/Down, by the
+// buttons "Вверх" and "Вниз" and by dragging (the first entry is not
+// dragged), and Ctrl+A selects every experiment.
 TEST_F(ResultsWindowTest, TheFamilyPageByMouseAndKeys) {
   {
     auto P = NewProject({1, 2});
@@ -919,6 +920,32 @@ TEST_F(ResultsWindowTest, TheFamilyPageByMouseAndKeys) {
   Drag(1, 0);
   EXPECT_EQ(H->item(0)->text().toStdString(), "mass");
   EXPECT_EQ(Header(), (TTexts{LoadString(20026), "mass", Length}));
+
+  // "Вниз" and "Вверх" beside the list move the selected entry as the keys do.
+  auto Button = [&W](const char* Caption) {
+    QPushButton* Found = nullptr;
+    for (QPushButton* B : W.findChildren<QPushButton*>())
+      if (B->text() == QString::fromUtf8(Caption) && B->isVisibleTo(&W)) Found = B;
+    return Found;
+  };
+  for (const char* Caption : {"Вниз", "Вверх"}) {
+    SCOPED_TRACE(Caption);
+    QPushButton* B = Button(Caption);
+    ASSERT_NE(B, nullptr);
+    const bool Down = std::string(Caption) == "Вниз";
+    QTest::mouseClick(H->viewport(), Qt::LeftButton, {},
+                      H->visualItemRect(H->item(Down ? 0 : 1)).center());
+    QTest::mouseClick(B, Qt::LeftButton);
+    EXPECT_EQ(H->item(0)->text().toStdString(), Down ? Length : "mass");
+    EXPECT_EQ(H->currentRow(), Down ? 1 : 0);
+  }
+
+  // Ctrl+A in the experiment list selects every experiment, and each
+  // computed one reaches the variables' list.
+  T->setFocus();
+  QTest::keyClick(T, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(T->selectedItems().size(), 4);
+  EXPECT_EQ(W.FamilyResultLists[0]->FileCaptions.size(), 4u);
 
   A->btnClose->click();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -170,6 +172,30 @@ TEST_F(TElemListTest, PicksLeavesOnlyAndClosesWhenAsked) {
   EXPECT_EQ(closed, 1);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(Frm.isNull());
+}
+
+// A picker that stays open after a pick (the docked parameter lists) takes
+// one pick per click: on a leaf that becomes current, on the current leaf
+// again, on another leaf.
+TEST_F(TElemListTest, AClickPicksItsLeafOnce) {
+  Frm->show();
+  Frm->TreeView1->expandAll();
+  const struct {
+    const char* Name;
+    std::function<QTreeWidgetItem*()> Leaf;
+    void* Data;
+  } Rows[] = {
+      {"a new leaf", [this] { return Bodies()->child(0); }, &gA},
+      {"the current leaf again", [this] { return Bodies()->child(0); }, &gA},
+      {"another leaf", [this] { return Root()->child(2); }, &gC},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Picks.clear();
+    Mouse(Frm->TreeView1->visualItemRect(R.Leaf()).center());
+    EXPECT_EQ(Picks, std::vector<void*>{R.Data});
+    EXPECT_TRUE(Frm->isVisible());
+  }
 }
 
 TEST_F(TElemListTest, ArrowsMoveQuietlyAndEnterPicks) {

@@ -8,9 +8,14 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -19,6 +24,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
@@ -86,6 +92,71 @@ class SimulProgramStudiesTest : public SimulProgramBase {
                     [&] { return I.isNull() && IntegrationForm != nullptr && !F.RunFromRequest; },
                     120000);
     Leave.stop();
+  }
+
+  // The pendulum project made beside the program in Folder: one family
+  // "pend" of Model whose one level varies the rod length l over Ls, every
+  // run starting from the angle Theta0 and recorded.
+  static void MakeLengthsProject(const fs::path& Model, const fs::path& Folder,
+                                 const std::vector<double>& Ls) {
+    TMultiVariantCalculation P;
+    fs::create_directories(Folder);
+    P.SetProjectFolder(Folder);
+    ASSERT_TRUE(P.CopyModelToFamily(Model, "pend", false));
+    TFamily* Fam = P.AddFamily();
+    ASSERT_TRUE(Fam->SetFolder("pend"));
+    std::ofstream Xv(Fam->FamilyFile(".xv"), std::ios::binary);
+    const double State[2] = {Theta0, 0.0};
+    Xv.write("xv1", 3);
+    Xv.write(reinterpret_cast<const char*>(State), sizeof State);
+    Xv.close();
+    TVariableParameter* L = Fam->AddLevel()->AddParameter();
+    L->Name = "l";
+    for (double l : Ls) L->ValueList.AddValue(false, l);
+    P.SetSaveXva(true);
+    ASSERT_TRUE(P.SaveProject());
+  }
+
+  // The open form M, shown for a folder, answered as a user does: the
+  // folder Name clicked in its tree, then "OK". False when Name is not
+  // listed (the form is then cancelled).
+  static bool PickInOpenForm(QWidget* M, const QString& Name) {
+    auto* O = dynamic_cast<TOpenForm*>(M);
+    if (O == nullptr) return false;
+    SimProgPumpUntil([&] { return !O->Scanning() && !O->ScanPending(); }, 10000);
+    QTreeWidgetItem* Node = nullptr;
+    for (QTreeWidgetItemIterator It(O->tvObjects); *It != nullptr; ++It)
+      if ((*It)->text(0) == Name) Node = *It;
+    if (Node != nullptr) {
+      O->tvObjects->scrollToItem(Node);
+      QTest::mouseClick(O->tvObjects->viewport(), Qt::LeftButton, {},
+                        O->tvObjects->visualItemRect(Node).center());
+      QTest::mouseClick(O->btnOK, Qt::LeftButton, {}, O->btnOK->rect().center());
+    }
+    if (O->isVisible()) O->reject();
+    return Node != nullptr;
+  }
+
+  // The project in Folder opened from F with "Сканирование: открыть
+  // проект..." chosen in the menus, its folder clicked in the open form,
+  // then "OK"; W is its window.
+  void OpenProjectFromTheMenus(TSimulationForm& F, const fs::path& Folder, QPointer<TFormMVC>& W) {
+    SimulatorOptions().LastMVCPathes = Folder.parent_path().string();
+    bool Picked = false;
+    SimProgAnswerModals(
+        [&] { EXPECT_EQ(SimProgChooseAction(F, F.Item("miMvcOpen")), "menu"); },
+        [&](QWidget* M) {
+          if (!PickInOpenForm(M, QString::fromStdString(Folder.filename().string())))
+            return Refuse(M);
+          Picked = true;
+        });
+    SimProgPump();
+    ASSERT_TRUE(Picked);
+    ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
+    W = SimProgChild<TFormMVC>(F);
+    ASSERT_NE(W, nullptr) << "no project window opened";
+    ASSERT_NE(W->Project, nullptr);
+    EXPECT_TRUE(SamePath(W->Project->ProjectFolder.string(), Folder.string()));
   }
 };
 
@@ -495,54 +566,13 @@ TEST_F(SimulProgramStudiesTest, AProjectOpenedFromTheMainWindowRunsWithItsButton
                                        "with end;\n";
   const fs::path Folder = Dir / "Projects" / "lengths";
   const std::vector<double> Ls{0.5, 1.0};
-  {
-    TMultiVariantCalculation P;
-    fs::create_directories(Folder);
-    P.SetProjectFolder(Folder);
-    ASSERT_TRUE(P.CopyModelToFamily(Model, "pend", false));
-    TFamily* Fam = P.AddFamily();
-    ASSERT_TRUE(Fam->SetFolder("pend"));
-    std::ofstream Xv(Fam->FamilyFile(".xv"), std::ios::binary);
-    const double State[2] = {Theta0, 0.0};
-    Xv.write("xv1", 3);
-    Xv.write(reinterpret_cast<const char*>(State), sizeof State);
-    Xv.close();
-    TVariableParameter* L = Fam->AddLevel()->AddParameter();
-    L->Name = "l";
-    for (double l : Ls) L->ValueList.AddValue(false, l);
-    P.SetSaveXva(true);
-    ASSERT_TRUE(P.SaveProject());
-  }
+  MakeLengthsProject(Model, Folder, Ls);
   std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
   TSimulationForm& F = *Form;
   ASSERT_TRUE(MainObject.IsOpen());
-  SimulatorOptions().LastMVCPathes = Folder.parent_path().string();
-
-  bool FormShown = false;
-  SimProgAnswerModals([&] { EXPECT_EQ(SimProgChooseAction(F, F.Item("miMvcOpen")), "menu"); },
-                      [&](QWidget* M) {
-                        auto* O = dynamic_cast<TOpenForm*>(M);
-                        if (O == nullptr) return Refuse(M);
-                        FormShown = true;
-                        SimProgPumpUntil([&] { return !O->Scanning() && !O->ScanPending(); },
-                                         10000);
-                        QTreeWidgetItem* Node = nullptr;
-                        for (QTreeWidgetItemIterator It(O->tvObjects); *It != nullptr; ++It)
-                          if ((*It)->text(0) == "lengths") Node = *It;
-                        if (Node == nullptr) return Refuse(M);
-                        O->tvObjects->scrollToItem(Node);
-                        QTest::mouseClick(O->tvObjects->viewport(), Qt::LeftButton, {},
-                                          O->tvObjects->visualItemRect(Node).center());
-                        QTest::mouseClick(O->btnOK, Qt::LeftButton, {}, O->btnOK->rect().center());
-                        if (O->isVisible()) O->reject();
-                      });
-  SimProgPump();
-  ASSERT_TRUE(FormShown);
-  ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
-  QPointer<TFormMVC> W = SimProgChild<TFormMVC>(F);
-  ASSERT_NE(W, nullptr) << "no project window opened";
-  ASSERT_NE(W->Project, nullptr);
-  EXPECT_TRUE(SamePath(W->Project->ProjectFolder.string(), Folder.string()));
+  QPointer<TFormMVC> W;
+  OpenProjectFromTheMenus(F, Folder, W);
+  ASSERT_NE(W, nullptr);
   SimProgClickTab(W->PageControl, W->PageControl->widget(3));
   ASSERT_EQ(W->PageControl->currentIndex(), 3);
   ASSERT_TRUE(W->btnRun->isVisible() && W->btnRun->isEnabled());
@@ -591,6 +621,376 @@ TEST_F(SimulProgramStudiesTest, AProjectOpenedFromTheMainWindowRunsWithItsButton
   std::sort(Seen.begin(), Seen.end());
   EXPECT_EQ(Seen, Ls);
   // The project goes with its window; the model's commands come back.
+  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
+  SimProgPump();
+  CloseProgram(Form);
+}
+
+// The families list of a project window opened from the main window's
+// menus, worked as a user works it: Insert, "+" and the list's menu item
+// "Добавить семейство" add a family (the model's folder clicked in the open
+// form, then "OK"; a model already added asks 20021 and takes a free name,
+// "Нет" adds nothing); "Копия" and "Копировать семейство" copy the current
+// family; "Переименовать" renames it with the name typed and Enter; Delete,
+// "-" and "Удалить семейство" delete it after 20025 ("Нет" keeps it). Each
+// row: the families listed after it and the questions asked.
+TEST_F(SimulProgramStudiesTest, TheFamiliesListByItsKeysButtonsAndMenu) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  const fs::path Folder = Dir / "Projects" / "families";
+  MakeLengthsProject(Model, Folder, {0.5, 1.0});
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
+  TSimulationForm& F = *Form;
+  QPointer<TFormMVC> W;
+  OpenProjectFromTheMenus(F, Folder, W);
+  ASSERT_NE(W, nullptr);
+  SimProgClickTab(W->PageControl, W->tsAlternatives);
+  ASSERT_TRUE(W->lvFamilies->isVisible());
+  SimulatorOptions().LastObjectPathes = Model.parent_path().string();
+  const QString ModelName = QString::fromStdString(Model.filename().string());
+  const std::string M = Model.filename().string();
+  QListWidget* List = W->lvFamilies;
+  auto Key = [&](int K) { return [List, K] { QTest::keyClick(List, Qt::Key(K)); }; };
+  auto Button = [](QToolButton* B) { return [B] { SimProgClick(B, B->rect().center()); }; };
+  // The list's menu over its current item, and the item clicked in it.
+  auto Menu = [&](const char* Caption) {
+    return [&, Caption] {
+      QListWidgetItem* I = List->currentItem();
+      const QPoint At = I ? List->visualItemRect(I).center() : QPoint(5, 5);
+      QContextMenuEvent E(QContextMenuEvent::Mouse, At, List->viewport()->mapToGlobal(At));
+      QApplication::sendEvent(List->viewport(), &E);
+      ASSERT_TRUE(SimProgPumpUntil([&] { return W->pmFamilies->isVisible(); }, 2000));
+      QAction* A = nullptr;
+      for (QAction* X : W->pmFamilies->actions())
+        if (X->text() == QString::fromUtf8(Caption)) A = X;
+      ASSERT_NE(A, nullptr) << Caption;
+      QTest::mouseClick(W->pmFamilies, Qt::LeftButton, {},
+                        W->pmFamilies->actionGeometry(A).center());
+    };
+  };
+  const std::string Copy = "pend(1)";
+  const struct {
+    const char* Name;
+    std::function<void()> Act;
+    const char* Answer;  // the button that answers a question: "Yes" or "No"
+    std::vector<std::string> Asked;
+    std::vector<std::string> Families;
+  } Rows[] = {
+      {"Insert", Key(Qt::Key_Insert), "Yes", {}, {"pend", M}},
+      {"+ with the same model, Yes",
+       Button(W->btnFamilyAdd),
+       "Yes",
+       {FormatText(LoadString(20021), {M})},
+       {"pend", M, M + "(1)"}},
+      {"menu: add the same model, No",
+       Menu("Добавить семейство"),
+       "No",
+       {FormatText(LoadString(20021), {M})},
+       {"pend", M, M + "(1)"}},
+      {"Копия", Button(W->btnFamilyCopy), "Yes", {}, {"pend", M, M + "(1)", M + "(2)"}},
+      {"menu: rename", Menu("Переименовать"), "Yes", {}, {"pend", M, M + "(1)", "short"}},
+      {"menu: copy",
+       Menu("Копировать семейство"),
+       "Yes",
+       {},
+       {"pend", M, M + "(1)", "short", "short(1)"}},
+      {"Delete, Yes",
+       Key(Qt::Key_Delete),
+       "Yes",
+       {FormatText(LoadString(20025), {"short(1)"})},
+       {"pend", M, M + "(1)", "short"}},
+      {"-, No",
+       Button(W->btnFamilyDelete),
+       "No",
+       {FormatText(LoadString(20025), {"short"})},
+       {"pend", M, M + "(1)", "short"}},
+      {"menu: delete, Yes",
+       Menu("Удалить семейство"),
+       "Yes",
+       {FormatText(LoadString(20025), {"short"})},
+       {"pend", M, M + "(1)"}},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::vector<std::string> Asked;
+    bool Picked = true;
+    SimProgAnswerModals(
+        [&] {
+          R.Act();
+          SimProgPump();
+        },
+        [&](QWidget* Modal) {
+          if (dynamic_cast<TOpenForm*>(Modal) != nullptr) {
+            Picked = PickInOpenForm(Modal, ModelName);
+          } else if (auto* B = qobject_cast<QMessageBox*>(Modal)) {
+            Asked.push_back(B->text().toStdString());
+            auto* Answer = B->findChild<QPushButton*>(R.Answer);
+            if (Answer == nullptr) return Refuse(Modal);
+            QTest::mouseClick(Answer, Qt::LeftButton, {}, Answer->rect().center());
+          } else if (auto* D = qobject_cast<QInputDialog*>(Modal)) {
+            auto* Edit = D->findChild<QLineEdit*>();
+            if (Edit == nullptr) return Refuse(Modal);
+            Edit->selectAll();
+            QTest::keyClicks(Edit, "short");
+            QTest::keyClick(Edit, Qt::Key_Return);
+          } else {
+            Refuse(Modal);
+          }
+        });
+    SimProgPump();
+    EXPECT_TRUE(Picked) << "the model's folder was not listed";
+    ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
+    EXPECT_EQ(Asked, R.Asked);
+    std::vector<std::string> Shown, Held;
+    for (int i = 0; i < List->count(); ++i) Shown.push_back(List->item(i)->text().toStdString());
+    for (int i = 0; i < W->Project->FamilyCount(); ++i)
+      Held.push_back(W->Project->Families(i).Name);
+    EXPECT_EQ(Shown, R.Families);
+    EXPECT_EQ(Held, R.Families);
+    ASSERT_NE(W->CurrentFamily, nullptr);
+    EXPECT_EQ(List->currentItem()->text().toStdString(), W->CurrentFamily->Name);
+  }
+  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
+  SimProgPump();
+  CloseProgram(Form);
+}
+
+// The general and run pages of a project window opened from the main
+// window's menus, after a run started with "Запустить", worked with the
+// mouse and keys: the protocol's menu item "Очистить протокол" empties it;
+// "Удалить результаты" asks 20034 and "Нет" keeps the results, "Да" deletes
+// them; "Сохранить как..." takes a folder typed into the new-project dialog
+// and Enter; "Открыть" opens the project clicked in the open form; a typed
+// comment makes "Закрыть" ask 20393, where "Отмена" keeps the window and
+// "Нет" closes it. Each row: the questions asked and what it left.
+TEST_F(SimulProgramStudiesTest, TheGeneralAndRunPagesByTheMouseAndKeys) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  std::ofstream(Model / "last.icf") << "icf\nwith integr;\n"
+                                       "tout = 0.5; step = 0.01; error = 1e-6; method = bdf;\n"
+                                       "with end;\n";
+  const fs::path Folder = Dir / "Projects" / "lengths", Copy = Dir / "Projects" / "copy";
+  MakeLengthsProject(Model, Folder, {0.5, 1.0});
+  fs::create_directories(Copy);  // an empty folder is taken without a question
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
+  TSimulationForm& F = *Form;
+  QPointer<TFormMVC> W;
+  OpenProjectFromTheMenus(F, Folder, W);
+  ASSERT_NE(W, nullptr);
+  SimProgClickTab(W->PageControl, W->tsRun);
+  SimProgAnswerModals(
+      [&] {
+        SimProgClick(W->btnRun, W->btnRun->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil([&] { return !W->Project->Running; }, 120000));
+      },
+      [&](QWidget* M) { SimProgDismiss(M); });
+  ASSERT_EQ(W->Project->DoneExperimentCount(), 2);
+  ASSERT_FALSE(W->MemoProtocol->toPlainText().isEmpty());
+  auto Click = [](QAbstractButton* B) { return [B] { SimProgClick(B, B->rect().center()); }; };
+  const QString Comment = "lengths of the rod";
+  const struct {
+    const char* Name;
+    QWidget* Page;
+    std::function<void()> Act;
+    const char* Answer;  // the button that answers a question
+    std::vector<int32_t> Asked;
+    std::function<void()> Check;
+  } Rows[] = {
+      {"protocol menu: clear",
+       W->tsRun,
+       [&] {
+         const QPoint At(20, 20);
+         QContextMenuEvent E(QContextMenuEvent::Mouse, At,
+                             W->MemoProtocol->viewport()->mapToGlobal(At));
+         QApplication::sendEvent(W->MemoProtocol->viewport(), &E);
+         ASSERT_TRUE(SimProgPumpUntil([&] { return W->pmProtocol->isVisible(); }, 2000));
+         QAction* A = W->pmProtocol->actions().value(0);
+         ASSERT_NE(A, nullptr);
+         EXPECT_EQ(A->text().toStdString(), "Очистить протокол");
+         QTest::mouseClick(W->pmProtocol, Qt::LeftButton, {},
+                           W->pmProtocol->actionGeometry(A).center());
+       },
+       "",
+       {},
+       [&] {
+         EXPECT_TRUE(W->MemoProtocol->toPlainText().isEmpty());
+         EXPECT_EQ(ReadAll(Folder / "protocol.mvc"), "");
+       }},
+      {"Удалить результаты, Нет",
+       W->tsGeneral,
+       Click(W->btnClearResults),
+       "No",
+       {20034},
+       [&] {
+         EXPECT_EQ(W->Project->DoneExperimentCount(), 2);
+         EXPECT_EQ(W->LabelStatus->text().toStdString(), LoadString(20033));
+       }},
+      {"Удалить результаты, Да",
+       W->tsGeneral,
+       Click(W->btnClearResults),
+       "Yes",
+       {20034},
+       [&] {
+         EXPECT_EQ(W->Project->DoneExperimentCount(), 0);
+         EXPECT_EQ(W->LabelStatus->text().toStdString(), LoadString(20031));
+         EXPECT_FALSE(W->btnClearResults->isEnabled());
+       }},
+      {"Сохранить как...",
+       W->tsGeneral,
+       Click(W->btnSaveAs),
+       "",
+       {},
+       [&] {
+         EXPECT_TRUE(SamePath(W->Project->ProjectFolder.string(), Copy.string()));
+         EXPECT_TRUE(fs::exists(Copy / "multi.mvc"));
+         EXPECT_TRUE(fs::exists(Copy / "pend" / "VxTask.so"));
+         EXPECT_TRUE(SamePath(W->LabelDir->text().toStdString(), Copy.string()));
+       }},
+      {"Открыть",
+       W->tsGeneral,
+       Click(W->btnGeneralOpen),
+       "",
+       {},
+       [&] {
+         EXPECT_TRUE(SamePath(W->Project->ProjectFolder.string(), Folder.string()));
+         EXPECT_TRUE(SamePath(W->LabelDir->text().toStdString(), Folder.string()));
+         EXPECT_EQ(W->lvFamilies->count(), 1);
+       }},
+      {"a comment typed, Закрыть, Отмена",
+       W->tsGeneral,
+       [&] {
+         W->MemoComment->setFocus();
+         QTest::keyClicks(W->MemoComment, Comment);
+         SimProgClick(W->btnClose, W->btnClose->rect().center());
+       },
+       "Cancel",
+       {20393},
+       [&] {
+         ASSERT_FALSE(W.isNull());
+         EXPECT_TRUE(W->isVisible());
+         EXPECT_TRUE(W->Project->Modified);
+       }},
+      {"Закрыть, Нет",
+       W->tsGeneral,
+       Click(W->btnClose),
+       "No",
+       {20393},
+       [&] {
+         EXPECT_TRUE(W.isNull());
+         // Not saved: the project's comments file keeps no typed line.
+         EXPECT_EQ(ReadAll(Folder / "comments.mvc").find(Comment.toStdString()), std::string::npos);
+       }},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    ASSERT_FALSE(W.isNull());
+    SimProgClickTab(W->PageControl, R.Page);
+    std::vector<std::string> Asked;
+    SimProgAnswerModals(
+        [&] {
+          R.Act();
+          SimProgPump();
+        },
+        [&](QWidget* Modal) {
+          if (auto* B = qobject_cast<QMessageBox*>(Modal)) {
+            Asked.push_back(B->text().toStdString());
+            auto* Answer = B->findChild<QPushButton*>(R.Answer);
+            if (Answer == nullptr) return Refuse(Modal);
+            QTest::mouseClick(Answer, Qt::LeftButton, {}, Answer->rect().center());
+          } else if (auto* N = dynamic_cast<TFormNewMVCProject*>(Modal)) {
+            N->DirectoryEdit->selectAll();
+            QTest::keyClicks(N->DirectoryEdit, QString::fromStdString(Copy.string()));
+            QTest::keyClick(N->DirectoryEdit, Qt::Key_Return);
+            if (N->isVisible()) Refuse(Modal);
+          } else if (!PickInOpenForm(Modal, "lengths")) {
+            Refuse(Modal);
+          }
+        });
+    SimProgPump();
+    ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
+    std::vector<std::string> Expected;
+    for (int32_t T : R.Asked) Expected.push_back(LoadString(T));
+    EXPECT_EQ(Asked, Expected);
+    R.Check();
+  }
+  CloseProgram(Form);
+}
+
+// The identifiers page of a family by the mouse: "Записать" and
+// "Прочитать" propose <model name>.par in the family's folder; a bare name
+// typed into the save dialog and Enter writes <name>.par; a file typed into
+// the open dialog and Enter reads its values into the family's model, as a
+// save after it shows.
+TEST_F(SimulProgramStudiesTest, TheIdentifiersPagesFileButtonsByTheMouse) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  const fs::path Folder = Dir / "Projects" / "identifiers";
+  MakeLengthsProject(Model, Folder, {0.5, 1.0});
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
+  TSimulationForm& F = *Form;
+  QPointer<TFormMVC> W;
+  OpenProjectFromTheMenus(F, Folder, W);
+  ASSERT_NE(W, nullptr);
+  SimProgClickTab(W->PageControl, W->tsAlternatives);
+  SimProgClickTab(W->pcAlternative, W->tsIdentifiers);
+  ASSERT_NE(CurrentModel(), nullptr);
+  const std::string Proposed = CurrentModel()->GetName() + ".par";
+  auto ButtonHinted = [&](const char* Hint) {
+    for (QToolButton* B : W->tsIdentifiers->findChildren<QToolButton*>())
+      if (B->toolTip() == QString::fromUtf8(Hint)) return B;
+    return static_cast<QToolButton*>(nullptr);
+  };
+  QToolButton* Save = ButtonHinted("Записать значение идентификаторов в файл");
+  QToolButton* Read = ButtonHinted("Прочитать значение идентификаторов из файла");
+  ASSERT_TRUE(Save != nullptr && Read != nullptr);
+  const fs::path Family = Folder / "pend";
+  const struct {
+    const char* Name;
+    QToolButton* Button;
+    const char* Typed;
+    std::function<void()> Before;
+    std::function<void()> Check;
+  } Rows[] = {
+      {"Записать", Save, "saved", [] {},
+       [&] { EXPECT_TRUE(std::isfinite(ParValue(Family / "saved.par", "l"))); }},
+      {"Прочитать", Read, "other.par",
+       [&] {
+         // The saved file with l = 0.7.
+         std::ifstream In(Family / "saved.par", std::ios::binary);
+         std::ofstream Out(Family / "other.par", std::ios::binary);
+         std::string S;
+         while (std::getline(In, S)) Out << (S.starts_with("l = ") ? "l = 0.7\r" : S) << "\n";
+       },
+       [] {}},
+      {"Записать after reading", Save, "after", [] {},
+       [&] { EXPECT_DOUBLE_EQ(ParValue(Family / "after.par", "l"), 0.7); }},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    R.Before();
+    QString Shown;
+    bool Dialog = false;
+    SimProgAnswerModals(
+        [&] {
+          SimProgClick(R.Button, R.Button->rect().center());
+          SimProgPump();
+        },
+        [&](QWidget* M) {
+          auto* Edit = M->findChild<QLineEdit*>("fileNameEdit");
+          if (qobject_cast<QFileDialog*>(M) == nullptr || Edit == nullptr) return Refuse(M);
+          Dialog = true;
+          Shown = Edit->text();
+          Edit->selectAll();
+          QTest::keyClicks(Edit, R.Typed);
+          QTest::keyClick(Edit, Qt::Key_Return);
+          if (M->isVisible()) Refuse(M);
+        });
+    SimProgPump();
+    ASSERT_TRUE(Dialog);
+    ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
+    EXPECT_EQ(Shown.toStdString(), Proposed);
+    R.Check();
+  }
   SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
   SimProgPump();
   CloseProgram(Form);
