@@ -1522,12 +1522,13 @@ TEST_F(LinearWindowsTest, PickerFieldsOpenTheirPickerOnAClick) {
 }
 
 // A press and a release of the left button at At of W: by default its
-// middle, on a radio button its mark (the middle of a wide button may lie
-// beyond its short text).
+// middle, on a radio button or a check box its mark (the middle of a wide
+// button may lie beyond its short text).
 void Click(QWidget* W, QPoint At = {}) {
   if (At.isNull())
-    At = qobject_cast<QRadioButton*>(W) ? QPoint(W->height() / 2, W->height() / 2)
-                                        : W->rect().center();
+    At = qobject_cast<QRadioButton*>(W) || qobject_cast<QCheckBox*>(W)
+             ? QPoint(W->height() / 2, W->height() / 2)
+             : W->rect().center();
   QTest::mouseClick(W, Qt::LeftButton, Qt::NoModifier, At);
 }
 
@@ -1788,7 +1789,9 @@ TEST_F(LinearWindowsTest, FrequencyAndLocusPagesTakeClicksAndKeys) {
 
 // The equilibrium page of the window the main window's command opens, and
 // the force-element analysis of its other command, by clicks and keys: the
-// relaxation typed is clamped to [0.01, 1], "Выполнить расчет" finds the
+// relaxation typed is clamped to [0.01, 1], the criterion, the Jacobian
+// step and the iterations typed are kept at their least, the singular
+// Jacobian's box follows its clicks, "Выполнить расчет" finds the
 // oscillator's rest -m g / k (text 94), and "Построить" of the frequency
 // dependence draws the probe's dynamic stiffness kb and damping cb.
 TEST_F(LinearWindowsTest, TheEquilibriumAndForceAnalysisPagesTakeClicksAndKeys) {
@@ -1821,6 +1824,26 @@ TEST_F(LinearWindowsTest, TheEquilibriumAndForceAnalysisPagesTakeClicksAndKeys) 
        [&] { EXPECT_EQ(EqRelaxation, 0.01); }},
       {"relaxation 1 typed", [&] { Type(L->edRelaxation, "1"); },
        [&] { EXPECT_EQ(EqRelaxation, 1); }},
+      {"criterion 0 typed", [&] { Type(L->ceError, "0"); }, [&] { EXPECT_EQ(EqError, 1e-20); }},
+      {"criterion 1e-9 typed", [&] { Type(L->ceError, "1e-9"); },
+       [&] { EXPECT_EQ(EqError, 1e-9); }},
+      {"Jacobian step -1e-30 typed", [&] { Type(L->ceDXStep, "-1e-30"); },
+       [&] { EXPECT_EQ(EqDXStep, 1e-20); }},
+      {"Jacobian step 1e-7 typed", [&] { Type(L->ceDXStep, "1e-7"); },
+       [&] { EXPECT_EQ(EqDXStep, 1e-7); }},
+      {"iterations 0 typed", [&] { Type(L->seNMaxIteration->findChild<QLineEdit*>(), "0"); },
+       [&] { EXPECT_EQ(EqNMaxIteration, 1); }},
+      {"iterations 40 typed", [&] { Type(L->seNMaxIteration->findChild<QLineEdit*>(), "40"); },
+       [&] { EXPECT_EQ(EqNMaxIteration, 40); }},
+      {"\"singular Jacobian\" box clicked twice",
+       [&] {
+         const bool Was = EqBreakBySingularJacobian;
+         Click(L->chkBreakBySingularJacobian);
+         EXPECT_NE(EqBreakBySingularJacobian, Was);
+         Click(L->chkBreakBySingularJacobian);
+         EXPECT_EQ(EqBreakBySingularJacobian, Was);
+       },
+       [] {}},
       {"\"Выполнить расчет\" clicked",
        [&] {
          S.Coords[0] = 0.1;
