@@ -679,6 +679,26 @@ TEST_F(TaskWindowsInMainWindow, TheHierarchyEditorTakesClicksAndKeys) {
     QTest::mouseClick(E->PaintBox, Qt::LeftButton, Qt::NoModifier, S->Circle.center());
   };
   auto Memo = [&] { return E->MemoAHPProtocol->toPlainText().toStdString(); };
+  // A right click at At of V pops its menu up; Item is clicked in it, and
+  // Modal answers the dialog that the item opens.
+  auto MenuPick = [](QWidget* V, QPoint At, QAction* Item, std::function<void()> Modal = nullptr) {
+    bool Picked = false;
+    QTimer::singleShot(0, [&Picked, Item, Modal] {
+      auto* M = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (M == nullptr) return;
+      if (!M->actions().contains(Item) || !Item->isEnabled()) {
+        M->close();
+        return;
+      }
+      Picked = true;
+      if (Modal) QTimer::singleShot(0, Modal);
+      QTest::mouseClick(M, Qt::LeftButton, Qt::NoModifier, M->actionGeometry(Item).center());
+    });
+    QContextMenuEvent Ev(QContextMenuEvent::Mouse, At, V->mapToGlobal(At));
+    QApplication::sendEvent(V, &Ev);
+    QApplication::processEvents();
+    EXPECT_TRUE(Picked) << Item->text().toStdString();
+  };
   bool Unexpected = false;
   struct TRow {
     const char* What;
@@ -784,17 +804,57 @@ TEST_F(TaskWindowsInMainWindow, TheHierarchyEditorTakesClicksAndKeys) {
          EXPECT_TRUE(Listed.startsWith("FreqError2Hz - 100")) << Listed.toStdString();
        },
        [&] { EXPECT_EQ(QApplication::activeModalWidget(), nullptr); }},
-      {"Delete on the new criterion, answered \"Да\"",
+      {"the tree's menu on the new criterion: \"Переименовать...\", Trip typed",
        [&] {
          ClickRow(Row("Travel"));
+         MenuPick(Tree->viewport(), Tree->visualItemRect(Row("Travel")).center(), E->miRenameItem);
+         QLineEdit* Editor = nullptr;
+         for (QLineEdit* L : Tree->viewport()->findChildren<QLineEdit*>())
+           if (L->isVisible()) Editor = L;
+         ASSERT_NE(Editor, nullptr);
+         Editor->selectAll();
+         QTest::keyClicks(Editor, "Trip");
+         QTest::keyClick(Editor, Qt::Key_Return);
+       },
+       [&] {
+         EXPECT_EQ(H.FindCriterion("Travel"), nullptr);
+         EXPECT_NE(H.FindCriterion("Trip"), nullptr);
+         EXPECT_NE(Row("Trip"), nullptr);
+       }},
+      {"the tree's menu on the goal: \"Взвесить потомков...\", closed by \"Отменить\"",
+       [&] {
+         ClickRow(Row(Goal->Name()));
+         int Shown = -1;
+         MenuPick(Tree->viewport(), Tree->visualItemRect(Row(Goal->Name())).center(),
+                  E->miChildrenWeightsEdit, [&Shown] {
+                    auto* D =
+                        dynamic_cast<TNewFormChildrenWeights*>(QApplication::activeModalWidget());
+                    if (D == nullptr) return;
+                    Shown = D->StringGrid->rowCount();
+                    ClickWidget(D->btnCancel);
+                  });
+         EXPECT_EQ(Shown, 2);
+       },
+       [&] { EXPECT_EQ(QApplication::activeModalWidget(), nullptr); }},
+      {"the report's menu: \"Проверить полноту описания\", then \"Очистить список ошибок\"",
+       [&] {
+         QWidget* V = E->MemoAHPProtocol->viewport();
+         MenuPick(V, V->rect().center(), E->pmAHPMemo->actions().at(0));
+         EXPECT_NE(Memo().find(LoadString(20427)), std::string::npos) << Memo();
+         MenuPick(V, V->rect().center(), E->pmAHPMemo->actions().at(1));
+       },
+       [&] { EXPECT_TRUE(Memo().empty()); }},
+      {"Delete on the new criterion, answered \"Да\"",
+       [&] {
+         ClickRow(Row("Trip"));
          QueueSilentAnswer(mrYes);
          Tree->setFocus();
          QTest::keyClick(Tree, Qt::Key_Delete);
        },
        [&] {
-         EXPECT_EQ(H.FindCriterion("Travel"), nullptr);
+         EXPECT_EQ(H.FindCriterion("Trip"), nullptr);
          EXPECT_EQ(Goal->ChildCount(), 1);
-         EXPECT_TRUE(Boxed(Boxes(), FormatText(LoadString(20077), {"Travel"})));
+         EXPECT_TRUE(Boxed(Boxes(), FormatText(LoadString(20077), {"Trip"})));
        }},
       {"\"Добавить уровень\"", [&] { ClickWidget(E->btnAddLevel); },
        [&] {
