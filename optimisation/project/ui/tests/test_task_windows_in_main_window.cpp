@@ -45,6 +45,7 @@
 #include <type_traits>
 
 #include "apps/common/ui/ElemListFrm.h"
+#include "foundation/ui/FileDialogs.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectWindow.h"
 #include "optimisation/hierarchy/ui/newahp_FormAutomaticCriterion.h"
@@ -610,6 +611,51 @@ TEST_F(TaskWindowsInMainWindow, TheParameterListsButtonsAndKeys) {
       else
         EXPECT_FALSE(Dialog.isEmpty());
       EXPECT_EQ(Boxed(Boxes(), C.TwoParameters), R.Warned);
+    }
+    // "Записать" of the identifiers page through the program's file
+    // dialogs: a second "Записать" to the same file asks before it is
+    // replaced ("Нет": nothing written).
+    {
+      QWidget* ParSave = C.Preliminary ? static_cast<QWidget*>(P->btnParSave)
+                                       : static_cast<QWidget*>(O->btnParSave);
+      QWidget* IdentPage = C.Preliminary ? P->tsGnIdent : O->tsGnIdent;
+      ClickWidget(Pages->tabBar(), Pages->tabBar()->tabRect(Pages->indexOf(IdentPage)).center());
+      QApplication::processEvents();
+      const fs::path Par = Temp.Path / (std::string(C.Marker) + ".par");
+      std::vector<TFileDialogRequest> Asked;
+      // The program's file dialogs answer Par until this block ends.
+      struct TRestore {
+        TFileDialogHook Hook;
+        ~TRestore() { SetFileDialogHook(Hook); }
+      } Restore{SetFileDialogHook([&](const TFileDialogRequest& R, std::string& Chosen) {
+        Asked.push_back(R);
+        Chosen = Par.string();
+        return true;
+      })};
+      // A dialog of Qt's own that opens instead is noted and closed.
+      bool QtDialog = false;
+      QObject Watch;
+      auto WatchQtDialog = [&QtDialog, &Watch] {
+        QTimer::singleShot(300, &Watch, [&QtDialog] {
+          if (QWidget* D = QApplication::activeModalWidget()) {
+            QtDialog = true;
+            D->close();
+          }
+        });
+      };
+      WatchQtDialog();
+      ClickWidget(ParSave);
+      QApplication::processEvents();
+      EXPECT_FALSE(QtDialog);
+      ASSERT_EQ(Asked.size(), 1u);
+      EXPECT_FALSE(Asked[0].Open);
+      ASSERT_TRUE(fs::exists(Par));
+      fs::resize_file(Par, 0);
+      Boxes();
+      QueueSilentAnswer(mrNo);
+      ClickWidget(ParSave);
+      EXPECT_TRUE(Boxed(Boxes(), FormatText(LoadString(224), {Par.string()})));
+      EXPECT_EQ(fs::file_size(Par), 0u);
     }
     // Enter in the subsystem field of the identifiers page pops the
     // subsystems up; another key leaves it as it is.
