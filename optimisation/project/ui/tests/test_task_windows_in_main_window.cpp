@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -612,9 +613,10 @@ TEST_F(TaskWindowsInMainWindow, TheParameterListsButtonsAndKeys) {
         EXPECT_FALSE(Dialog.isEmpty());
       EXPECT_EQ(Boxed(Boxes(), C.TwoParameters), R.Warned);
     }
-    // "Записать" of the identifiers page through the program's file
-    // dialogs: a second "Записать" to the same file asks before it is
-    // replaced ("Нет": nothing written).
+    // "Записать" and "Прочитать" of the identifiers page through the
+    // program's file dialogs: a second "Записать" to the same file asks
+    // before it is replaced ("Нет": nothing written, "Да": written);
+    // "Прочитать" takes the file's values back.
     {
       QWidget* ParSave = C.Preliminary ? static_cast<QWidget*>(P->btnParSave)
                                        : static_cast<QWidget*>(O->btnParSave);
@@ -656,6 +658,23 @@ TEST_F(TaskWindowsInMainWindow, TheParameterListsButtonsAndKeys) {
       ClickWidget(ParSave);
       EXPECT_TRUE(Boxed(Boxes(), FormatText(LoadString(224), {Par.string()})));
       EXPECT_EQ(fs::file_size(Par), 0u);
+      QWidget* ParRead = C.Preliminary ? static_cast<QWidget*>(P->btnParRead)
+                                       : static_cast<QWidget*>(O->btnParRead);
+      QueueSilentAnswer(mrYes);
+      ClickWidget(ParSave);
+      ASSERT_GT(fs::file_size(Par), 0u);
+      TIdentifier* K = MainObject.Model()->Identifiers->FindByName("k");
+      ASSERT_NE(K, nullptr);
+      const double Value = K->GetValue();
+      K->SetValue(Value + 17);
+      Asked.clear();
+      WatchQtDialog();
+      ClickWidget(ParRead);
+      QApplication::processEvents();
+      EXPECT_FALSE(QtDialog);
+      ASSERT_EQ(Asked.size(), 1u);
+      EXPECT_TRUE(Asked[0].Open);
+      EXPECT_EQ(K->GetValue(), Value);
     }
     // Enter in the subsystem field of the identifiers page pops the
     // subsystems up; another key leaves it as it is.
@@ -683,7 +702,11 @@ TEST_F(TaskWindowsInMainWindow, TheParameterListsButtonsAndKeys) {
       QueueSilentAnswer(mrNo);
       P->btnClose->click();
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The window goes in an event loop, as in the program: the identifiers
+    // read replaced its panels, which go in the same turn.
+    QEventLoop Loop;
+    QTimer::singleShot(200, &Loop, &QEventLoop::quit);
+    Loop.exec();
     EXPECT_TRUE(W.isNull());
   }
 }
