@@ -1111,7 +1111,8 @@ void SavePage(TLinForm& F, QWidget* Page, const std::string& Name) {
 // sets the vehicle's wheelset flag. Opened without a run before, the window
 // prepares the vehicle, so the equilibrium finds the wheels carrying it.
 // The critical-speed study frees the wheelsets for its search (the
-// fixation springs change the state matrix) and gives the flag back.
+// fixation springs change the state matrix) and gives the flag back; its
+// "Выполнить расчет" is clicked on the stability page.
 TEST_F(LinearWindowsTest, RailwayPagesAndTheCriticalSpeedOfTheConedWheelset) {
   if (railtest::BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
   InstallRailwayVehicle();
@@ -1166,7 +1167,16 @@ TEST_F(LinearWindowsTest, RailwayPagesAndTheCriticalSpeedOfTheConedWheelset) {
   F.ParLimits->SetPointCount(2);
   std::vector<bool> Free;
   F.OnPointDone = [&](int32_t) { Free.push_back(!WheelsetsFixed()); };
-  F.btnStartVelClick();
+  // "Выполнить расчет" of the stability page, clicked.
+  F.resize(900, 700);
+  F.show();
+  QApplication::processEvents();
+  QTabBar* Tabs = F.PageControl->tabBar();
+  QTest::mouseClick(Tabs, Qt::LeftButton, Qt::NoModifier,
+                    Tabs->tabRect(F.PageControl->indexOf(F.tsStability)).center());
+  QApplication::processEvents();
+  ASSERT_EQ(F.PageControl->currentWidget(), F.tsStability);
+  QTest::mouseClick(F.btnStartVel, Qt::LeftButton);
   EXPECT_EQ(Free, std::vector<bool>({true, true}));
   EXPECT_TRUE(WheelsetsFixed());
   EXPECT_EQ(AnalysisMode, 0);
