@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDoubleSpinBox>
@@ -1656,6 +1657,16 @@ TEST_F(LinearWindowsTest, FrequencyAndLocusPagesTakeClicksAndKeys) {
         }},
        {"the grid's menu of the undamped frequencies", [&] { PopUp(Fr, Fr.miDampingRatio); },
         [&] { EXPECT_FALSE(DampingShown); }},
+       {"the grid's menu: \"Копировать в буфер\"",
+        [&] {
+          QApplication::clipboard()->clear();
+          PopUp(Fr, Fr.miCopyToClipboard);
+        },
+        [&] {
+          const QString Copied = QApplication::clipboard()->text();
+          EXPECT_FALSE(Copied.isEmpty());
+          EXPECT_EQ(Copied.toStdString(), Fr.ClipboardText());
+        }},
        // No animation window is open: the animation ends at once.
        {"Enter on the grid's row",
         [&] {
