@@ -888,8 +888,8 @@ namespace {
 
 // The list's pop-up menu by right clicks, one row per item, each checked on
 // the rows and signals: "Выделить все", the "Скрыть/Показать" items,
-// "Копировать в буфер экстремумы" on the density page, "Удалить" of the
-// selected row and "Удалить все".
+// "Копировать в буфер экстремумы" on the density page, "Настройки
+// статистики...", "Удалить" of the selected row and "Удалить все".
 TEST_F(StatisticsForm, TheListsMenuByRightClicks) {
   auto F = WithSignals();
   F->resize(900, 600);
@@ -939,6 +939,7 @@ TEST_F(StatisticsForm, TheListsMenuByRightClicks) {
     return C;
   };
   const QString HideShow = "Скрыть/Показать";
+  bool Shown = false;
   struct TRow {
     const char* What;
     std::function<void()> Act, Check;
@@ -971,6 +972,26 @@ TEST_F(StatisticsForm, TheListsMenuByRightClicks) {
          Pick(0, "Копировать в буфер экстремумы");
        },
        [&] { EXPECT_FALSE(QApplication::clipboard()->text().isEmpty()); }},
+      {"\"Настройки статистики...\", left by Esc",
+       [&] {
+         Shown = false;
+         // Looked for until it shows (the menu's click opens it).
+         QTimer Poll;
+         Poll.setInterval(20);
+         QObject::connect(&Poll, &QTimer::timeout, [&Shown, &Poll] {
+           auto* D = dynamic_cast<TOptionsDialog*>(QApplication::activeModalWidget());
+           if (D == nullptr) return;
+           Poll.stop();
+           Shown = true;
+           QTest::keyClick(D, Qt::Key_Escape);
+         });
+         Poll.start();
+         Pick(0, "Настройки статистики...");
+       },
+       [&] {
+         EXPECT_TRUE(Shown);
+         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+       }},
       {"\"Удалить\" on the first row", [&] { Pick(0, "Удалить"); },
        [&] {
          ASSERT_EQ(F->Signals.size(), 1u);
