@@ -581,11 +581,11 @@ void TFormOptMain::ceSubsystemButtonClick() {
 }
 
 void TFormOptMain::btnParReadClick() {
-  if (Project && ReadTaskParFile(this, Project->TaskFolder(), ChooseParFile)) FillIdentifiers();
+  if (Project && ReadTaskParFile(Project->TaskFolder(), ChooseParFile)) FillIdentifiers();
 }
 
 void TFormOptMain::btnParSaveClick() {
-  if (Project) SaveTaskParFile(this, Project->TaskFolder(), ChooseParFile);
+  if (Project) SaveTaskParFile(Project->TaskFolder(), ChooseParFile);
 }
 
 void TFormOptMain::PageControlMainChange(int Index) {

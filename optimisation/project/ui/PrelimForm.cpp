@@ -635,13 +635,13 @@ void TFormPreliminaryAnalysis::ceSubsystemButtonClick() {
 }
 
 void TFormPreliminaryAnalysis::btnParReadClick() {
-  if (!Project || !ReadTaskParFile(this, Project->TaskFolder(), ChooseParFile)) return;
+  if (!Project || !ReadTaskParFile(Project->TaskFolder(), ChooseParFile)) return;
   IdentifierFrame->UpdateTabs();
   ModelIdentifiersChanged();
 }
 
 void TFormPreliminaryAnalysis::btnParSaveClick() {
-  if (Project) SaveTaskParFile(this, Project->TaskFolder(), ChooseParFile);
+  if (Project) SaveTaskParFile(Project->TaskFolder(), ChooseParFile);
 }
 
 void TFormPreliminaryAnalysis::btnGeneralSaveClick() {

@@ -1,6 +1,5 @@
 #include "optimisation/project/ui/TaskPages.h"
 
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -21,6 +20,7 @@
 #include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "model/VXObject.h"
 #include "multivariant/TaskFolders.h"
 #include "multivariant/ui/FinishConditionForm.h"
@@ -130,33 +130,33 @@ void AddTaskSolverFrames(QWidget* Owner, QVBoxLayout* Layout, TLinSolverForm*& L
 }
 
 namespace {
-std::string ChosenParFile(QWidget* Parent, bool Save, const std::string& Start,
-                          const TParFileChooser& Choose) {
+// The program's open and save dialogs of a .par file (the save dialog asks
+// before an existing file is replaced), starting at Start.
+std::string ChosenParFile(bool Save, const std::string& Start, const TParFileChooser& Choose) {
   if (Choose) return Choose(Save, Start);
-  const QString S = QString::fromStdString(Start);
-  return (Save ? QFileDialog::getSaveFileName(Parent, QString(), S, "*.par")
-               : QFileDialog::getOpenFileName(Parent, QString(), S, "*.par"))
-      .toStdString();
+  std::string Dir = fs::path(Start).parent_path().string();
+  std::string Name = fs::path(Start).filename().string();
+  const bool Chosen = Save ? SaveFileDialog(Dir, Name, "*.par", 0)
+                           : OpenFileDialog(Dir, Name, "*.par", "", true, 0);
+  return Chosen ? (fs::path(Dir) / Name).string() : std::string();
 }
 }  // namespace
 
-bool ReadTaskParFile(QWidget* Parent, const std::filesystem::path& TaskFolder,
-                     const TParFileChooser& Choose) {
+bool ReadTaskParFile(const std::filesystem::path& TaskFolder, const TParFileChooser& Choose) {
   TVXSimpleObject* M = CurrentModel();
   if (!M) return false;
   const std::string Start = (TaskFolder / (M->GetName() + ".par")).string();
-  const std::string F = ChosenParFile(Parent, false, Start, Choose);
+  const std::string F = ChosenParFile(false, Start, Choose);
   if (F.empty()) return false;
   ReadParameterFile(F, *M);
   return true;
 }
 
-void SaveTaskParFile(QWidget* Parent, const std::filesystem::path& TaskFolder,
-                     const TParFileChooser& Choose) {
+void SaveTaskParFile(const std::filesystem::path& TaskFolder, const TParFileChooser& Choose) {
   TVXSimpleObject* M = CurrentModel();
   if (!M) return;
   const std::string Start = (TaskFolder / (M->GetName() + ".par")).string();
-  std::string F = ChosenParFile(Parent, true, Start, Choose);
+  std::string F = ChosenParFile(true, Start, Choose);
   if (F.empty()) return;
   if (fs::path(F).extension().empty()) F += ".par";
   SaveParameterFile(F, *M, true);

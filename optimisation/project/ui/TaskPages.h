@@ -81,12 +81,10 @@ void AddTaskSolverFrames(QWidget* Owner, QVBoxLayout* Layout, TLinSolverForm*& L
 using TParFileChooser = std::function<std::string(bool Save, const std::string& Start)>;
 // Reads the chosen file into the current model; false when there is no
 // model or nothing was chosen.
-bool ReadTaskParFile(QWidget* Parent, const std::filesystem::path& TaskFolder,
-                     const TParFileChooser& Choose);
+bool ReadTaskParFile(const std::filesystem::path& TaskFolder, const TParFileChooser& Choose);
 // Writes the current model's identifiers to the chosen file (".par" added
 // when it has no extension).
-void SaveTaskParFile(QWidget* Parent, const std::filesystem::path& TaskFolder,
-                     const TParFileChooser& Choose);
+void SaveTaskParFile(const std::filesystem::path& TaskFolder, const TParFileChooser& Choose);
 
 // Boxes that a new project could not be saved in Folder.
 void BoxTaskProjectNotSaved(const std::string& Folder);

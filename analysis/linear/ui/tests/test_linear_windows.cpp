@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDoubleSpinBox>
@@ -1111,7 +1112,8 @@ void SavePage(TLinForm& F, QWidget* Page, const std::string& Name) {
 // sets the vehicle's wheelset flag. Opened without a run before, the window
 // prepares the vehicle, so the equilibrium finds the wheels carrying it.
 // The critical-speed study frees the wheelsets for its search (the
-// fixation springs change the state matrix) and gives the flag back.
+// fixation springs change the state matrix) and gives the flag back; its
+// "Выполнить расчет" is clicked on the stability page.
 TEST_F(LinearWindowsTest, RailwayPagesAndTheCriticalSpeedOfTheConedWheelset) {
   if (railtest::BuiltModel().empty()) GTEST_SKIP() << "the model library was not built";
   InstallRailwayVehicle();
@@ -1166,7 +1168,16 @@ TEST_F(LinearWindowsTest, RailwayPagesAndTheCriticalSpeedOfTheConedWheelset) {
   F.ParLimits->SetPointCount(2);
   std::vector<bool> Free;
   F.OnPointDone = [&](int32_t) { Free.push_back(!WheelsetsFixed()); };
-  F.btnStartVelClick();
+  // "Выполнить расчет" of the stability page, clicked.
+  F.resize(900, 700);
+  F.show();
+  QApplication::processEvents();
+  QTabBar* Tabs = F.PageControl->tabBar();
+  QTest::mouseClick(Tabs, Qt::LeftButton, Qt::NoModifier,
+                    Tabs->tabRect(F.PageControl->indexOf(F.tsStability)).center());
+  QApplication::processEvents();
+  ASSERT_EQ(F.PageControl->currentWidget(), F.tsStability);
+  QTest::mouseClick(F.btnStartVel, Qt::LeftButton);
   EXPECT_EQ(Free, std::vector<bool>({true, true}));
   EXPECT_TRUE(WheelsetsFixed());
   EXPECT_EQ(AnalysisMode, 0);
@@ -1522,12 +1533,13 @@ TEST_F(LinearWindowsTest, PickerFieldsOpenTheirPickerOnAClick) {
 }
 
 // A press and a release of the left button at At of W: by default its
-// middle, on a radio button its mark (the middle of a wide button may lie
-// beyond its short text).
+// middle, on a radio button or a check box its mark (the middle of a wide
+// button may lie beyond its short text).
 void Click(QWidget* W, QPoint At = {}) {
   if (At.isNull())
-    At = qobject_cast<QRadioButton*>(W) ? QPoint(W->height() / 2, W->height() / 2)
-                                        : W->rect().center();
+    At = qobject_cast<QRadioButton*>(W) || qobject_cast<QCheckBox*>(W)
+             ? QPoint(W->height() / 2, W->height() / 2)
+             : W->rect().center();
   QTest::mouseClick(W, Qt::LeftButton, Qt::NoModifier, At);
 }
 
@@ -1645,6 +1657,16 @@ TEST_F(LinearWindowsTest, FrequencyAndLocusPagesTakeClicksAndKeys) {
         }},
        {"the grid's menu of the undamped frequencies", [&] { PopUp(Fr, Fr.miDampingRatio); },
         [&] { EXPECT_FALSE(DampingShown); }},
+       {"the grid's menu: \"Копировать в буфер\"",
+        [&] {
+          QApplication::clipboard()->clear();
+          PopUp(Fr, Fr.miCopyToClipboard);
+        },
+        [&] {
+          const QString Copied = QApplication::clipboard()->text();
+          EXPECT_FALSE(Copied.isEmpty());
+          EXPECT_EQ(Copied.toStdString(), Fr.ClipboardText());
+        }},
        // No animation window is open: the animation ends at once.
        {"Enter on the grid's row",
         [&] {
@@ -1788,7 +1810,9 @@ TEST_F(LinearWindowsTest, FrequencyAndLocusPagesTakeClicksAndKeys) {
 
 // The equilibrium page of the window the main window's command opens, and
 // the force-element analysis of its other command, by clicks and keys: the
-// relaxation typed is clamped to [0.01, 1], "Выполнить расчет" finds the
+// relaxation typed is clamped to [0.01, 1], the criterion, the Jacobian
+// step and the iterations typed are kept at their least, the singular
+// Jacobian's box follows its clicks, "Выполнить расчет" finds the
 // oscillator's rest -m g / k (text 94), and "Построить" of the frequency
 // dependence draws the probe's dynamic stiffness kb and damping cb.
 TEST_F(LinearWindowsTest, TheEquilibriumAndForceAnalysisPagesTakeClicksAndKeys) {
@@ -1821,6 +1845,26 @@ TEST_F(LinearWindowsTest, TheEquilibriumAndForceAnalysisPagesTakeClicksAndKeys) 
        [&] { EXPECT_EQ(EqRelaxation, 0.01); }},
       {"relaxation 1 typed", [&] { Type(L->edRelaxation, "1"); },
        [&] { EXPECT_EQ(EqRelaxation, 1); }},
+      {"criterion 0 typed", [&] { Type(L->ceError, "0"); }, [&] { EXPECT_EQ(EqError, 1e-20); }},
+      {"criterion 1e-9 typed", [&] { Type(L->ceError, "1e-9"); },
+       [&] { EXPECT_EQ(EqError, 1e-9); }},
+      {"Jacobian step -1e-30 typed", [&] { Type(L->ceDXStep, "-1e-30"); },
+       [&] { EXPECT_EQ(EqDXStep, 1e-20); }},
+      {"Jacobian step 1e-7 typed", [&] { Type(L->ceDXStep, "1e-7"); },
+       [&] { EXPECT_EQ(EqDXStep, 1e-7); }},
+      {"iterations 0 typed", [&] { Type(L->seNMaxIteration->findChild<QLineEdit*>(), "0"); },
+       [&] { EXPECT_EQ(EqNMaxIteration, 1); }},
+      {"iterations 40 typed", [&] { Type(L->seNMaxIteration->findChild<QLineEdit*>(), "40"); },
+       [&] { EXPECT_EQ(EqNMaxIteration, 40); }},
+      {"\"singular Jacobian\" box clicked twice",
+       [&] {
+         const bool Was = EqBreakBySingularJacobian;
+         Click(L->chkBreakBySingularJacobian);
+         EXPECT_NE(EqBreakBySingularJacobian, Was);
+         Click(L->chkBreakBySingularJacobian);
+         EXPECT_EQ(EqBreakBySingularJacobian, Was);
+       },
+       [] {}},
       {"\"Выполнить расчет\" clicked",
        [&] {
          S.Coords[0] = 0.1;

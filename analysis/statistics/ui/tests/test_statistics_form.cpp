@@ -7,8 +7,10 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QColor>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
@@ -881,3 +883,132 @@ TEST_F(StatisticsForm, ShellCallbacks) {
   Hidden.SetRegisterCallback([&](void*, QWidget* W) { Registered = W; }, nullptr);
   EXPECT_EQ(Registered, nullptr);
 }
+
+namespace {
+
+// The list's pop-up menu by right clicks, one row per item, each checked on
+// the rows and signals: "Выделить все", the "Скрыть/Показать" items,
+// "Копировать в буфер экстремумы" on the density page, "Настройки
+// статистики...", "Удалить" of the selected row and "Удалить все".
+TEST_F(StatisticsForm, TheListsMenuByRightClicks) {
+  auto F = WithSignals();
+  F->resize(900, 600);
+  F->show();
+  QApplication::processEvents();
+  ASSERT_EQ(F->Signals.size(), 2u);
+  QTreeWidget* L = F->Variables;
+  // A right click on row Row (the list's middle when -1), then a click on
+  // Item, in the submenu Sub when given.
+  auto Pick = [&](int Row, const QString& Item, const QString& Sub = {}) {
+    QWidget* V = L->viewport();
+    if (Row >= 0) {
+      const QPoint R = L->visualItemRect(L->topLevelItem(Row)).center();
+      QTest::mouseClick(V, Qt::LeftButton, Qt::NoModifier, R);
+    }
+    const QPoint At = Row >= 0 ? L->visualItemRect(L->topLevelItem(Row)).center()
+                               : QPoint(V->width() / 2, V->height() - 4);
+    QContextMenuEvent E(QContextMenuEvent::Mouse, At, V->mapToGlobal(At));
+    QApplication::sendEvent(V, &E);
+    QApplication::processEvents();
+    auto* M = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(M, nullptr);
+    auto Find = [](QMenu* In, const QString& Text) -> QAction* {
+      for (QAction* A : In->actions())
+        if (A->text() == Text) return A;
+      return nullptr;
+    };
+    if (!Sub.isEmpty()) {
+      QAction* S = Find(M, Sub);
+      ASSERT_NE(S, nullptr) << Sub.toStdString();
+      M->setActiveAction(S);
+      QTest::keyClick(M, Qt::Key_Right);
+      QApplication::processEvents();
+      M = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(M, nullptr);
+    }
+    QAction* A = Find(M, Item);
+    ASSERT_NE(A, nullptr) << Item.toStdString();
+    ASSERT_TRUE(A->isEnabled()) << Item.toStdString();
+    QTest::mouseClick(M, Qt::LeftButton, Qt::NoModifier, M->actionGeometry(A).center());
+    QApplication::processEvents();
+  };
+  auto Checked = [&] {
+    std::vector<bool> C;
+    for (int i = 0; i < L->topLevelItemCount(); ++i)
+      C.push_back(L->topLevelItem(i)->checkState(0) == Qt::Checked);
+    return C;
+  };
+  const QString HideShow = "Скрыть/Показать";
+  bool Shown = false;
+  struct TRow {
+    const char* What;
+    std::function<void()> Act, Check;
+  };
+  const std::vector<TRow> Rows = {
+      {"\"Выделить все\"", [&] { Pick(-1, "Выделить все"); },
+       [&] { EXPECT_EQ(L->selectedItems().size(), 2); }},
+      {"\"Скрыть все\"", [&] { Pick(-1, "Скрыть все", HideShow); },
+       [&] {
+         EXPECT_EQ(Checked(), (std::vector<bool>{false, false}));
+       }},
+      {"\"Показать выделенные\" on the second row",
+       [&] { Pick(1, "Показать выделенные", HideShow); },
+       [&] {
+         EXPECT_EQ(Checked(), (std::vector<bool>{false, true}));
+       }},
+      {"\"Показать все\"", [&] { Pick(0, "Показать все", HideShow); },
+       [&] {
+         EXPECT_EQ(Checked(), (std::vector<bool>{true, true}));
+       }},
+      {"\"Скрыть выделенные\" on the first row", [&] { Pick(0, "Скрыть выделенные", HideShow); },
+       [&] {
+         EXPECT_EQ(Checked(), (std::vector<bool>{false, true}));
+       }},
+      {"\"Копировать в буфер экстремумы\" on the density page",
+       [&] {
+         Pick(0, "Показать все", HideShow);
+         F->StatisticsPages->setCurrentIndex(spDensity);
+         QApplication::clipboard()->clear();
+         Pick(0, "Копировать в буфер экстремумы");
+       },
+       [&] { EXPECT_FALSE(QApplication::clipboard()->text().isEmpty()); }},
+      {"\"Настройки статистики...\", left by Esc",
+       [&] {
+         Shown = false;
+         // Looked for until it shows (the menu's click opens it).
+         QTimer Poll;
+         Poll.setInterval(20);
+         QObject::connect(&Poll, &QTimer::timeout, [&Shown, &Poll] {
+           auto* D = dynamic_cast<TOptionsDialog*>(QApplication::activeModalWidget());
+           if (D == nullptr) return;
+           Poll.stop();
+           Shown = true;
+           QTest::keyClick(D, Qt::Key_Escape);
+         });
+         Poll.start();
+         Pick(0, "Настройки статистики...");
+       },
+       [&] {
+         EXPECT_TRUE(Shown);
+         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+       }},
+      {"\"Удалить\" on the first row", [&] { Pick(0, "Удалить"); },
+       [&] {
+         ASSERT_EQ(F->Signals.size(), 1u);
+         EXPECT_EQ(L->topLevelItemCount(), 1);
+         EXPECT_EQ(F->Signals[0]->Name, "noise");
+       }},
+      {"\"Удалить все\"", [&] { Pick(-1, "Удалить все"); },
+       [&] {
+         EXPECT_TRUE(F->Signals.empty());
+         EXPECT_EQ(L->topLevelItemCount(), 0);
+       }},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.What);
+    R.Act();
+    R.Check();
+  }
+}
+
+}  // namespace

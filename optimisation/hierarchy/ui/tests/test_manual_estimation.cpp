@@ -3,10 +3,13 @@
 // the wizard's refusals and the states in which it cannot go on.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +26,7 @@
 #include "optimisation/hierarchy/ui/newahp_FormManualEstimation.h"
 #include "optimisation/hierarchy/ui/optFormPaarCompare_v2.h"
 #include "optimisation/hierarchy/ui/tests/HierarchyUiTestSupport.h"
+#include "platform/ui/tests/RealEvents.h"
 #include "sim/solvers/ui/RadioGroup.h"
 
 namespace {
@@ -232,6 +236,162 @@ TEST_F(ManualEstimation, KeysOfTheWizard) {
   S.btnMoreClick();
   EXPECT_TRUE(S.Accepted);
   EXPECT_NEAR(S.Estimate(0), 0.5, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+// The manual estimation opened by the opinion's EditManual, driven by the
+// mouse and the keys only, one step per turn of the event loop of the
+// dialog on top: "Сравнить с эталонами", the standards added by "+" and
+// named in place, weighed by Ctrl+Enter with the wizard answered by
+// clicks, "Дальше >>", "<< Назад", every alternative set by Ctrl+A and
+// Enter, one changed by a double click, the wizard ended by "Дальше >>" and
+// the dialog by "Закрыть"; then the pairwise button with its wizard
+// closed by Esc leaves the estimates.
+TEST_F(ManualEstimation, ItsButtonsAndKeysByTheMouseAndKeys) {
+  ScopedDialogHooks Hooks;
+  // The steps' timers end with the test.
+  QObject Steady;
+  TNewFormManualExpertEstimation* M = nullptr;
+  TFormStandardEstimation* S = nullptr;
+  auto Rename = [&](const char* Name) {
+    // The new standard's name is edited in place.
+    QLineEdit* Editor = nullptr;
+    for (QLineEdit* E : S->lvStandards->viewport()->findChildren<QLineEdit*>())
+      if (E->isVisible()) Editor = E;
+    ASSERT_NE(Editor, nullptr);
+    Editor->selectAll();
+    QTest::keyClicks(Editor, Name);
+    QTest::keyClick(Editor, Qt::Key_Return);
+  };
+  auto Pair = [](int Side, int Degree) {
+    auto* P = ModalOf<TFormPaarCompare_v2>();
+    ASSERT_NE(P, nullptr);
+    ClickControl(P->rgWhatBetter->Item(Side));
+    if (Side != 1) ClickControl(P->rgPreferQuality->Item(Degree - 2));
+    ClickControl(P->btnMore);
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> Steps = {
+      {"\"Сравнить с эталонами\"",
+       [&] {
+         M = ModalOf<TNewFormManualExpertEstimation>();
+         ASSERT_NE(M, nullptr);
+         ClickControl(M->btnStandard);
+       }},
+      {"\"+\", named good",
+       [&] {
+         S = ModalOf<TFormStandardEstimation>();
+         ASSERT_NE(S, nullptr);
+         EXPECT_FALSE(S->btnMore->isEnabled());
+         ClickControl(S->btnAddStandard);
+       }},
+      {"", [&] { Rename("good"); }},
+      {"\"+\", named bad", [&] { ClickControl(S->btnAddStandard); }},
+      {"", [&] { Rename("bad"); }},
+      {"Ctrl+Enter",
+       [&] {
+         EXPECT_EQ(S->StandardNames, (std::vector<std::string>{"good", "bad"}));
+         EXPECT_FALSE(S->btnMore->isEnabled());  // named, not weighed
+         S->lvStandards->setFocus();
+         QTest::keyClick(S->lvStandards, Qt::Key_Return, Qt::ControlModifier);
+       }},
+      {"good over bad by 3", [&] { Pair(0, 3); }},
+      {"the wizard's result taken", [&] { ClickControl(ModalOf<TFormPaarCompare_v2>()->btnMore); }},
+      {"\"Дальше >>\"",
+       [&] {
+         ASSERT_EQ(S->StandardWeights.size(), 2u);
+         EXPECT_NEAR(S->StandardWeights[0], 0.75, 1e-4);
+         ClickControl(S->btnMore);
+       }},
+      {"\"<< Назад\"",
+       [&] {
+         EXPECT_EQ(S->Step, 2);
+         EXPECT_FALSE(S->btnMore->isEnabled());  // no alternative has a standard
+         ClickControl(S->btnBack);
+       }},
+      {"\"Дальше >>\" again",
+       [&] {
+         EXPECT_EQ(S->Step, 1);
+         ClickControl(S->btnMore);
+       }},
+      {"Ctrl+A, Enter",
+       [&] {
+         S->dgComparison->setFocus();
+         QTest::keyClick(S->dgComparison, Qt::Key_A, Qt::ControlModifier);
+         QTest::keyClick(S->dgComparison, Qt::Key_Return);
+       }},
+      {"a double click on the first alternative",
+       [&] {
+         EXPECT_EQ(S->StandardIndices, (std::vector<int32_t>{0, 0, 0}));
+         QWidget* V = S->dgComparison->viewport();
+         const QPoint At = S->dgComparison->visualItemRect(S->dgComparison->item(0, 1)).center();
+         QTest::mouseClick(V, Qt::LeftButton, Qt::NoModifier, At);
+         QTest::mouseDClick(V, Qt::LeftButton, Qt::NoModifier, At);
+       }},
+      {"\"Дальше >>\" ends the wizard",
+       [&] {
+         EXPECT_EQ(S->dgComparison->item(0, 1)->text().toStdString(), "bad");
+         ASSERT_TRUE(S->btnMore->isEnabled());
+         ClickControl(S->btnMore);
+       }},
+      {"\"Закрыть\"",
+       [&] {
+         EXPECT_EQ(ModalOf<TNewFormManualExpertEstimation>(), M);
+         ClickControl(M->btnClose);
+       }},
+  };
+  // Each step schedules the next one first: a step that opens a modal
+  // dialog leaves the next one to that dialog's event loop. The next one
+  // waits a little, as a user's next input does: what a step queued (an
+  // in-place editor's commit) comes first.
+  std::function<void(size_t)> Run = [&](size_t i) {
+    if (i == Steps.size()) return;
+    if (HasFatalFailure()) {
+      if (QWidget* D = QApplication::activeModalWidget()) D->close();
+      QTimer::singleShot(0, &Steady, [&Run, i] { Run(i); });
+      return;
+    }
+    QTimer::singleShot(10, &Steady, [&Run, i] { Run(i + 1); });
+    SCOPED_TRACE(Steps[i].first);
+    Steps[i].second();
+  };
+  QTimer::singleShot(0, [&Run] { Run(0); });
+  O->EditManual();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(O->Manual);
+  EXPECT_TRUE(O->Standards);
+  EXPECT_EQ(O->StandardNames, (std::vector<std::string>{"good", "bad"}));
+  EXPECT_EQ(O->StandardIndices, (std::vector<int32_t>{1, 0, 0}));
+  const double Sum = 0.25 + 0.75 + 0.75;
+  ASSERT_EQ(O->Estimates.size(), 3u);
+  EXPECT_NEAR(O->Estimates[0], 0.25 / Sum, 1e-4);
+  EXPECT_NEAR(O->Estimates[1], 0.75 / Sum, 1e-4);
+  const std::vector<double> Kept(O->Estimates.begin(), O->Estimates.end());
+
+  // The pairwise button, its wizard closed by Esc, then "Закрыть".
+  const std::vector<std::pair<const char*, std::function<void()>>> Pairwise = {
+      {"\"Сравнить при помощи матрицы ППС\"",
+       [&] {
+         M = ModalOf<TNewFormManualExpertEstimation>();
+         ASSERT_NE(M, nullptr);
+         ClickControl(M->btnPairwiseComparison);
+       }},
+      {"Esc", [&] { QTest::keyClick(ModalOf<TFormPaarCompare_v2>(), Qt::Key_Escape); }},
+      {"\"Закрыть\"", [&] { ClickControl(M->btnClose); }},
+  };
+  std::function<void(size_t)> RunPairwise = [&](size_t i) {
+    if (i == Pairwise.size()) return;
+    QTimer::singleShot(10, &Steady, [&RunPairwise, i] { RunPairwise(i + 1); });
+    SCOPED_TRACE(Pairwise[i].first);
+    Pairwise[i].second();
+  };
+  QTimer::singleShot(0, [&RunPairwise] { RunPairwise(0); });
+  O->EditManual();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(std::vector<double>(O->Estimates.begin(), O->Estimates.end()), Kept);
+  EXPECT_TRUE(O->Standards);
 }
 
 }  // namespace

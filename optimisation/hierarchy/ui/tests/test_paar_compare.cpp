@@ -1,4 +1,5 @@
-// The pairwise comparison wizard, offscreen, driven through its handlers:
+// The pairwise comparison wizard, driven through its handlers and by the
+// mouse and keys:
 // the order of the pairs, the missing answer, the inconsistent cycle, the
 // result grid and the end of the wizard.
 #include <gtest/gtest.h>
@@ -13,12 +14,15 @@
 #include <QRadioButton>
 #include <QString>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 
 #include "elementbase/tests/BaseTestSupport.h"
 #include "foundation/LangTable.h"
 #include "optimisation/hierarchy/ui/optFormPaarCompare_v2.h"
+#include "platform/ui/tests/RealEvents.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/solvers/ui/RadioGroup.h"
 
@@ -174,6 +178,109 @@ TEST_F(PaarCompare, ExecuteAcceptsOrCancels) {
     F.btnCancelClick();
   });
   EXPECT_FALSE(F.Execute());
+}
+
+// The wizard run by Execute, driven by the mouse and the keys only, one
+// row per step, each arriving in the wizard's own event loop: "Дальше >>"
+// without an answer and with a side but no degree (text 20078), "одинаково
+// значимы" disabling the degrees and a side enabling them, the answers
+// A over B and over C by 3 and B equal to C giving 60, 20 and 20; Esc on
+// the result, "Отменить" on a question, "Дальше >>" on the result.
+TEST_F(PaarCompare, ItsControlsTakeClicksAndKeys) {
+  TFormPaarCompare_v2 F;
+  F.Names = {"A", "B", "C"};
+  auto Side = [&](int I) { ClickControl(F.rgWhatBetter->Item(I)); };
+  auto Degree = [&](int D) { ClickControl(F.rgPreferQuality->Item(D - 2)); };
+  auto More = [&] { ClickControl(F.btnMore); };
+  auto Pair = [&] { return std::make_pair(F.CurrentI, F.CurrentJ); };
+  struct TRow {
+    const char* What;
+    std::function<void()> Act, Check;
+  };
+  const std::vector<TRow> Answers = {
+      {"\"Дальше >>\" without an answer", More,
+       [&] {
+         EXPECT_EQ(Boxes(), std::vector<std::string>{LoadString(TextPairNoAnswer)});
+         EXPECT_EQ(Pair(), std::make_pair(0, 1));
+       }},
+      {"\"одинаково значимы\"", [&] { Side(1); },
+       [&] { EXPECT_FALSE(F.rgPreferQuality->isEnabled()); }},
+      {"A, then \"Дальше >>\" without a degree",
+       [&] {
+         Side(0);
+         EXPECT_TRUE(F.rgPreferQuality->isEnabled());
+         More();
+       },
+       [&] {
+         EXPECT_EQ(Boxes(), std::vector<std::string>{LoadString(TextPairNoAnswer)});
+         EXPECT_EQ(Pair(), std::make_pair(0, 1));
+       }},
+      {"A over B by 3",
+       [&] {
+         Degree(3);
+         More();
+       },
+       [&] { EXPECT_EQ(Pair(), std::make_pair(0, 2)); }},
+      {"A over C by 3",
+       [&] {
+         Side(0);
+         Degree(3);
+         More();
+       },
+       [&] { EXPECT_EQ(Pair(), std::make_pair(1, 2)); }},
+      {"B equal to C",
+       [&] {
+         Side(1);
+         More();
+       },
+       [&] {
+         EXPECT_TRUE(F.Finished);
+         EXPECT_FALSE(F.sgResults->isHidden());
+         ASSERT_EQ(F.sgResults->rowCount(), 3);
+         EXPECT_EQ(F.sgResults->item(0, 1)->text().toStdString(), "60.00");
+         EXPECT_EQ(F.sgResults->item(2, 1)->text().toStdString(), "20.00");
+         EXPECT_TRUE(Boxes().empty());
+       }},
+  };
+  // Runs Rows from the wizard's event loop, then End.
+  std::function<void(size_t, const std::vector<TRow>*, std::function<void()>)> Run =
+      [&](size_t i, const std::vector<TRow>* Rows, std::function<void()> End) {
+        if (!F.isVisible()) return;
+        if (i == Rows->size() || HasFatalFailure()) {
+          End();
+          return;
+        }
+        {
+          SCOPED_TRACE((*Rows)[i].What);
+          (*Rows)[i].Act();
+          QApplication::processEvents();
+          (*Rows)[i].Check();
+        }
+        QTimer::singleShot(0, &F, [&Run, i, Rows, End] { Run(i + 1, Rows, End); });
+      };
+  auto Start = [&](const std::vector<TRow>* Rows, std::function<void()> End) {
+    QTimer::singleShot(0, &F, [&Run, Rows, End] { Run(0, Rows, End); });
+    return F.Execute();
+  };
+  {
+    SCOPED_TRACE("Esc on the result");
+    EXPECT_FALSE(Start(&Answers, [&] { QTest::keyClick(&F, Qt::Key_Escape); }));
+    EXPECT_FALSE(F.isVisible());
+  }
+  {
+    SCOPED_TRACE("\"Отменить\" on the first question");
+    const std::vector<TRow> None;
+    EXPECT_FALSE(Start(&None, [&] { ClickControl(F.btnCancel); }));
+    EXPECT_FALSE(F.isVisible());
+  }
+  {
+    SCOPED_TRACE("\"Дальше >>\" on the result");
+    ASSERT_TRUE(Start(&Answers, More));
+    ASSERT_EQ(F.PriorityCount(), 3);
+    EXPECT_NEAR(F.Priority(0), 0.6, 1e-4);
+    EXPECT_NEAR(F.Priority(1), 0.2, 1e-4);
+    EXPECT_NEAR(F.Priority(2), 0.2, 1e-4);
+  }
 }
 
 // The result page for looking at.

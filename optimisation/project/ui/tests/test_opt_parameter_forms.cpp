@@ -1,5 +1,6 @@
-// The parameter dialogs driven through their handlers on the example with
-// two wheel subsystems (each with an identifier r).
+// The parameter dialogs driven through their handlers, and by keys and
+// clicks, on the example with two wheel subsystems (each with an
+// identifier r).
 #include <gtest/gtest.h>
 
 #include "foundation/ui/tests/ScreenShots.h"
@@ -13,16 +14,20 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 
 #include "elementbase/MessageLog.h"
 #include "elementbase/tests/BaseTestSupport.h"
 #include "foundation/LangTable.h"
 #include "model/VXObject.h"
 #include "optimisation/project/ui/OptParameterForms.h"
+#include "platform/ui/tests/RealEvents.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/binding/MainObject.h"
 
@@ -111,6 +116,152 @@ TEST_F(OptParameterForms, OptimisationParameterChecksInOrder) {
   EXPECT_EQ(G.LabelDefaultValue->text(), "0.3");
   EXPECT_EQ(G.ceInitialValue->text(), "7");
   EXPECT_TRUE(G.rbUpperNumber->isChecked());
+}
+
+// Both dialogs run by their Edit, driven by keys and clicks only, one row
+// per step, each from the dialog's own event loop: the typed fields, the
+// bounds' "нет" and "число", OK refused with its warning until the values
+// agree, the other subsystem's identifier unticked by a click; then Esc
+// after typing keeps the parameter.
+TEST_F(OptParameterForms, ItsFieldsTakeKeysAndClicks) {
+  const std::string Root = MainObject.Model()->GetName();
+  auto Type = [](QLineEdit* E, const char* Text) {
+    E->setFocus();
+    QTest::keyClick(E, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(E, Text);
+  };
+  struct TRow {
+    const char* What;
+    std::function<void()> Act, Check;
+  };
+  // Runs Rows from the modal dialog's event loop, then End.
+  std::function<void(size_t, const std::vector<TRow>*, std::function<void()>)> Run =
+      [&](size_t i, const std::vector<TRow>* Rows, std::function<void()> End) {
+        QWidget* D = QApplication::activeModalWidget();
+        ASSERT_NE(D, nullptr);
+        if (i == Rows->size() || HasFatalFailure()) {
+          End();
+          if (QApplication::activeModalWidget() == D) D->close();
+          return;
+        }
+        {
+          SCOPED_TRACE((*Rows)[i].What);
+          (*Rows)[i].Act();
+          QApplication::processEvents();
+          (*Rows)[i].Check();
+        }
+        QTimer::singleShot(0, [&Run, i, Rows, End] { Run(i + 1, Rows, End); });
+      };
+  auto Drive = [&](const std::vector<TRow>* Rows, std::function<void()> End) {
+    QTimer::singleShot(0, [&Run, Rows, End] { Run(0, Rows, End); });
+  };
+  {
+    SCOPED_TRACE("optimisation parameter");
+    TOptimumParameter P;
+    P.Name = Root + ".left_wheel.r";
+    TFormOptParameter* F = nullptr;
+    auto Open = [&] {
+      F = dynamic_cast<TFormOptParameter*>(QApplication::activeModalWidget());
+      ASSERT_NE(F, nullptr);
+    };
+    const std::vector<TRow> Rows = {
+        {"accuracy 0, OK",
+         [&] {
+           Open();
+           Type(F->ceAccuracy, "0");
+           ClickControl(F->btnOK);
+         },
+         [&] {
+           EXPECT_TRUE(Warned(20309));
+           EXPECT_TRUE(F->isVisible());
+         }},
+        {"upper bound \"число\"", [&] { ClickControl(F->rbUpperNumber); },
+         [&] { EXPECT_TRUE(F->ceUpperRange->isEnabled()); }},
+        {"lower bound \"нет\"", [&] { ClickControl(F->rbLowerNone); },
+         [&] { EXPECT_FALSE(F->ceLowerRange->isEnabled()); }},
+        {"lower bound \"число\", 2 to 1, OK",
+         [&] {
+           ClickControl(F->rbLowerNumber);
+           Type(F->ceLowerRange, "2");
+           Type(F->ceUpperRange, "1");
+           Type(F->ceAccuracy, "1");
+           ClickControl(F->btnOK);
+         },
+         [&] { EXPECT_TRUE(Warned(20310)); }},
+        {"1 to 1.5, narrower than the accuracy, OK",
+         [&] {
+           Type(F->ceLowerRange, "1");
+           Type(F->ceUpperRange, "1.5");
+           ClickControl(F->btnOK);
+         },
+         [&] { EXPECT_TRUE(Warned(20311)); }},
+    };
+    Drive(&Rows, [&] {
+      Type(F->ceUpperRange, "2");
+      Type(F->ceInitialValue, "7");
+      ClickControl(F->btnOK);
+    });
+    ASSERT_TRUE(EditOptimumParameter(P));
+    EXPECT_EQ(P.StartValue, 7);
+    EXPECT_EQ(P.Accuracy, 1);
+    EXPECT_FALSE(P.Restriction.NoLowerBound);
+    EXPECT_EQ(P.Restriction.LowerBound, 1);
+    EXPECT_FALSE(P.Restriction.NoUpperBound);
+    EXPECT_EQ(P.Restriction.UpperBound, 2);
+    EXPECT_TRUE(Warnings().empty());
+
+    const std::vector<TRow> Typed = {{"start value 9 typed",
+                                      [&] {
+                                        Open();
+                                        Type(F->ceInitialValue, "9");
+                                      },
+                                      [] {}}};
+    Drive(&Typed, [&] { QTest::keyClick(F->ceInitialValue, Qt::Key_Escape); });
+    EXPECT_FALSE(EditOptimumParameter(P));
+    EXPECT_EQ(P.StartValue, 7);
+  }
+  {
+    SCOPED_TRACE("response-surface parameter");
+    TPreOptimumParameterList L;
+    TPreOptimumParameter* P = L.Add();
+    P->Name = "left_wheel.r";
+    P->AlsoSet = {"right_wheel.r"};
+    TFormPreOptParameter* F = nullptr;
+    const std::vector<TRow> Rows = {
+        {"0.4 to 0.2, OK",
+         [&] {
+           F = dynamic_cast<TFormPreOptParameter*>(QApplication::activeModalWidget());
+           ASSERT_NE(F, nullptr);
+           Type(F->ceLowerRange, "0.4");
+           Type(F->ceUpperRange, "0.2");
+           ClickControl(F->btnOK);
+         },
+         [&] {
+           EXPECT_TRUE(Warned(20310));
+           EXPECT_TRUE(F->isVisible());
+         }},
+        {"the other wheel's radius unticked",
+         [&] {
+           ASSERT_EQ(F->chkIdents->count(), 1);
+           QListWidgetItem* I = F->chkIdents->item(0);
+           ASSERT_EQ(I->checkState(), Qt::Checked);
+           F->chkIdents->setFocus();
+           F->chkIdents->setCurrentItem(I);
+           QTest::keyClick(F->chkIdents, Qt::Key_Space);
+         },
+         [&] { EXPECT_EQ(F->chkIdents->item(0)->checkState(), Qt::Unchecked); }},
+    };
+    Drive(&Rows, [&] {
+      Type(F->ceLowerRange, "0.2");
+      Type(F->ceUpperRange, "0.5");
+      ClickControl(F->btnOK);
+    });
+    ASSERT_TRUE(EditPreOptimumParameter(*P));
+    EXPECT_EQ(P->LowerLimit, 0.2);
+    EXPECT_EQ(P->UpperLimit, 0.5);
+    EXPECT_TRUE(P->AlsoSet.empty());
+    EXPECT_TRUE(Warnings().empty());
+  }
 }
 
 TEST_F(OptParameterForms, ResponseSurfaceParameterListsTheOtherSubsystems) {

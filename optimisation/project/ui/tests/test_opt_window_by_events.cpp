@@ -426,7 +426,8 @@ TEST_F(PrelimWindowByEvents, AVariableDraggedFromTheVariableWindowReachesTheSurf
 // The response-surface window of a saved project of nine points: "Запустить"
 // stopped by "Остановить" at the third point, clicked again it resumes to
 // the end and locks the task; on the results page the replay button
-// replays and fits; "Очистить результаты" (answered Yes) unlocks the task,
+// replays and fits, "Выполнить МАИ" fits again; the protocol's menu empties
+// the protocol; "Очистить результаты" (answered Yes) unlocks the task,
 // and the parameters page's delete button then takes the current
 // parameter.
 TEST_F(PrelimWindowByEvents, TheRunResultsAndParameterButtonsByTheMouse) {
@@ -464,6 +465,31 @@ TEST_F(PrelimWindowByEvents, TheRunResultsAndParameterButtonsByTheMouse) {
   ClickControl(W->btnRunXVA);
   EXPECT_TRUE(P.KeyPointResultsExist());
   EXPECT_TRUE(P.ApproximationReady);
+  // "Выполнить МАИ" fits the surface again from the values kept.
+  ASSERT_TRUE(W->btnRunAHP->isEnabled());
+  P.ApproximationReady = false;
+  ClickControl(W->btnRunAHP);
+  EXPECT_TRUE(P.ApproximationReady);
+
+  // The run protocol's pop-up menu by a right click, "Очистить протокол"
+  // by a click.
+  Page(W->tsRun);
+  ASSERT_FALSE(Memo(*W).empty());
+  QWidget* V = W->MemoProtocol->viewport();
+  const QPoint At = V->rect().center();
+  QContextMenuEvent E(QContextMenuEvent::Mouse, At, V->mapToGlobal(At));
+  QApplication::sendEvent(V, &E);
+  QApplication::processEvents();
+  auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(Menu, nullptr);
+  QAction* Clear = Menu->findChild<QAction*>("miClearProtocol");
+  if (Clear == nullptr)
+    for (QAction* A : Menu->actions())
+      if (A->objectName() == "miClearProtocol") Clear = A;
+  ASSERT_NE(Clear, nullptr);
+  QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(Clear).center());
+  QApplication::processEvents();
+  EXPECT_TRUE(Memo(*W).empty());
 
   Page(W->tsGeneral);
   QueueSilentAnswer(mrYes);

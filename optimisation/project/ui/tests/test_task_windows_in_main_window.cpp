@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +46,7 @@
 #include <type_traits>
 
 #include "apps/common/ui/ElemListFrm.h"
+#include "foundation/ui/FileDialogs.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectWindow.h"
 #include "optimisation/hierarchy/ui/newahp_FormAutomaticCriterion.h"
@@ -440,6 +442,275 @@ TEST_F(TaskWindowsInMainWindow, TheParameterDialogsPickTheirIdentifierLikeTheirB
   }
 }
 
+// The parameter list of a saved project opened from the toolbar, driven by
+// the mouse and the keys only, one row per control: the "−" button, Delete
+// and the numeric pad's minus take the current row off; the "+" button,
+// Insert and the numeric pad's plus open a new parameter's dialog (its
+// identifier picked by "...", OK keeps it, "Отменить" drops it) until two
+// parameters are set, then warn; a double click edits the row; a letter
+// does nothing; Enter in the subsystem field pops the subsystems up.
+TEST_F(TaskWindowsInMainWindow, TheParameterListsButtonsAndKeys) {
+  struct TCase {
+    const char* Button;
+    const char* Marker;
+    bool Preliminary;
+    int32_t TwoParameters;  // the warning when a third is asked for
+  };
+  const TCase Cases[] = {{"tbtnOptOpen", "optimum.opt", false, 20436},
+                         {"tbtnPreAnalysisOpen", "prelim.opt", true, 20347}};
+  TSimulationForm F({});
+  ShowWithProjectButtons(F);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Button);
+    ChooseModel(MakeSavedProject(F, C.Marker, C.Preliminary).string());
+    QWidget* Button = VisibleButton(F, C.Button);
+    ASSERT_NE(Button, nullptr);
+    ClickWidget(Button);
+    QApplication::processEvents();
+    auto* O = HostedWindow<TFormOptMain>(F);
+    auto* P = HostedWindow<TFormPreliminaryAnalysis>(F);
+    QPointer<QWidget> W = C.Preliminary ? static_cast<QWidget*>(P) : static_cast<QWidget*>(O);
+    ASSERT_FALSE(W.isNull());
+    QTabWidget* Pages = C.Preliminary ? P->pcTaskParameters : O->pcTaskParameters;
+    QWidget* ParametersPage = C.Preliminary ? P->tsGnParameters : O->tsGnParameters;
+    ClickWidget(Pages->tabBar(), Pages->tabBar()->tabRect(Pages->indexOf(ParametersPage)).center());
+    QApplication::processEvents();
+    ASSERT_EQ(Pages->currentWidget(), ParametersPage);
+    QTreeWidget* List = C.Preliminary ? P->ListViewParameters : O->ListViewParameters;
+    QWidget* Add = C.Preliminary ? static_cast<QWidget*>(P->btnAddParameter)
+                                 : static_cast<QWidget*>(O->btnAddParameter);
+    QWidget* Delete = C.Preliminary ? static_cast<QWidget*>(P->btnDeleteParameter)
+                                    : static_cast<QWidget*>(O->btnDeleteParameter);
+    auto Count = [&] {
+      return C.Preliminary ? int(P->Project->ParameterCount()) : O->Project->Parameters.Count();
+    };
+    auto Key = [&](int K, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+      List->setFocus();
+      if (List->currentItem() == nullptr && List->topLevelItemCount() > 0)
+        List->setCurrentItem(List->topLevelItem(0));
+      QTest::keyClick(List, Qt::Key(K), Mods);
+    };
+    // The parameter dialog that opens next: with Pick its identifier is
+    // picked by "..." and OK clicked, else "Отменить" clicked.
+    QString Dialog;
+    auto Answer = [&](const char* Pick) {
+      Dialog.clear();
+      QTimer::singleShot(0, [&Dialog, Pick] {
+        QWidget* D = QApplication::activeModalWidget();
+        QLineEdit* Name = nullptr;
+        QToolButton* PickButton = nullptr;
+        QPushButton *Ok = nullptr, *Cancel = nullptr;
+        if (auto* E = dynamic_cast<TFormOptParameter*>(D)) {
+          Name = E->EditParameterName;
+          PickButton = E->btnPick;
+          Ok = E->btnOK;
+          Cancel = E->btnCancel;
+        }
+        if (auto* E = dynamic_cast<TFormPreOptParameter*>(D)) {
+          Name = E->EditParameterName;
+          PickButton = E->btnPick;
+          Ok = E->btnOK;
+          Cancel = E->btnCancel;
+        }
+        if (Name == nullptr) {
+          if (D) D->close();
+          return;
+        }
+        Dialog = Name->text();
+        if (Pick) {
+          int Opened = 0;
+          QTimer::singleShot(0, [&Opened, Pick] { PickWhenShown(Pick, Opened); });
+          QTest::mouseClick(PickButton, Qt::LeftButton);
+          Dialog = Name->text();
+        }
+        QTest::mouseClick(Pick ? Ok : Cancel, Qt::LeftButton);
+        // A dialog that refused its values is closed: the row fails.
+        if (QApplication::activeModalWidget() == D) D->close();
+      });
+    };
+    // The rows start with the list emptied by the "−" button.
+    while (Count() > 0) {
+      const int Before = Count();
+      List->setCurrentItem(List->topLevelItem(0));
+      ClickWidget(Delete);
+      ASSERT_EQ(Count(), Before - 1);
+    }
+    ASSERT_EQ(List->topLevelItemCount(), 0);
+    Boxes();
+    struct TRow {
+      const char* What;
+      std::function<void()> Act;
+      int Count;          // parameters afterwards
+      const char* Shown;  // the dialog's name field ends so, nullptr: no dialog
+      bool Warned;        // the two-parameter warning
+    };
+    const std::vector<TRow> Rows = {
+        {"\"+\" with l0 picked, OK",
+         [&] {
+           Answer("l0=");
+           ClickWidget(Add);
+         },
+         1, "l0", false},
+        {"Insert with k picked, OK",
+         [&] {
+           Answer("k=");
+           Key(Qt::Key_Insert);
+         },
+         2, "k", false},
+        {"\"+\" at two parameters",
+         [&] {
+           Answer(nullptr);
+           ClickWidget(Add);
+         },
+         2, nullptr, true},
+        {"Insert at two parameters",
+         [&] {
+           Answer(nullptr);
+           Key(Qt::Key_Insert);
+         },
+         2, nullptr, true},
+        {"numeric-pad plus at two parameters",
+         [&] {
+           Answer(nullptr);
+           Key(Qt::Key_Plus, Qt::KeypadModifier);
+         },
+         2, nullptr, true},
+        {"a double click on the first row, \"Отменить\"",
+         [&] {
+           Answer(nullptr);
+           QTreeWidgetItem* I = List->topLevelItem(0);
+           const QPoint At = List->visualItemRect(I).center();
+           QTest::mouseClick(List->viewport(), Qt::LeftButton, Qt::NoModifier, At);
+           QTest::mouseDClick(List->viewport(), Qt::LeftButton, Qt::NoModifier, At);
+         },
+         2, "l0", false},
+        {"a letter does nothing",
+         [&] {
+           Answer(nullptr);
+           Key(Qt::Key_A);
+         },
+         2, nullptr, false},
+        {"Delete", [&] { Key(Qt::Key_Delete); }, 1, nullptr, false},
+        {"numeric-pad minus", [&] { Key(Qt::Key_Minus, Qt::KeypadModifier); }, 0, nullptr, false},
+        {"numeric-pad plus, \"Отменить\"",
+         [&] {
+           Answer(nullptr);
+           Key(Qt::Key_Plus, Qt::KeypadModifier);
+         },
+         0, "", false},
+    };
+    for (const TRow& R : Rows) {
+      SCOPED_TRACE(R.What);
+      R.Act();
+      QApplication::processEvents();
+      EXPECT_EQ(Count(), R.Count);
+      EXPECT_EQ(List->topLevelItemCount(), R.Count);
+      if (R.Shown == nullptr)
+        EXPECT_TRUE(Dialog.isEmpty()) << Dialog.toStdString();
+      else if (*R.Shown != '\0')
+        EXPECT_TRUE(Dialog.endsWith(R.Shown)) << Dialog.toStdString();
+      else
+        EXPECT_FALSE(Dialog.isEmpty());
+      EXPECT_EQ(Boxed(Boxes(), C.TwoParameters), R.Warned);
+    }
+    // "Записать" and "Прочитать" of the identifiers page through the
+    // program's file dialogs: a second "Записать" to the same file asks
+    // before it is replaced ("Нет": nothing written, "Да": written);
+    // "Прочитать" takes the file's values back.
+    {
+      QWidget* ParSave = C.Preliminary ? static_cast<QWidget*>(P->btnParSave)
+                                       : static_cast<QWidget*>(O->btnParSave);
+      QWidget* IdentPage = C.Preliminary ? P->tsGnIdent : O->tsGnIdent;
+      ClickWidget(Pages->tabBar(), Pages->tabBar()->tabRect(Pages->indexOf(IdentPage)).center());
+      QApplication::processEvents();
+      const fs::path Par = Temp.Path / (std::string(C.Marker) + ".par");
+      std::vector<TFileDialogRequest> Asked;
+      // The program's file dialogs answer Par until this block ends.
+      struct TRestore {
+        TFileDialogHook Hook;
+        ~TRestore() { SetFileDialogHook(Hook); }
+      } Restore{SetFileDialogHook([&](const TFileDialogRequest& R, std::string& Chosen) {
+        Asked.push_back(R);
+        Chosen = Par.string();
+        return true;
+      })};
+      // A dialog of Qt's own that opens instead is noted and closed.
+      bool QtDialog = false;
+      QObject Watch;
+      auto WatchQtDialog = [&QtDialog, &Watch] {
+        QTimer::singleShot(300, &Watch, [&QtDialog] {
+          if (QWidget* D = QApplication::activeModalWidget()) {
+            QtDialog = true;
+            D->close();
+          }
+        });
+      };
+      WatchQtDialog();
+      ClickWidget(ParSave);
+      QApplication::processEvents();
+      EXPECT_FALSE(QtDialog);
+      ASSERT_EQ(Asked.size(), 1u);
+      EXPECT_FALSE(Asked[0].Open);
+      ASSERT_TRUE(fs::exists(Par));
+      fs::resize_file(Par, 0);
+      Boxes();
+      QueueSilentAnswer(mrNo);
+      ClickWidget(ParSave);
+      EXPECT_TRUE(Boxed(Boxes(), FormatText(LoadString(224), {Par.string()})));
+      EXPECT_EQ(fs::file_size(Par), 0u);
+      QWidget* ParRead = C.Preliminary ? static_cast<QWidget*>(P->btnParRead)
+                                       : static_cast<QWidget*>(O->btnParRead);
+      QueueSilentAnswer(mrYes);
+      ClickWidget(ParSave);
+      ASSERT_GT(fs::file_size(Par), 0u);
+      TIdentifier* K = MainObject.Model()->Identifiers->FindByName("k");
+      ASSERT_NE(K, nullptr);
+      const double Value = K->GetValue();
+      K->SetValue(Value + 17);
+      Asked.clear();
+      WatchQtDialog();
+      ClickWidget(ParRead);
+      QApplication::processEvents();
+      EXPECT_FALSE(QtDialog);
+      ASSERT_EQ(Asked.size(), 1u);
+      EXPECT_TRUE(Asked[0].Open);
+      EXPECT_EQ(K->GetValue(), Value);
+    }
+    // Enter in the subsystem field of the identifiers page pops the
+    // subsystems up; another key leaves it as it is.
+    QLineEdit* Subsystem = C.Preliminary ? P->ceSubsystem : O->ceSubsystem;
+    QWidget* IdentPage = C.Preliminary ? P->tsGnIdent : O->tsGnIdent;
+    ClickWidget(Pages->tabBar(), Pages->tabBar()->tabRect(Pages->indexOf(IdentPage)).center());
+    QApplication::processEvents();
+    ASSERT_EQ(Pages->currentWidget(), IdentPage);
+    QStringList Popped;
+    QTimer::singleShot(0, [&Popped] {
+      if (auto* M = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* A : M->actions()) Popped << A->text();
+        M->close();
+      }
+    });
+    Subsystem->setFocus();
+    const QString Shown = Subsystem->text();
+    QTest::keyClick(Subsystem, Qt::Key_X);
+    EXPECT_EQ(Subsystem->text(), Shown);
+    QTest::keyClick(Subsystem, Qt::Key_Return);
+    EXPECT_EQ(Popped, QStringList{QString::fromStdString(MainObject.Model()->GetName())});
+
+    if (O) O->btnClose->click();
+    if (P) {
+      QueueSilentAnswer(mrNo);
+      P->btnClose->click();
+    }
+    // The window goes in an event loop, as in the program: the identifiers
+    // read replaced its panels, which go in the same turn.
+    QEventLoop Loop;
+    QTimer::singleShot(200, &Loop, &QEventLoop::quit);
+    Loop.exec();
+    EXPECT_TRUE(W.isNull());
+  }
+}
+
 // The hierarchy editor on the page "Иерархия" of a saved optimisation
 // project opened from the toolbar, driven by clicks and keys only: one row
 // per control, each checking the tree, the drawing or the report.
@@ -477,6 +748,26 @@ TEST_F(TaskWindowsInMainWindow, TheHierarchyEditorTakesClicksAndKeys) {
     QTest::mouseClick(E->PaintBox, Qt::LeftButton, Qt::NoModifier, S->Circle.center());
   };
   auto Memo = [&] { return E->MemoAHPProtocol->toPlainText().toStdString(); };
+  // A right click at At of V pops its menu up; Item is clicked in it, and
+  // Modal answers the dialog that the item opens.
+  auto MenuPick = [](QWidget* V, QPoint At, QAction* Item, std::function<void()> Modal = nullptr) {
+    bool Picked = false;
+    QTimer::singleShot(0, [&Picked, Item, Modal] {
+      auto* M = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (M == nullptr) return;
+      if (!M->actions().contains(Item) || !Item->isEnabled()) {
+        M->close();
+        return;
+      }
+      Picked = true;
+      if (Modal) QTimer::singleShot(0, Modal);
+      QTest::mouseClick(M, Qt::LeftButton, Qt::NoModifier, M->actionGeometry(Item).center());
+    });
+    QContextMenuEvent Ev(QContextMenuEvent::Mouse, At, V->mapToGlobal(At));
+    QApplication::sendEvent(V, &Ev);
+    QApplication::processEvents();
+    EXPECT_TRUE(Picked) << Item->text().toStdString();
+  };
   bool Unexpected = false;
   struct TRow {
     const char* What;
@@ -582,17 +873,57 @@ TEST_F(TaskWindowsInMainWindow, TheHierarchyEditorTakesClicksAndKeys) {
          EXPECT_TRUE(Listed.startsWith("FreqError2Hz - 100")) << Listed.toStdString();
        },
        [&] { EXPECT_EQ(QApplication::activeModalWidget(), nullptr); }},
-      {"Delete on the new criterion, answered \"Да\"",
+      {"the tree's menu on the new criterion: \"Переименовать...\", Trip typed",
        [&] {
          ClickRow(Row("Travel"));
+         MenuPick(Tree->viewport(), Tree->visualItemRect(Row("Travel")).center(), E->miRenameItem);
+         QLineEdit* Editor = nullptr;
+         for (QLineEdit* L : Tree->viewport()->findChildren<QLineEdit*>())
+           if (L->isVisible()) Editor = L;
+         ASSERT_NE(Editor, nullptr);
+         Editor->selectAll();
+         QTest::keyClicks(Editor, "Trip");
+         QTest::keyClick(Editor, Qt::Key_Return);
+       },
+       [&] {
+         EXPECT_EQ(H.FindCriterion("Travel"), nullptr);
+         EXPECT_NE(H.FindCriterion("Trip"), nullptr);
+         EXPECT_NE(Row("Trip"), nullptr);
+       }},
+      {"the tree's menu on the goal: \"Взвесить потомков...\", closed by \"Отменить\"",
+       [&] {
+         ClickRow(Row(Goal->Name()));
+         int Shown = -1;
+         MenuPick(Tree->viewport(), Tree->visualItemRect(Row(Goal->Name())).center(),
+                  E->miChildrenWeightsEdit, [&Shown] {
+                    auto* D =
+                        dynamic_cast<TNewFormChildrenWeights*>(QApplication::activeModalWidget());
+                    if (D == nullptr) return;
+                    Shown = D->StringGrid->rowCount();
+                    ClickWidget(D->btnCancel);
+                  });
+         EXPECT_EQ(Shown, 2);
+       },
+       [&] { EXPECT_EQ(QApplication::activeModalWidget(), nullptr); }},
+      {"the report's menu: \"Проверить полноту описания\", then \"Очистить список ошибок\"",
+       [&] {
+         QWidget* V = E->MemoAHPProtocol->viewport();
+         MenuPick(V, V->rect().center(), E->pmAHPMemo->actions().at(0));
+         EXPECT_NE(Memo().find(LoadString(20427)), std::string::npos) << Memo();
+         MenuPick(V, V->rect().center(), E->pmAHPMemo->actions().at(1));
+       },
+       [&] { EXPECT_TRUE(Memo().empty()); }},
+      {"Delete on the new criterion, answered \"Да\"",
+       [&] {
+         ClickRow(Row("Trip"));
          QueueSilentAnswer(mrYes);
          Tree->setFocus();
          QTest::keyClick(Tree, Qt::Key_Delete);
        },
        [&] {
-         EXPECT_EQ(H.FindCriterion("Travel"), nullptr);
+         EXPECT_EQ(H.FindCriterion("Trip"), nullptr);
          EXPECT_EQ(Goal->ChildCount(), 1);
-         EXPECT_TRUE(Boxed(Boxes(), FormatText(LoadString(20077), {"Travel"})));
+         EXPECT_TRUE(Boxed(Boxes(), FormatText(LoadString(20077), {"Trip"})));
        }},
       {"\"Добавить уровень\"", [&] { ClickWidget(E->btnAddLevel); },
        [&] {
