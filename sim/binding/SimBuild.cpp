@@ -189,7 +189,8 @@ void TSimSubsystem::SetupJoints() {
   int32_t FreeCounter = NCoords;
   for (int32_t i = 0; i < nj; ++i)
     if (TJoint* J = ModelJointAt(M, Order[size_t(i)]);
-        J != nullptr && J->Data != nullptr && J->Cut && !J->IsExternalLink() && !J->IsFreeCut())
+        J != nullptr && J->Data != nullptr && J->Cut &&
+        (!J->IsExternalLink() || IsOwnLinkConnection(M, J)) && !J->IsFreeCut())
       FreeCounter += J->CoordinateCount(true);
   for (int32_t i = 0; i < nj; ++i) {
     TJoint* J = ModelJointAt(M, Order[size_t(i)]);
@@ -197,7 +198,11 @@ void TSimSubsystem::SetupJoints() {
     TSimJoint& R = *Joints[size_t(i)];
     R.SetModelJoint(J);
     R.JointType = J->Kind;
-    R.Coupling = J->IsExternalLink();
+    // A joint to the outside couples this subsystem to another one unless
+    // its connection point lies on a body of this subsystem (a joint of an
+    // included sub-model connected to its host): the library then holds it
+    // as one of its own cut joints, with its coordinates and its conditions.
+    R.Coupling = J->IsExternalLink() && !IsOwnLinkConnection(M, J);
     R.Body1 = SimBodyNumber(*this, J->Body1);
     R.Body2 = SimBodyNumber(*this, J->GetBody2());
     R.CoordCount = J->CoordinateCount(true);

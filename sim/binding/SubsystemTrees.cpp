@@ -135,9 +135,9 @@ std::vector<int32_t> GroupSubsystems(int32_t n, const std::vector<std::vector<in
 // the joint's conditions would be left out and the mechanism would move as
 // if it were open. Such a model is refused, naming the joints. A joint to
 // the outside that is connected to nothing and a free joint (no condition)
-// are no such loop. A joint of an included sub-model connected to a body of
-// its host shares the host's subsystem, but the run leaves it out all the
-// same: it is refused too.
+// are no such loop, and neither is a joint of an included sub-model
+// connected to a body of its host: it is a cut joint of the host's
+// subsystem (not a coupling joint) and closes its loop there.
 std::vector<std::string> UnsupportedCouplingJoints() {
   std::vector<std::string> Names;
   for (int32_t s = 1; s <= SubsystemCount; ++s) {

@@ -4,13 +4,16 @@
 // The same four-bar closed inside one model runs, and so does a joint to the
 // outside that is connected to nothing. Bodies of an included sub-model are
 // bodies of the host's subsystem: a model that holds some of its bodies in
-// one moves as its copy with every body in one model.
+// one moves as its copy with every body in one model, also when the loop is
+// closed by the sub-model's joint to the outside connected to a host body;
+// the four-bars keep their loop closed and their energy.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,9 +48,6 @@ TEST(CouplingLoops, ALoopClosedAcrossSubsystemsIsRefusedNamingItsJoint) {
     bool Refused;
     const char* Joint;
   } Cases[] = {
-      // The rocker in an included sub-model, closed by its joint to the
-      // outside connected to the coupler of the host.
-      {"loop_included", LoopData / "loop_across" / "included", true, "side.bc"},
       // The rocker in a sub-model with a library of its own.
       {"loop_external", LoopData / "loop_across" / "external", true, "bc"},
       // The same loop inside one model.
@@ -79,7 +79,7 @@ TEST(CouplingLoops, ALoopClosedAcrossSubsystemsIsRefusedNamingItsJoint) {
   }
 }
 
-// The recording of the model built from From, run to 1 s with its output
+// The recording of the model built from From, run to 3 s with its output
 // every 0.01 s, as frames of doubles; empty when the run failed.
 std::vector<std::vector<double>> LoopRecording(const std::string& Name, const fs::path& From,
                                                const fs::path& Temp) {
@@ -88,8 +88,8 @@ std::vector<std::vector<double>> LoopRecording(const std::string& Name, const fs
   if (!fs::exists(Built / "VxTask.so")) return Out;
   const fs::path F = Temp / Name;
   fs::copy(Built, F, fs::copy_options::recursive);
-  const std::string X = RunBatchRecording(F, "  tout=1; step=0.01; error=1e-9;\n");
-  for (const std::vector<float>& Fr : RecordingFrames(X, 101))
+  const std::string X = RunBatchRecording(F, "  tout=3; step=0.01; error=1e-9;\n");
+  for (const std::vector<float>& Fr : RecordingFrames(X, 301))
     Out.emplace_back(Fr.begin(), Fr.end());
   return Out;
 }
@@ -103,6 +103,20 @@ double FourBarGap(double q1, double q2, double q3) {
   return std::hypot(Cx - (0.45 + 0.4 * std::cos(q3)), Cy - 0.4 * std::sin(q3));
 }
 
+// The energy of the four-bar (unit masses centred on the links, moments of
+// inertia 0.01, 0.02, 0.015 about z, gravity 9.81 along -y) at the angles
+// q1, q2 (relative), q3 and their rates.
+double FourBarEnergy(double q1, double q2, double q3, double v1, double v2, double v3) {
+  const double a2 = q1 + q2, w2 = v1 + v2;
+  const double y =
+      0.1 * std::sin(q1) + 0.2 * std::sin(q1) + 0.25 * std::sin(a2) + 0.2 * std::sin(q3);
+  const double u2x = -0.2 * std::sin(q1) * v1 - 0.25 * std::sin(a2) * w2;
+  const double u2y = 0.2 * std::cos(q1) * v1 + 0.25 * std::cos(a2) * w2;
+  const double Kinetic = 0.5 * (0.01 * v1 * v1 + u2x * u2x + u2y * u2y + 0.04 * v3 * v3) +
+                         0.5 * (0.01 * v1 * v1 + 0.02 * w2 * w2 + 0.015 * v3 * v3);
+  return Kinetic + 9.81 * y;
+}
+
 TEST(CouplingLoops, AModelWithBodiesInAnIncludedSubModelMovesAsItsOneModelCopy) {
   struct TCase {
     const char* Name;
@@ -111,47 +125,71 @@ TEST(CouplingLoops, AModelWithBodiesInAnIncludedSubModelMovesAsItsOneModelCopy) 
     fs::path ReferenceFrom;
     size_t Coords;
     bool FourBar;
+    // A cut joint that runs the other way round than the reference's: its
+    // coordinate (index from 0) is the reference's negated.
+    int Reversed;
   } Cases[] = {
       // The host's cut joint closes the four-bar on the rocker of an
       // included sub-model (the same subsystem).
       {"loop_host_joint", LoopData / "loop_across" / "host_joint", "fourbar",
-       LoopExamples / "fourbar", 4, true},
+       LoopExamples / "fourbar", 4, true, -1},
+      // The rocker in an included sub-model, closed by the sub-model's joint
+      // to the outside (rocker to coupler) connected to the coupler of the
+      // host.
+      {"loop_included", LoopData / "loop_across" / "included", "fourbar", LoopExamples / "fourbar",
+       4, true, 3},
       // A placed sub-model with joints of its own and a force from a host
       // body to one of its bodies, against the same bodies in one model.
       {"included_placed", LoopData / "included_flat" / "included", "included_flat",
-       LoopData / "included_flat" / "flat", 3, false},
+       LoopData / "included_flat" / "flat", 3, false, -1},
   };
   TTempFolder Temp;
+  // The reference runs once for the cases that share it.
+  std::map<std::string, std::vector<std::vector<double>>> References;
   // One case at a time: a case that cannot be compared leaves the others.
   auto Check = [&](const TCase& C) {
-    const std::vector<std::vector<double>> Ref =
-        LoopRecording(C.Reference, C.ReferenceFrom, Temp.Path);
+    if (!References.count(C.Reference))
+      References[C.Reference] = LoopRecording(C.Reference, C.ReferenceFrom, Temp.Path);
+    const std::vector<std::vector<double>>& Ref = References[C.Reference];
     const std::vector<std::vector<double>> Run = LoopRecording(C.Name, C.From, Temp.Path);
-    ASSERT_EQ(Ref.size(), 101u);
-    ASSERT_EQ(Run.size(), 101u);
+    ASSERT_EQ(Ref.size(), 301u);
+    ASSERT_EQ(Run.size(), 301u);
     const size_t n = C.Coords;
     ASSERT_GE(Run[0].size(), 1 + 3 * n);
     ASSERT_EQ(Run[0].size(), Ref[0].size());
-    EXPECT_GE(Run[100][0], 1.0);
+    EXPECT_GE(Run[300][0], 3.0);
     // q and v against the reference's motion between its output points:
     // within the run's accuracy, far below what a force on another body or a
     // loop left open moves them by.
-    double WorstQ = 0, WorstV = 0, WorstGap = 0;
+    double WorstQ = 0, WorstV = 0, WorstGap = 0, WorstEnergy = 0;
+    const double Energy0 =
+        C.FourBar ? FourBarEnergy(Run[0][1], Run[0][2], Run[0][3], Run[0][5], Run[0][6], Run[0][7])
+                  : 0;
     for (const std::vector<double>& Fr : Run) {
       for (size_t i = 0; i < n; ++i) {
-        WorstQ = std::max(WorstQ, std::fabs(Fr[1 + i] - HermiteAt(Ref, n, Fr[0], i, false)));
-        WorstV = std::max(WorstV, std::fabs(Fr[1 + n + i] - HermiteAt(Ref, n, Fr[0], i, true)) /
-                                      (1 + std::fabs(Fr[1 + n + i])));
+        const double Sign = int(i) == C.Reversed ? -1 : 1;
+        WorstQ = std::max(WorstQ, std::fabs(Fr[1 + i] - Sign * HermiteAt(Ref, n, Fr[0], i, false)));
+        WorstV =
+            std::max(WorstV, std::fabs(Fr[1 + n + i] - Sign * HermiteAt(Ref, n, Fr[0], i, true)) /
+                                 (1 + std::fabs(Fr[1 + n + i])));
       }
-      if (C.FourBar) WorstGap = std::max(WorstGap, FourBarGap(Fr[1], Fr[2], Fr[3]));
+      if (!C.FourBar) continue;
+      WorstGap = std::max(WorstGap, FourBarGap(Fr[1], Fr[2], Fr[3]));
+      WorstEnergy =
+          std::max(WorstEnergy,
+                   std::fabs(FourBarEnergy(Fr[1], Fr[2], Fr[3], Fr[5], Fr[6], Fr[7]) - Energy0));
     }
     EXPECT_LE(WorstQ, 1e-4);
     EXPECT_LE(WorstV, 1e-3);
     // The loop stays closed (singles of the recording) and the crank turns.
     EXPECT_LE(WorstGap, 1e-5);
+    // The energy stays what it was (a few singles' worth of the rates).
+    EXPECT_LE(WorstEnergy, 1e-5 * Energy0);
     if (C.FourBar) {
-      EXPECT_GT(std::fabs(Run[100][1] - Run[0][1]), 0.5);
+      EXPECT_GT(std::fabs(Run[300][1] - Run[0][1]), 0.5);
     }
+    std::printf("%s: q %.3g, v %.3g, gap %.3g, energy %.3g of %.6g\n", C.Name, WorstQ, WorstV,
+                WorstGap, WorstEnergy, Energy0);
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
