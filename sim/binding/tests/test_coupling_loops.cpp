@@ -29,15 +29,16 @@ const fs::path LoopData = fs::path(VX_SOURCE_ROOT) / "sim" / "binding" / "tests"
 const fs::path LoopExamples = fs::path(VX_SOURCE_ROOT) / "examples";
 
 // The model folder From (with its sub-model folders) built by vxinput once
-// per test run.
-const fs::path& BuiltLoopModel(const std::string& Name, const fs::path& From) {
-  std::string Key = "coupling-loop";
+// per test run, its library in C++ ("/L1") or Pascal ("/L0").
+const fs::path& BuiltLoopModel(const std::string& Name, const fs::path& From,
+                               const std::string& Language = "/L1") {
+  std::string Key = "coupling-loop" + Language;
   for (const auto& E : fs::recursive_directory_iterator(From))
     if (E.is_regular_file())
       Key += '\0' + fs::relative(E.path(), From).string() + '\0' + ReadAll(E.path());
   return SharedModelFolder(Key, Name, [&](const fs::path& Folder) {
     fs::copy(From, Folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    return GenerateModelLibrary(Folder, ReadAll(From / "input.dat"));
+    return GenerateModelLibrary(Folder, ReadAll(From / "input.dat"), Language);
   });
 }
 
@@ -82,8 +83,9 @@ TEST(CouplingLoops, ALoopClosedAcrossSubsystemsIsRefusedNamingItsJoint) {
 // The recording of the model built from From, run to 3 s with its output
 // every 0.01 s, as frames of doubles; empty when the run failed.
 std::vector<std::vector<double>> LoopRecording(const std::string& Name, const fs::path& From,
-                                               const fs::path& Temp) {
-  const fs::path& Built = BuiltLoopModel(Name, From);
+                                               const fs::path& Temp,
+                                               const std::string& Language = "/L1") {
+  const fs::path& Built = BuiltLoopModel(Name, From, Language);
   std::vector<std::vector<double>> Out;
   if (!fs::exists(Built / "VxTask.so")) return Out;
   const fs::path F = Temp / Name;
@@ -128,6 +130,7 @@ TEST(CouplingLoops, AModelWithBodiesInAnIncludedSubModelMovesAsItsOneModelCopy) 
     // A cut joint that runs the other way round than the reference's: its
     // coordinate (index from 0) is the reference's negated.
     int Reversed;
+    const char* Language = "/L1";
   } Cases[] = {
       // The host's cut joint closes the four-bar on the rocker of an
       // included sub-model (the same subsystem).
@@ -138,6 +141,9 @@ TEST(CouplingLoops, AModelWithBodiesInAnIncludedSubModelMovesAsItsOneModelCopy) 
       // host.
       {"loop_included", LoopData / "loop_across" / "included", "fourbar", LoopExamples / "fourbar",
        4, true, 3},
+      // The same with the Pascal library.
+      {"loop_included_pascal", LoopData / "loop_across" / "included", "fourbar",
+       LoopExamples / "fourbar", 4, true, 3, "/L0"},
       // A placed sub-model with joints of its own and a force from a host
       // body to one of its bodies, against the same bodies in one model.
       {"included_placed", LoopData / "included_flat" / "included", "included_flat",
@@ -151,7 +157,8 @@ TEST(CouplingLoops, AModelWithBodiesInAnIncludedSubModelMovesAsItsOneModelCopy) 
     if (!References.count(C.Reference))
       References[C.Reference] = LoopRecording(C.Reference, C.ReferenceFrom, Temp.Path);
     const std::vector<std::vector<double>>& Ref = References[C.Reference];
-    const std::vector<std::vector<double>> Run = LoopRecording(C.Name, C.From, Temp.Path);
+    const std::vector<std::vector<double>> Run =
+        LoopRecording(C.Name, C.From, Temp.Path, C.Language);
     ASSERT_EQ(Ref.size(), 301u);
     ASSERT_EQ(Run.size(), 301u);
     const size_t n = C.Coords;
@@ -188,8 +195,6 @@ TEST(CouplingLoops, AModelWithBodiesInAnIncludedSubModelMovesAsItsOneModelCopy) 
     if (C.FourBar) {
       EXPECT_GT(std::fabs(Run[300][1] - Run[0][1]), 0.5);
     }
-    std::printf("%s: q %.3g, v %.3g, gap %.3g, energy %.3g of %.6g\n", C.Name, WorstQ, WorstV,
-                WorstGap, WorstEnergy, Energy0);
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
