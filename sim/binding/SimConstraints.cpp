@@ -427,6 +427,10 @@ void TSimCutGeneralized::JointColumns(const simmath_M3& A1, const TVec3& r2) {
         t = {S->JointRows[6 * e], S->JointRows[6 * e + 1], S->JointRows[6 * e + 2]};
         w = {S->JointRows[6 * e + 3], S->JointRows[6 * e + 4], S->JointRows[6 * e + 5]};
         if (S->Translated && !ExternalLink) t = Add(t, Cross(V3(S->Translation), w));
+        // A second body in another subsystem is unknown to the library: its
+        // columns are referred to the inertial origin here, as the
+        // translational conditions are (about body 2's origin).
+        if (!SameSubsystem() && Body2 > 0) t = Add(t, Cross(r2, w));
       }
     } else if (MJ != nullptr && size_t(k) < MJ->CoordinateAxes.size()) {
       const TCoordinateAxis& X = MJ->CoordinateAxes[size_t(k)];
@@ -664,7 +668,7 @@ void BuildCutJointElements(TSimSubsystem* S) {
   if (S == nullptr) return;
   for (size_t j = 0; j < S->Joints.size(); ++j) {
     TSimJoint& R = *S->Joints[j];
-    if (R.ModelJoint == nullptr || !R.Cut || R.Coupling) continue;
+    if (R.ModelJoint == nullptr || !R.Cut || !R.HasState()) continue;
     std::unique_ptr<TSimCutJoint> C;
     if (R.JointType == JointType::Rod)
       C = std::make_unique<TSimCutRod>(R.ModelJoint);

@@ -1,8 +1,10 @@
-// A loop closed by a cut joint from one subsystem to another. The run does
-// not gather coupling conditions between subsystems, so such a model must be
-// refused with the joint named, never run as if the joint were not there.
-// The same four-bar closed inside one model runs, and so does a joint to the
-// outside that is connected to nothing. Bodies of an included sub-model are
+// A loop closed by a cut joint from one subsystem to another through a
+// connection point: the run does not gather its coupling conditions, so such
+// a model must be refused with the joint named, never run as if the joint
+// were not there. The same four-bar closed inside one model runs, and so does
+// a joint to the outside that is connected to nothing. A four-bar closed by a
+// joint from a body of one subsystem to a body of another moves as the
+// one-model four-bar. Bodies of an included sub-model are
 // bodies of the host's subsystem: a model that holds some of its bodies in
 // one moves as its copy with every body in one model, also when the loop is
 // closed by the sub-model's joint to the outside connected to a host body;
@@ -49,8 +51,11 @@ TEST(CouplingLoops, ALoopClosedAcrossSubsystemsIsRefusedNamingItsJoint) {
     bool Refused;
     const char* Joint;
   } Cases[] = {
-      // The rocker in a sub-model with a library of its own.
-      {"loop_external", LoopData / "loop_across" / "external", true, "bc"},
+      // The rocker in a sub-model with a library of its own, closed by the
+      // sub-model's joint to the outside connected to the coupler of the
+      // host: the coupling conditions through a connection point are not
+      // computed.
+      {"loop_external_link", LoopData / "loop_across" / "external_link", true, "side.bc"},
       // The same loop inside one model.
       {"fourbar", LoopExamples / "fourbar", false, ""},
       // Joints to the outside connected to nothing link to nothing.
@@ -119,7 +124,7 @@ double FourBarEnergy(double q1, double q2, double q3, double v1, double v2, doub
   return Kinetic + 9.81 * y;
 }
 
-TEST(CouplingLoops, AModelWithBodiesInAnIncludedSubModelMovesAsItsOneModelCopy) {
+TEST(CouplingLoops, AModelWithBodiesInSubModelsMovesAsItsOneModelCopy) {
   struct TCase {
     const char* Name;
     fs::path From;
@@ -131,6 +136,9 @@ TEST(CouplingLoops, AModelWithBodiesInAnIncludedSubModelMovesAsItsOneModelCopy) 
     // coordinate (index from 0) is the reference's negated.
     int Reversed;
     const char* Language = "/L1";
+    // The columns of the recording (from 1) that hold the coordinates and
+    // the rates in the reference's order; none: the reference's columns.
+    std::vector<size_t> QColumns = {}, VColumns = {};
   } Cases[] = {
       // The host's cut joint closes the four-bar on the rocker of an
       // included sub-model (the same subsystem).
@@ -144,6 +152,20 @@ TEST(CouplingLoops, AModelWithBodiesInAnIncludedSubModelMovesAsItsOneModelCopy) 
       // The same with the Pascal library.
       {"loop_included_pascal", LoopData / "loop_across" / "included", "fourbar",
        LoopExamples / "fourbar", 4, true, 3, "/L0"},
+      // The rocker in a sub-model with a library of its own (a subsystem of
+      // its own), closed by the host's joint from the coupler to it: the
+      // recording holds the host's q, v, a (crank, coupler, closing joint),
+      // then the sub-model's (rocker).
+      {"loop_external",
+       LoopData / "loop_across" / "external",
+       "fourbar",
+       LoopExamples / "fourbar",
+       4,
+       true,
+       -1,
+       "/L1",
+       {1, 2, 10, 3},
+       {4, 5, 11, 6}},
       // A placed sub-model with joints of its own and a force from a host
       // body to one of its bodies, against the same bodies in one model.
       {"included_placed", LoopData / "included_flat" / "included", "included_flat",
@@ -163,28 +185,36 @@ TEST(CouplingLoops, AModelWithBodiesInAnIncludedSubModelMovesAsItsOneModelCopy) 
     ASSERT_EQ(Run.size(), 301u);
     const size_t n = C.Coords;
     ASSERT_GE(Run[0].size(), 1 + 3 * n);
-    ASSERT_EQ(Run[0].size(), Ref[0].size());
+    if (C.QColumns.empty()) {
+      ASSERT_EQ(Run[0].size(), Ref[0].size());
+    }
+    for (size_t c : C.QColumns) ASSERT_LT(c, Run[0].size());
+    for (size_t c : C.VColumns) ASSERT_LT(c, Run[0].size());
     EXPECT_GE(Run[300][0], 3.0);
     // q and v against the reference's motion between its output points:
     // within the run's accuracy, far below what a force on another body or a
     // loop left open moves them by.
     double WorstQ = 0, WorstV = 0, WorstGap = 0, WorstEnergy = 0;
-    const double Energy0 =
-        C.FourBar ? FourBarEnergy(Run[0][1], Run[0][2], Run[0][3], Run[0][5], Run[0][6], Run[0][7])
-                  : 0;
+    auto Q = [&](const std::vector<double>& Fr, size_t i) {
+      return Fr[C.QColumns.empty() ? 1 + i : C.QColumns[i]];
+    };
+    auto V = [&](const std::vector<double>& Fr, size_t i) {
+      return Fr[C.VColumns.empty() ? 1 + n + i : C.VColumns[i]];
+    };
+    auto Energy = [&](const std::vector<double>& Fr) {
+      return FourBarEnergy(Q(Fr, 0), Q(Fr, 1), Q(Fr, 2), V(Fr, 0), V(Fr, 1), V(Fr, 2));
+    };
+    const double Energy0 = C.FourBar ? Energy(Run[0]) : 0;
     for (const std::vector<double>& Fr : Run) {
       for (size_t i = 0; i < n; ++i) {
         const double Sign = int(i) == C.Reversed ? -1 : 1;
-        WorstQ = std::max(WorstQ, std::fabs(Fr[1 + i] - Sign * HermiteAt(Ref, n, Fr[0], i, false)));
-        WorstV =
-            std::max(WorstV, std::fabs(Fr[1 + n + i] - Sign * HermiteAt(Ref, n, Fr[0], i, true)) /
-                                 (1 + std::fabs(Fr[1 + n + i])));
+        WorstQ = std::max(WorstQ, std::fabs(Q(Fr, i) - Sign * HermiteAt(Ref, n, Fr[0], i, false)));
+        WorstV = std::max(WorstV, std::fabs(V(Fr, i) - Sign * HermiteAt(Ref, n, Fr[0], i, true)) /
+                                      (1 + std::fabs(V(Fr, i))));
       }
       if (!C.FourBar) continue;
-      WorstGap = std::max(WorstGap, FourBarGap(Fr[1], Fr[2], Fr[3]));
-      WorstEnergy =
-          std::max(WorstEnergy,
-                   std::fabs(FourBarEnergy(Fr[1], Fr[2], Fr[3], Fr[5], Fr[6], Fr[7]) - Energy0));
+      WorstGap = std::max(WorstGap, FourBarGap(Q(Fr, 0), Q(Fr, 1), Q(Fr, 2)));
+      WorstEnergy = std::max(WorstEnergy, std::fabs(Energy(Fr) - Energy0));
     }
     EXPECT_LE(WorstQ, 1e-4);
     EXPECT_LE(WorstV, 1e-3);
@@ -193,7 +223,7 @@ TEST(CouplingLoops, AModelWithBodiesInAnIncludedSubModelMovesAsItsOneModelCopy) 
     // The energy stays what it was (a few singles' worth of the rates).
     EXPECT_LE(WorstEnergy, 1e-5 * Energy0);
     if (C.FourBar) {
-      EXPECT_GT(std::fabs(Run[300][1] - Run[0][1]), 0.5);
+      EXPECT_GT(std::fabs(Q(Run[300], 0) - Q(Run[0], 0)), 0.5);
     }
   };
   for (const TCase& C : Cases) {
