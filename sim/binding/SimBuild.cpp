@@ -59,13 +59,15 @@ int32_t SimBodyNumber(const TSimSubsystem& S, const TBody* B) {
   return std::max(N, 0);
 }
 
-// A cut joint of this subsystem whose second body is a body of another one
-// (not a connection point): it closes a loop across the subsystems, and the
-// library holds its coordinates and its constraint routine.
+// A cut joint of elementary transformations of this subsystem whose second
+// body is a body of another one, or a connection point there: it closes a
+// loop across the subsystems, and the library holds its coordinates and its
+// constraint routine.
 bool ClosesAcross(const TJoint* J) {
-  if (J == nullptr || !J->Cut || J->IsFreeCut() || J->Body2 == nullptr || J->Body2 == External ||
-      J->Body2 == Base0 || J->Body1 == nullptr || J->Body1 == External)
+  if (J == nullptr || !J->Cut || J->IsFreeCut() || J->Body1 == nullptr || J->Body1 == External ||
+      J->Body2 == nullptr || J->Body2 == Base0)
     return false;
+  if (J->Body2 == External && (J->ConnectionPoint == nullptr || !J->IsLinkComplete())) return false;
   return J->Kind >= JointType::Rotat && J->Kind <= JointType::Comm;
 }
 

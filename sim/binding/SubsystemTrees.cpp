@@ -130,11 +130,11 @@ std::vector<int32_t> GroupSubsystems(int32_t n, const std::vector<std::vector<in
 }
 
 // A cut joint of elementary transformations that closes a loop from a body
-// of one subsystem to a body of another gives the tree coupling conditions
-// (its rows over the coordinates of both subsystems). A joint whose far end
-// is a connection point in another subsystem, or a rod or point joint to
-// another subsystem, would need conditions the run does not gather: the
-// joint would be left out and the mechanism would move as if it were open.
+// of one subsystem to a body of another (or to a connection point there)
+// gives the tree coupling conditions (its rows over the coordinates of both
+// subsystems). A rod or point joint to another subsystem would need
+// conditions the run does not gather: the joint would be left out and the
+// mechanism would move as if it were open.
 // Such a model is refused, naming the joints. A joint to the outside that is
 // connected to nothing and a free joint (no condition) are no such loop, and
 // neither is a joint of an included sub-model connected to a body of its

@@ -1,10 +1,10 @@
-// A loop closed by a cut joint from one subsystem to another through a
-// connection point: the run does not gather its coupling conditions, so such
-// a model must be refused with the joint named, never run as if the joint
-// were not there. The same four-bar closed inside one model runs, and so does
-// a joint to the outside that is connected to nothing. A four-bar closed by a
-// joint from a body of one subsystem to a body of another moves as the
-// one-model four-bar. Bodies of an included sub-model are
+// A loop closed by a rod from one subsystem to another: the run does not
+// gather its coupling condition, so such a model must be refused with the
+// joint named, never run as if the joint were not there. The same four-bar
+// closed inside one model runs, and so does a joint to the outside that is
+// connected to nothing. A four-bar closed by a joint from a body of one
+// subsystem to a body of another, or to a connection point there, moves as
+// the one-model four-bar. Bodies of an included sub-model are
 // bodies of the host's subsystem: a model that holds some of its bodies in
 // one moves as its copy with every body in one model, also when the loop is
 // closed by the sub-model's joint to the outside connected to a host body;
@@ -51,11 +51,9 @@ TEST(CouplingLoops, ALoopClosedAcrossSubsystemsIsRefusedNamingItsJoint) {
     bool Refused;
     const char* Joint;
   } Cases[] = {
-      // The rocker in a sub-model with a library of its own, closed by the
-      // sub-model's joint to the outside connected to the coupler of the
-      // host: the coupling conditions through a connection point are not
-      // computed.
-      {"loop_external_link", LoopData / "loop_across" / "external_link", true, "side.bc"},
+      // The rocker in a sub-model with a library of its own, held to the
+      // coupler by a rod: the coupling condition of a rod is not computed.
+      {"rod_external", LoopData / "loop_across" / "rod_external", true, "bc"},
       // The same loop inside one model.
       {"fourbar", LoopExamples / "fourbar", false, ""},
       // Joints to the outside connected to nothing link to nothing.
@@ -166,6 +164,20 @@ TEST(CouplingLoops, AModelWithBodiesInSubModelsMovesAsItsOneModelCopy) {
        "/L1",
        {1, 2, 10, 3},
        {4, 5, 11, 6}},
+      // The rocker in a sub-model with a library of its own, closed by the
+      // sub-model's joint to the outside (rocker to coupler) connected to
+      // the coupler of the host: the host's q, v, a (crank, coupler), then
+      // the sub-model's (rocker, closing joint).
+      {"loop_external_link",
+       LoopData / "loop_across" / "external_link",
+       "fourbar",
+       LoopExamples / "fourbar",
+       4,
+       true,
+       3,
+       "/L1",
+       {1, 2, 7, 8},
+       {3, 4, 9, 10}},
       // A placed sub-model with joints of its own and a force from a host
       // body to one of its bodies, against the same bodies in one model.
       {"included_placed", LoopData / "included_flat" / "included", "included_flat",
