@@ -178,6 +178,17 @@ TEST(CouplingLoops, AModelWithBodiesInSubModelsMovesAsItsOneModelCopy) {
        "/L1",
        {1, 2, 7, 8},
        {3, 4, 9, 10}},
+      // The same with the Pascal libraries.
+      {"loop_external_link_pascal",
+       LoopData / "loop_across" / "external_link",
+       "fourbar",
+       LoopExamples / "fourbar",
+       4,
+       true,
+       3,
+       "/L0",
+       {1, 2, 7, 8},
+       {3, 4, 9, 10}},
       // A placed sub-model with joints of its own and a force from a host
       // body to one of its bodies, against the same bodies in one model.
       {"included_placed", LoopData / "included_flat" / "included", "included_flat",
