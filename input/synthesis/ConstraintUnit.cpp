@@ -7,6 +7,7 @@
 #include "input/codegen/VXPolyglot.h"
 #include "input/synthesis/ExpressionText.h"
 #include "input/synthesis/FactorTree.h"
+#include "input/synthesis/ForceSynthesis.h"
 #include "input/synthesis/KinematicsOps.h"
 #include "input/synthesis/PolyStatements.h"
 #include "input/synthesis/RelativeKinematics.h"
@@ -337,10 +338,18 @@ void ConstraintEquations() {
     if (J.Joint == nullptr || J.Joint->IsFreeCut()) continue;
     ++Number;
     // A joint to the outside of the model is cut by the topology; its chain
-    // is walked by the force step and it has no closing conditions here.
-    if (!J.Cut || J.External || J.Kind == 4) continue;
+    // is walked by the force step. A joint of elementary transformations to
+    // the outside gets its transform (from body 1 to its end frame) for the
+    // run, which closes the loop when the joint is connected to a body of
+    // another subsystem; a rod to the outside has no conditions here.
+    if (!J.Cut || J.Kind == 4 || (J.External && J.Kind > 3)) continue;
     E.CaseLabel(Num(Number));
     if (J.Kind >= 0 && J.Kind <= 3) {
+      // A joint to the outside has its forces from its own walk.
+      JointForceWalkKinematicsOnly = J.External != 0;
+      struct TRestore {
+        ~TRestore() { JointForceWalkKinematicsOnly = false; }
+      } Restore;
       CutJointKinematics(j, J.Body1, J.Body2);
     } else if (J.Kind == 5) {
       {

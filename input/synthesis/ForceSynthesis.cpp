@@ -295,7 +295,10 @@ void TJointForceWalk::Turn(const PolyMatrix& Ek) {
   if (!IsZero(T)) T = MatVec(Ek, T);
 }
 
+bool JointForceWalkKinematicsOnly = false;
+
 void TJointForceWalk::Finish(const PolyMatrix& R, const PolyVector& p) {
+  if (JointForceWalkKinematicsOnly) return;
   if (FAny) {
     PolyVector Mp0 = Copy(Mp);
     AddTo(Mp, Negated(MatTVec(R, T)));

@@ -30,6 +30,11 @@ void LinearForceKinematics();
 // the parent (base axes), the moment Mp on the parent about the base origin
 // (base axes) and the torque T (axes of the frame reached so far, the
 // child's at the end), then their distribution to the bodies.
+// While set, a walk along a joint's chain takes its kinematics only: its
+// forces and its block of the joints to the outside are left to the walk
+// that owns them (a joint to the outside is walked for its forces once).
+extern bool JointForceWalkKinematicsOnly;
+
 class TJointForceWalk {
  public:
   TJointForceWalk(int32_t JointIndex, int32_t Parent, int32_t Child, int32_t ConstraintMode,

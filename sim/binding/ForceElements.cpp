@@ -138,7 +138,7 @@ bool TSimJointFrc::SetLawKind(int32_t Kind, bool NoLibrary) {
             Subsystem->ModelObject->ElementByIndex(j, ElementKind::Joints, false)))
       for (auto& R : Subsystem->Joints)
         if (R->ModelJoint == J) {
-          if (!R->Coupling) Joint = R.get();
+          if (R->HasState()) Joint = R.get();
           break;
         }
   ShiftCoordinate();

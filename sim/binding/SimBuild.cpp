@@ -59,6 +59,18 @@ int32_t SimBodyNumber(const TSimSubsystem& S, const TBody* B) {
   return std::max(N, 0);
 }
 
+// A cut joint of elementary transformations of this subsystem whose second
+// body is a body of another one, or a connection point there: it closes a
+// loop across the subsystems, and the library holds its coordinates and its
+// constraint routine.
+bool ClosesAcross(const TJoint* J) {
+  if (J == nullptr || !J->Cut || J->IsFreeCut() || J->Body1 == nullptr || J->Body1 == External ||
+      J->Body2 == nullptr || J->Body2 == Base0)
+    return false;
+  if (J->Body2 == External && (J->ConnectionPoint == nullptr || !J->IsLinkComplete())) return false;
+  return J->Kind >= JointType::Rotat && J->Kind <= JointType::Comm;
+}
+
 // The order in which the joints are taken, the one the equation synthesis
 // follows: the model's own order list when it names every joint once (from
 // 0 or from 1); a shorter list (from 1) first, then the joints it leaves out
@@ -189,7 +201,8 @@ void TSimSubsystem::SetupJoints() {
   int32_t FreeCounter = NCoords;
   for (int32_t i = 0; i < nj; ++i)
     if (TJoint* J = ModelJointAt(M, Order[size_t(i)]);
-        J != nullptr && J->Data != nullptr && J->Cut && !J->IsExternalLink() && !J->IsFreeCut())
+        J != nullptr && J->Data != nullptr && J->Cut && !J->IsFreeCut() &&
+        (!J->IsExternalLink() || IsOwnLinkConnection(M, J) || ClosesAcross(J)))
       FreeCounter += J->CoordinateCount(true);
   for (int32_t i = 0; i < nj; ++i) {
     TJoint* J = ModelJointAt(M, Order[size_t(i)]);
@@ -197,7 +210,12 @@ void TSimSubsystem::SetupJoints() {
     TSimJoint& R = *Joints[size_t(i)];
     R.SetModelJoint(J);
     R.JointType = J->Kind;
-    R.Coupling = J->IsExternalLink();
+    // A joint to the outside couples this subsystem to another one unless
+    // its connection point lies on a body of this subsystem (a joint of an
+    // included sub-model connected to its host): the library then holds it
+    // as one of its own cut joints, with its coordinates and its conditions.
+    R.Coupling = J->IsExternalLink() && !IsOwnLinkConnection(M, J);
+    R.CrossLoop = R.Coupling && ClosesAcross(J);
     R.Body1 = SimBodyNumber(*this, J->Body1);
     R.Body2 = SimBodyNumber(*this, J->GetBody2());
     R.CoordCount = J->CoordinateCount(true);
@@ -208,7 +226,7 @@ void TSimSubsystem::SetupJoints() {
       // Free cut joints put their coordinates behind those of the closing
       // cut joints: a model library has none for them, and its closing
       // joints' coordinates follow the tree's directly.
-      if (!R.Coupling) {
+      if (R.HasState()) {
         ++CutJointCount;
         int32_t& Counter = J->IsFreeCut() ? FreeCounter : CutCounter;
         R.FirstCoord = Counter;
@@ -221,7 +239,7 @@ void TSimSubsystem::SetupJoints() {
     }
     // Initial values of the coordinates; a joint to the outside has none in
     // this subsystem (its FirstCoord would name the first tree coordinate).
-    if (R.Coupling) continue;
+    if (!R.HasState()) continue;
     auto SetInitial = [&](int32_t Index, double Value) {
       if (Index >= 0 && size_t(Index) < Coords.size()) Coords[size_t(Index)] = Value;
     };
@@ -361,7 +379,7 @@ void TSimSubsystem::PlaceAdditionalVars() {
   if (Shift == 0) return;
   PlacedAdditionalVars += Shift;
   for (auto& R : Joints)
-    if (R->ModelJoint != nullptr && R->Cut && !R->Coupling) R->FirstCoord += Shift;
+    if (R->ModelJoint != nullptr && R->Cut && R->HasState()) R->FirstCoord += Shift;
   // The joint forces read their coordinates where the joints now have them.
   if (auto It = ElementLists.find(JointForceList); It != ElementLists.end())
     for (TSimBasicElement* E : It->second)

@@ -377,6 +377,8 @@ bool ConstraintTakesRows(const TSimConstraint& C, bool IgnoreGearings) {
 
 TSimCutGeneralized::TSimCutGeneralized(TBasicElement* AModelElement) : TSimCutJoint(AModelElement) {
   RowCount = 6;
+  if (auto* J = dynamic_cast<TJoint*>(AModelElement))
+    ExternalLink2 = J->ConnectionPoint != nullptr && J->IsExternalLink();
   EquationCount = 0;
 }
 
@@ -427,6 +429,11 @@ void TSimCutGeneralized::JointColumns(const simmath_M3& A1, const TVec3& r2) {
         t = {S->JointRows[6 * e], S->JointRows[6 * e + 1], S->JointRows[6 * e + 2]};
         w = {S->JointRows[6 * e + 3], S->JointRows[6 * e + 4], S->JointRows[6 * e + 5]};
         if (S->Translated && !ExternalLink) t = Add(t, Cross(V3(S->Translation), w));
+        // A second body in another subsystem is unknown to the library: its
+        // columns are referred to the inertial origin here, as the
+        // translational conditions are (about body 2's origin, and through
+        // the connection point's offset when the joint ends there).
+        if (!SameSubsystem() && Body2 > 0) t = Add(t, Cross(Add(r2, Link2Offset), w));
       }
     } else if (MJ != nullptr && size_t(k) < MJ->CoordinateAxes.size()) {
       const TCoordinateAxis& X = MJ->CoordinateAxes[size_t(k)];
@@ -476,11 +483,21 @@ void TSimCutGeneralized::Evaluate(bool UseStoredState) {
     }
   const M3 R{JointData[0], JointData[1], JointData[2], JointData[3], JointData[4],
              JointData[5], JointData[6], JointData[7], JointData[8]};
-  const V3 T{JointData[9], JointData[10], JointData[11]};
+  V3 T{JointData[9], JointData[10], JointData[11]};
   V3 vrel{JointData[12], JointData[13], JointData[14]};
   V3 wrel{JointData[15], JointData[16], JointData[17]};
   V3 arel{JointData[18], JointData[19], JointData[20]};
   V3 erel{JointData[21], JointData[22], JointData[23]};
+  // A joint that ends at a connection point of another subsystem: the
+  // library's transform reaches the joint's end frame, which sits at the
+  // point Attach2 of body 2; body 2's origin lies -R^T Attach2 from there.
+  Link2Offset = {};
+  if (ExternalLink2 && !SameSubsystem()) {
+    const V3 s = MulT(R, V3(Attach2));
+    T = Sub(T, s);
+    vrel = Add(vrel, Cross(s, wrel));
+    if (L > 2) arel = Sub(arel, Add(Cross(wrel, Cross(wrel, s)), Cross(erel, s)));
+  }
   const M3 A1 = BodyObj1 != nullptr ? BodyObj1->Orientation() : Identity();
   const M3 A2 = BodyObj2 != nullptr ? BodyObj2->Orientation() : Identity();
   const V3 r1 = BodyObj1 != nullptr ? BodyObj1->Position() : V3{};
@@ -523,6 +540,7 @@ void TSimCutGeneralized::Evaluate(bool UseStoredState) {
     Residuals[2][i] = da[i];
     Residuals[2][3 + i] = de[i];
   }
+  if (ExternalLink2 && !SameSubsystem()) Link2Offset = MulT(A1, MulT(R, V3(Attach2)));
   JointColumns(A1, r2);
   // Rows: t_b into rows 1-3 and w_b into rows 4-6 for body 1, subtracted
   // for body 2.
@@ -664,7 +682,7 @@ void BuildCutJointElements(TSimSubsystem* S) {
   if (S == nullptr) return;
   for (size_t j = 0; j < S->Joints.size(); ++j) {
     TSimJoint& R = *S->Joints[j];
-    if (R.ModelJoint == nullptr || !R.Cut || R.Coupling) continue;
+    if (R.ModelJoint == nullptr || !R.Cut || !R.HasState()) continue;
     std::unique_ptr<TSimCutJoint> C;
     if (R.JointType == JointType::Rod)
       C = std::make_unique<TSimCutRod>(R.ModelJoint);

@@ -172,6 +172,11 @@ class TSimCutGeneralized : public TSimCutJoint {
   std::array<double, 60> JointData{};
   std::vector<std::vector<double>> JointCols;  // 6 x JointCoordCount
   std::vector<int32_t> Cols1, Cols2;           // coordinates (from 0) the rows depend on
+  // The joint ends at a connection point (body 2 the point's body).
+  bool ExternalLink2 = false;
+  // Body 2's attachment point turned global (ExternalLink2), from body 2's
+  // origin to the joint's end frame.
+  TVec3 Link2Offset{};
 
  private:
   void JointColumns(const simmath_M3& A1, const TVec3& r2);

@@ -112,6 +112,13 @@ class TSimJoint {
   int32_t Direction = 1;
   bool Cut = false;
   bool Coupling = false;
+  // A coupling joint whose second body is a body of another subsystem: it
+  // closes its loop through the tree's coupling conditions and has its
+  // coordinates in this subsystem like any closing joint.
+  bool CrossLoop = false;
+  // The joint's coordinates are state of this subsystem (tree joints,
+  // closing joints, the joints that close a loop across subsystems).
+  bool HasState() const { return !Coupling || CrossLoop; }
   int32_t FirstQuaternion = 0;  // 0-based position of e0 in q (fict joints)
   TSimQuaternion* Quaternion = nullptr;
   std::vector<int32_t> Items;

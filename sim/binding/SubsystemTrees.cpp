@@ -129,21 +129,23 @@ std::vector<int32_t> GroupSubsystems(int32_t n, const std::vector<std::vector<in
   return G.Tree;
 }
 
-// A cut joint that closes a loop from one subsystem to another (its far end
-// a body of another subsystem or a connection point there) would need
-// coupling conditions between the subsystems, which the run does not gather:
-// the joint's conditions would be left out and the mechanism would move as
-// if it were open. Such a model is refused, naming the joints. A joint to
-// the outside that is connected to nothing and a free joint (no condition)
-// are no such loop. A joint of an included sub-model connected to a body of
-// its host shares the host's subsystem, but the run leaves it out all the
-// same: it is refused too.
+// A cut joint of elementary transformations that closes a loop from a body
+// of one subsystem to a body of another (or to a connection point there)
+// gives the tree coupling conditions (its rows over the coordinates of both
+// subsystems). A rod or point joint to another subsystem would need
+// conditions the run does not gather: the joint would be left out and the
+// mechanism would move as if it were open.
+// Such a model is refused, naming the joints. A joint to the outside that is
+// connected to nothing and a free joint (no condition) are no such loop, and
+// neither is a joint of an included sub-model connected to a body of its
+// host: it is a cut joint of the host's subsystem (not a coupling joint) and
+// closes its loop there.
 std::vector<std::string> UnsupportedCouplingJoints() {
   std::vector<std::string> Names;
   for (int32_t s = 1; s <= SubsystemCount; ++s) {
     for (auto& R : Sub(s).Joints) {
       TJoint* J = R->ModelJoint;
-      if (J == nullptr || !R->Cut || !R->Coupling || !J->IsLinkComplete()) continue;
+      if (J == nullptr || !R->Cut || !R->Coupling || R->CrossLoop || !J->IsLinkComplete()) continue;
       const bool Conditions = R->JointType == JointType::Rod || R->JointType == JointType::Spher ||
                               (R->JointType >= JointType::Rotat &&
                                R->JointType <= JointType::Comm && R->CoordCount < 6);

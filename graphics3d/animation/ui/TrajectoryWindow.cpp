@@ -119,6 +119,24 @@ int32_t SubsystemOf(const TVXSimpleObject* Model) {
   return 1;
 }
 
+// The run's number and subsystem of a model body: a body of an included
+// sub-model belongs to its host's subsystem and is numbered there, among
+// the host's bodies, not within the sub-model.
+void RunBodyOf(const TBody* B, int32_t& Number, int32_t& Subsys) {
+  Number = 0;
+  Subsys = 1;
+  TVXSimpleObject* M = B != nullptr ? B->Model() : nullptr;
+  if (M == nullptr) return;
+  Subsys = M->SimIndex > 0 ? M->SimIndex : SubsystemOf(M);
+  const TVXSimpleObject* Holder =
+      Subsys >= 1 && size_t(Subsys) < SimSubsystems.size() && SimSubsystems[size_t(Subsys)]
+          ? SimSubsystems[size_t(Subsys)]->ModelObject
+          : nullptr;
+  Number = Holder != nullptr ? Holder->BodyNumber(B) : -1;
+  if (Number < 0) Number = M->BodyNumber(B);
+  Number = std::max(Number, 0);
+}
+
 // Body axes into model axes.
 TMatrix3 SceneRotationTrajectoryWindow(const TMat3& A) {
   TMatrix3 R;
@@ -530,9 +548,7 @@ void TIntTrajectoryWindow::AddBodyQuantity(int32_t Quantity) {
   }
   I->Component = 4;
   I->Point1 = PickedPoint;
-  TVXSimpleObject* M = B->Model();
-  I->IElem = M ? M->BodyNumber(B) : 1;
-  I->Subs = SubsystemOf(M);
+  RunBodyOf(B, I->IElem, I->Subs);
   MakeVariableName(I->Kind, *I, I->Name);
   MakeVariableComment(I->Kind, *I, I->Comment);
   AttachVariableHandlers(Temp);
@@ -564,8 +580,13 @@ void TIntTrajectoryWindow::miAllFrcForBodyClick() {
   MakeVariableName(I->Kind, *I, I->Name);
   I->Comment = FormatText(LoadString(TextAllForcesComment), {PickedName()});
   I->Conditions = {1, 1, 1};
-  I->BodySet = {M->AllBodies.IndexOf(static_cast<TBasicElement*>(B)) + 1};
-  I->Subs = SubsystemOf(B->Model());
+  // Bodies of the whole model are numbered over the subsystems in order.
+  int32_t Number = 0, Subsys = 1;
+  RunBodyOf(B, Number, Subsys);
+  for (int32_t s = 1; s < Subsys && size_t(s) < SimSubsystems.size(); ++s)
+    if (SimSubsystems[size_t(s)]) Number += SimSubsystems[size_t(s)]->BodyCount;
+  I->BodySet = {Number};
+  I->Subs = Subsys;
   AttachVariableHandlers(Temp);
   AddVariableVector(Temp);
   FormPaint();
@@ -582,9 +603,7 @@ void TIntTrajectoryWindow::miCKClick(int32_t Tag) {
     ObservedBody = 0;
     ObservedSubsystem = 1;
   } else if (TBody* B = PickedBody()) {
-    TVXSimpleObject* M = B->Model();
-    ObservedBody = M ? M->BodyNumber(B) : 0;
-    ObservedSubsystem = SubsystemOf(M);
+    RunBodyOf(B, ObservedBody, ObservedSubsystem);
   }
   FormPaint();
 }

@@ -41,6 +41,7 @@
 #include "sim/binding/Playback.h"
 #include "sim/binding/SimBodies.h"
 #include "sim/binding/SimSubsystem.h"
+#include "sim/binding/SubsystemTrees.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/solvers/RunState.h"
 #include "sim/varmodel/VariableLists.h"
@@ -562,6 +563,93 @@ TEST_F(TrajectoryWindowTest, MenuOfAPickedBody) {
   W->itMakeWireClick();
   EXPECT_TRUE(Bob()->Wire);
   Bob()->Wire = false;
+}
+
+// A body of an included sub-model belongs to its host's subsystem and is
+// numbered among the host's bodies: the window's trajectory of the sub-model's
+// tip, and the following of it, take that body, not the host body that bears
+// the tip's number within the sub-model.
+class TrajectoryWindowSubModel : public RunBindingTest {};
+
+TEST_F(TrajectoryWindowSubModel, TrajectoryOfABodyOfAnIncludedSubModelFollowsThatBody) {
+  TestApplication();
+  SetSilentMessageBoxes(true);
+  InstallVariableServices();
+  if (!VectorArrowObject) MakeArrowObjects();
+  TTempFolder Temp;
+  const fs::path Built = GeneratedModelFolder("sim/binding/tests/data/included_flat/included");
+  ASSERT_TRUE(fs::exists(Built / "VxTask.so"));
+  const fs::path Folder = Temp.Path / "included";
+  fs::copy(Built, Folder, fs::copy_options::recursive);
+  const std::string Xva =
+      RunBatchRecording(Folder, "tout = 1; step = 0.05; error = 1e-9; method = bdf;\n");
+  const std::vector<std::vector<float>> Frames = RecordingFrames(Xva, 21);
+  ASSERT_EQ(Frames.size(), 21u);
+  ASSERT_TRUE(MainObject.OpenModelFolder(Folder));
+  {
+    TIntTrajectoryWindow W;
+    W.ShowPopupOnRightClick = false;
+    W.LoadModelScene(MainObject.Model());
+    W.PaintBox->setFixedSize(300, 300);
+    W.show();
+    W.Grab();
+    InstallAnimationObserver();
+    // The tip: the second body of the sub-model; the run holds it in the
+    // host's subsystem after the carrier and the arm.
+    TBody* Tip = nullptr;
+    for (void* P : MainObject.Model()->AllBodies)
+      if (auto* B = dynamic_cast<TBody*>(static_cast<TBasicElement*>(P)); B && B->Name == "tip")
+        Tip = B;
+    ASSERT_NE(Tip, nullptr);
+    ASSERT_NE(Tip->Model(), MainObject.Model());
+    TSimRigidBody* SimTip = nullptr;
+    TSimSubsystem& S = *SimSubsystems[1];
+    for (int32_t b = 1; b <= S.BodyCount; ++b)
+      if (S.Body(b) && S.Body(b)->ModelElement == Tip) SimTip = S.Body(b);
+    ASSERT_NE(SimTip, nullptr);
+    ASSERT_NE(SimTip->Number, Tip->Model()->BodyNumber(Tip));
+
+    W.PickedElement = Tip;
+    W.PickedPoint = TVector3{};
+    W.miAddClick(1);
+    ASSERT_EQ(W.Vectors.size(), 1u);
+    TAnimationVector* T = W.Vectors[0].get();
+    ASSERT_NE(T->TrajectoryPoints(), nullptr);
+    W.miCKClick(1);
+    EXPECT_EQ(W.ObservedBody, SimTip->Number);
+    EXPECT_EQ(W.ObservedSubsystem, 1);
+
+    // Every point of the replayed curve is the tip's origin in that frame,
+    // placed by the run's own kinematics of the recorded coordinates.
+    ASSERT_EQ(PlayXvaFile((Folder / "run.xva").string(), true), 0);
+    const std::vector<TVector3> P = *T->TrajectoryPoints();
+    ASSERT_EQ(P.size(), Frames.size());
+    const size_t n = size_t(S.NCoords);
+    double Worst = 0, Travel = 0;
+    for (size_t k = 0; k < P.size(); ++k) {
+      for (size_t i = 0; i < n; ++i) {
+        S.Coords[i] = S.PredictorCoords[i] = Frames[k][1 + i];
+        S.Velocities[i] = S.PredictorVelocities[i] = Frames[k][1 + n + i];
+      }
+      // The library's kinematics pass at the set state, as a replay does.
+      ASSERT_NE(UserVars, nullptr);
+      *UserVars = UserVarsRec{};
+      UserVars->KinemCalculation = 1;
+      CalcTreeRightHandSides(false, 1);
+      *UserVars = UserVarsRec{};
+      SimTip->ResetBody();
+      TVec3 r{};
+      int32_t Index = -1;
+      SimTip->PointPosition(TVec3{}, r, false, Index);
+      Worst = std::max(
+          {Worst, std::fabs(P[k].x - r[0]), std::fabs(P[k].y - r[1]), std::fabs(P[k].z - r[2])});
+      Travel = std::max(Travel, std::hypot(P[k].x - P[0].x, P[k].y - P[0].y, P[k].z - P[0].z));
+    }
+    EXPECT_LE(Worst, 1e-5);
+    EXPECT_GT(Travel, 1e-2);
+  }
+  RunState = TRunState{};
+  MainObject.CloseModel();
 }
 
 }  // namespace
