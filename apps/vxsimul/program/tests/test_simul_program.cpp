@@ -91,6 +91,7 @@
 #include "elementbase/IdentMacr.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
+#include "elementbase/ui/IdentMacrForm.h"
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
@@ -99,6 +100,7 @@
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/tests/ScreenShots.h"
 #include "graphics3d/animation/ui/AnimCopyFrm.h"
+#include "graphics3d/animation/ui/IntAminWindParForm.h"
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
 #include "graphics3d/animation/ui/VectorForms.h"
 #include "graphics3d/elements/Material.h"
@@ -117,6 +119,7 @@
 #include "graphs/plot/ui/VXFilterGraphs.h"
 #include "graphs/plot/ui/VXVarGraphs.h"
 #include "graphs/plot/ui/VarsListForm.h"
+#include "model/Body.h"
 #include "model/ModelServices.h"
 #include "model/ui/ModelIdentHooks.h"
 #include "multivariant/Family.h"
@@ -881,6 +884,14 @@ TEST_F(SimulProgramTest, EverySaveCommandAsksBeforeReplacingAFile) {
          auto* W = SimProgChild<TLinForm>(F);
          ASSERT_NE(W, nullptr);
          W->btnParSave->click();
+       }},
+      {"animation window: Копировать - В файл...", "bmp",
+       [&](TSimulationForm& F) {
+         if (TrajectoryWindows().empty()) Trigger(F, "miObject");
+         ASSERT_FALSE(TrajectoryWindows().empty());
+         QMenu* Copy = TrajectoryWindows()[0]->PopupCopy;
+         for (QAction* A : Copy->actions())
+           if (A->text() == QString::fromUtf8("В файл...")) A->trigger();
        }},
       {"text editor: Сохранить как", "txt",
        [&](TSimulationForm& F) {
@@ -2571,7 +2582,14 @@ bool SimProgSameMatrix(const TMatrix3& A, const TMatrix3& B) {
 // cancelled and accepted with values typed on both its pages; the recording
 // dialog ("Запись анимации...")
 // ticked, switched to .gif with the Down key and given a frame step sets
-// the window recording.
+// the window recording. Then the mouse on the scene and the tool strip:
+// (+) and a click zoom ten steps towards the point, a held button steps the
+// camera until released (the right button the other way), a drag turns it;
+// the parameters dialog takes a typed axis length, the perspective and the
+// followed body from its picker; the body dialogs untick bob; the
+// background colour; "Копировать" puts the picture on the clipboard, into a
+// .bmp named in the save dialog (which starts in the model folder) and
+// opens the recording dialog, whose time scale shows for .avi.
 TEST_F(SimulProgramWindowsTest, TheAnimationWindowsMenuKeysAndButtons) {
   std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
   TSimulationForm& F = *Form;
@@ -2612,6 +2630,64 @@ TEST_F(SimulProgramWindowsTest, TheAnimationWindowsMenuKeysAndButtons) {
   ASSERT_NE(GridMenu, nullptr);
   const TMatrix3 Identity = TViewGeometry::IdentityMatrix();
   double HalfWidth = 0;
+  double Before = 0;
+  TMatrix3 Camera{};
+  QString Observed;
+  std::string ShotDir;
+  bool TFactorShown = false;
+  // A menu's item by its caption.
+  const auto Item = [](QMenu* Menu, const char* Caption) -> QAction* {
+    for (QAction* X : Menu->actions())
+      if (X->text() == QString::fromUtf8(Caption)) return X;
+    ADD_FAILURE() << "no item " << Caption;
+    return nullptr;
+  };
+  // A tool button held down with Button for a while, then released.
+  const auto Hold = [&](QToolButton* B, Qt::MouseButton Button) {
+    ASSERT_TRUE(B->isVisible() && B->isEnabled()) << B->text().toStdString();
+    QTest::mousePress(B, Button, {}, B->rect().center());
+    SimProgPumpUntil([] { return false; }, 150);
+    QTest::mouseRelease(B, Button, {}, B->rect().center());
+    SimProgPump();
+  };
+  // "Копировать" clicked, then an item of the menu it opens.
+  const auto CopyMenu = [&](QAction* A) {
+    const std::shared_ptr<size_t> Clicked = SimProgClickPopupPath({A});
+    Click(W->btnCopy);
+    ASSERT_TRUE(SimProgPumpUntil([&] { return *Clicked == 1; }, 3000))
+        << "the copy menu did not offer " << A->text().toStdString();
+    SimProgPump();
+  };
+  // A body-list dialog of the menu: bob's row clicked, Space, OK.
+  const auto CheckList = [&](QAction* A) {
+    SimProgAnswerModals([&] { Popup(A); },
+                        [&](QWidget* M) {
+                          auto* D = dynamic_cast<TCheckListForm*>(M);
+                          if (D == nullptr) return Refuse(M);
+                          const auto Bob = D->List->findItems("bob", Qt::MatchEndsWith);
+                          if (Bob.size() != 1) return Refuse(M);
+                          QTest::mouseClick(D->List->viewport(), Qt::LeftButton, {},
+                                            D->List->visualItemRect(Bob[0]).center());
+                          QTest::keyClick(D->List, Qt::Key_Space);
+                          QTest::mouseClick(D->btnOK, Qt::LeftButton, {},
+                                            D->btnOK->rect().center());
+                        });
+  };
+  // bob's place among the model's bodies (-1 when it has none).
+  const auto BobPlace = []() -> int32_t {
+    TVXSimpleObject* M = MainObject.Model();
+    for (int32_t f = 0; M != nullptr && f < M->AllBodies.Count(); ++f)
+      if (auto* B = dynamic_cast<TBody*>(static_cast<TBasicElement*>(M->AllBodies.Get(f)));
+          B != nullptr && B->Name == "bob")
+        return f;
+    return -1;
+  };
+  const auto BobWire = [&] {
+    const int32_t f = BobPlace();
+    return f >= 0 &&
+           static_cast<TBody*>(static_cast<TBasicElement*>(MainObject.Model()->AllBodies.Get(f)))
+               ->Wire;
+  };
   struct TRow {
     const char* Way;
     std::function<void()> Do;
@@ -2711,6 +2787,150 @@ TEST_F(SimulProgramWindowsTest, TheAnimationWindowsMenuKeysAndButtons) {
        },
        [&] {
          return W->Recording && W->AnimationKind == 2 && std::abs(W->FrameStep - 0.05) < 1e-12;
+       }},
+      {"(+) then a click on the scene: ten steps towards the point",
+       [&] {
+         HalfWidth = W->View->OrthoHalfWidth;
+         Click(W->btnZoomPoint);
+         QTest::mouseClick(Scene, Qt::LeftButton, {}, Scene->rect().center() + QPoint(40, 20));
+         SimProgPump();
+       },
+       [&] {
+         return !W->ZoomPointMode && !W->btnZoomPoint->isChecked() &&
+                std::abs(W->View->OrthoHalfWidth - std::pow(0.9, 10) * HalfWidth) < 1e-9;
+       }},
+      {"↔ held with the left button: the scene steps one way until released",
+       [&] {
+         Before = W->View->Target.x;
+         Hold(W->btnLeftRight, Qt::LeftButton);
+       },
+       [&] { return W->View->Target.x > Before && !W->Timer1->isActive(); }},
+      {"↔ held with the right button: the other way",
+       [&] {
+         Before = W->View->Target.x;
+         Hold(W->btnLeftRight, Qt::RightButton);
+       },
+       [&] { return W->View->Target.x < Before && !W->Timer1->isActive(); }},
+      {"X held: the camera turns about X",
+       [&] {
+         Camera = W->CameraMatrix;
+         Hold(W->btnRotX, Qt::LeftButton);
+       },
+       [&] { return !SimProgSameMatrix(W->CameraMatrix, Camera) && !W->Timer1->isActive(); }},
+      {"a drag on an empty place of the scene turns the camera",
+       [&] {
+         Camera = W->CameraMatrix;
+         const QPoint From = Scene->rect().center() + QPoint(0, Scene->height() / 2 - 8);
+         QTest::mousePress(Scene, Qt::LeftButton, {}, From);
+         for (int k = 1; k <= 4; ++k) {
+           QMouseEvent Move(QEvent::MouseMove, QPointF(From + QPoint(10 * k, -4 * k)),
+                            Scene->mapToGlobal(QPointF(From + QPoint(10 * k, -4 * k))),
+                            Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+           QApplication::sendEvent(Scene, &Move);
+         }
+         QTest::mouseRelease(Scene, Qt::LeftButton, {}, From + QPoint(40, -16));
+         SimProgPump();
+       },
+       [&] { return !SimProgSameMatrix(W->CameraMatrix, Camera) && !W->Dragging; }},
+      {"Параметры окна...: X length typed, Перспективная, Следить за bob picked, Esc",
+       [&] {
+         SimProgAnswerModals([&] { Popup(Item(W->PopupMenu, "Параметры окна...")); },
+                             [&](QWidget* M) {
+                               auto* D = dynamic_cast<TIntAminWindParForm*>(M);
+                               if (D == nullptr) return Refuse(M);
+                               SimProgTypeOver(D, D->seXLength, "2.5");
+                               SimProgClickOn(D, D->rbPerspective);
+                               // The picker stays open beside the dialog until
+                               // a body is double-clicked.
+                               QTimer::singleShot(100, [D] {
+                                 if (D->Picker == nullptr) return;
+                                 QListWidget* L = D->Picker->List;
+                                 const auto Bob = L->findItems("bob", Qt::MatchEndsWith);
+                                 if (Bob.isEmpty()) {
+                                   D->Picker->close();
+                                   return;
+                                 }
+                                 const QPoint At = L->visualItemRect(Bob[0]).center();
+                                 QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, At);
+                                 QTest::mouseDClick(L->viewport(), Qt::LeftButton, {}, At);
+                               });
+                               SimProgClickOn(D, D->seObservedBodyButton);
+                               Observed = D->seObservedBody->text();
+                               QTest::keyClick(D, Qt::Key_Escape);
+                             });
+       },
+       [&] {
+         return W->GetAxisLength(1) == 2.5 && W->View->Projection == prPerspective &&
+                W->ObservedBody == 1 && W->ObservedSubsystem == 1 && Observed.endsWith("bob");
+       }},
+      {"Режимы изображения тел - Видимые/Невидимые...: bob unticked by Space, OK",
+       [&] { CheckList(W->itVisible); },
+       [&] {
+         const int32_t f = BobPlace();
+         return f >= 0 && size_t(f) < W->BodyVisible.size() && W->BodyVisible[size_t(f)] == 0;
+       }},
+      {"Режимы изображения тел - Сплошные/Проволочные...: bob unticked, OK",
+       [&] { CheckList(W->itWire); }, [&] { return BobWire(); }},
+      {"Цвет фона: a colour chosen, OK",
+       [&] {
+         SimProgAnswerModals([&] { Popup(Item(W->PopupMenu, "Цвет фона")); },
+                             [&](QWidget* M) {
+                               auto* D = qobject_cast<QColorDialog*>(M);
+                               if (D == nullptr) return Refuse(M);
+                               D->setCurrentColor(QColor(0x10, 0x20, 0x30));
+                               QPushButton* Ok =
+                                   D->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+                               QTest::mouseClick(Ok, Qt::LeftButton, {}, Ok->rect().center());
+                             });
+       },
+       [&] { return W->BackColor == 0x302010 && W->View->BackColor == 0x302010; }},
+      {"Копировать - В буфер обмена: the scene's picture",
+       [&] {
+         QApplication::clipboard()->clear();
+         CopyMenu(Item(W->PopupCopy, "В буфер обмена"));
+       },
+       [&] {
+         const QImage Shot = QApplication::clipboard()->image();
+         return !Shot.isNull() && Shot.size() == W->Grab().size();
+       }},
+      {"Копировать - В файл...: a name typed in the save dialog, Enter",
+       [&] {
+         SimProgAnswerModals([&] { CopyMenu(Item(W->PopupCopy, "В файл...")); },
+                             [&](QWidget* M) {
+                               auto* D = qobject_cast<QFileDialog*>(M);
+                               if (D == nullptr) return Refuse(M);
+                               ShotDir = D->directory().absolutePath().toStdString();
+                               auto* Name = D->findChild<QLineEdit*>("fileNameEdit");
+                               if (Name == nullptr) return Refuse(M);
+                               Name->setFocus();
+                               Name->selectAll();
+                               QTest::keyClicks(Name, "scene");
+                               QTest::keyClick(Name, Qt::Key_Return);
+                             });
+       },
+       [&] {
+         const QImage Shot(QString::fromStdString(ShotDir + "/scene.bmp"), "BMP");
+         return fs::equivalent(ShotDir, fs::path(ModelsFolder) / CurrentModelName) &&
+                !Shot.isNull() && Shot.size() == W->Grab().size();
+       }},
+      {"Копировать - Анимация...: .avi shows Масштаб времени, typed, OK",
+       [&] {
+         SimProgAnswerModals([&] { CopyMenu(W->itAnimation); },
+                             [&](QWidget* M) {
+                               auto* D = dynamic_cast<TAnimCopyFrm*>(M);
+                               if (D == nullptr) return Refuse(M);
+                               D->cbAnimType->setFocus();
+                               QTest::keyClick(D->cbAnimType, Qt::Key_Up);  // .gif to .avi
+                               TFactorShown = D->seTFactor->isVisible();
+                               SimProgTypeOver(D, D->seTFactor, "2");
+                               SimProgTypeOver(D, D->Edit1, "clip");
+                               QTest::mouseClick(D->btnOK, Qt::LeftButton, {},
+                                                 D->btnOK->rect().center());
+                             });
+       },
+       [&] {
+         return TFactorShown && W->AnimationKind == 1 && W->TimeFactor == 2 &&
+                W->FileMask == "clip" && W->Recording;
        }},
   };
   for (const TRow& R : Rows) {
