@@ -893,6 +893,24 @@ TEST_F(SimulProgramTest, EverySaveCommandAsksBeforeReplacingAFile) {
          for (QAction* A : Copy->actions())
            if (A->text() == QString::fromUtf8("В файл...")) A->trigger();
        }},
+      {"animation window: Сохранить траектории в текстовый файл", "txt",
+       [&](TSimulationForm& F) {
+         if (TrajectoryWindows().empty()) Trigger(F, "miObject");
+         ASSERT_FALSE(TrajectoryWindows().empty());
+         TIntTrajectoryWindow* W = TrajectoryWindows()[0];
+         if (W->Vectors.empty()) {
+           // bob's trajectory, as its menu adds it.
+           TVXSimpleObject* M = MainObject.Model();
+           for (int32_t f = 0; f < M->AllBodies.Count(); ++f)
+             if (auto* B = dynamic_cast<TBody*>(static_cast<TBasicElement*>(M->AllBodies.Get(f)));
+                 B != nullptr && B->Name == "bob")
+               W->PickedElement = B;
+           W->miAddTrajectory->trigger();
+         }
+         ASSERT_EQ(W->lvVectors->count(), 1);
+         W->lvVectors->item(0)->setSelected(true);
+         W->miSaveToTextFile->trigger();
+       }},
       {"text editor: Сохранить как", "txt",
        [&](TSimulationForm& F) {
          Trigger(F, "miEdit");
@@ -2589,7 +2607,12 @@ bool SimProgSameMatrix(const TMatrix3& A, const TMatrix3& B) {
 // followed body from its picker; the body dialogs untick bob; the
 // background colour; "Копировать" puts the picture on the clipboard, into a
 // .bmp named in the save dialog (which starts in the model folder) and
-// opens the recording dialog, whose time scale shows for .avi.
+// opens the recording dialog, whose time scale shows for .avi. With bob
+// followed in the middle of the front view, a right click on it adds its
+// trajectory and velocity, wires and hides it; the vector list, shown at
+// the left, hides a vector by its check box (Space), copies the trajectory
+// and deletes a row by Del; "Следить за Base0" ends the following and the
+// body dialogs bring bob back.
 TEST_F(SimulProgramWindowsTest, TheAnimationWindowsMenuKeysAndButtons) {
   std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
   TSimulationForm& F = *Form;
@@ -2648,6 +2671,24 @@ TEST_F(SimulProgramWindowsTest, TheAnimationWindowsMenuKeysAndButtons) {
     QTest::mousePress(B, Button, {}, B->rect().center());
     SimProgPumpUntil([] { return false; }, 150);
     QTest::mouseRelease(B, Button, {}, B->rect().center());
+    SimProgPump();
+  };
+  // A right click on the middle of the scene, where the followed bob is
+  // drawn, then Items of the menu it opens.
+  const auto BodyPopup = [&](QAction* A) {
+    const std::vector<QAction*> Path = SimProgPopupPath(W->PopupMenu, A);
+    ASSERT_FALSE(Path.empty()) << A->text().toStdString();
+    const std::shared_ptr<size_t> Clicked = SimProgClickPopupPath(Path);
+    QTest::mouseClick(Scene, Qt::RightButton, {}, Scene->rect().center());
+    ASSERT_TRUE(SimProgPumpUntil([&] { return *Clicked == Path.size(); }, 3000))
+        << "bob's menu did not offer " << A->text().toStdString();
+    SimProgPump();
+  };
+  // Row Row of the vector list clicked.
+  const auto VectorRow = [&](int Row) {
+    QListWidget* L = W->lvVectors;
+    ASSERT_TRUE(L->isVisible() && Row < L->count());
+    QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(L->item(Row)).center());
     SimProgPump();
   };
   // "Копировать" clicked, then an item of the menu it opens.
@@ -2863,14 +2904,76 @@ TEST_F(SimulProgramWindowsTest, TheAnimationWindowsMenuKeysAndButtons) {
          return W->GetAxisLength(1) == 2.5 && W->View->Projection == prPerspective &&
                 W->ObservedBody == 1 && W->ObservedSubsystem == 1 && Observed.endsWith("bob");
        }},
-      {"Режимы изображения тел - Видимые/Невидимые...: bob unticked by Space, OK",
-       [&] { CheckList(W->itVisible); },
+      {"R: the front view again, the followed bob in the middle",
+       [&] {
+         // (The display has no window manager to give the window back its
+         // activation when the dialogs have gone.)
+         F.activateWindow();
+         SimProgFocus(Scene);
+         Key(Qt::Key_R);
+       },
+       [&] { return SimProgSameMatrix(W->CameraMatrix, Identity); }},
+      {"bob's menu: Добавить - Траекторию", [&] { BodyPopup(W->miAddTrajectory); },
+       [&] { return W->Vectors.size() == 1 && W->Vectors[0]->DisplayKind == 1; }},
+      {"bob's menu: Добавить - Вектор скорости", [&] { BodyPopup(W->miAddVelocity); },
+       [&] { return W->Vectors.size() == 2 && W->Vectors[1]->DisplayKind == 0; }},
+      {"Положение списка векторов - Слева: the list shows left of the scene",
+       [&] { Popup(W->miLeft); },
+       [&] {
+         QListWidget* L = W->lvVectors;
+         return L->isVisible() && L->count() == 2 &&
+                L->mapToGlobal(QPoint(L->width(), 0)).x() <= Scene->mapToGlobal(QPoint()).x();
+       }},
+      {"the velocity's check box unticked by Space: not drawn",
+       [&] {
+         VectorRow(1);
+         QTest::keyClick(W->lvVectors, Qt::Key_Space);
+         SimProgPump();
+       },
+       [&] { return !W->Vectors[1]->Visible && W->Vectors[0]->Visible; }},
+      {"the list's menu on the trajectory: Копировать траектории в буфер",
+       [&] {
+         VectorRow(0);
+         QApplication::clipboard()->clear();
+         const QPoint At = W->lvVectors->visualItemRect(W->lvVectors->item(0)).center();
+         const std::shared_ptr<size_t> Clicked = SimProgClickPopupPath({W->miCopyToClipboard});
+         QWidget* VP = W->lvVectors->viewport();
+         QContextMenuEvent Menu(QContextMenuEvent::Mouse, At, VP->mapToGlobal(At));
+         QApplication::sendEvent(VP, &Menu);
+         ASSERT_TRUE(SimProgPumpUntil([&] { return *Clicked == 1; }, 3000))
+             << "the list's menu did not offer the copy";
+         SimProgPump();
+       },
+       [&] {
+         // The trajectory's head: its title line, then the name.
+         const QStringList Lines = QApplication::clipboard()->text().split('\n');
+         return Lines.size() > 2 && Lines[0].trimmed() == QString::fromStdString(LoadString(862)) &&
+                Lines[1].startsWith(QString::fromStdString(W->Vectors[0]->GetName()));
+       }},
+      {"Del on the velocity's row: gone from the list and the scene",
+       [&] {
+         VectorRow(1);
+         QTest::keyClick(W->lvVectors, Qt::Key_Delete);
+         SimProgPump();
+       },
+       [&] { return W->Vectors.size() == 1 && W->lvVectors->count() == 1; }},
+      {"bob's menu: Проволочные (bob)", [&] { BodyPopup(W->itMakeWire); },
+       [&] { return BobWire(); }},
+      {"bob's menu: Спрятать (bob)", [&] { BodyPopup(W->itMakeUnvisible); },
        [&] {
          const int32_t f = BobPlace();
          return f >= 0 && size_t(f) < W->BodyVisible.size() && W->BodyVisible[size_t(f)] == 0;
        }},
-      {"Режимы изображения тел - Сплошные/Проволочные...: bob unticked, OK",
-       [&] { CheckList(W->itWire); }, [&] { return BobWire(); }},
+      {"Следить за Base0 on an empty place: the scene follows nothing", [&] { Popup(W->miCK); },
+       [&] { return W->ObservedBody == 0; }},
+      {"Режимы изображения тел - Видимые/Невидимые...: bob ticked again by Space, OK",
+       [&] { CheckList(W->itVisible); },
+       [&] {
+         const int32_t f = BobPlace();
+         return f >= 0 && size_t(f) < W->BodyVisible.size() && W->BodyVisible[size_t(f)] == 1;
+       }},
+      {"Режимы изображения тел - Сплошные/Проволочные...: bob ticked solid again, OK",
+       [&] { CheckList(W->itWire); }, [&] { return !BobWire(); }},
       {"Цвет фона: a colour chosen, OK",
        [&] {
          SimProgAnswerModals([&] { Popup(Item(W->PopupMenu, "Цвет фона")); },
