@@ -2417,6 +2417,66 @@ TEST_F(SimulProgramWindowsTest, TheFileMenusModelCommandsByMouseAndKeys) {
   CloseProgram(Form);
 }
 
+// The project lists of the main window by the mouse, one row per kind of
+// project: a project made by its command (the new-project dialog given an
+// empty folder) and closed is listed under its "... открыть заново"; its
+// entry, chosen in the menus, opens the project's window again.
+TEST_F(SimulProgramWindowsTest, EveryClosedProjectIsReopenedFromItsList) {
+  struct TRow {
+    const char* New;
+    QMenu* TSimulationForm::*List;
+    bool (*Is)(const QWidget*);
+  };
+  const TRow Rows[] = {
+      {"miMvcCreate", &TSimulationForm::miMVCReopen, SimProgIs<TFormMVC>},
+      {"miOptNew", &TSimulationForm::miOptReopen, SimProgIs<TFormOptMain>},
+      {"miPreAnalysisNew", &TSimulationForm::miPreAnalysisReopen,
+       SimProgIs<TFormPreliminaryAnalysis>},
+  };
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  int N = 0;
+  const auto Close = [&](QPointer<QWidget>& W) {
+    SimProgAnswerModals([&] { CloseWindowWithFrame(W); }, SimProgDismiss);
+    SimProgPumpUntil([&] { return W.isNull(); }, 5000);
+    ASSERT_TRUE(W.isNull()) << "the project window stays";
+    SimProgPump();
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.New);
+    const fs::path Project = Dir / ("listed" + std::to_string(++N));
+    fs::create_directories(Project);
+    std::string Way;
+    SimProgAnswerModals([&] { Way = SimProgChooseAction(F, F.Item(R.New)); },
+                        [&](QWidget* M) {
+                          if (auto* D = dynamic_cast<TFormNewMVCProject*>(M)) {
+                            SimProgCreateProject(*D, Project);
+                            return;
+                          }
+                          Refuse(M);
+                        });
+    ASSERT_FALSE(Way.empty()) << "the command cannot be reached";
+    SimProgPump();
+    QPointer<QWidget> W = Find(F, R.Is);
+    ASSERT_NE(W, nullptr) << "the project window did not open";
+    Close(W);
+    QAction* Entry = nullptr;
+    for (QAction* A : (F.*R.List)->actions())
+      if (SimProgShownCaption(A->text()).contains(QString::fromStdString(Project.string())))
+        Entry = A;
+    ASSERT_NE(Entry, nullptr) << "the closed project is not listed";
+    const std::vector<QAction*> Path = SimProgMenuPath(F, Entry);
+    ASSERT_FALSE(Path.empty()) << "the list's entry cannot be reached";
+    SimProgAnswerModals([&] { SimProgChoosePath(F, Path); }, [&](QWidget* M) { Refuse(M); });
+    SimProgPump();
+    W = Find(F, R.Is);
+    ASSERT_NE(W, nullptr) << "the entry did not open the project";
+    Close(W);
+  }
+  CloseProgram(Form);
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
 // The radio items dialog of a radio group, opened by "Значения" in the
 // control-panel editor of the main window, driven by the mouse and the keys:
 // a name typed and Enter adds it (the add button is the default while a name
