@@ -121,6 +121,7 @@
 #include "graphs/plot/ui/VarsListForm.h"
 #include "model/Body.h"
 #include "model/ModelServices.h"
+#include "model/ModelTime.h"
 #include "model/ui/ModelIdentHooks.h"
 #include "multivariant/Family.h"
 #include "multivariant/FinishConditions.h"
@@ -6160,6 +6161,74 @@ TEST_F(SimulProgramWindowsTest, TheGraphWindowsListMenuByTheMouse) {
   SetFileDialogHook({});
   SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
   Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The process table of a run started with the inspector's button, clicked
+// while the run goes on: the model time's box unticked shows "-" in place
+// of the time at the next points and is remembered for the next table; the
+// table's pause button opens the pause window before the end time, where
+// Esc interrupts the run.
+TEST_F(SimulProgramWindowsTest, TheProcessTablesBoxesAndPauseButtonDuringARun) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  const TIntegrationSettings SavedSettings = IntegrationSettings;
+  const std::array<bool, 8> SavedChecks = RememberedProcessChecks;
+  RememberedProcessChecks.fill(true);
+  F.Item("miSymulation")->trigger();
+  SimProgPump();
+  QPointer<TIntegrationForm> I = IntegrationForm;
+  ASSERT_FALSE(I.isNull());
+  IntegrationSettings.EndTime = 1000;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Method = MethodBDF;
+  int Stage = 0;
+  double Unticked = 0, Paused = 0;
+  QString Shown;
+  QTimer Drive;
+  QObject::connect(&Drive, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() != nullptr) return;
+    TProcessInfoTable* T = ProcessInfoTable;
+    if (Stage == 0 && T != nullptr && T->isVisible() && RunState.Running && ModelTime > 0.05) {
+      QCheckBox* Time = T->CheckBoxes[0];
+      QTest::mouseClick(Time, Qt::LeftButton, {}, QPoint(6, Time->height() / 2));
+      Unticked = ModelTime;
+      Stage = 1;
+      return;
+    }
+    if (Stage == 1 && T != nullptr && ModelTime > Unticked + 0.05) {
+      Shown = T->Labels[0]->text();
+      Stage = 2;
+      QTest::mouseClick(T->btnPause, Qt::LeftButton, {}, T->btnPause->rect().center());
+      return;
+    }
+    if (Stage == 2 && PauseForm != nullptr && PauseForm->isVisible()) {
+      Paused = ModelTime;
+      Stage = 3;
+      PauseForm->activateWindow();
+      QTest::keyClick(PauseForm, Qt::Key_Escape);
+    }
+  });
+  Drive.start(20);
+  SimProgAnswerModals(
+      [&] {
+        SimProgClick(I->btnIntegration, I->btnIntegration->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil([&] { return Stage == 3 && !RunState.Running; }, 60000));
+      },
+      [&](QWidget* W) { Refuse(W); });
+  Drive.stop();
+  EXPECT_EQ(Stage, 3);
+  EXPECT_EQ(Shown, "-");
+  EXPECT_GT(Paused, Unticked);
+  EXPECT_LT(Paused, 1000);
+  IntegrationSettings = SavedSettings;
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  // The table has gone with the main window, its boxes remembered.
+  EXPECT_FALSE(RememberedProcessChecks[0]);
+  EXPECT_TRUE(RememberedProcessChecks[1]);
+  RememberedProcessChecks = SavedChecks;
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
