@@ -27,6 +27,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QImage>
+#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -3105,6 +3106,82 @@ TEST_F(SimulProgramWindowsTest, TheAnimationWindowsMenuKeysAndButtons) {
     EXPECT_FALSE(W->PopupMenu->isVisible());
   }
   CloseProgram(Form);
+}
+
+// Recording a run as a user records it: "Запись анимации..." from the
+// scene's menu of the main window's animation window, ticked, .gif chosen
+// with the Down key, a frame step of 0.05 and the name "swing" typed, then
+// a run of 0.5 s from the inspector's button: the model folder holds
+// swing.gif with a frame at 0.05, 0.10, ... 0.50, ten frames of the
+// window's size, and no frame file stays in the temporary folder.
+TEST_F(SimulProgramWindowsTest, ARunRecordedFromTheAnimationWindowLeavesItsGif) {
+  fs::path Model;
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &Model);
+  TSimulationForm& F = *Form;
+  ASSERT_EQ(SimProgChooseAction(F, F.Item("miObject")), "menu");
+  auto* W = dynamic_cast<TIntTrajectoryWindow*>(Find(F, SimProgIs<TIntTrajectoryWindow>));
+  ASSERT_NE(W, nullptr);
+  if (W->PaintBox == nullptr) GTEST_SKIP() << "no GL surface";
+  const fs::path Temp = Dir / "temp";
+  fs::create_directories(Temp);
+  W->TempFolder = Temp.string();
+  QWidget* Scene = W->SceneWidget();
+  const std::vector<QAction*> Path = SimProgPopupPath(W->PopupMenu, W->itSaveAnimation);
+  ASSERT_FALSE(Path.empty());
+  SimProgAnswerModals(
+      [&] {
+        const std::shared_ptr<size_t> Clicked = SimProgClickPopupPath(Path);
+        QTest::mouseClick(Scene, Qt::RightButton, {}, QPoint(6, Scene->height() - 6));
+        SimProgPumpUntil([&] { return *Clicked == Path.size() && !W->Recording; }, 3000);
+        SimProgPumpUntil([&] { return W->Recording; }, 3000);
+      },
+      [&](QWidget* M) {
+        auto* D = dynamic_cast<TAnimCopyFrm*>(M);
+        if (D == nullptr) return Refuse(M);
+        QTest::mouseClick(D->chbSaveAnimation, Qt::LeftButton, {},
+                          QPoint(6, D->chbSaveAnimation->height() / 2));
+        D->cbAnimType->setFocus();
+        QTest::keyClick(D->cbAnimType, Qt::Key_Down);
+        SimProgTypeOver(D, D->RxSpinEdit1, "0.05");
+        SimProgTypeOver(D, D->Edit1, "swing");
+        QTest::mouseClick(D->btnOK, Qt::LeftButton, {}, D->btnOK->rect().center());
+      });
+  ASSERT_TRUE(W->Recording);
+  const QSize Size = W->Grab().size();
+  const TIntegrationSettings SavedSettings = IntegrationSettings;
+  F.Item("miSymulation")->trigger();
+  SimProgPump();
+  QPointer<TIntegrationForm> I = IntegrationForm;
+  ASSERT_FALSE(I.isNull());
+  IntegrationSettings.EndTime = 0.5;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Method = MethodBDF;
+  SimProgAnswerModals(
+      [&] {
+        // The run pauses at its end; Esc in the pause window ends it.
+        QTimer Drive;
+        bool Ended = false;
+        QObject::connect(&Drive, &QTimer::timeout, [&] {
+          if (Ended || PauseForm == nullptr || !PauseForm->isVisible()) return;
+          Ended = true;
+          QTest::keyClick(PauseForm, Qt::Key_Escape);
+        });
+        Drive.start(20);
+        SimProgClick(I->btnIntegration, I->btnIntegration->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil([&] { return Ended && !RunState.Running; }, 60000));
+      },
+      SimProgDismiss);
+  IntegrationSettings = SavedSettings;
+  EXPECT_FALSE(W->Recording);
+  const fs::path Gif = Model / "swing.gif";
+  ASSERT_TRUE(fs::exists(Gif)) << "no recording beside the model";
+  QImageReader Reader(QString::fromStdString(Gif.string()), "gif");
+  EXPECT_EQ(Reader.imageCount(), 10);
+  EXPECT_EQ(Reader.size(), Size);
+  EXPECT_TRUE(fs::is_empty(Temp)) << "frame files stay behind";
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
 // The orientation calculator of the main window ("Калькулятор ориентации..."
