@@ -1576,6 +1576,12 @@ void TFormMVC::closeEvent(QCloseEvent* Event) {
     // The folder that holds the project is where the project choosers and
     // the new-project dialog start next time.
     SimulatorOptions().LastMVCPathes = Project->ProjectFolder.parent_path().string();
+    // The project joins the main window's "Сканирование: открыть заново",
+    // written at once so that it stays after the program ends in any way.
+    if (SimulationForm) {
+      SimulationForm->MRUManagerMvc.Add(Project->ProjectFolder.string());
+      SimulationForm->MRUManagerMvc.Save(SimulatorProductKey);
+    }
   }
   SelectFamily(nullptr);
   ReleaseProject();

@@ -6,7 +6,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -19,8 +18,10 @@
 #include <cmath>
 
 #include "elementbase/ReadUtil.h"
+#include "foundation/FileUtils.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "graphics3d/animation/ui/VectorForms.h"
 #include "graphics3d/elements/ElementMath.h"
 #include "model/Body.h"
@@ -737,13 +738,17 @@ void TIntTrajectoryWindow::miSaveToTextFileClick(const QString& File) {
   }
   QString Name = File;
   if (Name.isEmpty()) {
-    QFileDialog D(this, QString::fromUtf8("Сохранение значений переменных"));
-    D.setAcceptMode(QFileDialog::AcceptSave);
-    D.setNameFilters(
-        {QString::fromUtf8("Текстовые файлы - (*.txt)"), QString::fromUtf8("Все файлы (*)")});
-    D.setDefaultSuffix("txt");
-    if (D.exec() != QDialog::Accepted || D.selectedFiles().isEmpty()) return;
-    Name = D.selectedFiles().front();
+    // The system's save dialog: the model folder, ".txt" given to a bare
+    // name, the question before a file is replaced.
+    TFileDialogRequest R;
+    R.Open = false;
+    R.Dir = GetModelDir();
+    R.Title = "Сохранение значений переменных";
+    R.Filter = "Текстовые файлы - (*.txt)|*.txt|Все файлы|*.*";
+    R.DefaultExt = "txt";
+    std::string Chosen;
+    if (!RunFileDialog(R, Chosen)) return;
+    Name = QString::fromStdString(Chosen);
   }
   QFile F(Name);
   if (!F.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -3,7 +3,9 @@
 #include "graphics3d/elements/ElementMath.h"
 
 #include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "graphics3d/elements/GraphicElement.h"
 #include "graphics3d/view/ui/AminWindParForm.h"
 #include "model/BiLink.h"
@@ -22,7 +24,6 @@
 #include <QClipboard>
 #include <QColor>
 #include <QColorDialog>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -35,12 +36,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 
 namespace {
 
 // Said in place of the scene when the display has no OpenGL.
 constexpr int32_t TextNoScene = 90580;
+// "Не удается создать файл %s".
+constexpr int32_t TextCannotCreateFile = 398;
 const char* const SettingsKey = "\\Software\\Tarnex Software\\VX\\3.0\\AnimationWindows";
 std::vector<TAnimationWindow*> WindowList;
 
@@ -166,10 +170,8 @@ TAnimationWindow::TAnimationWindow(QWidget* Parent) : QWidget(Parent) {
   PopupCopy = new QMenu(this);
   connect(PopupCopy->addAction(QString::fromUtf8("В буфер обмена")), &QAction::triggered, this,
           [this] { CopyToClipboard(); });
-  connect(PopupCopy->addAction(QString::fromUtf8("В файл...")), &QAction::triggered, this, [this] {
-    const QString f = QFileDialog::getSaveFileName(this, QString(), QString(), "*.bmp");
-    if (!f.isEmpty()) CopyToFile(f);
-  });
+  connect(PopupCopy->addAction(QString::fromUtf8("В файл...")), &QAction::triggered, this,
+          [this] { CopyToChosenFile(); });
   connect(btnCopy, &QToolButton::clicked, this, [this] { PopupCopy->popup(QCursor::pos()); });
   connect(btnZoomPoint, &QToolButton::clicked, this, [this] {
     ZoomPointMode = true;
@@ -404,6 +406,17 @@ void TAnimationWindow::CopyToClipboard() { QApplication::clipboard()->setImage(G
 
 bool TAnimationWindow::CopyToFile(const QString& Path) {
   return Grab().convertToFormat(QImage::Format_RGB32).save(Path, "BMP");
+}
+
+void TAnimationWindow::CopyToChosenFile() {
+  // The system's save dialog: the model's folder and name, ".bmp" added to a
+  // bare name, the question before an existing file is replaced.
+  std::string Dir = ModelsFolder + "/" + CurrentModelName, Name = CurrentModelName;
+  if (!SaveFileDialog(Dir, Name, "*.bmp", 0)) return;
+  const std::string File = (std::filesystem::path(Dir) / Name).string();
+  if (!CopyToFile(QString::fromStdString(File)))
+    ShowMessageBox(FormatText(LoadString(TextCannotCreateFile), {File}), mtError,
+                   TMsgDlgButtons{mbOK});
 }
 
 void TAnimationWindow::FormResize() {

@@ -152,6 +152,9 @@ class TAnimationWindow : public QWidget, public TViewOwner {
   // The picture to the clipboard or to a .bmp file.
   void CopyToClipboard();
   bool CopyToFile(const QString& Path);
+  // "В файл...": the picture into a .bmp file the user names; a file that
+  // cannot be written is said.
+  void CopyToChosenFile();
   // GL pixels of each marker image.
   std::vector<std::vector<int8_t>> IconPixels;
   // Frames drawn (for tests and the status of a window).

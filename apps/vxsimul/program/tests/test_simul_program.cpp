@@ -27,6 +27,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QImage>
+#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -103,6 +104,7 @@
 #include "foundation/ui/StringEdit.h"
 #include "foundation/ui/tests/ScreenShots.h"
 #include "graphics3d/animation/ui/AnimCopyFrm.h"
+#include "graphics3d/animation/ui/IntAminWindParForm.h"
 #include "graphics3d/animation/ui/TrajectoryWindow.h"
 #include "graphics3d/animation/ui/VectorForms.h"
 #include "graphics3d/elements/Material.h"
@@ -121,7 +123,9 @@
 #include "graphs/plot/ui/VXFilterGraphs.h"
 #include "graphs/plot/ui/VXVarGraphs.h"
 #include "graphs/plot/ui/VarsListForm.h"
+#include "model/Body.h"
 #include "model/ModelServices.h"
+#include "model/ModelTime.h"
 #include "model/ui/ModelIdentHooks.h"
 #include "multivariant/Family.h"
 #include "multivariant/FinishConditions.h"
@@ -885,6 +889,32 @@ TEST_F(SimulProgramTest, EverySaveCommandAsksBeforeReplacingAFile) {
          auto* W = SimProgChild<TLinForm>(F);
          ASSERT_NE(W, nullptr);
          W->btnParSave->click();
+       }},
+      {"animation window: Копировать - В файл...", "bmp",
+       [&](TSimulationForm& F) {
+         if (TrajectoryWindows().empty()) Trigger(F, "miObject");
+         ASSERT_FALSE(TrajectoryWindows().empty());
+         QMenu* Copy = TrajectoryWindows()[0]->PopupCopy;
+         for (QAction* A : Copy->actions())
+           if (A->text() == QString::fromUtf8("В файл...")) A->trigger();
+       }},
+      {"animation window: Сохранить траектории в текстовый файл", "txt",
+       [&](TSimulationForm& F) {
+         if (TrajectoryWindows().empty()) Trigger(F, "miObject");
+         ASSERT_FALSE(TrajectoryWindows().empty());
+         TIntTrajectoryWindow* W = TrajectoryWindows()[0];
+         if (W->Vectors.empty()) {
+           // bob's trajectory, as its menu adds it.
+           TVXSimpleObject* M = MainObject.Model();
+           for (int32_t f = 0; f < M->AllBodies.Count(); ++f)
+             if (auto* B = dynamic_cast<TBody*>(static_cast<TBasicElement*>(M->AllBodies.Get(f)));
+                 B != nullptr && B->Name == "bob")
+               W->PickedElement = B;
+           W->miAddTrajectory->trigger();
+         }
+         ASSERT_EQ(W->lvVectors->count(), 1);
+         W->lvVectors->item(0)->setSelected(true);
+         W->miSaveToTextFile->trigger();
        }},
       {"text editor: Сохранить как", "txt",
        [&](TSimulationForm& F) {
@@ -2546,6 +2576,66 @@ TEST_F(SimulProgramWindowsTest, TheFileMenusModelCommandsByMouseAndKeys) {
   CloseProgram(Form);
 }
 
+// The project lists of the main window by the mouse, one row per kind of
+// project: a project made by its command (the new-project dialog given an
+// empty folder) and closed is listed under its "... открыть заново"; its
+// entry, chosen in the menus, opens the project's window again.
+TEST_F(SimulProgramWindowsTest, EveryClosedProjectIsReopenedFromItsList) {
+  struct TRow {
+    const char* New;
+    QMenu* TSimulationForm::*List;
+    bool (*Is)(const QWidget*);
+  };
+  const TRow Rows[] = {
+      {"miMvcCreate", &TSimulationForm::miMVCReopen, SimProgIs<TFormMVC>},
+      {"miOptNew", &TSimulationForm::miOptReopen, SimProgIs<TFormOptMain>},
+      {"miPreAnalysisNew", &TSimulationForm::miPreAnalysisReopen,
+       SimProgIs<TFormPreliminaryAnalysis>},
+  };
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  int N = 0;
+  const auto Close = [&](QPointer<QWidget>& W) {
+    SimProgAnswerModals([&] { CloseWindowWithFrame(W); }, SimProgDismiss);
+    SimProgPumpUntil([&] { return W.isNull(); }, 5000);
+    ASSERT_TRUE(W.isNull()) << "the project window stays";
+    SimProgPump();
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.New);
+    const fs::path Project = Dir / ("listed" + std::to_string(++N));
+    fs::create_directories(Project);
+    std::string Way;
+    SimProgAnswerModals([&] { Way = SimProgChooseAction(F, F.Item(R.New)); },
+                        [&](QWidget* M) {
+                          if (auto* D = dynamic_cast<TFormNewMVCProject*>(M)) {
+                            SimProgCreateProject(*D, Project);
+                            return;
+                          }
+                          Refuse(M);
+                        });
+    ASSERT_FALSE(Way.empty()) << "the command cannot be reached";
+    SimProgPump();
+    QPointer<QWidget> W = Find(F, R.Is);
+    ASSERT_NE(W, nullptr) << "the project window did not open";
+    Close(W);
+    QAction* Entry = nullptr;
+    for (QAction* A : (F.*R.List)->actions())
+      if (SimProgShownCaption(A->text()).contains(QString::fromStdString(Project.string())))
+        Entry = A;
+    ASSERT_NE(Entry, nullptr) << "the closed project is not listed";
+    const std::vector<QAction*> Path = SimProgMenuPath(F, Entry);
+    ASSERT_FALSE(Path.empty()) << "the list's entry cannot be reached";
+    SimProgAnswerModals([&] { SimProgChoosePath(F, Path); }, [&](QWidget* M) { Refuse(M); });
+    SimProgPump();
+    W = Find(F, R.Is);
+    ASSERT_NE(W, nullptr) << "the entry did not open the project";
+    Close(W);
+  }
+  CloseProgram(Form);
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
 // The radio items dialog of a radio group, opened by "Значения" in the
 // control-panel editor of the main window, driven by the mouse and the keys:
 // a name typed and Enter adds it (the add button is the default while a name
@@ -2729,7 +2819,19 @@ bool SimProgSameMatrix(const TMatrix3& A, const TMatrix3& B) {
 // cancelled and accepted with values typed on both its pages; the recording
 // dialog ("Запись анимации...")
 // ticked, switched to .gif with the Down key and given a frame step sets
-// the window recording.
+// the window recording. Then the mouse on the scene and the tool strip:
+// (+) and a click zoom ten steps towards the point, a held button steps the
+// camera until released (the right button the other way), a drag turns it;
+// the parameters dialog takes a typed axis length, the perspective and the
+// followed body from its picker; the body dialogs untick bob; the
+// background colour; "Копировать" puts the picture on the clipboard, into a
+// .bmp named in the save dialog (which starts in the model folder) and
+// opens the recording dialog, whose time scale shows for .avi. With bob
+// followed in the middle of the front view, a right click on it adds its
+// trajectory and velocity, wires and hides it; the vector list, shown at
+// the left, hides a vector by its check box (Space), copies the trajectory
+// and deletes a row by Del; "Следить за Base0" ends the following and the
+// body dialogs bring bob back.
 TEST_F(SimulProgramWindowsTest, TheAnimationWindowsMenuKeysAndButtons) {
   std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
   TSimulationForm& F = *Form;
@@ -2770,6 +2872,82 @@ TEST_F(SimulProgramWindowsTest, TheAnimationWindowsMenuKeysAndButtons) {
   ASSERT_NE(GridMenu, nullptr);
   const TMatrix3 Identity = TViewGeometry::IdentityMatrix();
   double HalfWidth = 0;
+  double Before = 0;
+  TMatrix3 Camera{};
+  QString Observed;
+  std::string ShotDir;
+  bool TFactorShown = false;
+  // A menu's item by its caption.
+  const auto Item = [](QMenu* Menu, const char* Caption) -> QAction* {
+    for (QAction* X : Menu->actions())
+      if (X->text() == QString::fromUtf8(Caption)) return X;
+    ADD_FAILURE() << "no item " << Caption;
+    return nullptr;
+  };
+  // A tool button held down with Button for a while, then released.
+  const auto Hold = [&](QToolButton* B, Qt::MouseButton Button) {
+    ASSERT_TRUE(B->isVisible() && B->isEnabled()) << B->text().toStdString();
+    QTest::mousePress(B, Button, {}, B->rect().center());
+    SimProgPumpUntil([] { return false; }, 150);
+    QTest::mouseRelease(B, Button, {}, B->rect().center());
+    SimProgPump();
+  };
+  // A right click on the middle of the scene, where the followed bob is
+  // drawn, then Items of the menu it opens.
+  const auto BodyPopup = [&](QAction* A) {
+    const std::vector<QAction*> Path = SimProgPopupPath(W->PopupMenu, A);
+    ASSERT_FALSE(Path.empty()) << A->text().toStdString();
+    const std::shared_ptr<size_t> Clicked = SimProgClickPopupPath(Path);
+    QTest::mouseClick(Scene, Qt::RightButton, {}, Scene->rect().center());
+    ASSERT_TRUE(SimProgPumpUntil([&] { return *Clicked == Path.size(); }, 3000))
+        << "bob's menu did not offer " << A->text().toStdString();
+    SimProgPump();
+  };
+  // Row Row of the vector list clicked.
+  const auto VectorRow = [&](int Row) {
+    QListWidget* L = W->lvVectors;
+    ASSERT_TRUE(L->isVisible() && Row < L->count());
+    QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(L->item(Row)).center());
+    SimProgPump();
+  };
+  // "Копировать" clicked, then an item of the menu it opens.
+  const auto CopyMenu = [&](QAction* A) {
+    const std::shared_ptr<size_t> Clicked = SimProgClickPopupPath({A});
+    Click(W->btnCopy);
+    ASSERT_TRUE(SimProgPumpUntil([&] { return *Clicked == 1; }, 3000))
+        << "the copy menu did not offer " << A->text().toStdString();
+    SimProgPump();
+  };
+  // A body-list dialog of the menu: bob's row clicked, Space, OK.
+  const auto CheckList = [&](QAction* A) {
+    SimProgAnswerModals([&] { Popup(A); },
+                        [&](QWidget* M) {
+                          auto* D = dynamic_cast<TCheckListForm*>(M);
+                          if (D == nullptr) return Refuse(M);
+                          const auto Bob = D->List->findItems("bob", Qt::MatchEndsWith);
+                          if (Bob.size() != 1) return Refuse(M);
+                          QTest::mouseClick(D->List->viewport(), Qt::LeftButton, {},
+                                            D->List->visualItemRect(Bob[0]).center());
+                          QTest::keyClick(D->List, Qt::Key_Space);
+                          QTest::mouseClick(D->btnOK, Qt::LeftButton, {},
+                                            D->btnOK->rect().center());
+                        });
+  };
+  // bob's place among the model's bodies (-1 when it has none).
+  const auto BobPlace = []() -> int32_t {
+    TVXSimpleObject* M = MainObject.Model();
+    for (int32_t f = 0; M != nullptr && f < M->AllBodies.Count(); ++f)
+      if (auto* B = dynamic_cast<TBody*>(static_cast<TBasicElement*>(M->AllBodies.Get(f)));
+          B != nullptr && B->Name == "bob")
+        return f;
+    return -1;
+  };
+  const auto BobWire = [&] {
+    const int32_t f = BobPlace();
+    return f >= 0 &&
+           static_cast<TBody*>(static_cast<TBasicElement*>(MainObject.Model()->AllBodies.Get(f)))
+               ->Wire;
+  };
   struct TRow {
     const char* Way;
     std::function<void()> Do;
@@ -2870,6 +3048,212 @@ TEST_F(SimulProgramWindowsTest, TheAnimationWindowsMenuKeysAndButtons) {
        [&] {
          return W->Recording && W->AnimationKind == 2 && std::abs(W->FrameStep - 0.05) < 1e-12;
        }},
+      {"(+) then a click on the scene: ten steps towards the point",
+       [&] {
+         HalfWidth = W->View->OrthoHalfWidth;
+         Click(W->btnZoomPoint);
+         QTest::mouseClick(Scene, Qt::LeftButton, {}, Scene->rect().center() + QPoint(40, 20));
+         SimProgPump();
+       },
+       [&] {
+         return !W->ZoomPointMode && !W->btnZoomPoint->isChecked() &&
+                std::abs(W->View->OrthoHalfWidth - std::pow(0.9, 10) * HalfWidth) < 1e-9;
+       }},
+      {"↔ held with the left button: the scene steps one way until released",
+       [&] {
+         Before = W->View->Target.x;
+         Hold(W->btnLeftRight, Qt::LeftButton);
+       },
+       [&] { return W->View->Target.x > Before && !W->Timer1->isActive(); }},
+      {"↔ held with the right button: the other way",
+       [&] {
+         Before = W->View->Target.x;
+         Hold(W->btnLeftRight, Qt::RightButton);
+       },
+       [&] { return W->View->Target.x < Before && !W->Timer1->isActive(); }},
+      {"X held: the camera turns about X",
+       [&] {
+         Camera = W->CameraMatrix;
+         Hold(W->btnRotX, Qt::LeftButton);
+       },
+       [&] { return !SimProgSameMatrix(W->CameraMatrix, Camera) && !W->Timer1->isActive(); }},
+      {"a drag on an empty place of the scene turns the camera",
+       [&] {
+         Camera = W->CameraMatrix;
+         const QPoint From = Scene->rect().center() + QPoint(0, Scene->height() / 2 - 8);
+         QTest::mousePress(Scene, Qt::LeftButton, {}, From);
+         for (int k = 1; k <= 4; ++k) {
+           QMouseEvent Move(QEvent::MouseMove, QPointF(From + QPoint(10 * k, -4 * k)),
+                            Scene->mapToGlobal(QPointF(From + QPoint(10 * k, -4 * k))),
+                            Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+           QApplication::sendEvent(Scene, &Move);
+         }
+         QTest::mouseRelease(Scene, Qt::LeftButton, {}, From + QPoint(40, -16));
+         SimProgPump();
+       },
+       [&] { return !SimProgSameMatrix(W->CameraMatrix, Camera) && !W->Dragging; }},
+      {"Параметры окна...: X length typed, Перспективная, Следить за bob picked, Esc",
+       [&] {
+         SimProgAnswerModals([&] { Popup(Item(W->PopupMenu, "Параметры окна...")); },
+                             [&](QWidget* M) {
+                               auto* D = dynamic_cast<TIntAminWindParForm*>(M);
+                               if (D == nullptr) return Refuse(M);
+                               SimProgTypeOver(D, D->seXLength, "2.5");
+                               SimProgClickOn(D, D->rbPerspective);
+                               // The picker stays open beside the dialog until
+                               // a body is double-clicked.
+                               QTimer::singleShot(100, [D] {
+                                 if (D->Picker == nullptr) return;
+                                 QListWidget* L = D->Picker->List;
+                                 const auto Bob = L->findItems("bob", Qt::MatchEndsWith);
+                                 if (Bob.isEmpty()) {
+                                   D->Picker->close();
+                                   return;
+                                 }
+                                 const QPoint At = L->visualItemRect(Bob[0]).center();
+                                 QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, At);
+                                 QTest::mouseDClick(L->viewport(), Qt::LeftButton, {}, At);
+                               });
+                               SimProgClickOn(D, D->seObservedBodyButton);
+                               Observed = D->seObservedBody->text();
+                               QTest::keyClick(D, Qt::Key_Escape);
+                             });
+       },
+       [&] {
+         return W->GetAxisLength(1) == 2.5 && W->View->Projection == prPerspective &&
+                W->ObservedBody == 1 && W->ObservedSubsystem == 1 && Observed.endsWith("bob");
+       }},
+      {"R: the front view again, the followed bob in the middle",
+       [&] {
+         // (The display has no window manager to give the window back its
+         // activation when the dialogs have gone.)
+         F.activateWindow();
+         SimProgFocus(Scene);
+         Key(Qt::Key_R);
+       },
+       [&] { return SimProgSameMatrix(W->CameraMatrix, Identity); }},
+      {"bob's menu: Добавить - Траекторию", [&] { BodyPopup(W->miAddTrajectory); },
+       [&] { return W->Vectors.size() == 1 && W->Vectors[0]->DisplayKind == 1; }},
+      {"bob's menu: Добавить - Вектор скорости", [&] { BodyPopup(W->miAddVelocity); },
+       [&] { return W->Vectors.size() == 2 && W->Vectors[1]->DisplayKind == 0; }},
+      {"Положение списка векторов - Слева: the list shows left of the scene",
+       [&] { Popup(W->miLeft); },
+       [&] {
+         QListWidget* L = W->lvVectors;
+         return L->isVisible() && L->count() == 2 &&
+                L->mapToGlobal(QPoint(L->width(), 0)).x() <= Scene->mapToGlobal(QPoint()).x();
+       }},
+      {"the velocity's check box unticked by Space: not drawn",
+       [&] {
+         VectorRow(1);
+         QTest::keyClick(W->lvVectors, Qt::Key_Space);
+         SimProgPump();
+       },
+       [&] { return !W->Vectors[1]->Visible && W->Vectors[0]->Visible; }},
+      {"the list's menu on the trajectory: Копировать траектории в буфер",
+       [&] {
+         VectorRow(0);
+         QApplication::clipboard()->clear();
+         const QPoint At = W->lvVectors->visualItemRect(W->lvVectors->item(0)).center();
+         const std::shared_ptr<size_t> Clicked = SimProgClickPopupPath({W->miCopyToClipboard});
+         QWidget* VP = W->lvVectors->viewport();
+         QContextMenuEvent Menu(QContextMenuEvent::Mouse, At, VP->mapToGlobal(At));
+         QApplication::sendEvent(VP, &Menu);
+         ASSERT_TRUE(SimProgPumpUntil([&] { return *Clicked == 1; }, 3000))
+             << "the list's menu did not offer the copy";
+         SimProgPump();
+       },
+       [&] {
+         // The trajectory's head: its title line, then the name.
+         const QStringList Lines = QApplication::clipboard()->text().split('\n');
+         return Lines.size() > 2 && Lines[0].trimmed() == QString::fromStdString(LoadString(862)) &&
+                Lines[1].startsWith(QString::fromStdString(W->Vectors[0]->GetName()));
+       }},
+      {"Del on the velocity's row: gone from the list and the scene",
+       [&] {
+         VectorRow(1);
+         QTest::keyClick(W->lvVectors, Qt::Key_Delete);
+         SimProgPump();
+       },
+       [&] { return W->Vectors.size() == 1 && W->lvVectors->count() == 1; }},
+      {"bob's menu: Проволочные (bob)", [&] { BodyPopup(W->itMakeWire); },
+       [&] { return BobWire(); }},
+      {"bob's menu: Спрятать (bob)", [&] { BodyPopup(W->itMakeUnvisible); },
+       [&] {
+         const int32_t f = BobPlace();
+         return f >= 0 && size_t(f) < W->BodyVisible.size() && W->BodyVisible[size_t(f)] == 0;
+       }},
+      {"Следить за Base0 on an empty place: the scene follows nothing", [&] { Popup(W->miCK); },
+       [&] { return W->ObservedBody == 0; }},
+      {"Режимы изображения тел - Видимые/Невидимые...: bob ticked again by Space, OK",
+       [&] { CheckList(W->itVisible); },
+       [&] {
+         const int32_t f = BobPlace();
+         return f >= 0 && size_t(f) < W->BodyVisible.size() && W->BodyVisible[size_t(f)] == 1;
+       }},
+      {"Режимы изображения тел - Сплошные/Проволочные...: bob ticked solid again, OK",
+       [&] { CheckList(W->itWire); }, [&] { return !BobWire(); }},
+      {"Цвет фона: a colour chosen, OK",
+       [&] {
+         SimProgAnswerModals([&] { Popup(Item(W->PopupMenu, "Цвет фона")); },
+                             [&](QWidget* M) {
+                               auto* D = qobject_cast<QColorDialog*>(M);
+                               if (D == nullptr) return Refuse(M);
+                               D->setCurrentColor(QColor(0x10, 0x20, 0x30));
+                               QPushButton* Ok =
+                                   D->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+                               QTest::mouseClick(Ok, Qt::LeftButton, {}, Ok->rect().center());
+                             });
+       },
+       [&] { return W->BackColor == 0x302010 && W->View->BackColor == 0x302010; }},
+      {"Копировать - В буфер обмена: the scene's picture",
+       [&] {
+         QApplication::clipboard()->clear();
+         CopyMenu(Item(W->PopupCopy, "В буфер обмена"));
+       },
+       [&] {
+         const QImage Shot = QApplication::clipboard()->image();
+         return !Shot.isNull() && Shot.size() == W->Grab().size();
+       }},
+      {"Копировать - В файл...: a name typed in the save dialog, Enter",
+       [&] {
+         SimProgAnswerModals([&] { CopyMenu(Item(W->PopupCopy, "В файл...")); },
+                             [&](QWidget* M) {
+                               auto* D = qobject_cast<QFileDialog*>(M);
+                               if (D == nullptr) return Refuse(M);
+                               ShotDir = D->directory().absolutePath().toStdString();
+                               auto* Name = D->findChild<QLineEdit*>("fileNameEdit");
+                               if (Name == nullptr) return Refuse(M);
+                               Name->setFocus();
+                               Name->selectAll();
+                               QTest::keyClicks(Name, "scene");
+                               QTest::keyClick(Name, Qt::Key_Return);
+                             });
+       },
+       [&] {
+         const QImage Shot(QString::fromStdString(ShotDir + "/scene.bmp"), "BMP");
+         return fs::equivalent(ShotDir, fs::path(ModelsFolder) / CurrentModelName) &&
+                !Shot.isNull() && Shot.size() == W->Grab().size();
+       }},
+      {"Копировать - Анимация...: .avi shows Масштаб времени, typed, OK",
+       [&] {
+         SimProgAnswerModals([&] { CopyMenu(W->itAnimation); },
+                             [&](QWidget* M) {
+                               auto* D = dynamic_cast<TAnimCopyFrm*>(M);
+                               if (D == nullptr) return Refuse(M);
+                               D->cbAnimType->setFocus();
+                               QTest::keyClick(D->cbAnimType, Qt::Key_Up);  // .gif to .avi
+                               TFactorShown = D->seTFactor->isVisible();
+                               SimProgTypeOver(D, D->seTFactor, "2");
+                               SimProgTypeOver(D, D->Edit1, "clip");
+                               QTest::mouseClick(D->btnOK, Qt::LeftButton, {},
+                                                 D->btnOK->rect().center());
+                             });
+       },
+       [&] {
+         return TFactorShown && W->AnimationKind == 1 && W->TimeFactor == 2 &&
+                W->FileMask == "clip" && W->Recording;
+       }},
   };
   for (const TRow& R : Rows) {
     SCOPED_TRACE(R.Way);
@@ -2879,6 +3263,82 @@ TEST_F(SimulProgramWindowsTest, TheAnimationWindowsMenuKeysAndButtons) {
     EXPECT_FALSE(W->PopupMenu->isVisible());
   }
   CloseProgram(Form);
+}
+
+// Recording a run as a user records it: "Запись анимации..." from the
+// scene's menu of the main window's animation window, ticked, .gif chosen
+// with the Down key, a frame step of 0.05 and the name "swing" typed, then
+// a run of 0.5 s from the inspector's button: the model folder holds
+// swing.gif with a frame at 0.05, 0.10, ... 0.50, ten frames of the
+// window's size, and no frame file stays in the temporary folder.
+TEST_F(SimulProgramWindowsTest, ARunRecordedFromTheAnimationWindowLeavesItsGif) {
+  fs::path Model;
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum, &Model);
+  TSimulationForm& F = *Form;
+  ASSERT_EQ(SimProgChooseAction(F, F.Item("miObject")), "menu");
+  auto* W = dynamic_cast<TIntTrajectoryWindow*>(Find(F, SimProgIs<TIntTrajectoryWindow>));
+  ASSERT_NE(W, nullptr);
+  if (W->PaintBox == nullptr) GTEST_SKIP() << "no GL surface";
+  const fs::path Temp = Dir / "temp";
+  fs::create_directories(Temp);
+  W->TempFolder = Temp.string();
+  QWidget* Scene = W->SceneWidget();
+  const std::vector<QAction*> Path = SimProgPopupPath(W->PopupMenu, W->itSaveAnimation);
+  ASSERT_FALSE(Path.empty());
+  SimProgAnswerModals(
+      [&] {
+        const std::shared_ptr<size_t> Clicked = SimProgClickPopupPath(Path);
+        QTest::mouseClick(Scene, Qt::RightButton, {}, QPoint(6, Scene->height() - 6));
+        SimProgPumpUntil([&] { return *Clicked == Path.size() && !W->Recording; }, 3000);
+        SimProgPumpUntil([&] { return W->Recording; }, 3000);
+      },
+      [&](QWidget* M) {
+        auto* D = dynamic_cast<TAnimCopyFrm*>(M);
+        if (D == nullptr) return Refuse(M);
+        QTest::mouseClick(D->chbSaveAnimation, Qt::LeftButton, {},
+                          QPoint(6, D->chbSaveAnimation->height() / 2));
+        D->cbAnimType->setFocus();
+        QTest::keyClick(D->cbAnimType, Qt::Key_Down);
+        SimProgTypeOver(D, D->RxSpinEdit1, "0.05");
+        SimProgTypeOver(D, D->Edit1, "swing");
+        QTest::mouseClick(D->btnOK, Qt::LeftButton, {}, D->btnOK->rect().center());
+      });
+  ASSERT_TRUE(W->Recording);
+  const QSize Size = W->Grab().size();
+  const TIntegrationSettings SavedSettings = IntegrationSettings;
+  F.Item("miSymulation")->trigger();
+  SimProgPump();
+  QPointer<TIntegrationForm> I = IntegrationForm;
+  ASSERT_FALSE(I.isNull());
+  IntegrationSettings.EndTime = 0.5;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Method = MethodBDF;
+  SimProgAnswerModals(
+      [&] {
+        // The run pauses at its end; Esc in the pause window ends it.
+        QTimer Drive;
+        bool Ended = false;
+        QObject::connect(&Drive, &QTimer::timeout, [&] {
+          if (Ended || PauseForm == nullptr || !PauseForm->isVisible()) return;
+          Ended = true;
+          QTest::keyClick(PauseForm, Qt::Key_Escape);
+        });
+        Drive.start(20);
+        SimProgClick(I->btnIntegration, I->btnIntegration->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil([&] { return Ended && !RunState.Running; }, 60000));
+      },
+      SimProgDismiss);
+  IntegrationSettings = SavedSettings;
+  EXPECT_FALSE(W->Recording);
+  const fs::path Gif = Model / "swing.gif";
+  ASSERT_TRUE(fs::exists(Gif)) << "no recording beside the model";
+  QImageReader Reader(QString::fromStdString(Gif.string()), "gif");
+  EXPECT_EQ(Reader.imageCount(), 10);
+  EXPECT_EQ(Reader.size(), Size);
+  EXPECT_TRUE(fs::is_empty(Temp)) << "frame files stay behind";
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
 // The orientation calculator of the main window ("Калькулятор ориентации..."
@@ -6405,6 +6865,74 @@ TEST_F(SimulProgramWindowsTest, TheGraphWindowsListMenuByTheMouse) {
   SetFileDialogHook({});
   SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
   Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The process table of a run started with the inspector's button, clicked
+// while the run goes on: the model time's box unticked shows "-" in place
+// of the time at the next points and is remembered for the next table; the
+// table's pause button opens the pause window before the end time, where
+// Esc interrupts the run.
+TEST_F(SimulProgramWindowsTest, TheProcessTablesBoxesAndPauseButtonDuringARun) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  const TIntegrationSettings SavedSettings = IntegrationSettings;
+  const std::array<bool, 8> SavedChecks = RememberedProcessChecks;
+  RememberedProcessChecks.fill(true);
+  F.Item("miSymulation")->trigger();
+  SimProgPump();
+  QPointer<TIntegrationForm> I = IntegrationForm;
+  ASSERT_FALSE(I.isNull());
+  IntegrationSettings.EndTime = 1000;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Method = MethodBDF;
+  int Stage = 0;
+  double Unticked = 0, Paused = 0;
+  QString Shown;
+  QTimer Drive;
+  QObject::connect(&Drive, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() != nullptr) return;
+    TProcessInfoTable* T = ProcessInfoTable;
+    if (Stage == 0 && T != nullptr && T->isVisible() && RunState.Running && ModelTime > 0.05) {
+      QCheckBox* Time = T->CheckBoxes[0];
+      QTest::mouseClick(Time, Qt::LeftButton, {}, QPoint(6, Time->height() / 2));
+      Unticked = ModelTime;
+      Stage = 1;
+      return;
+    }
+    if (Stage == 1 && T != nullptr && ModelTime > Unticked + 0.05) {
+      Shown = T->Labels[0]->text();
+      Stage = 2;
+      QTest::mouseClick(T->btnPause, Qt::LeftButton, {}, T->btnPause->rect().center());
+      return;
+    }
+    if (Stage == 2 && PauseForm != nullptr && PauseForm->isVisible()) {
+      Paused = ModelTime;
+      Stage = 3;
+      PauseForm->activateWindow();
+      QTest::keyClick(PauseForm, Qt::Key_Escape);
+    }
+  });
+  Drive.start(20);
+  SimProgAnswerModals(
+      [&] {
+        SimProgClick(I->btnIntegration, I->btnIntegration->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil([&] { return Stage == 3 && !RunState.Running; }, 60000));
+      },
+      [&](QWidget* W) { Refuse(W); });
+  Drive.stop();
+  EXPECT_EQ(Stage, 3);
+  EXPECT_EQ(Shown, "-");
+  EXPECT_GT(Paused, Unticked);
+  EXPECT_LT(Paused, 1000);
+  IntegrationSettings = SavedSettings;
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  // The table has gone with the main window, its boxes remembered.
+  EXPECT_FALSE(RememberedProcessChecks[0]);
+  EXPECT_TRUE(RememberedProcessChecks[1]);
+  RememberedProcessChecks = SavedChecks;
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
