@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -859,9 +861,14 @@ void RightClick(QWidget* To, const QPoint& P) {
   QApplication::processEvents();
 }
 
+// Up to ten seconds of the clock, not of passes: a pass without events
+// returns at once, and under load the menu shows late.
 bool WaitShown(QWidget* W) {
-  for (int i = 0; i < 100 && !W->isVisible(); ++i)
+  const QDeadlineTimer Deadline(10000);
+  while (!W->isVisible() && !Deadline.hasExpired()) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
   return W->isVisible();
 }
 
