@@ -523,14 +523,19 @@ void LogLeftOut(TSimSubsystem& S, int32_t Text, const TBasicElement* E) {
 }
 
 // Without a library: the generalized forces (the library's force routines
-// compute them, also when they act from outside) and the joint force laws
-// that are not expressions (the joint kinematics evaluate only those).
+// compute them, also when they act from outside), the free joints ("fict":
+// the built-in kinematics give their body no mass matrix, and the run stopped
+// on a singular matrix without saying why) and the joint force laws that are
+// not expressions (the joint kinematics evaluate only those).
 void ReportLibraryOnlyElements(TSimSubsystem& S) {
   const TVXSimpleObject* M = S.ModelObject;
   for (int32_t i = 0; i < M->ElementCount(ElementKind::GeneralizedForces, false); ++i)
     if (auto* E = dynamic_cast<TBasicElement*>(
             M->ElementByIndex(i, ElementKind::GeneralizedForces, false)))
       LogLeftOut(S, TextLeftOut, E);
+  for (int32_t j = 0; j < S.JointCount; ++j)
+    if (TJoint* J = ModelJointAt(M, j); J != nullptr && J->Kind == JointType::Fict)
+      LogLeftOut(S, TextLeftOut, J);
   for (int32_t j = 0; j < S.JointCount; ++j) {
     TJoint* J = ModelJointAt(M, j);
     if (J == nullptr || J->Kind < 0 || J->Kind > 3 || J->GetBody2() == External) continue;

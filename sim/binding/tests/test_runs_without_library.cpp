@@ -65,12 +65,9 @@ const std::map<std::string, std::vector<std::string>> NeedLibrary = {
     {"examples/oscillator_linear", {Linear}},
     // Three generalized forces and a joint with linear force laws.
     {"examples/forces_chain", {"push", "thrust", "wind", "carriage"}},
+    // Two bodies on free joints among one of every other joint kind.
+    {"sim/binding/tests/data/joint_kinds", {"free", "tumbling"}},
 };
-
-// Models whose run without the library stops (the built-in objects meet a
-// singular matrix, code 58) where the library runs: no motion is given as a
-// result, but what the built-in objects lack is not named.
-const std::set<std::string> FailsWithout = {"sim/binding/tests/data/joint_kinds"};
 
 // One model: built, run with its library, then without.
 void RunWithAndWithout(const fs::path& Root, const fs::path& Rel) {
@@ -111,7 +108,7 @@ void RunWithAndWithout(const fs::path& Root, const fs::path& Rel) {
   const TProcessResult R = RunModelBatch(F);
   const std::string Log = ReadAll(F.string() + ".sim.log");
   ASSERT_TRUE(R.Started && !R.Crashed && !R.TimedOut) << Log;
-  if (!RunsWith || FailsWithout.count(Rel.string())) {
+  if (!RunsWith) {
     // (Its recording stops where the run stopped.)
     EXPECT_NE(R.ExitCode, 0) << Log;
     return;
