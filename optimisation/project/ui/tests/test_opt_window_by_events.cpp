@@ -294,7 +294,7 @@ TEST_F(PrelimWindowByEvents, TheVariablesPageEditsTheTasksList) {
   EXPECT_NE(Memo(*W).find(NoTask), std::string::npos);
   ClickTab(W->PageControlMain, W->PageControlMain->indexOf(W->tsGeneral));
   ChooseModel(Library(vMass).string());
-  W->EditModelButtonClick();
+  QTest::mouseClick(W->EditModelButton, Qt::LeftButton);
   TPreliminaryAnalysisProject& P = *W->Project;
   ASSERT_TRUE(P.HasTask());
   ClickTab(W->PageControlMain, W->PageControlMain->indexOf(W->tsRun));

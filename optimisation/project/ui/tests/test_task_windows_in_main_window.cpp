@@ -164,7 +164,7 @@ class TaskWindowsInMainWindow : public TaskWindowTest {
     EXPECT_LE(CloseCorner.y(), Area->height());
     EXPECT_LE(CloseCorner.x(), Area->width());
 
-    W->EditModelButton->click();
+    QTest::mouseClick(W->EditModelButton, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
     ASSERT_FALSE(W.isNull());
