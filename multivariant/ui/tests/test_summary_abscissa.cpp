@@ -26,10 +26,12 @@
 #include <algorithm>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <tuple>
 
 #include "analysis/statistics/Functionals.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "graphs/plot/ui/FilterParForm.h"
 #include "multivariant/tests/PendulumProject.h"
 #include "multivariant/ui/ProjectWindow.h"
@@ -313,7 +315,13 @@ TEST_F(SummaryAbscissaTest, ATemplatesAbscissaIsTheTablesAbscissa) {
                         "with page;\n  name=\"angles\";\n  functional=summax;\n  unit=0;\n"
                         "with page;\n  name=\"position\";\n  functional=RMS;\n  unit=0;\n"
                         "with end\n";
-  R->AskTemplateFile = [&](bool) { return Tbl; };
+  auto Answer = [](const fs::path& F) {
+    return [F](const TFileDialogRequest&, std::string& Chosen) {
+      Chosen = F.string();
+      return true;
+    };
+  };
+  auto Hook = std::make_unique<TFileDialogHookScope>(Answer(Tbl));
   Click(R->btnRead);
   ASSERT_EQ(R->Tables.size(), 1u);
   EXPECT_EQ(R->Abscissa->ceAbscissa->text().toStdString(), "phi  (angle)");
@@ -324,7 +332,8 @@ TEST_F(SummaryAbscissaTest, ATemplatesAbscissaIsTheTablesAbscissa) {
         << k;
   // Written back with its abscissa.
   const fs::path Out = Root / "out.tbl";
-  R->AskTemplateFile = [&](bool) { return Out; };
+  Hook.reset();
+  Hook = std::make_unique<TFileDialogHookScope>(Answer(Out));
   Click(R->btnSave);
   EXPECT_NE(ReadAll(Out).find("abscissa=\"phi\";"), std::string::npos) << ReadAll(Out);
 }

@@ -4,6 +4,7 @@
 // and mass exported to a text file, the clipboard and a spreadsheet.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/tests/ScreenShots.h"
 
 #include <QAction>
@@ -217,7 +218,10 @@ TEST_F(SummaryWizardsTest, PeriodGraphAgainstTheRodLengthPerMass) {
   TFormMvcResults W2;
   W2.SetProject(P.get());
   TFormSummaryGraphWizard& G2 = *W2.GraphWizard;
-  G2.AskTemplateFile = [&](bool Save) { return Save ? fs::path() : Grt; };
+  TFileDialogHookScope Hook([&](const TFileDialogRequest& R, std::string& Chosen) {
+    Chosen = R.Open ? Grt.string() : std::string();
+    return R.Open;
+  });
   G2.btnRead->click();
   ASSERT_EQ(G2.Columns.size(), 2u);
   EXPECT_EQ(G2.cbParameterNames->currentIndex(), 0);
@@ -280,7 +284,10 @@ TEST_F(SummaryWizardsTest, SurfaceOverLengthAndMassExported) {
   S.Style = TExportSurfaceStyle();
   S.ShowStyle();
   const fs::path Txt = Root / "surface.txt";
-  S.AskTextFile = [&] { return Txt; };
+  TFileDialogHookScope Hook([&](const TFileDialogRequest&, std::string& Chosen) {
+    Chosen = Txt.string();
+    return true;
+  });
   ASSERT_TRUE(S.miExportToTextFileClick());
   std::vector<std::string> Lines;
   {

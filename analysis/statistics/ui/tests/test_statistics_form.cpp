@@ -46,6 +46,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/tests/ScreenShots.h"
 
 #include "analysis/statistics/ui/OptionsDialog.h"
@@ -846,7 +847,10 @@ TEST_F(StatisticsForm, DropEventsAndTextFiles) {
   EXPECT_EQ(F.Signals.size(), 1u);
 
   const std::filesystem::path File = Dir / "values.txt";
-  F.ChooseTextFile = [&] { return File.string(); };
+  TFileDialogHookScope Hook([&](const TFileDialogRequest&, std::string& Chosen) {
+    Chosen = File.string();
+    return true;
+  });
   F.StatisticsPages->setCurrentIndex(spTable);
   EXPECT_FALSE(F.SaveCurvesText(false));
   EXPECT_FALSE(std::filesystem::exists(File));

@@ -26,6 +26,7 @@
 
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "foundation/ui/FileDialogs.h"
 #include "graphs/export/tests/ExportTestFixture.h"
 #include "optimisation/project/tests/SpringMassTask.h"
 #include "optimisation/project/ui/SurfaceExport.h"
@@ -384,7 +385,10 @@ TEST_F(SurfacePage, ExportsTheFittedSurfaceOfTheDesign) {
 
   // The text file and the clipboard hold the same text.
   const fs::path Txt = Temp.Path / "surface";
-  Page.ChooseTextFile = [&] { return Txt.string(); };
+  TFileDialogHookScope Hook([&](const TFileDialogRequest&, std::string& Chosen) {
+    Chosen = Txt.string();
+    return true;
+  });
   Page.miExportToTextFile();
   EXPECT_EQ(ReadAll(Temp.Path / "surface.txt"), JoinedLines(Text) + "\r\n");
   Page.miExportToClipboard();
