@@ -309,6 +309,30 @@ TEST_F(SummaryWizardsTest, SurfaceOverLengthAndMassExported) {
       EXPECT_NEAR(Row[i + 1], ExactPeriod(Lengths[i], Masses[k]), 1e-4);
   }
 
+  // The file exists now: it is replaced only after the question of text 224
+  // naming it. Answered No, it stays byte for byte (the dialog, given the
+  // refused name again, ends); answered Yes, it is written anew.
+  {
+    const std::string Old = "the user's file\n";
+    std::string Question = LoadString(224);
+    Question.replace(Question.find("%s"), 2, Txt.string());
+    const bool Silent = SilentMessageBoxes();
+    SetSilentMessageBoxes(true);
+    for (const int32_t Answer : {mrNo, mrYes}) {
+      SCOPED_TRACE(Answer == mrYes ? "Yes" : "No");
+      std::ofstream(Txt, std::ios::binary) << Old;
+      TakeSilentMessages();
+      QueueSilentAnswer(Answer);
+      // "В текстовый файл..." of the export menu.
+      S.pmExportTo->actions()[0]->trigger();
+      std::vector<std::string> Asked;
+      for (const TMessageBoxRequest& Q : TakeSilentMessages()) Asked.push_back(Q.Text);
+      EXPECT_EQ(Asked, std::vector<std::string>{Question});
+      EXPECT_EQ(ReadAll(Txt) == Old, Answer == mrNo);
+    }
+    SetSilentMessageBoxes(Silent);
+  }
+
   // The clipboard: the same table without the header lines.
   ASSERT_TRUE(S.miExportToClipboardClick());
   std::string Expected;
