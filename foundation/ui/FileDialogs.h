@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 class QFileDialog;
 class QImage;
@@ -39,6 +40,17 @@ using TFileDialogHook = std::function<bool(const TFileDialogRequest&, std::strin
 TFileDialogHook SetFileDialogHook(TFileDialogHook hook);
 // True while a hook answers the file dialogs.
 bool FileDialogHookSet();
+// A hook installed for the life of the object; the one before is put back.
+class TFileDialogHookScope {
+ public:
+  explicit TFileDialogHookScope(TFileDialogHook Hook) : Old(SetFileDialogHook(std::move(Hook))) {}
+  ~TFileDialogHookScope() { SetFileDialogHook(std::move(Old)); }
+  TFileDialogHookScope(const TFileDialogHookScope&) = delete;
+  TFileDialogHookScope& operator=(const TFileDialogHookScope&) = delete;
+
+ private:
+  TFileDialogHook Old;
+};
 
 // Qt name filters of a "a|b|c|d" filter text: one per pair, the patterns of
 // the pair (each also in capitals) in parentheses after the description.

@@ -1,7 +1,6 @@
 #include "multivariant/ui/ComplexValueForms.h"
 
 #include <QButtonGroup>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +17,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "multivariant/ui/ProjectWindowFrame.h"
 #include "platform/Messages.h"
 
@@ -82,10 +82,12 @@ TFormFileSet::TFormFileSet(QWidget* Owner, const char* Caption,
     Form->addRow(Labels[i], Row);
     connect(F.Button, &QToolButton::clicked, this, [this, i] {
       TFileNameEdit& E = Files[i];
-      const QString S = QFileDialog::getOpenFileName(this, QString::fromStdString(E.Title),
-                                                     QString::fromStdString(E.Folder),
-                                                     QString::fromStdString(E.Filter));
-      if (!S.isEmpty()) E.Edit->setText(S);
+      TFileDialogRequest R;
+      R.Title = E.Title;
+      R.Dir = E.Folder;
+      R.Filter = E.Filter;
+      std::string S;
+      if (RunFileDialog(R, S) && !S.empty()) E.Edit->setText(QString::fromStdString(S));
     });
   }
   V->addLayout(Form);
@@ -118,8 +120,8 @@ void TFormFileSet::btnOkClick() {
 TFormProfileSet::TFormProfileSet(QWidget* Owner)
     : TFormFileSet(Owner, "Новый набор профилей",
                    {"Левое колесо", "Правое колесо", "Левый рельс", "Правый рельс"},
-                   {"Профиль колеса (*.wpf)", "Профиль колеса (*.wpf)", "Профиль рельса (*.rpf)",
-                    "Профиль рельса (*.rpf)"},
+                   {"Профиль колеса (*.wpf)|*.wpf", "Профиль колеса (*.wpf)|*.wpf",
+                    "Профиль рельса (*.rpf)|*.rpf", "Профиль рельса (*.rpf)|*.rpf"},
                    {"Профиль колесной пары", "Профиль колесной пары", "Профиль левого рельса",
                     "Профиль правого рельса"},
                    (fs::path(InstallRoot) / "bin" / "rw" / "prf").string(), 10015,
@@ -128,8 +130,8 @@ TFormProfileSet::TFormProfileSet(QWidget* Owner)
 TFormTrackProfileSet::TFormTrackProfileSet(QWidget* Owner)
     : TFormFileSet(Owner, "Неровности пути",
                    {"Левый рельс (Z)", "Правый рельс (Z)", "Левый рельс (Y)", "Правый рельс (Y)"},
-                   {"Неровность пути (*.way)", "Неровность пути (*.way)", "Неровность пути (*.way)",
-                    "Неровность пути (*.way)"},
+                   {"Неровность пути (*.way)|*.way", "Неровность пути (*.way)|*.way",
+                    "Неровность пути (*.way)|*.way", "Неровность пути (*.way)|*.way"},
                    {"Неровности левого рельса (Z)", "Неровности правого рельса (Z)",
                     "Неровности левого рельса (Y)", "Неровности правого рельса (Y)"},
                    (fs::path(InstallRoot) / "bin" / "rw").string(), 10106,

@@ -1,7 +1,6 @@
 #include "multivariant/ui/NewProjectDialog.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +13,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "platform/Messages.h"
 #include "sim/shell/SimulatorOptions.h"
 
@@ -129,9 +129,8 @@ TFormNewMVCProject::TFormNewMVCProject(QWidget* Owner) : QDialog(Owner) {
     reject();
   });
   connect(DirectoryButton, &QToolButton::clicked, this, [this] {
-    const QString D =
-        QFileDialog::getExistingDirectory(this, "Выбрать папку", DirectoryEdit->text());
-    if (!D.isEmpty()) DirectoryEdit->setText(D);
+    std::string D = DirectoryEdit->text().toStdString();
+    if (ChooseFolderDialog("Выбрать папку", D)) DirectoryEdit->setText(QString::fromStdString(D));
   });
 }
 

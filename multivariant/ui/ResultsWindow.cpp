@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,6 +33,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/FileUtils.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "multivariant/MultiVariantProject.h"
 #include "multivariant/results/SummaryGraphs.h"
 #include "multivariant/ui/ProjectPickers.h"
@@ -779,12 +779,13 @@ void TFormMvcResults::BuildTableWizard() {
     cbTableName->setItemText(CurrentTable, Text);
   });
   auto AskFile = [this](bool Save) -> std::filesystem::path {
-    if (AskTemplateFile) return AskTemplateFile(Save);
-    const QString Folder = QString::fromStdString(Project->ProjectFolder.string());
-    const QString Mask = "Шаблоны таблиц (*.tbl)";
-    return (Save ? QFileDialog::getSaveFileName(this, QString(), Folder, Mask)
-                 : QFileDialog::getOpenFileName(this, QString(), Folder, Mask))
-        .toStdString();
+    TFileDialogRequest R;
+    R.Open = !Save;
+    if (Project != nullptr) R.Dir = Project->ProjectFolder.string();
+    R.Filter = "Шаблоны таблиц (*.tbl)|*.tbl";
+    R.DefaultExt = "tbl";
+    std::string F;
+    return RunFileDialog(R, F) ? std::filesystem::path(F) : std::filesystem::path();
   };
   connect(btnSave, &QPushButton::clicked, this, [this, AskFile] {
     if (const std::filesystem::path F = AskFile(true); !F.empty()) SaveTemplate(F);

@@ -201,8 +201,6 @@ class TFormMvcResults : public QWidget {
   // file that cannot be loaded (text 389) or a damaged template (the
   // line's error) leaves the tables as they were.
   bool ReadTemplate(const std::filesystem::path& File);
-  // The file of a template (a seam for tests); empty: the file dialogs.
-  std::function<std::filesystem::path(bool Save)> AskTemplateFile;
   // Removes the variable of grid column Column (from 1); false for column 0.
   bool DeleteColumn(int32_t Column);
   void ClearAllVariables();

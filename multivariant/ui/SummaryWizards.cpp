@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDrag>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,6 +31,7 @@
 #include "analysis/statistics/Functionals.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "graphs/plot/ui/FilterParForm.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
 #include "multivariant/MultiVariantProject.h"
@@ -401,12 +401,13 @@ TFormSummaryGraphWizard::TFormSummaryGraphWizard(QWidget* Owner) : QWidget(Owner
   connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
   connect(btnTypeSwitch, &QPushButton::clicked, this, [this] { SetViewKind(1 - ViewKind); });
   auto AskFile = [this](bool Save) -> std::filesystem::path {
-    if (AskTemplateFile) return AskTemplateFile(Save);
-    const QString Folder = Project ? Q(Project->ProjectFolder.string()) : QString();
-    const QString Mask = "Шаблоны графиков (*.grt)";
-    return (Save ? QFileDialog::getSaveFileName(this, QString(), Folder, Mask)
-                 : QFileDialog::getOpenFileName(this, QString(), Folder, Mask))
-        .toStdString();
+    TFileDialogRequest R;
+    R.Open = !Save;
+    if (Project != nullptr) R.Dir = Project->ProjectFolder.string();
+    R.Filter = "Шаблоны графиков (*.grt)|*.grt";
+    R.DefaultExt = "grt";
+    std::string F;
+    return RunFileDialog(R, F) ? std::filesystem::path(F) : std::filesystem::path();
   };
   connect(btnSave, &QPushButton::clicked, this, [this, AskFile] {
     const std::filesystem::path F = AskFile(true);
@@ -1086,15 +1087,14 @@ void TFormSummarySurfaceWizard::StoreStyle() {
 bool TFormSummarySurfaceWizard::miExportToTextFileClick() {
   if (!CheckReady()) return false;
   StoreStyle();
-  std::filesystem::path File;
-  if (AskTextFile) {
-    File = AskTextFile();
-  } else {
-    File = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                        "Текстовые файлы (*.txt);;Все файлы (*)")
-               .toStdString();
-  }
-  if (File.empty()) return false;
+  TFileDialogRequest R;
+  R.Open = false;
+  if (Project != nullptr) R.Dir = Project->ProjectFolder.string();
+  R.Filter = "Текстовые файлы (*.txt)|*.txt|Все файлы (*)|*";
+  R.DefaultExt = "txt";
+  std::string Chosen;
+  if (!RunFileDialog(R, Chosen) || Chosen.empty()) return false;
+  const std::filesystem::path File = Chosen;
   return WriteLinesFile(File, FormatSurface(BuildSurface(), true, Style));
 }
 

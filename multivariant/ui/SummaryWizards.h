@@ -170,8 +170,6 @@ class TFormSummaryGraphWizard : public QWidget {
   // cannot be loaded (text 389) or a damaged template (the line's error)
   // leaves the graph as it was.
   bool ReadTemplate(const std::filesystem::path& File);
-  // The file of a template (a seam for tests); empty: the file dialogs.
-  std::function<std::filesystem::path(bool Save)> AskTemplateFile;
 
  private:
   bool ReadInterval(TSummarySettings& S) const;
@@ -223,8 +221,6 @@ class TFormSummarySurfaceWizard : public QWidget {
   TAxisCombinations RestCombinations, ConditionCombinations;
   TFilterParams FilterSettings;
   TExportSurfaceStyle Style;
-  // The file of the text export (a seam for tests); empty: the save dialog.
-  std::function<std::filesystem::path()> AskTextFile;
 
   void SetCalculation(TMultiVariantCalculation* AProject);
   int32_t CurrentFamily() const;

@@ -1,11 +1,11 @@
 #include "multivariant/ui/dmOptimization.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QStyle>
 #include <memory>
 #include <system_error>
 
+#include "foundation/Globals.h"
 #include "foundation/ui/FileDialogs.h"
 #include "multivariant/ConditionList.h"
 #include "multivariant/ExternalTemplate.h"
@@ -16,15 +16,6 @@ namespace {
 
 TFileDialogSpec Spec(const char* Filter, const char* Title, const char* Ext, bool Save) {
   return TFileDialogSpec{Filter, Title, Ext, Save};
-}
-
-// "caption (*.ext)|*.ext|..." as the dialog window's name filters: the
-// captions, which carry their patterns.
-QStringList NameFilters(const std::string& Filter) {
-  const QStringList Parts = QString::fromStdString(Filter).split('|');
-  QStringList Names;
-  for (qsizetype i = 0; i < Parts.size(); i += 2) Names << Parts[i];
-  return Names;
 }
 
 }  // namespace
@@ -43,42 +34,26 @@ TdmOptimization::TdmOptimization()
       OpenDialogFinishCondition(
           Spec("Условия завершения (*.fin)|*.fin", "Открытие условий завершения", "fin", false)) {}
 
-void TdmOptimization::Configure(QFileDialog& D, const TFileDialogSpec& Dialog) {
-  D.setWindowTitle(QString::fromStdString(Dialog.Title));
-  D.setNameFilters(NameFilters(Dialog.Filter));
-  D.setDefaultSuffix(QString::fromStdString(Dialog.DefaultExt));
-  D.setAcceptMode(Dialog.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  D.setFileMode(Dialog.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  // The question before an existing file is replaced is asked afterwards,
-  // of the name with its extension.
-  D.setOption(QFileDialog::DontConfirmOverwrite, true);
+TFileDialogRequest TdmOptimization::Request(const TFileDialogSpec& Dialog) {
+  TFileDialogRequest R;
+  R.Open = !Dialog.Save;
+  R.Title = Dialog.Title;
+  R.Filter = Dialog.Filter;
+  R.DefaultExt = Dialog.DefaultExt;
+  // The open model's folder (the models' folder without one).
+  R.Dir = CurrentModelName.empty() ? ModelsFolder
+                                   : (fs::path(ModelsFolder) / CurrentModelName).string();
+  return R;
 }
 
-fs::path TdmOptimization::Execute(const TFileDialogSpec& Dialog, QWidget* Parent) const {
-  fs::path Refused;
-  for (;;) {
-    fs::path P;
-    if (OnExecute) {
-      P = OnExecute(Dialog);
-    } else {
-      QFileDialog D(Parent);
-      Configure(D, Dialog);
-      if (!Refused.empty()) D.selectFile(QString::fromStdString(Refused.string()));
-      if (D.exec() == QDialog::Accepted && !D.selectedFiles().isEmpty())
-        P = D.selectedFiles().front().toStdString();
-    }
-    if (P.empty()) return P;
-    if (!Dialog.Save) {
-      std::error_code Ec;
-      return fs::is_regular_file(P, Ec) ? P : fs::path();
-    }
-    if (P.extension().empty()) P += "." + Dialog.DefaultExt;
-    // A script that gives the refused name again has no other to give.
-    if (OnExecute && P == Refused) return {};
-    if (ConfirmOverwrite(P.string())) return P;
-    // "No" to replacing the file: the dialog again, at the name refused.
-    Refused = P;
-  }
+fs::path TdmOptimization::Execute(const TFileDialogSpec& Dialog, QWidget* /*Parent*/) const {
+  // The common dialog gives a save name its extension and asks before an
+  // existing file is replaced.
+  std::string P;
+  if (!RunFileDialog(Request(Dialog), P) || P.empty()) return {};
+  std::error_code Ec;
+  if (!Dialog.Save && !fs::is_regular_file(P, Ec)) return {};
+  return P;
 }
 
 QIcon TdmOptimization::AlternativeTreeImage(int32_t Index) const {

@@ -9,7 +9,8 @@
 #include <functional>
 #include <string>
 
-class QFileDialog;
+#include "foundation/ui/FileDialogs.h"
+
 class QWidget;
 class TConditionList;
 class TExternalConditionsTemplate;
@@ -31,17 +32,16 @@ class TdmOptimization {
   TFileDialogSpec OpenDialogTemplate;
   TFileDialogSpec SaveDialogFinishCondition;
   TFileDialogSpec OpenDialogFinishCondition;
-  // Stands in for the dialog window when set (the name the user would
-  // choose; empty: cancelled).
-  std::function<std::filesystem::path(const TFileDialogSpec& Dialog)> OnExecute;
 
   TdmOptimization();
-  // The file chosen in Dialog: a save name gets the default extension when
-  // it has none; an open dialog answers only an existing file. Empty when
-  // cancelled.
+  // The file chosen in Dialog through the common dialog: a save name gets
+  // the default extension when it has none and an existing file is replaced
+  // only when the user agrees; an open dialog answers only an existing file.
+  // Empty when cancelled.
   std::filesystem::path Execute(const TFileDialogSpec& Dialog, QWidget* Parent) const;
-  // Gives a dialog window the title, filter, default extension and mode.
-  static void Configure(QFileDialog& D, const TFileDialogSpec& Dialog);
+  // The common dialog's request of Dialog: title, filter, default extension
+  // and mode, starting in the open model's folder.
+  static TFileDialogRequest Request(const TFileDialogSpec& Dialog);
 
   // The pictures of experiment trees: 0 enabled inner node, 1 disabled
   // inner node, 2 enabled experiment, 3 disabled experiment.

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDrag>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,8 +10,10 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "foundation/Globals.h"
+#include "foundation/ui/FileDialogs.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
 #include "sim/variables/CustomVariable.h"
@@ -27,9 +28,14 @@ TPOSForm::TPOSForm(QWidget* Parent)
   edFileName = new QLineEdit(QString::fromStdString(InstallRoot + "/"));
   auto* Browse = new QPushButton("...");
   connect(Browse, &QPushButton::clicked, this, [this] {
-    const QString F = QFileDialog::getOpenFileName(this, {}, edFileName->text(),
-                                                   "POS files (*.usm);;All files (*)");
-    if (!F.isEmpty()) LoadFile(F.toStdString());
+    const std::filesystem::path Current = edFileName->text().toStdString();
+    TFileDialogRequest R;
+    R.Dir = Current.has_filename() ? Current.parent_path().string() : Current.string();
+    R.FileName = Current.filename().string();
+    R.Filter = "POS files (*.usm)|*.usm|All files (*)|*";
+    R.DefaultExt = "usm";
+    std::string F;
+    if (RunFileDialog(R, F) && !F.empty()) LoadFile(F);
   });
   Top->addWidget(edFileName, 1);
   Top->addWidget(Browse);

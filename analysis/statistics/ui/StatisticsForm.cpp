@@ -14,7 +14,6 @@
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGraphicsSimpleTextItem>
 #include <QGuiApplication>
@@ -39,10 +38,13 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 
 #include "analysis/statistics/ui/OptionsDialog.h"
+#include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "graphs/plot/ui/GraphParamForms.h"
 #include "graphs/plot/ui/OfficeExportUi.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
@@ -947,18 +949,17 @@ std::string TStatisticsForm::CurvesText(bool Extrema) const {
 bool TStatisticsForm::SaveCurvesText(bool Extrema) {
   const std::string T = CurvesText(Extrema);
   if (T.empty()) return false;
+  TFileDialogRequest R;
+  R.Open = false;
+  R.Title = "Сохранение значений переменных";
+  R.Filter = "Текстовые файлы - (*.txt)|*.txt|Все файлы (*)|*";
+  R.DefaultExt = "txt";
+  // The open model's folder (the models' folder without one).
+  R.Dir = CurrentModelName.empty()
+              ? ModelsFolder
+              : (std::filesystem::path(ModelsFolder) / CurrentModelName).string();
   std::string File;
-  if (ChooseTextFile) {
-    File = ChooseTextFile();
-  } else {
-    QFileDialog D(this, Q("Сохранение значений переменных"));
-    D.setAcceptMode(QFileDialog::AcceptSave);
-    D.setNameFilters({Q("Текстовые файлы - (*.txt)"), Q("Все файлы (*)")});
-    D.setDefaultSuffix("txt");
-    if (D.exec() == QDialog::Accepted && !D.selectedFiles().isEmpty())
-      File = D.selectedFiles()[0].toStdString();
-  }
-  if (File.empty()) return false;
+  if (!RunFileDialog(R, File) || File.empty()) return false;
   std::ofstream Out(File, std::ios::binary);
   Out << T;
   return bool(Out);

@@ -186,10 +186,9 @@ class TStatisticsForm : public QWidget {
   std::string CurvesText(bool Extrema) const;
   void miCopyClick();
   // "Сохранить в текстовый файл" and the extrema: the same text into a file
-  // chosen in the save dialog (ChooseTextFile answers it in tests); false
+  // chosen in the save dialog, which starts in the model's folder; false
   // when there is nothing to save or no file was chosen.
   bool SaveCurvesText(bool Extrema);
-  std::function<std::string()> ChooseTextFile;
   // Status panel 0: "( x ; y )" of a graph page's pointer.
   void GrWinMouseMove(double X, double Y);
   // The window caption for the active page.

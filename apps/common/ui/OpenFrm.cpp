@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,6 +22,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "platform/KeyBuffer.h"
 #include "platform/Messages.h"
 
@@ -175,8 +175,9 @@ TOpenForm::TOpenForm(QWidget* Owner) : QDialog(Owner) {
   TimerRefresh->setInterval(200);
 
   connect(DirectoryBrowse, &QAction::triggered, this, [this] {
-    const QString f = QFileDialog::getExistingDirectory(this, DirectoryEdit->toolTip(), Folder);
-    if (!f.isEmpty()) DirectoryEditAfterDialog(f);
+    std::string f = Folder.toStdString();
+    if (ChooseFolderDialog(DirectoryEdit->toolTip().toStdString(), f))
+      DirectoryEditAfterDialog(QString::fromStdString(f));
   });
   connect(DirectoryEdit, &QLineEdit::returnPressed, this, &TOpenForm::DirectoryEditEnter);
   connect(tvObjects, &QTreeWidget::currentItemChanged, this, [this] { RefreshPreview(); });

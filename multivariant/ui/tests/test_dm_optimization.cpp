@@ -14,10 +14,12 @@
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "elementbase/tests/BaseTestSupport.h"
+#include "foundation/ui/FileDialogs.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
 #include "multivariant/ui/TemplateForm.h"
 #include "multivariant/ui/dmOptimization.h"
@@ -35,25 +37,26 @@ class DmOptimizationTest : public TFolderBatchTest {
     TFolderBatchTest::SetUp();
   }
   void TearDown() override {
-    dmOptimization().OnExecute = nullptr;
+    SetFileDialogHook(nullptr);
     TFolderBatchTest::TearDown();
   }
 };
 
 TEST_F(DmOptimizationTest, DialogWindowsAndTheNamesTheyGive) {
   TdmOptimization& M = dmOptimization();
-  QFileDialog D;
-  TdmOptimization::Configure(D, M.OpenDialogTemplate);
-  EXPECT_EQ(D.windowTitle().toStdString(), "Открытие шаблона экспериментов");
-  EXPECT_EQ(D.nameFilters(), QStringList{"Шаблон экспериментов (*.mvt)"});
-  EXPECT_EQ(D.defaultSuffix().toStdString(), "mvt");
-  EXPECT_EQ(D.acceptMode(), QFileDialog::AcceptOpen);
-  EXPECT_EQ(D.fileMode(), QFileDialog::ExistingFile);
-  TdmOptimization::Configure(D, M.SaveDialogConditionList);
-  EXPECT_EQ(D.windowTitle().toStdString(), "Сохранение списка условий эксперимента");
-  EXPECT_EQ(D.nameFilters(), QStringList{"Список условий эксперимента (*.lec)"});
-  EXPECT_EQ(D.acceptMode(), QFileDialog::AcceptSave);
-  EXPECT_EQ(D.fileMode(), QFileDialog::AnyFile);
+  // The common dialog's window of each request.
+  std::unique_ptr<QFileDialog> D(
+      CreateQtFileDialog(TdmOptimization::Request(M.OpenDialogTemplate)));
+  EXPECT_EQ(D->windowTitle().toStdString(), "Открытие шаблона экспериментов");
+  EXPECT_EQ(D->nameFilters(), QStringList{"Шаблон экспериментов (*.mvt *.MVT)"});
+  EXPECT_EQ(D->defaultSuffix().toStdString(), "mvt");
+  EXPECT_EQ(D->acceptMode(), QFileDialog::AcceptOpen);
+  EXPECT_EQ(D->fileMode(), QFileDialog::ExistingFile);
+  D.reset(CreateQtFileDialog(TdmOptimization::Request(M.SaveDialogConditionList)));
+  EXPECT_EQ(D->windowTitle().toStdString(), "Сохранение списка условий эксперимента");
+  EXPECT_EQ(D->nameFilters(), QStringList{"Список условий эксперимента (*.lec *.LEC)"});
+  EXPECT_EQ(D->acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_EQ(D->fileMode(), QFileDialog::AnyFile);
 
   std::ofstream(Root / "there.fin") << "with end;";
   struct TCase {
@@ -68,7 +71,10 @@ TEST_F(DmOptimizationTest, DialogWindowsAndTheNamesTheyGive) {
       {M.OpenDialogConditionList, "", ""},
   };
   for (const TCase& C : Cases) {
-    M.OnExecute = [&](const TFileDialogSpec&) { return C.Chosen; };
+    TFileDialogHookScope Hook([&](const TFileDialogRequest&, std::string& Chosen) {
+      Chosen = C.Chosen.string();
+      return !Chosen.empty();
+    });
     EXPECT_EQ(M.Execute(C.Dialog, nullptr), C.Answer) << C.Chosen;
   }
 }
@@ -83,10 +89,11 @@ TEST_F(DmOptimizationTest, TemplateEditorFilesGoThroughTheDialogs) {
   Form.SetTemplate(&T);
   std::vector<std::string> Titles;
   fs::path Next;
-  dmOptimization().OnExecute = [&](const TFileDialogSpec& D) {
-    Titles.push_back(D.Title);
-    return Next;
-  };
+  TFileDialogHookScope Hook([&](const TFileDialogRequest& R, std::string& Chosen) {
+    Titles.push_back(R.Title);
+    Chosen = Next.string();
+    return !Chosen.empty();
+  });
   Next = Root / "t";
   Form.btnSaveClick();
   Next = Root / "l";

@@ -22,6 +22,7 @@
 
 #include "elementbase/tests/BaseTestSupport.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "multivariant/ui/FinishConditionForm.h"
 #include "multivariant/ui/dmOptimization.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -111,10 +112,12 @@ TEST_F(FinishFormTest, FileButtonsAndTheDockedPanel) {
   // The shared dialogs: the save name gets its extension, and the open
   // dialog hands over the file written.
   std::vector<std::string> Titles;
-  dmOptimization().OnExecute = [&](const TFileDialogSpec& D) {
-    Titles.push_back(D.Title);
-    return D.Save ? Dir / "a" : Dir / "a.fin";
-  };
+  auto Hook =
+      std::make_unique<TFileDialogHookScope>([&](const TFileDialogRequest& R, std::string& Chosen) {
+        Titles.push_back(R.Title);
+        Chosen = (R.Open ? Dir / "a.fin" : Dir / "a").string();
+        return true;
+      });
   Form->btnSaveClick();
   EXPECT_TRUE(fs::exists(Dir / "a.fin"));
   TFinishConditions Other;
@@ -124,7 +127,7 @@ TEST_F(FinishFormTest, FileButtonsAndTheDockedPanel) {
   EXPECT_EQ(Other.Items(1).Value, 2.5);
   EXPECT_EQ(Form->CalcEdit[1]->value(), 2.5);
   EXPECT_TRUE(Form->CheckBox2->isChecked());
-  dmOptimization().OnExecute = nullptr;
+  Hook.reset();
   EXPECT_EQ(Titles, (std::vector<std::string>{"Сохранение условий завершения",
                                               "Открытие условий завершения"}));
   fs::remove_all(Dir);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -19,10 +20,15 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "elementbase/ReadUtil.h"
+#include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
+#include "multivariant/ui/ComplexValueForms.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -170,6 +176,56 @@ TEST_F(NewProjectDialogTest, ARelativeFolderTypedIsTakenFromTheCurrentFolder) {
   EXPECT_TRUE(fs::is_directory(Root / "relproj"));
   EXPECT_EQ(SimulatorOptions().LastMVCPathes, Root.string());
   SimulatorOptions() = Saved;
+}
+
+// The browse buttons of the project tools' dialogs open the common dialog
+// (the folder dialog for the project's folder, the open dialog of each
+// profile file with its own filter, title and start folder), which the
+// program's test hook answers; the chosen name lands in the button's edit.
+TEST_F(NewProjectDialogTest, BrowseButtonsOpenTheCommonDialog) {
+  TFormNewMVCProject NewProject;
+  NewProject.SetStartFolder(Root.string());
+  TFormProfileSet Profiles;
+  TFormTrackProfileSet Track;
+  const std::string Rw = (fs::path(InstallRoot) / "bin" / "rw").string();
+  const struct {
+    const char* Name;
+    QWidget* Window;
+    QAbstractButton* Button;
+    QLineEdit* Edit;
+    bool Folder;
+    std::string Filter, Title, Dir;
+  } Rows[] = {
+      {"new project: folder", &NewProject, NewProject.DirectoryButton, NewProject.DirectoryEdit,
+       true, "", "Выбрать папку", Root.string()},
+      {"profile set: left wheel", &Profiles, Profiles.Files[0].Button, Profiles.fnWheelLeft(),
+       false, "Профиль колеса (*.wpf)|*.wpf", "Профиль колесной пары", Rw + "/prf"},
+      {"profile set: right rail", &Profiles, Profiles.Files[3].Button, Profiles.fnRailRight(),
+       false, "Профиль рельса (*.rpf)|*.rpf", "Профиль правого рельса", Rw + "/prf"},
+      {"track irregularities: left Y", &Track, Track.Files[2].Button, Track.Files[2].Edit, false,
+       "Неровность пути (*.way)|*.way", "Неровности левого рельса (Y)", Rw},
+  };
+  const std::string Chosen = (Root / "chosen").string();
+  std::vector<TFileDialogRequest> Asked;
+  TFileDialogHookScope Hook([&](const TFileDialogRequest& R, std::string& Answer) {
+    Asked.push_back(R);
+    Answer = Chosen;
+    return true;
+  });
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    Row.Window->show();
+    Asked.clear();
+    QTest::mouseClick(Row.Button, Qt::LeftButton);
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0].Folder, Row.Folder);
+    EXPECT_TRUE(Asked[0].Open);
+    EXPECT_EQ(Asked[0].Filter, Row.Filter);
+    EXPECT_EQ(Asked[0].Title, Row.Title);
+    EXPECT_EQ(Asked[0].Dir, Row.Dir);
+    EXPECT_EQ(Row.Edit->text().toStdString(), Chosen);
+    Row.Window->hide();
+  }
 }
 
 }  // namespace

@@ -2029,6 +2029,8 @@ TEST_F(ProjectWindowTest, TheFinishConditionsFileButtonsByTheMouse) {
       {"Открыть, Esc", E->btnOpen, Type(Saved.string() + ".fin", Qt::Key_Escape), true, false},
       {"Открыть", E->btnOpen, Type(Saved.string() + ".fin", Qt::Key_Return), true, true},
   };
+  // The common dialog shows its window only while message boxes are shown.
+  SetSilentMessageBoxes(false);
   for (const auto& R : Rows) {
     SCOPED_TRACE(R.Name);
     // Before opening, the second condition is switched off on the page.
@@ -2038,6 +2040,7 @@ TEST_F(ProjectWindowTest, TheFinishConditionsFileButtonsByTheMouse) {
     EXPECT_EQ(Fam.FinishConditions.Items(1).Enabled, R.SecondEnabled);
     EXPECT_EQ(E->CheckBox1->isChecked(), R.SecondEnabled);
   }
+  SetSilentMessageBoxes(true);
 }
 
 // Every dialog of the project window with a value field or grid: a value

@@ -25,11 +25,14 @@
 #include <QToolButton>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <tuple>
 
 #include "analysis/statistics/Functionals.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "graphs/plot/ui/FilterParForm.h"
 #include "multivariant/tests/PendulumProject.h"
 #include "multivariant/ui/ProjectWindow.h"
@@ -313,7 +316,13 @@ TEST_F(SummaryAbscissaTest, ATemplatesAbscissaIsTheTablesAbscissa) {
                         "with page;\n  name=\"angles\";\n  functional=summax;\n  unit=0;\n"
                         "with page;\n  name=\"position\";\n  functional=RMS;\n  unit=0;\n"
                         "with end\n";
-  R->AskTemplateFile = [&](bool) { return Tbl; };
+  auto Answer = [](const fs::path& F) {
+    return [F](const TFileDialogRequest&, std::string& Chosen) {
+      Chosen = F.string();
+      return true;
+    };
+  };
+  auto Hook = std::make_unique<TFileDialogHookScope>(Answer(Tbl));
   Click(R->btnRead);
   ASSERT_EQ(R->Tables.size(), 1u);
   EXPECT_EQ(R->Abscissa->ceAbscissa->text().toStdString(), "phi  (angle)");
@@ -324,7 +333,8 @@ TEST_F(SummaryAbscissaTest, ATemplatesAbscissaIsTheTablesAbscissa) {
         << k;
   // Written back with its abscissa.
   const fs::path Out = Root / "out.tbl";
-  R->AskTemplateFile = [&](bool) { return Out; };
+  Hook.reset();
+  Hook = std::make_unique<TFileDialogHookScope>(Answer(Out));
   Click(R->btnSave);
   EXPECT_NE(ReadAll(Out).find("abscissa=\"phi\";"), std::string::npos) << ReadAll(Out);
 }
@@ -452,6 +462,79 @@ TEST_F(SummaryAbscissaTest, TheSurfaceWizardsFilterDialogAndNumberFormat) {
   for (QWidget* C :
        std::initializer_list<QWidget*>{S.cbSeparator, S.cbNumberFormat, S.sePrecision, S.seDigits})
     EXPECT_EQ(C->isEnabled(), Auto) << "greyed while the format is automatic";
+}
+
+// The template save buttons of the results window go through the common
+// dialog: the name without its extension gets it, and a file that exists is
+// replaced only after the question of text 224 naming it. Answered No, the
+// file stays byte for byte and the dialog comes again, where another name is
+// saved; answered Yes, it is written anew.
+TEST_F(SummaryAbscissaTest, TemplateSaveButtonsAskBeforeReplacingAFile) {
+  struct TRow {
+    const char* Name;
+    const char* Ext;
+    std::function<void()> Save;
+  };
+  const std::vector<TRow> Rows = {
+      {"table wizard: Сохранить", "tbl",
+       [&] {
+         ClickTab(R->PageControl, R->tsTableWizard);
+         Click(R->btnSave);
+       }},
+      {"graph wizard: Сохранить", "grt",
+       [&] {
+         ClickTab(R->PageControl, R->GraphWizard);
+         Click(R->GraphWizard->btnSave);
+       }},
+  };
+  fs::path Target, Second;
+  int Dialogs = 0;
+  std::vector<std::string> Exts;
+  TFileDialogHookScope Hook([&](const TFileDialogRequest& Q, std::string& Chosen) {
+    Exts.push_back(Q.DefaultExt);
+    // The name as typed, without its extension.
+    Chosen = fs::path(Dialogs++ == 0 ? Target : Second).replace_extension().string();
+    return !Q.Open;
+  });
+  // The fixture's message boxes are silent: each answer is queued, the
+  // questions asked are read from the log.
+  const auto Asked = [&] {
+    std::string Text = LoadString(224);
+    Text.replace(Text.find("%s"), 2, Target.string());
+    int N = 0;
+    for (const TMessageBoxRequest& Q : TakeSilentMessages()) {
+      EXPECT_EQ(Q.Text, Text);
+      N += Q.Text == Text && Q.DlgType == mtConfirmation;
+    }
+    return N;
+  };
+  const std::string Old = "the user's file\n";
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    Target = Root / (std::string("saved.") + Row.Ext);
+    Second = Root / (std::string("other.") + Row.Ext);
+    for (const int32_t A : {mrNo, mrYes}) {
+      SCOPED_TRACE(A == mrYes ? "Yes" : "No");
+      std::ofstream(Target, std::ios::binary) << Old;
+      fs::remove(Second);
+      TakeSilentMessages();
+      QueueSilentAnswer(A);
+      Dialogs = 0;
+      Exts.clear();
+      Row.Save();
+      EXPECT_EQ(Asked(), 1);
+      EXPECT_EQ(Exts.front(), Row.Ext);
+      if (A == mrNo) {
+        EXPECT_EQ(ReadAll(Target), Old);
+        EXPECT_EQ(Dialogs, 2);
+        EXPECT_TRUE(fs::exists(Second));
+      } else {
+        EXPECT_NE(ReadAll(Target), Old);
+        EXPECT_EQ(Dialogs, 1);
+        EXPECT_FALSE(fs::exists(Second));
+      }
+    }
+  }
 }
 
 }  // namespace summary_abscissa

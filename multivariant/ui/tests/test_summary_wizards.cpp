@@ -4,6 +4,7 @@
 // and mass exported to a text file, the clipboard and a spreadsheet.
 #include <gtest/gtest.h>
 
+#include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/tests/ScreenShots.h"
 
 #include <QAction>
@@ -217,7 +218,10 @@ TEST_F(SummaryWizardsTest, PeriodGraphAgainstTheRodLengthPerMass) {
   TFormMvcResults W2;
   W2.SetProject(P.get());
   TFormSummaryGraphWizard& G2 = *W2.GraphWizard;
-  G2.AskTemplateFile = [&](bool Save) { return Save ? fs::path() : Grt; };
+  TFileDialogHookScope Hook([&](const TFileDialogRequest& R, std::string& Chosen) {
+    Chosen = R.Open ? Grt.string() : std::string();
+    return R.Open;
+  });
   G2.btnRead->click();
   ASSERT_EQ(G2.Columns.size(), 2u);
   EXPECT_EQ(G2.cbParameterNames->currentIndex(), 0);
@@ -280,7 +284,10 @@ TEST_F(SummaryWizardsTest, SurfaceOverLengthAndMassExported) {
   S.Style = TExportSurfaceStyle();
   S.ShowStyle();
   const fs::path Txt = Root / "surface.txt";
-  S.AskTextFile = [&] { return Txt; };
+  TFileDialogHookScope Hook([&](const TFileDialogRequest&, std::string& Chosen) {
+    Chosen = Txt.string();
+    return true;
+  });
   ASSERT_TRUE(S.miExportToTextFileClick());
   std::vector<std::string> Lines;
   {
@@ -300,6 +307,30 @@ TEST_F(SummaryWizardsTest, SurfaceOverLengthAndMassExported) {
     EXPECT_EQ(Row[0], Masses[k]);
     for (size_t i = 0; i + 1 < Row.size(); ++i)
       EXPECT_NEAR(Row[i + 1], ExactPeriod(Lengths[i], Masses[k]), 1e-4);
+  }
+
+  // The file exists now: it is replaced only after the question of text 224
+  // naming it. Answered No, it stays byte for byte (the dialog, given the
+  // refused name again, ends); answered Yes, it is written anew.
+  {
+    const std::string Old = "the user's file\n";
+    std::string Question = LoadString(224);
+    Question.replace(Question.find("%s"), 2, Txt.string());
+    const bool Silent = SilentMessageBoxes();
+    SetSilentMessageBoxes(true);
+    for (const int32_t Answer : {mrNo, mrYes}) {
+      SCOPED_TRACE(Answer == mrYes ? "Yes" : "No");
+      std::ofstream(Txt, std::ios::binary) << Old;
+      TakeSilentMessages();
+      QueueSilentAnswer(Answer);
+      // "В текстовый файл..." of the export menu.
+      S.pmExportTo->actions()[0]->trigger();
+      std::vector<std::string> Asked;
+      for (const TMessageBoxRequest& Q : TakeSilentMessages()) Asked.push_back(Q.Text);
+      EXPECT_EQ(Asked, std::vector<std::string>{Question});
+      EXPECT_EQ(ReadAll(Txt) == Old, Answer == mrNo);
+    }
+    SetSilentMessageBoxes(Silent);
   }
 
   // The clipboard: the same table without the header lines.

@@ -7,7 +7,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -35,6 +34,7 @@
 #include "analysis/statistics/Functionals.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
+#include "foundation/ui/FileDialogs.h"
 #include "graphs/export/OfficeExport.h"
 #include "multivariant/ui/ProjectWindowFrame.h"
 #include "optimisation/project/PreliminaryAnalysis.h"
@@ -724,14 +724,15 @@ bool TSurfacePage::ExportText(TStrings& Text, TSurfaceGrid* Grid, TStrings* Comm
 void TSurfacePage::miExportToTextFile() {
   TStrings Text;
   if (!ExportText(Text)) return;
-  const std::string F = ChooseTextFile ? ChooseTextFile()
-                                       : QFileDialog::getSaveFileName(
-                                             this, "Экспорт точек поверхности в текстовый файл",
-                                             QString(), "Текстовые файлы (*.txt);;Все файлы (*.*)")
-                                             .toStdString();
-  if (F.empty()) return;
-  fs::path P = F;
-  if (P.extension().empty()) P += ".txt";
+  TFileDialogRequest R;
+  R.Open = false;
+  R.Title = "Экспорт точек поверхности в текстовый файл";
+  R.Filter = "Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*";
+  R.DefaultExt = "txt";
+  if (Project != nullptr) R.Dir = Project->Folder.string();
+  std::string F;
+  if (!RunFileDialog(R, F) || F.empty()) return;
+  const fs::path P = F;
   std::ofstream Out(P, std::ios::binary);
   Out << Joined(Text) << "\r\n";
   if (!Out)

@@ -164,9 +164,6 @@ class TSurfacePage : public QWidget {
   QPushButton* btnStyle = nullptr;
   QPushButton* btnShowInNewWindow = nullptr;
 
-  // The file of miExportToTextFile; empty: cancelled. The default asks
-  // with the save dialog.
-  std::function<std::string()> ChooseTextFile;
   // The style dialog of btnStyleClick; true for OK. The default shows it
   // modally.
   std::function<bool(TFormTableExportStyle&)> ExecStyleDialog;

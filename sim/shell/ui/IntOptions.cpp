@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,6 +18,7 @@
 
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -56,9 +56,8 @@ TIntOptions::TIntOptions(QWidget* Parent) : QDialog(Parent), Options(SimulatorPr
   QAction* browse = deTemporaryFilesPath->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
                                                     QLineEdit::TrailingPosition);
   connect(browse, &QAction::triggered, this, [this] {
-    const QString d =
-        QFileDialog::getExistingDirectory(this, QString(), deTemporaryFilesPath->text());
-    if (!d.isEmpty()) deTemporaryFilesPath->setText(d);
+    std::string d = deTemporaryFilesPath->text().toStdString();
+    if (ChooseFolderDialog({}, d)) deTemporaryFilesPath->setText(Q(d));
   });
   for (QCheckBox* c : {chkAutoOpenLastObject, chkZDown}) gl->addWidget(c);
   gl->addWidget(saveBox);
@@ -174,10 +173,13 @@ void TIntOptions::chkLegendClick() {
 
 void TIntOptions::bShowFileDialogClick() {
   const auto folder = ResolveInstallPath(InstallRoot, "Templates");
-  const QString f =
-      QFileDialog::getOpenFileName(this, QString(), Q(folder ? folder->string() : InstallRoot),
-                                   QString::fromUtf8("Файлы Microsoft Excel (*.xls)"));
-  if (f.isEmpty()) return;
+  TFileDialogRequest R;
+  R.Dir = folder ? folder->string() : InstallRoot;
+  R.Filter = "Файлы Microsoft Excel (*.xls)|*.xls";
+  R.DefaultExt = "xls";
+  std::string Chosen;
+  if (!RunFileDialog(R, Chosen) || Chosen.empty()) return;
+  const QString f = Q(Chosen);
   Options.xlsTemplateFile = f.toStdString();
   eTemplateFile->setText(f);
   eTemplateFile->setToolTip(f);

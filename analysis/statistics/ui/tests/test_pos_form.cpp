@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -22,11 +24,14 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "analysis/statistics/UsmFile.h"
 #include "analysis/statistics/ui/POSForm.h"
 #include "analysis/statistics/ui/StatisticsForm.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "foundation/ui/FileDialogs.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/variables/CustomVariable.h"
@@ -103,6 +108,34 @@ class POSForm : public TRegistryTestFixture {
 };
 
 }  // namespace
+
+// The "..." button opens the common open dialog in the folder of the name
+// shown, with the .usm filter; the program's test hook answers it and the
+// chosen file is read.
+TEST_F(POSForm, TheBrowseButtonOpensTheCommonDialog) {
+  TPOSForm F;
+  F.show();
+  QPushButton* Browse = nullptr;
+  for (QPushButton* B : F.findChildren<QPushButton*>())
+    if (B->text() == "...") Browse = B;
+  ASSERT_NE(Browse, nullptr);
+  const std::string File = Write("signals.USM", UsmBytes("title", Two()));
+  const std::string Start = F.edFileName->text().toStdString();
+  std::vector<TFileDialogRequest> Asked;
+  TFileDialogHookScope Hook([&](const TFileDialogRequest& R, std::string& Chosen) {
+    Asked.push_back(R);
+    Chosen = File;
+    return true;
+  });
+  QTest::mouseClick(Browse, Qt::LeftButton);
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_TRUE(Asked[0].Open);
+  // The edit shows the installation's folder, no file yet.
+  EXPECT_EQ(Asked[0].Dir, Start);
+  EXPECT_EQ(Asked[0].FileName, "");
+  EXPECT_EQ(Asked[0].Filter.substr(0, 27), "POS files (*.usm)|*.usm|All");
+  EXPECT_EQ(F.Parameters.size(), 2u);
+}
 
 TEST_F(POSForm, FileReadsBackWithItsTextsAndSamples) {
   TPOSForm F;

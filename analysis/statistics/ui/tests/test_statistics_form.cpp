@@ -46,7 +46,10 @@
 #include <functional>
 #include <random>
 #include <set>
+#include "foundation/LangTable.h"
+#include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/tests/ScreenShots.h"
+#include "platform/Messages.h"
 
 #include "analysis/statistics/ui/OptionsDialog.h"
 #include "analysis/statistics/ui/StatisticsForm.h"
@@ -846,7 +849,10 @@ TEST_F(StatisticsForm, DropEventsAndTextFiles) {
   EXPECT_EQ(F.Signals.size(), 1u);
 
   const std::filesystem::path File = Dir / "values.txt";
-  F.ChooseTextFile = [&] { return File.string(); };
+  TFileDialogHookScope Hook([&](const TFileDialogRequest&, std::string& Chosen) {
+    Chosen = File.string();
+    return true;
+  });
   F.StatisticsPages->setCurrentIndex(spTable);
   EXPECT_FALSE(F.SaveCurvesText(false));
   EXPECT_FALSE(std::filesystem::exists(File));
@@ -858,6 +864,34 @@ TEST_F(StatisticsForm, DropEventsAndTextFiles) {
   // One line per correlation lag after the heading lines.
   const size_t Lines = size_t(std::count(Text.begin(), Text.end(), '\n'));
   EXPECT_GE(Lines, F.Signals[0]->Curves[0]->X.size());
+  // A file that exists is replaced only after the question of text 224
+  // naming it: answered No, it stays byte for byte (the dialog, given the
+  // refused name again, ends); answered Yes, it is written anew.
+  {
+    const std::string Old = "the user's file\n";
+    std::string Question = LoadString(224);
+    Question.replace(Question.find("%s"), 2, File.string());
+    const bool Silent = SilentMessageBoxes();
+    SetSilentMessageBoxes(false);
+    for (const int32_t Answer : {mrNo, mrYes}) {
+      SCOPED_TRACE(Answer == mrYes ? "Yes" : "No");
+      std::ofstream(File, std::ios::binary) << Old;
+      std::vector<std::string> Asked;
+      const TMessageBoxHook OldBox = SetMessageBoxHook([&](const TMessageBoxRequest& Q) {
+        Asked.push_back(Q.Text);
+        TMessageBoxAnswer R;
+        R.ModalResult = Answer;
+        return R;
+      });
+      F.miSaveText->trigger();
+      SetMessageBoxHook(OldBox);
+      EXPECT_EQ(Asked, std::vector<std::string>{Question});
+      std::string Now;
+      ASSERT_TRUE(ReadFileBytes(File, Now));
+      EXPECT_EQ(Now == Old, Answer == mrNo);
+    }
+    SetSilentMessageBoxes(Silent);
+  }
 }
 
 // The shell's callbacks: registration at once for a visible window, the

@@ -19,15 +19,20 @@
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "apps/common/ui/OpenFrm.h"
+#include "foundation/ui/FileDialogs.h"
 #include "platform/KeyBuffer.h"
 #include "platform/ui/tests/UiTestApp.h"
 
@@ -189,6 +194,32 @@ TEST_F(TOpenFormTest, RootObjectAndTextPreview) {
   EXPECT_EQ(Form->PreviewMemo->toPlainText(), QString(TOpenForm::PreviewLimit, 'c'));
   Form->btnOK->click();
   EXPECT_EQ(Form->result(), QDialog::Accepted);
+}
+
+// The browse button at the folder edit's end opens the common folder
+// dialog, captioned with the edit's hint and starting in the shown folder,
+// which the program's test hook answers; the chosen folder is scanned.
+TEST_F(TOpenFormTest, TheBrowseButtonOpensTheCommonFolderDialog) {
+  MakeTree();
+  Form->show();
+  Form->SetFolder(Q(Root / "beta"));
+  QToolButton* Browse = nullptr;
+  for (QToolButton* B : Form->DirectoryEdit->findChildren<QToolButton*>())
+    if (B->defaultAction() == Form->DirectoryBrowse) Browse = B;
+  ASSERT_NE(Browse, nullptr);
+  std::vector<TFileDialogRequest> Asked;
+  TFileDialogHookScope Hook([&](const TFileDialogRequest& R, std::string& Chosen) {
+    Asked.push_back(R);
+    Chosen = (Root / "Beta").string();
+    return true;
+  });
+  QTest::mouseClick(Browse, Qt::LeftButton, {}, Browse->rect().center());
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_TRUE(Asked[0].Folder);
+  EXPECT_EQ(Asked[0].Dir, (Root / "beta").string());
+  EXPECT_EQ(Asked[0].Title, Form->DirectoryEdit->toolTip().toStdString());
+  EXPECT_EQ(Form->Folder, Q(Root / "Beta"));
+  EXPECT_EQ(Tree(), (QStringList{Q(Root / "Beta") + ":0", "  deep:1"}));
 }
 
 TEST_F(TOpenFormTest, ChangingTheFolderComparesCanonicalPaths) {

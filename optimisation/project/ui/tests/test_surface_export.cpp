@@ -5,6 +5,10 @@
 // and a workbook.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -26,10 +30,12 @@
 
 #include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "foundation/ui/FileDialogs.h"
 #include "graphs/export/tests/ExportTestFixture.h"
 #include "optimisation/project/tests/SpringMassTask.h"
 #include "optimisation/project/ui/SurfaceExport.h"
 #include "optimisation/surfaces/Approximation.h"
+#include "platform/Messages.h"
 #include "platform/Text.h"
 #include "platform/ui/tests/RealEvents.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -384,9 +390,34 @@ TEST_F(SurfacePage, ExportsTheFittedSurfaceOfTheDesign) {
 
   // The text file and the clipboard hold the same text.
   const fs::path Txt = Temp.Path / "surface";
-  Page.ChooseTextFile = [&] { return Txt.string(); };
+  TFileDialogHookScope Hook([&](const TFileDialogRequest&, std::string& Chosen) {
+    Chosen = Txt.string();
+    return true;
+  });
   Page.miExportToTextFile();
   EXPECT_EQ(ReadAll(Temp.Path / "surface.txt"), JoinedLines(Text) + "\r\n");
+  // A file that exists is replaced only after the question of text 224
+  // naming it: answered No, it stays byte for byte (the dialog, given the
+  // refused name again, ends); answered Yes, it is written anew.
+  {
+    const std::string Old = "the user's file\n";
+    std::string Question = LoadString(224);
+    Question.replace(Question.find("%s"), 2, (Temp.Path / "surface.txt").string());
+    // The page's message boxes are silent here: each answer is queued, the
+    // questions asked are read from the log.
+    for (const int32_t Answer : {mrNo, mrYes}) {
+      SCOPED_TRACE(Answer == mrYes ? "Yes" : "No");
+      std::ofstream((Temp.Path / "surface.txt"), std::ios::binary) << Old;
+      TakeSilentMessages();
+      QueueSilentAnswer(Answer);
+      // "текстовый файл..." of the export menu.
+      Page.pmExportTo->actions()[0]->trigger();
+      std::vector<std::string> Asked;
+      for (const TMessageBoxRequest& Q : TakeSilentMessages()) Asked.push_back(Q.Text);
+      EXPECT_EQ(Asked, std::vector<std::string>{Question});
+      EXPECT_EQ(ReadAll((Temp.Path / "surface.txt")) == Old, Answer == mrNo);
+    }
+  }
   Page.miExportToClipboard();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), JoinedLines(Text));
   // The workbook: the comment lines, then the grid with its corner empty.

@@ -2,6 +2,7 @@
 
 #include "foundation/ui/tests/ScreenShots.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -19,18 +20,23 @@
 #include <QSpinBox>
 #include <QString>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "apps/common/ui/About.h"
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "foundation/ui/FileDialogs.h"
 #include "model/Joints.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
@@ -282,6 +288,55 @@ TEST_F(TFormTest, OptionsDialogCancelKeepsProgramOptionsOkTakesThem) {
   EXPECT_EQ(prog.ExportFloatFormat, effExponent);
   EXPECT_EQ(prog.Precision, 5);
   EXPECT_EQ(prog.esSeparator, before.esSeparator);
+}
+
+// The options dialog's browse buttons open the common dialog (the folder
+// dialog for the temporary files, the open dialog of the workbook template
+// with its filter), which the program's test hook answers; the choice lands
+// in the button's edit.
+TEST_F(TFormTest, OptionsBrowseButtonsOpenTheCommonDialog) {
+  TIntOptions D;
+  D.ShowOptions();
+  D.show();
+  QToolButton* TempBrowse = nullptr;
+  for (QToolButton* B : D.deTemporaryFilesPath->findChildren<QToolButton*>())
+    if (B->defaultAction() != nullptr && B->defaultAction()->isVisible() &&
+        B->defaultAction()->toolTip().isEmpty())
+      TempBrowse = B;
+  ASSERT_NE(TempBrowse, nullptr);
+  const std::string Chosen = (std::filesystem::temp_directory_path() / "vx_chosen").string();
+  const struct {
+    const char* Name;
+    QAbstractButton* Button;
+    QLineEdit* Edit;
+    bool Folder;
+    std::string Filter;
+  } Rows[] = {
+      {"temporary files folder", TempBrowse, D.deTemporaryFilesPath, true, ""},
+      {"workbook template", D.bShowFileDialog, D.eTemplateFile, false,
+       "Файлы Microsoft Excel (*.xls)|*.xls"},
+  };
+  std::vector<TFileDialogRequest> Asked;
+  TFileDialogHookScope Hook([&](const TFileDialogRequest& R, std::string& Answer) {
+    Asked.push_back(R);
+    Answer = Chosen;
+    return true;
+  });
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    for (int i = 0; i < D.Pages->count(); ++i)
+      if (D.Pages->widget(i)->isAncestorOf(Row.Button)) D.Pages->setCurrentIndex(i);
+    const std::string Start = Row.Edit->text().toStdString();
+    Asked.clear();
+    QTest::mouseClick(Row.Button, Qt::LeftButton, {}, Row.Button->rect().center());
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0].Folder, Row.Folder);
+    EXPECT_EQ(Asked[0].Filter, Row.Filter);
+    if (Row.Folder) {
+      EXPECT_EQ(Asked[0].Dir, Start);
+    }
+    EXPECT_EQ(Row.Edit->text().toStdString(), Chosen);
+  }
 }
 
 TEST_F(TFormTest, FormatExampleFollowsEachControlAtOnce) {
