@@ -523,9 +523,10 @@ void LogLeftOut(TSimSubsystem& S, int32_t Text, const TBasicElement* E) {
 }
 
 // Without a library: the generalized forces (the library's force routines
-// compute them, also when they act from outside), the free joints ("fict":
-// the built-in kinematics give their body no mass matrix, and the run stopped
-// on a singular matrix without saying why) and the joint force laws that are
+// compute them, also when they act from outside), the free joints of the
+// tree ("fict" not cut: the built-in kinematics give their body no mass
+// matrix, and the run stopped on a singular matrix without saying why; a cut
+// one is a constraint the built-in objects compute) and the joint force laws that are
 // not expressions (the joint kinematics evaluate only those).
 void ReportLibraryOnlyElements(TSimSubsystem& S) {
   const TVXSimpleObject* M = S.ModelObject;
@@ -534,7 +535,7 @@ void ReportLibraryOnlyElements(TSimSubsystem& S) {
             M->ElementByIndex(i, ElementKind::GeneralizedForces, false)))
       LogLeftOut(S, TextLeftOut, E);
   for (int32_t j = 0; j < S.JointCount; ++j)
-    if (TJoint* J = ModelJointAt(M, j); J != nullptr && J->Kind == JointType::Fict)
+    if (TJoint* J = ModelJointAt(M, j); J != nullptr && J->Kind == JointType::Fict && !J->Cut)
       LogLeftOut(S, TextLeftOut, J);
   for (int32_t j = 0; j < S.JointCount; ++j) {
     TJoint* J = ModelJointAt(M, j);
