@@ -79,12 +79,14 @@ class ResultsSurfaceExportTest : public ProjectRunTest {
  protected:
   void SetUp() override {
     EnsureWidgetApp();
-    SetSilentMessageBoxes(false);
     ProjectRunTest::SetUp();
     RegisterPendulumPeriod();
     OfficeExportOptions().TemporaryFolder = Root.string();
     P = RunLengthMassProject(SurfaceLengths);
     ASSERT_FALSE(HasFailure());
+    // The window's dialogs are shown as to a user (the project's run above
+    // is silent).
+    SetSilentMessageBoxes(false);
     Window = std::make_unique<TFormMvcResults>();
     Window->SetProject(P.get());
     Window->resize(1000, 700);

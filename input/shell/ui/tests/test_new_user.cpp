@@ -987,6 +987,11 @@ TEST_F(TNewUserTest, EveryItemOfTheViewsMenuAndItsMouseAndKeysActOnTheView) {
   EXPECT_TRUE(View->Topology1->isVisible());
   View->PopupMenu->hide();
 
+  // With a page beside it the view is narrower: empty space as far right as
+  // before, but inside the view.
+  auto EmptyBesidePage = [&] {
+    return QPoint(std::min(Empty.x(), View->PaintBox->width() - 20), Empty.y());
+  };
   // "Перенос тела мышью" on the parameters page: off, a drag leaves the
   // body where it is and the page's box follows; on again.
   Window->ShowKindPage(0);
@@ -995,7 +1000,7 @@ TEST_F(TNewUserTest, EveryItemOfTheViewsMenuAndItsMouseAndKeysActOnTheView) {
   ASSERT_NE(Params, nullptr);
   ASSERT_TRUE(View->CanDrag);
   ASSERT_TRUE(Params->chkCanDrag->isChecked());
-  RightClick(View->PaintBox, Empty);
+  RightClick(View->PaintBox, EmptyBesidePage());
   ASSERT_TRUE(ChooseInViewMenu(View, nullptr, View->miCanDrag));
   EXPECT_FALSE(View->CanDrag);
   EXPECT_FALSE(Params->chkCanDrag->isChecked());
@@ -1010,7 +1015,7 @@ TEST_F(TNewUserTest, EveryItemOfTheViewsMenuAndItsMouseAndKeysActOnTheView) {
   Params = dynamic_cast<TObjParamForm*>(Window->PageForm());
   ASSERT_NE(Params, nullptr);
   EXPECT_FALSE(Params->chkCanDrag->isChecked());
-  RightClick(View->PaintBox, Empty);
+  RightClick(View->PaintBox, EmptyBesidePage());
   ASSERT_TRUE(ChooseInViewMenu(View, nullptr, View->miCanDrag));
   EXPECT_TRUE(View->CanDrag);
   EXPECT_TRUE(Params->chkCanDrag->isChecked());
