@@ -2887,8 +2887,14 @@ TEST_F(SimulProgramWindowsTest, TheAnimationWindowsMenuKeysAndButtons) {
   // A tool button held down with Button for a while, then released.
   const auto Hold = [&](QToolButton* B, Qt::MouseButton Button) {
     ASSERT_TRUE(B->isVisible() && B->isEnabled()) << B->text().toStdString();
+    // Held until the window's repeat timer has acted twice (at most 5 s: a
+    // loaded host fires it late), then released.
+    int Fired = 0;
+    const QMetaObject::Connection Count =
+        QObject::connect(W->Timer1, &QTimer::timeout, [&Fired] { ++Fired; });
     QTest::mousePress(B, Button, {}, B->rect().center());
-    SimProgPumpUntil([] { return false; }, 150);
+    SimProgPumpUntil([&] { return Fired >= 2; }, 5000);
+    QObject::disconnect(Count);
     QTest::mouseRelease(B, Button, {}, B->rect().center());
     SimProgPump();
   };
