@@ -16,6 +16,8 @@ for a in "$@"; do
   esac
 done
 ./scripts/install-deps.sh
+# A build that fails for want of room says so at once in the log.
+df -h . "${TMPDIR:-/tmp}" || true
 ./scripts/check-format.sh
 # CI builds carry line tables only: enough for backtraces and the sanitizers'
 # reports, far cheaper to compile and link than full debug information. The
@@ -63,9 +65,13 @@ export LIBGL_ALWAYS_SOFTWARE=1
 # GL test (see below). The tests' windows are small; their pictures are the
 # same.
 export LP_NUM_THREADS=0
-# Settings of the programs go to a throw-away folder, never the user's.
+# Settings of the programs go to a throw-away folder, never the user's; so
+# do the temporary files of the tests and the programs they start, so that
+# nothing a killed or crashed test left behind outlives the run.
 export XDG_CONFIG_HOME=$(mktemp -d)
-trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
+TEST_TMP=$(mktemp -d)
+trap 'rm -rf "$XDG_CONFIG_HOME" "$TEST_TMP"' EXIT
+export TMPDIR=$TEST_TMP
 # A test that fails gets a second attempt; a test that fails twice fails the
 # run. Now and then the X server resets a new client's connection before its
 # setup reply while many test processes start at once, and Qt then cannot open
