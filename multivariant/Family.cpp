@@ -707,26 +707,78 @@ bool SameNamedValues(const std::vector<std::string>& LN, const std::vector<doubl
 }  // namespace
 
 bool TFamily::IsSwitchedOffExperiment(const std::vector<std::string>& Names,
-                                      const std::vector<double>& Values) const {
-  TIntTable All;
-  ExperimentRoot.CollectRows(All, false);
-  for (const TIntRow& Row : All) {
-    if (FindExperiment(Row) >= 0 || Row.size() != size_t(LevelCount())) continue;
-    // Every parameter of every level at the row's value is among the
-    // stored values (which also hold the identifier conditions').
-    bool Same = true;
-    for (int32_t i = 0; i < LevelCount() && Same; ++i)
-      for (const auto& P : Levels(i).Params) {
-        size_t j = 0;
-        while (j < Names.size() && !SameNoCase(Names[j], P->Name)) ++j;
-        const double X = P->Values(Row[size_t(i)]);
-        if (j == Names.size() || j >= Values.size() ||
-            std::fabs(Values[j] - X) > 1e-6 * std::fabs(X)) {
-          Same = false;
-          break;
-        }
+                                      const std::vector<double>& Values,
+                                      const std::vector<double>& ComplexValues,
+                                      const std::vector<std::string>& ComplexNames) const {
+  // The value indices of each dimension that the stored values name, as the
+  // lookup of the result tree would give them for a leaf of the whole plan.
+  auto Has = [](const std::vector<std::string>& N, const std::vector<double>& V,
+                const std::string& Name, double X) {
+    size_t j = 0;
+    while (j < N.size() && !SameNoCase(N[j], Name)) ++j;
+    return j < N.size() && j < V.size() && std::fabs(V[j] - X) <= 1e-6 * std::fabs(X);
+  };
+  const TConditionList& C = Project->Template.Conditions;
+  const std::vector<std::string> NoLinks;
+  std::vector<std::vector<int32_t>> Candidates(Dimensions.size());
+  size_t NameCount = 0, ComplexCount = 0;
+  for (size_t d = 0; d < Dimensions.size(); ++d) {
+    const THierarchyElement& D = Dimensions[d].Element;
+    if (D.Kind == 1) {
+      const TFamilyLevel& L = Levels(D.Index);
+      NameCount += L.Params.size();
+      for (int32_t v = 0; v < L.ValueCount(); ++v)
+        if (std::all_of(L.Params.begin(), L.Params.end(),
+                        [&](const auto& P) { return Has(Names, Values, P->Name, P->Values(v)); }))
+          Candidates[d].push_back(v);
+    } else {
+      const TCustomConditionItem& It = C.Items(D.Index);
+      if (It.IsIdentifierCondition) {
+        const std::vector<std::string>& Ids =
+            size_t(D.Index) < ConditionLinks.size() ? ConditionLinks[size_t(D.Index)] : NoLinks;
+        NameCount += Ids.size();
+        for (int32_t v = 0; v < It.ValueCount(); ++v)
+          if (std::all_of(Ids.begin(), Ids.end(), [&](const std::string& Id) {
+                return Has(Names, Values, Id, It.Values(v));
+              }))
+            Candidates[d].push_back(v);
+      } else {
+        ++ComplexCount;
+        for (int32_t v = 0; v < It.ValueCount(); ++v)
+          if (Has(ComplexNames, ComplexValues, It.GetName(), ValueChecksumOf(It, v)))
+            Candidates[d].push_back(v);
       }
-    if (Same) return true;
+    }
+    if (Candidates[d].empty()) return false;
+  }
+  if (Names.size() != NameCount || ComplexNames.size() != ComplexCount) return false;
+  // A leaf of the whole plan, the family's tree of alternatives by the
+  // template's tree of condition combinations, that one of them switches
+  // off. An element of an experiment that is switched on found no leaf
+  // because another element took it: it is a copy and goes.
+  const TExternalConditionsTemplate& T = Project->Template;
+  auto InTree = [](const TmvcCustomNode& Root, const TIntRow& Row) {
+    const TmvcCustomNode* N = &Root;
+    for (const int32_t K : Row) {
+      if (K < 0 || size_t(K) >= N->Children.size()) return false;
+      N = N->Children[size_t(K)].get();
+    }
+    return N->IsLeaf() && N->Row == Row;
+  };
+  TIntRow Row(Dimensions.size(), 0), LP, CP;
+  std::vector<size_t> At(Dimensions.size(), 0);
+  // Values repeated along a dimension give several candidates; the odometer
+  // stops after a bounded number of rows.
+  for (int32_t Tried = 0; Tried < 4096; ++Tried) {
+    for (size_t d = 0; d < Dimensions.size(); ++d) Row[d] = Candidates[d][At[d]];
+    if (SplitRow(Row, LP, CP) && InTree(ExperimentRoot, LP) && (CP.empty() || InTree(T.Root, CP))) {
+      const bool LevelsOff = !LP.empty() && FindExperiment(LP) < 0;
+      const bool ConditionsOff = !CP.empty() && FindIntArrayRow(T.Experiments, CP) < 0;
+      if (LevelsOff || ConditionsOff) return true;
+    }
+    size_t d = 0;
+    while (d < At.size() && ++At[d] == Candidates[d].size()) At[d++] = 0;
+    if (d == At.size()) break;
   }
   return false;
 }

@@ -206,11 +206,15 @@ class TFamily {
                               const std::vector<double>& ComplexValues,
                               const std::vector<std::string>& ComplexNames);
   void ClearResultLookup() { Lookup.clear(); }
-  // True when the identifier values Names = Values are those of an
-  // experiment of the family that is switched off: its stored results are
-  // kept for when it is switched on again.
+  // True when the stored values of a progress element (identifier values
+  // Names = Values, the other conditions' checksums) are those of an
+  // experiment of the family that is switched off, in its tree of
+  // alternatives or in the template's condition combinations: its stored
+  // results are kept for when it is switched on again.
   bool IsSwitchedOffExperiment(const std::vector<std::string>& Names,
-                               const std::vector<double>& Values) const;
+                               const std::vector<double>& Values,
+                               const std::vector<double>& ComplexValues,
+                               const std::vector<std::string>& ComplexNames) const;
 
   void DeleteResults(bool WithRecordings) { ResultRoot.DeleteResultsRecursive(WithRecordings); }
   bool AllRecorded() const { return ResultRoot.AllRecorded(); }

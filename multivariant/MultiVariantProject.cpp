@@ -524,13 +524,34 @@ bool TMultiVariantCalculation::CheckProject() {
   return true;
 }
 
+namespace {
+// A template file's lines without the sections of its switched-off nodes:
+// the external conditions themselves.
+bool ConditionLines(const fs::path& File, TStrings& Out) {
+  TStrings Lines;
+  if (!LoadTextFile(File, &Lines)) return false;
+  bool InNode = false;
+  for (const std::string& L : Lines) {
+    const std::string T = TrimText(L);
+    if (T.starts_with("with ")) InNode = LowerText(T) == "with expnode;";
+    if (!InNode) Out.push_back(T);
+  }
+  return true;
+}
+}  // namespace
+
 void TMultiVariantCalculation::ApplyTemplateChanges() {
   const fs::path Bak = ProjectFolder / "multi.bak", Mvt = ProjectFolder / "multi.mvt";
   Template.SaveToFile(Bak);
   if (!SameFileContents(Bak, Mvt)) {
+    // Combinations switched off or on change no condition: the results stay,
+    // those of the combinations switched off kept for when they are back.
+    TStrings Was, Now;
+    const bool OnlySwitched = ConditionLines(Mvt, Was) && ConditionLines(Bak, Now) && Was == Now;
     const bool Computed = DoneExperimentCount() > 0;
-    const bool Accept = !Computed || LoggedMessageDlg(LoadString(TextTemplateChanged), mtWarning,
-                                                      TMsgDlgButtons{mbYes, mbNo}) == mrYes;
+    const bool Accept = OnlySwitched || !Computed ||
+                        LoggedMessageDlg(LoadString(TextTemplateChanged), mtWarning,
+                                         TMsgDlgButtons{mbYes, mbNo}) == mrYes;
     if (Accept) {
       Template.SaveToFile(Mvt);
       SetModified(true);
@@ -545,7 +566,7 @@ void TMultiVariantCalculation::ApplyTemplateChanges() {
           F->RebuildTree();
           F->BuildExperimentTable();
         }
-        F->DeleteAllResults();
+        if (!OnlySwitched) F->DeleteAllResults();
         F->BuildResultDimensions();
         F->RebuildResultTree();
       }

@@ -331,7 +331,7 @@ void TMultiVariantCalculation::ReadProgressEntry(QDomElement E) {
     if (ProjectFilesDamaged) return;
     // Switching an experiment off is undone by switching it on: its
     // results stay, element and files, and are found again then.
-    if (F && F->IsSwitchedOffExperiment(V.Names, V.Values)) return;
+    if (F && F->IsSwitchedOffExperiment(V.Names, V.Values, V.CValues, V.CNames)) return;
     E.parentNode().removeChild(E);
     if (F && IsResultNumber(FileName)) {
       std::error_code Ec;

@@ -2798,4 +2798,210 @@ TEST_F(ProjectWindowTest, SwitchingAnExperimentOffKeepsItsResults) {
   W->Project->SetModified(false);
 }
 
+// Every way a part of the plan is switched off, by the user's keys and
+// clicks: an experiment of the tree of alternatives' list (Space on its
+// box), a branch of the tree of alternatives (its pop-up), a condition
+// combination of the template's list of experiments (a click on its box), a
+// branch of the template's experiment tree (its pop-up). "Выполнение" is
+// opened after each switch, with and without the project saved and
+// reopened between: the result files stay byte for byte, progress.xml keeps
+// every element, the switched-off experiments are out of the plan, and
+// switched on again they are computed with their own results. A switch in
+// the template asks nothing: no condition changed.
+TEST_F(ProjectWindowTest, EveryWayOfSwitchingExperimentsOffKeepsTheirResults) {
+  const fs::path Proj = Root / "proj";
+  {
+    // The lengths 0.5 and 1 under the condition mass (2, 6): four
+    // experiments.
+    TMultiVariantCalculation P;
+    fs::create_directories(Proj);
+    P.SetProjectFolder(Proj);
+    P.SimulProgram = Vxsimul();
+    auto* Mass = P.Template.Conditions.Add<TNumberConditionItem>();
+    Mass->Name = "mass";
+    Mass->ValueList.ParseValues("[2, 6]");
+    ASSERT_TRUE(P.CopyModelToFamily(PendulumModel(), "pend", false));
+    TFamily* F = P.AddFamily();
+    ASSERT_TRUE(F->SetFolder("pend"));
+    F->ConditionLinks[0] = {"m"};
+    TVariableParameter* L = F->AddLevel()->AddParameter();
+    L->Name = "l";
+    L->ValueList.ParseValues("[0.5, 1]");
+    WriteAll(F->FamilyFile(".par"), "par\r\nl = 0.25\r\nm = 2\r\n");
+    ASSERT_TRUE(TFinishConditions().SaveToFile(F->FamilyFile(".fin")));
+    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
+                  F->FamilyFile(".var"), fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(F->LoadVariables());
+    ASSERT_TRUE(P.SaveProject());
+    ASSERT_TRUE(P.Run()) << ::testing::PrintToString(P.Protocol.Lines);
+    ASSERT_EQ(P.DoneExperimentCount(), 4);
+  }
+  const auto Results = FolderHashes(Proj, true);
+  ASSERT_EQ(Results.size(), 4u * 3);  // .par, .sgr, .tgr of each
+  const fs::path Pristine = Root / "pristine";
+  fs::copy(Proj, Pristine, fs::copy_options::recursive);
+  auto Entries = [&] {
+    const std::string X = ReadAll(Proj / "progress.xml");
+    size_t K = 0;
+    for (size_t At = X.find("<Experiment>"); At != std::string::npos;
+         At = X.find("<Experiment>", At + 1))
+      ++K;
+    return K;
+  };
+
+  const TSimulationCommandHooks SavedHooks = SimulationCommandHooks;
+  TSimulationForm Main({});
+  InstallMultiVariantWindows();
+  Main.MRUManagerMvc.Add(Proj.string());
+  auto Reopen = [&]() -> TFormMVC* {
+    Main.RebuildProjectMenus();
+    Main.miMVCReopen->actions().front()->trigger();
+    QCoreApplication::processEvents();
+    TFormMVC* A = OpenProjectWindow();
+    // The project window stands in the main window, shown as to a user.
+    if (A) {
+      A->window()->show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(A->window()));
+    }
+    return A;
+  };
+  auto Page = [](TFormMVC& A, QWidget* P) { ClickTab(A.PageControl, A.PageControl->indexOf(P)); };
+  auto CheckBox = [](QTreeWidget* T, QTreeWidgetItem* I) {
+    T->scrollToItem(I);
+    QStyleOptionViewItem O;
+    O.initFrom(T->viewport());
+    O.rect = T->visualItemRect(I);
+    O.features = QStyleOptionViewItem::HasCheckIndicator;
+    QTest::mouseClick(
+        T->viewport(), Qt::LeftButton, {},
+        T->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &O, T).center());
+    QCoreApplication::processEvents();
+  };
+  auto PopUp = [](QTreeWidget* T, QTreeWidgetItem* I, QMenu* Menu, QAction* Item) {
+    T->scrollToItem(I);
+    const QPoint At = T->visualItemRect(I).center();
+    QTest::mouseClick(T->viewport(), Qt::LeftButton, {}, At);
+    QContextMenuEvent E(QContextMenuEvent::Mouse, At, T->viewport()->mapToGlobal(At));
+    QApplication::sendEvent(T->viewport(), &E);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Menu->isVisible());
+    ClickAt(Menu, Menu->actionGeometry(Item).center());
+  };
+  auto Alternatives = [&](TFormMVC& A) {
+    Page(A, A.tsAlternatives);
+    ClickTab(A.pcAlternative, A.pcAlternative->indexOf(A.tsTree));
+  };
+  auto Template = [&](TFormMVC& A) -> TFormExternalConditionsTemplate& {
+    Page(A, A.tsFunctioningTemplate);
+    ClickTab(A.TemplateEditor->PageControl, 1);
+    return *A.TemplateEditor;
+  };
+  struct TWay {
+    std::string Name;
+    std::function<void(TFormMVC&, bool On)> Switch;
+    std::set<TIntRow> Off;  // the experiments it switches off: {l, mass}
+  };
+  const std::vector<TWay> Ways = {
+      {"the tree of alternatives' list, Space on l=1",
+       [&](TFormMVC& A, bool On) {
+         Alternatives(A);
+         QTreeWidgetItem* I = A.lvAlternatives->topLevelItem(1);
+         ASSERT_NE(I, nullptr);
+         A.lvAlternatives->setFocus();
+         A.lvAlternatives->setCurrentItem(I);
+         QTest::keyClick(A.lvAlternatives, Qt::Key_Space);
+         QCoreApplication::processEvents();
+         EXPECT_EQ(A.lvAlternatives->topLevelItem(1)->checkState(0),
+                   On ? Qt::Checked : Qt::Unchecked);
+       },
+       {{1, 0}, {1, 1}}},
+      {"the tree of alternatives' pop-up on l=1",
+       [&](TFormMVC& A, bool On) {
+         Alternatives(A);
+         QTreeWidgetItem* Root = A.tvAlternatives->topLevelItem(0);
+         ASSERT_TRUE(Root && Root->childCount() == 2);
+         PopUp(A.tvAlternatives, Root->child(1), A.pmAlternatives, On ? A.miEnabled : A.miDisabled);
+         EXPECT_EQ(A.lvAlternatives->topLevelItem(1)->checkState(0),
+                   On ? Qt::Checked : Qt::Unchecked);
+       },
+       {{1, 0}, {1, 1}}},
+      {"the template's list, a click on the box of mass=6",
+       [&](TFormMVC& A, bool On) {
+         TFormExternalConditionsTemplate& E = Template(A);
+         ASSERT_EQ(E.lvExperiments->topLevelItemCount(), 2);
+         CheckBox(E.lvExperiments, E.lvExperiments->topLevelItem(1));
+         EXPECT_EQ(E.lvExperiments->topLevelItem(1)->checkState(0),
+                   On ? Qt::Checked : Qt::Unchecked);
+       },
+       {{0, 1}, {1, 1}}},
+      {"the template's experiment tree, the pop-up on mass=6",
+       [&](TFormMVC& A, bool On) {
+         TFormExternalConditionsTemplate& E = Template(A);
+         QTreeWidgetItem* Root = E.tvExperiments->topLevelItem(0);
+         ASSERT_TRUE(Root && Root->childCount() == 2);
+         PopUp(E.tvExperiments, Root->child(1), E.PopupMenuExpTree,
+               On ? E.miEnabled : E.miDisabled);
+         EXPECT_EQ(E.lvExperiments->topLevelItem(1)->checkState(0),
+                   On ? Qt::Checked : Qt::Unchecked);
+       },
+       {{0, 1}, {1, 1}}},
+  };
+  const std::string Asked = LoadString(20396);
+  std::map<TIntRow, std::string> Names;  // each experiment's result name
+  for (const TWay& Way : Ways)
+    for (const bool Reload : {false, true}) {
+      SCOPED_TRACE(Way.Name + (Reload ? ", saved and reopened" : ""));
+      fs::remove_all(Proj);
+      fs::copy(Pristine, Proj, fs::copy_options::recursive);
+      TakeSilentMessages();
+      QPointer<TFormMVC> A = Reopen();
+      ASSERT_FALSE(A.isNull());
+      TFamily* F = A->CurrentFamily ? A->CurrentFamily : &A->Project->Families(0);
+      if (Names.empty())
+        for (const TIntRow& R : std::vector<TIntRow>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}) {
+          TResultNode* N = F->FindResultNode(R);
+          ASSERT_TRUE(N && N->Computed) << ::testing::PrintToString(R);
+          Names[R] = N->ResultName;
+        }
+      for (const bool On : {false, true}) {
+        SCOPED_TRACE(On ? "switched on again" : "switched off");
+        Way.Switch(*A, On);
+        if (HasFatalFailure()) return;
+        Page(*A, A->tsRun);
+        if (Reload) {
+          Page(*A, A->tsGeneral);
+          ASSERT_TRUE(A->btnGeneralSave->isEnabled());
+          QTest::mouseClick(A->btnGeneralSave, Qt::LeftButton);
+          A->btnClose->click();
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          ASSERT_TRUE(A.isNull());
+          A = Reopen();
+          ASSERT_FALSE(A.isNull());
+        }
+        F = &A->Project->Families(0);
+        EXPECT_EQ(FolderHashes(Proj, true), Results);
+        EXPECT_EQ(Entries(), 4u) << ReadAll(Proj / "progress.xml");
+        EXPECT_EQ(A->Project->EnabledExperimentCount(), On ? 4 : 4 - int32_t(Way.Off.size()));
+        EXPECT_EQ(A->Project->DoneExperimentCount(), On ? 4 : 4 - int32_t(Way.Off.size()));
+        for (const auto& [R, Name] : Names) {
+          TResultNode* N = F->FindResultNode(R);
+          if (!On && Way.Off.count(R)) {
+            EXPECT_EQ(N, nullptr) << ::testing::PrintToString(R);
+            continue;
+          }
+          ASSERT_NE(N, nullptr) << ::testing::PrintToString(R);
+          EXPECT_TRUE(N->Computed) << ::testing::PrintToString(R);
+          EXPECT_EQ(N->ResultName, Name) << ::testing::PrintToString(R);
+        }
+      }
+      for (const TMessageBoxRequest& M : TakeSilentMessages())
+        EXPECT_EQ(M.Text.find(Asked), std::string::npos) << M.Text;
+      A->Project->SetModified(false);
+      A->btnClose->click();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  fs::remove_all(Pristine);
+  SimulationCommandHooks = SavedHooks;
+}
+
 }  // namespace
