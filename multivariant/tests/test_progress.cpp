@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -373,6 +374,99 @@ TEST_F(ProgressTest, TextToRealAndResultFilesSize) {
   std::ofstream(Root / "3.xva") << "12";
   std::ofstream(Root / "33.xva") << "not this one";
   EXPECT_EQ(ResultFilesSize(Root / "3"), 7);
+}
+
+// Experiments switched off in the tree of alternatives or in the template,
+// under an identifier condition (its values stored) or a track type (its
+// checksum stored), keep their progress elements and files when the
+// project is saved and reopened, and are computed with them once switched
+// on. A second element of an experiment that is switched on still goes.
+TEST_F(ProgressTest, SwitchedOffExperimentsKeepTheirResultsOverAReopen) {
+  {
+    auto P = NewProject({1, 2}, "[2, 6]");
+    auto* Track = P->Template.Conditions.Add<TTrackTypeConditionItem>();
+    Track->Name = "track";
+    Track->ReadTrack("['straight', 0]");
+    Track->ReadTrack("['curve', 1, 15, 40, 250, 400, 0.1, 30]");
+    P->Template.RebuildTree();
+    P->Template.CollectExperiments();
+    TFamily& F = P->Families(0);
+    F.SyncConditionLinks(P->Template.Conditions);
+    F.ConditionLinks[0] = {"m"};
+    F.BuildResultDimensions();
+    F.RebuildResultTree();
+    // Leaf i: l = i / 4, mass = i / 2 % 2, track = i % 2.
+    ASSERT_EQ(Leaves(F).size(), 8u);
+    for (int32_t i = 0; i < 8; ++i) Store(*P, i, std::to_string(i + 1), {".sgr", ".tgr"});
+    ASSERT_TRUE(P->SaveProject());
+  }
+  const std::string Stored = Progress();
+  ASSERT_EQ(Count(Stored, "<Experiment>"), 8u);
+  const fs::path Folder = Root / "proj" / "f";
+  auto Node = [](TMultiVariantCalculation& Q, int32_t Which) -> TmvcCustomNode& {
+    if (Which == 0) return *Q.Families(0).ExperimentRoot.Children[1];  // l = 2
+    if (Which == 1) return *Q.Template.Root.Children[1];               // mass = 6
+    return *Q.Template.Root.Children[0]->Children[1];                  // mass = 2, curve
+  };
+  auto Rebuild = [](TMultiVariantCalculation& Q) {
+    Q.Template.CollectExperiments();
+    TFamily& F = Q.Families(0);
+    F.BuildExperimentTable();
+    F.BuildResultDimensions();
+    F.RebuildResultTree();
+    F.PrepareRun();
+  };
+  const struct {
+    std::string Name;
+    std::set<int32_t> Off;  // leaf numbers
+  } Cases[] = {{"l = 2 in the tree of alternatives", {4, 5, 6, 7}},
+               {"mass = 6 in the template", {2, 3, 6, 7}},
+               {"mass = 2 on the curve in the template", {1, 5}}};
+  for (int32_t c = 0; c < 3; ++c) {
+    SCOPED_TRACE(Cases[c].Name);
+    {
+      TMultiVariantCalculation Q;
+      ASSERT_TRUE(Q.OpenProject(Root / "proj"));
+      Node(Q, c).SetEnabled(false);
+      Rebuild(Q);
+      ASSERT_TRUE(Q.SaveProject());
+    }
+    TMultiVariantCalculation Q;
+    ASSERT_TRUE(Q.OpenProject(Root / "proj"));
+    EXPECT_EQ(Progress(), Stored);
+    EXPECT_EQ(Q.DoneExperimentCount(), 8 - int32_t(Cases[c].Off.size()));
+    for (int32_t i = 0; i < 8; ++i) {
+      EXPECT_EQ(ReadAll(Folder / (std::to_string(i + 1) + ".sgr")), "data.sgr") << i;
+      EXPECT_EQ(ReadAll(Folder / (std::to_string(i + 1) + ".tgr")), "data.tgr") << i;
+    }
+    Node(Q, c).SetEnabled(true);
+    Rebuild(Q);
+    const std::vector<TResultNode*> L = Leaves(Q.Families(0));
+    ASSERT_EQ(L.size(), 8u);
+    for (int32_t i = 0; i < 8; ++i) {
+      EXPECT_TRUE(L[size_t(i)]->Computed) << i;
+      EXPECT_EQ(L[size_t(i)]->ResultName, std::to_string(i + 1)) << i;
+    }
+    EXPECT_EQ(Progress(), Stored);
+    ASSERT_TRUE(Q.SaveProject());
+  }
+  // A copy of the element of leaf 0 (switched on) under the name 9 goes
+  // with its files; the others stay.
+  {
+    std::string Copy = Stored;
+    const size_t B = Copy.find("<Experiment>"), E = Copy.find("</Experiment>") + 13;
+    std::string First = Copy.substr(B, E - B);
+    First.replace(First.find("<FileName>1<"), 12, "<FileName>9<");
+    Copy.insert(E, First);
+    WriteAll(Root / "proj" / "progress.xml", Copy);
+    WriteAll(Folder / "9.sgr", "copy");
+    WriteAll(Folder / "9.tgr", "copy");
+    TMultiVariantCalculation Q;
+    ASSERT_TRUE(Q.OpenProject(Root / "proj"));
+    EXPECT_EQ(Q.DoneExperimentCount(), 8);
+    EXPECT_EQ(Count(Progress(), "<Experiment>"), 8u);
+    EXPECT_FALSE(fs::exists(Folder / "9.sgr"));
+  }
 }
 
 }  // namespace
