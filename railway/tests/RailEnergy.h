@@ -21,6 +21,9 @@
 //   the track and its moment about the axle would have done.
 // What is left changes only by the work of the contact forces and of the
 // dampers, which dissipate: it never rises beyond the contact's tolerances.
+// The work the creep dissipated (the side records' creep power, trapezoids
+// over the frames) is kept beside it: added back, what is left is what the
+// dampers took.
 // - the energy of the rails' deflection under the wheels: each side's
 //   rail head pushed aside by its lateral displacement against the lateral
 //   stiffness and rolled against the roll stiffness (massless springs: a
@@ -78,6 +81,8 @@ struct TEnergyFrame {
   // holds the speed and spin of wheelsets whose frame takes no force along
   // the track.
   double TransportWork = 0, HeldWork = 0;
+  // Work the creep forces of the wheels' contacts dissipated up to Time.
+  double FrictionWork = 0;
   std::vector<TBodyFrame> BodyFrames;
   double Total() const { return Bodies + Springs + Rails - TransportWork - HeldWork; }
 };
@@ -95,6 +100,13 @@ struct TRailEnergy {
     double R = 0;
     for (const auto& F : Frames) R = std::max(R, F.Total() - Frames.front().Total());
     return R;
+  }
+  // The total at the end with what the contacts' creep dissipated added
+  // back, less the total at the start: what is left was lost by the
+  // dampers (never gained), so it does not rise above the start.
+  double EndBalance() const {
+    if (Frames.empty()) return 0;
+    return Frames.back().Total() + Frames.back().FrictionWork - Frames.front().Total();
   }
   // Least-squares slope of the total (watts) from time From on.
   double Slope(double From) const {
@@ -243,6 +255,19 @@ inline double HeldPower() {
   return P;
 }
 
+// The power the creep forces of the wheels' contacts dissipate at the
+// current contact, as the contact's side records give it (the main and the
+// second contact of each side).
+inline double FrictionPower() {
+  if (!RailVehicle) return 0;
+  double P = 0;
+  for (const auto& W : RailVehicle->Wheels.Items())
+    for (int32_t S = 1; S <= 2; ++S)
+      if (const double* R = W->SideRecord(S))
+        P += R[SideRec::Power1] + (W->SecondContact[size_t(S - 1)] ? R[SideRec::Power2] : 0.0);
+  return P;
+}
+
 // The rails' deflection energy at the current contact: per side 1/2 cY g^2
 // for the rail head's lateral displacement g and 1/2 cPhi phi^2 for its
 // roll, and -Q0 d + 1/2 cZ d^2 for its vertical gap d from the gaps' zero
@@ -289,18 +314,21 @@ inline TRailEnergy RecordedRailEnergy(const std::filesystem::path& Folder,
   }
   const TSprings Springs = LinearSprings();
   double TransportWork = 0, HeldWork = 0, LastT = 0, LastTransport = 0, LastHeld = 0;
+  double FrictionWork = 0, LastFriction = 0;
   XvaReplayOutput = [&](double t, int32_t, int32_t) {
     // The contact at the frame (the replay shows the frame's state without
     // it): the wheels' contact loads and the curve's transport record.
     RailVehicleForces(false);
-    const double PT = TransportPower(), PH = HeldPower();
+    const double PT = TransportPower(), PH = HeldPower(), PF = FrictionPower();
     if (!R.Frames.empty()) {
       TransportWork += 0.5 * (PT + LastTransport) * (t - LastT);
       HeldWork += 0.5 * (PH + LastHeld) * (t - LastT);
+      FrictionWork += 0.5 * (PF + LastFriction) * (t - LastT);
     }
     LastT = t;
     LastTransport = PT;
     LastHeld = PH;
+    LastFriction = PF;
     if (R.Frames.empty()) {
       const std::vector<TEnergyBody> Bodies = ModelEnergyBodies();
       const std::array<double, 3> Still{0, 0, 0};
@@ -310,9 +338,14 @@ inline TRailEnergy RecordedRailEnergy(const std::filesystem::path& Folder,
         R.Resolution += (2 * Kinetic + std::fabs(Potential)) * std::ldexp(1.0, -24);
       }
     }
-    TEnergyFrame F{
-        t, ComputeEnergy(), SpringEnergy(Springs), RailDeflectionEnergy(), TransportWork, HeldWork,
-        {}};
+    TEnergyFrame F{t,
+                   ComputeEnergy(),
+                   SpringEnergy(Springs),
+                   RailDeflectionEnergy(),
+                   TransportWork,
+                   HeldWork,
+                   FrictionWork,
+                   {}};
     for (int32_t s = 1; s <= SubsystemCount; ++s)
       for (size_t b = 1; b < SimSubsystems[size_t(s)]->Bodies.size(); ++b)
         F.BodyFrames.push_back(FrameOf(int32_t(b), s));

@@ -5,13 +5,15 @@
 // and off it, and for a minute on straight track (in the plain build), with
 // the wheelsets' contact matrices in the iteration matrix, and far along
 // straight track (20 s from 10 km, the coupled wheels under every method
-// a railway model may run, and for a minute from 3 km). Each
+// a railway model may run, and for a minute from 3 km), and through the
+// curve under BDF and ABM. Each
 // run's recording is replayed here and its total energy
 // measured in the inertial frame (railway/tests/RailEnergy.h): it never
 // rises above its start by more than the contact's tolerances, it does not
 // grow after the start-up, every body starts at the run's speed, and no
-// wheelset leaves the rail. A railway model added to the tests' data or to
-// the examples joins the table (a test fails until it is listed).
+// wheelset leaves the rail; through the curve under BDF and ABM, with the
+// creep's friction work added back, it ends no higher than it started. A railway model added to the
+// tests' data or to the examples joins the table (a test fails until it is listed).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -162,6 +164,8 @@ struct TFamilyRow {
   // with "park" and are named without it.
   double X0 = 0;
   const char* Method = "park";
+  // A run of the plain build only (the sanitizers make it take minutes).
+  bool PlainOnly = false;
   double Tolerance() const { return Matrices ? RunTolerance / 10 : RunTolerance; }
 };
 
@@ -172,6 +176,7 @@ std::string RowName(const TFamilyRow& R) {
   if (R.End >= LongRun) S << "_" << R.End << "s";
   if (R.Matrices) S << "_matrices";
   if (R.X0 != 0) S << "_from" << R.X0 << "m_" << R.Method;
+  if (R.X0 == 0 && std::string(R.Method) != "park") S << "_" << R.Method;
   return S.str();
 }
 void PrintTo(const TFamilyRow& R, std::ostream* Os) { *Os << RowName(R); }
@@ -207,6 +212,15 @@ std::vector<TFamilyRow> FamilyRows() {
   for (const char* Method : {"gearnl", "bdf", "abm"})
     Rows.push_back({Coupled, false, false, 10, 0, FarSeconds, false, FarStart, Method});
   Rows.push_back({Coupled, false, false, 10, 0, LongRun, false, 3000, "park"});
+  // Every model through the curve under BDF and ABM, started as the
+  // example starts (2 mm off the centre line, the frame not following the
+  // curve). Without the contact matrices (these methods take none) the
+  // coupled wheels step at their coupling's stability (30-45 s each) and
+  // the two-axle vehicle takes 10-20 s: those in the plain build only.
+  for (size_t M = 0; M < std::size(FamilyModels); ++M)
+    for (const char* Method : {"bdf", "abm"})
+      Rows.push_back({M, true, false, 10, 0.002, 10, false, 0, Method,
+                      M == Coupled || std::string(FamilyModels[M].Name) == "vehicle"});
   return Rows;
 }
 
@@ -311,7 +325,8 @@ TEST(RailwayEnergyTable, ListsEveryRailwayModel) {
 
 TEST_P(RailwayEnergyFamily, CreatesNoEnergy) {
   const TFamilyRow& R = GetParam();
-  if (R.End >= LongRun && SanitizerBuild) GTEST_SKIP() << "a long run, in the plain build only";
+  if ((R.End >= LongRun || R.PlainOnly) && SanitizerBuild)
+    GTEST_SKIP() << "a long run, in the plain build only";
   if (BuiltFamilyModel(FamilyModels[R.Model]).empty())
     GTEST_SKIP() << "the model library was not built";
   std::vector<std::vector<float>> Frames;
@@ -333,10 +348,28 @@ TEST_P(RailwayEnergyFamily, CreatesNoEnergy) {
   RecordProperty("slope_W", Num(Slope));
   RecordProperty("end_J", Num(E.Frames.back().Total() - E.Frames.front().Total()));
   RecordProperty("resolution_J", Num(E.Resolution));
+  RecordProperty("balance_J", Num(E.EndBalance()));
+  RecordProperty("friction_J", Num(E.Frames.back().FrictionWork));
   EXPECT_LE(Rise, Allowance(R) + 2 * E.Resolution) << "start " << E.Frames.front().Total() << " J";
   EXPECT_LE(Slope, SlopeAllowance(R));
   if (R.X0 != 0) {
     EXPECT_LE(std::fabs(Slope), FarSlopeAllowance);
+  }
+  // Through the curve the measure falls by 1-2 J below its start (the
+  // creep dissipates about 1 J and the measure dips while the wheelset
+  // runs the curve), so neither its rise nor its slope would see a gain of
+  // a few tenths of a joule there. With the work the creep dissipated added
+  // back, the end, past the curve, keeps within the same allowance above
+  // the start, besides what the creep power of the side records,
+  // (|Fx xi| + |Fy eta|) V0 without the spin's share, misses: 0.1 % of the
+  // work (the two-axle vehicle, 19 kJ dissipated in 10 s, ends 9.7 J above
+  // its start at error 1e-9; a wheelset 0.009-0.015 J below). Under BDF
+  // and ABM; Park at 1e-7 off-centre at 5 m/s with the frame carried ends
+  // 0.024 J above (its run at 1e-9 0.009 J below), beyond it.
+  if (R.Curve && std::string(R.Method) != "park") {
+    const double Work = E.Frames.back().FrictionWork;
+    EXPECT_LE(E.EndBalance(), Allowance(R) + 2 * E.Resolution + 1e-3 * Work)
+        << "friction work " << Work << " J";
   }
 }
 
