@@ -1,4 +1,5 @@
 #include "optimisation/project/ui/OptMainForm.h"
+#include "platform/MessagesHeld.h"
 #include "platform/QtText.h"
 
 #include <QApplication>
@@ -339,6 +340,9 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
 }
 
 TFormOptMain::~TFormOptMain() {
+  // Closing the task's model and giving the main window its commands back
+  // let no events run: they would reach this window half destroyed.
+  const TMessagesHeld Held;
   ClearElementLists();
   InitialConditionsFrame->SetSubsystem(nullptr);
   FinishEditor->ShowIn(nullptr);
