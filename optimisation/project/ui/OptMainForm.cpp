@@ -633,7 +633,14 @@ void TFormOptMain::btnStartClick() {
   btnStart->setEnabled(false);
   btnStop->setEnabled(true);
   Stopped = false;
-  const bool Ran = Project->Start();
+  Searching = true;
+  const bool Ran = [this] {
+    struct TEnd {
+      bool& Flag;
+      ~TEnd() { Flag = false; }
+    } End{Searching};
+    return Project->Start();
+  }();
   btnStart->setEnabled(true);
   btnStop->setEnabled(false);
   // A stop request of the model library stops the search too.
@@ -684,6 +691,11 @@ bool TFormOptMain::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TFormOptMain::closeEvent(QCloseEvent* Event) {
+  // The search below uses the window to its end: it is stopped first.
+  if (Searching) {
+    Event->ignore();
+    return;
+  }
   if (Project)
     RememberTaskProject(Project->ProjectFolder, SimulatorOptions().LastOptPathes,
                         SimulationForm ? &SimulationForm->MRUManagerOpt : nullptr);

@@ -289,6 +289,52 @@ TEST_F(TaskWindowsInMainWindow, AProjectWindowGoesLettingNoEventRun) {
   }
 }
 
+// "Закрыть" pressed while the optimisation window's search runs is refused,
+// as the response-surface window refuses it: the window stays under the
+// search, which ends by its own rule; pressed afterwards, it closes the
+// window. The search is started from the event loop, as a user starts it.
+TEST_F(TaskWindowsInMainWindow, TheOptimisationWindowStaysUnderItsSearch) {
+  TSimulationForm F({});
+  F.show();
+  const fs::path Folder = MakeSavedProject(F, "running", false);
+  SimulationCommandHooks.OptReopen(Folder.string());
+  QPointer<TFormOptMain> W = HostedWindow<TFormOptMain>(F);
+  ASSERT_FALSE(W.isNull());
+  W->PageControlMain->setCurrentWidget(W->tsRun);
+  QApplication::processEvents();
+  int Points = 0, Gone = 0;
+  W->Project->OnEvaluated = [&](const TOptDoubleArray&, double) {
+    if (W.isNull()) {
+      ++Gone;
+      return;
+    }
+    if (++Points == 1) QTest::mouseClick(W->btnClose, Qt::LeftButton);
+    // Anything the close let go runs with the search's next messages.
+    QApplication::processEvents();
+  };
+  TakeSilentMessages();
+  QEventLoop Loop;
+  QTimer::singleShot(0, [&] {
+    QTest::mouseClick(W->btnStart, Qt::LeftButton);
+    Loop.quit();
+  });
+  Loop.exec();
+  EXPECT_GT(Points, 1);
+  EXPECT_EQ(Gone, 0);
+  ASSERT_FALSE(W.isNull());
+  EXPECT_TRUE(W->isVisible());
+  EXPECT_TRUE(W->parentWidget()->isVisible());
+  EXPECT_FALSE(W->Stopped);
+  EXPECT_TRUE(W->btnStart->isEnabled());
+  EXPECT_TRUE(ProjectWindowOpen);
+  W->Project->OnEvaluated = nullptr;
+  TakeSilentMessages();
+  QTest::mouseClick(W->btnClose, Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(W.isNull());
+  EXPECT_FALSE(ProjectWindowOpen);
+}
+
 // A saved project opened with the main window's toolbar button ("Опт.",
 // "Аппр."): while its window lives, no other model or project can be
 // opened under it; the window lets go of its task's model when that
