@@ -4,10 +4,12 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <atomic>
 #include <deque>
 #include <mutex>
 
 #include "platform/KeyBuffer.h"
+#include "platform/MessagesHeld.h"
 
 namespace {
 
@@ -61,16 +63,24 @@ struct TNestedLoop {
   TNestedLoop& operator=(const TNestedLoop&) = delete;
 };
 
+// TMessagesHeld objects alive now (made by the GUI thread, read by any).
+std::atomic<int32_t> HeldCount{0};
+
 }  // namespace
+
+TMessagesHeld::TMessagesHeld() { HeldCount.fetch_add(1, std::memory_order_relaxed); }
+TMessagesHeld::~TMessagesHeld() { HeldCount.fetch_sub(1, std::memory_order_relaxed); }
 
 int32_t NestedMessageLoops() { return NestedLoops; }
 
 void ProcessMessages() {
+  if (HeldCount.load(std::memory_order_relaxed) > 0) return;
   const TNestedLoop Nested;
   PassCapturingKeys([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
 }
 
 void ProcessPostedMessages() {
+  if (HeldCount.load(std::memory_order_relaxed) > 0) return;
   PassCapturingKeys([] { QCoreApplication::sendPostedEvents(); });
 }
 

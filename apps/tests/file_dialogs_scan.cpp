@@ -15,6 +15,8 @@
 #include <set>
 #include <string>
 
+#include "SourceWalk.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -27,14 +29,6 @@ const std::set<std::string> Allowed = {
     "platform/QtTranslation.cpp",     // names Qt's translation contexts
 };
 
-bool Skipped(const fs::path& Dir) {
-  const std::string N = Dir.filename().string();
-  if (!N.empty() && N[0] == '.') return true;
-  if (N == "tests") return true;
-  // Build trees (a CMake cache) are no sources of the programs.
-  return fs::exists(Dir / "CMakeCache.txt");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,31 +37,23 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path Root = fs::canonical(argv[1]);
-  size_t Files = 0;
   int Found = 0;
-  for (auto It = fs::recursive_directory_iterator(Root); It != fs::recursive_directory_iterator();
-       ++It) {
-    if (It->is_directory()) {
-      if (Skipped(It->path())) It.disable_recursion_pending();
-      continue;
-    }
-    const std::string Ext = It->path().extension().string();
-    if (Ext != ".h" && Ext != ".hpp" && Ext != ".cpp" && Ext != ".cc") continue;
-    ++Files;
-    const std::string Rel = It->path().lexically_relative(Root).generic_string();
-    if (Allowed.count(Rel) != 0) continue;
-    std::ifstream In(It->path(), std::ios::binary);
-    std::string Line;
-    for (int N = 1; std::getline(In, Line); ++N) {
-      const size_t At = Line.find("QFileDialog");
-      if (At == std::string::npos) continue;
-      // A comment may name the class.
-      const size_t Comment = Line.find("//");
-      if (Comment != std::string::npos && Comment < At) continue;
-      std::cout << Rel << ":" << N << ": " << Line << "\n";
-      ++Found;
-    }
-  }
+  // Test folders find the common dialog's window by its class.
+  const size_t Files = source_walk::ForEachSource(
+      Root, {"tests"}, [&](const fs::path& Path, const std::string& Rel) {
+        if (Allowed.count(Rel) != 0) return;
+        std::ifstream In(Path, std::ios::binary);
+        std::string Line;
+        for (int N = 1; std::getline(In, Line); ++N) {
+          const size_t At = Line.find("QFileDialog");
+          if (At == std::string::npos) continue;
+          // A comment may name the class.
+          const size_t Comment = Line.find("//");
+          if (Comment != std::string::npos && Comment < At) continue;
+          std::cout << Rel << ":" << N << ": " << Line << "\n";
+          ++Found;
+        }
+      });
   std::cout << Files << " files, " << Found << " places with a Qt file dialog of their own\n";
   return Found == 0 ? 0 : 1;
 }

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "SourceWalk.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -174,7 +176,7 @@ struct TDefinition {
   int Line;
 };
 
-void ScanFile(const fs::path& Root, const fs::path& P,
+void ScanFile(const std::string& Rel, const fs::path& P,
               std::map<std::string, std::vector<TDefinition>>& Out) {
   std::ifstream F(P, std::ios::binary);
   std::stringstream Buf;
@@ -183,7 +185,6 @@ void ScanFile(const fs::path& Root, const fs::path& P,
   std::vector<TFrame> Stack;
   std::vector<std::string> Head;
   int Line = 1, HeadLine = 1;
-  const std::string Rel = fs::relative(P, Root).generic_string();
   size_t I = 0;
   auto Flush = [&] { Head.clear(); };
   while (I < S.size()) {
@@ -266,14 +267,6 @@ void ScanFile(const fs::path& Root, const fs::path& P,
   }
 }
 
-bool Skipped(const fs::path& Dir) {
-  const std::string N = Dir.filename().string();
-  if (!N.empty() && N[0] == '.') return true;
-  // Build trees (a CMake cache) and the model folders' generated libraries
-  // are no sources of the programs.
-  return fs::exists(Dir / "CMakeCache.txt");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -283,18 +276,8 @@ int main(int argc, char** argv) {
   }
   const fs::path Root = fs::canonical(argv[1]);
   std::map<std::string, std::vector<TDefinition>> Defs;
-  size_t Files = 0;
-  for (auto It = fs::recursive_directory_iterator(Root); It != fs::recursive_directory_iterator();
-       ++It) {
-    if (It->is_directory()) {
-      if (Skipped(It->path())) It.disable_recursion_pending();
-      continue;
-    }
-    const std::string Ext = It->path().extension().string();
-    if (Ext != ".h" && Ext != ".hpp" && Ext != ".cpp" && Ext != ".cc") continue;
-    ScanFile(Root, It->path(), Defs);
-    ++Files;
-  }
+  const size_t Files = source_walk::ForEachSource(
+      Root, {}, [&](const fs::path& Path, const std::string& Rel) { ScanFile(Rel, Path, Defs); });
   int Twice = 0;
   for (const auto& [Name, List] : Defs) {
     std::set<std::string> InFiles;

@@ -51,6 +51,7 @@
 #include "multivariant/ui/ResultsWindow.h"
 #include "multivariant/ui/TemplateForm.h"
 #include "platform/Messages.h"
+#include "platform/MessagesHeld.h"
 #include "platform/Text.h"
 #include "railway/ui/RWParForm.h"
 #include "sim/binding/MainObject.h"
@@ -558,6 +559,9 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
 }
 
 TFormMVC::~TFormMVC() {
+  // Closing the task's model and giving the main window its commands back
+  // let no events run: they would reach this window half destroyed.
+  const TMessagesHeld Held;
   ParameterPicker->SetList(nullptr);
   FreeElemList(FPickerList);
   ReleaseProject();

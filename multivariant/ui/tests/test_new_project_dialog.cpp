@@ -27,6 +27,7 @@
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
+#include "foundation/ui/tests/FileDialogRecorder.h"
 #include "multivariant/tests/MultivariantTestSupport.h"
 #include "multivariant/ui/ComplexValueForms.h"
 #include "multivariant/ui/NewProjectDialog.h"
@@ -206,12 +207,8 @@ TEST_F(NewProjectDialogTest, BrowseButtonsOpenTheCommonDialog) {
        "Неровность пути (*.way)|*.way", "Неровности левого рельса (Y)", Rw},
   };
   const std::string Chosen = (Root / "chosen").string();
-  std::vector<TFileDialogRequest> Asked;
-  TFileDialogHookScope Hook([&](const TFileDialogRequest& R, std::string& Answer) {
-    Asked.push_back(R);
-    Answer = Chosen;
-    return true;
-  });
+  TFileDialogRecorder Dialogs(Chosen);
+  std::vector<TFileDialogRequest>& Asked = Dialogs.Asked;
   for (const auto& Row : Rows) {
     SCOPED_TRACE(Row.Name);
     Row.Window->show();

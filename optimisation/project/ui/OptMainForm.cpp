@@ -1,4 +1,5 @@
 #include "optimisation/project/ui/OptMainForm.h"
+#include "platform/MessagesHeld.h"
 #include "platform/QtText.h"
 
 #include <QApplication>
@@ -339,6 +340,9 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
 }
 
 TFormOptMain::~TFormOptMain() {
+  // Closing the task's model and giving the main window its commands back
+  // let no events run: they would reach this window half destroyed.
+  const TMessagesHeld Held;
   ClearElementLists();
   InitialConditionsFrame->SetSubsystem(nullptr);
   FinishEditor->ShowIn(nullptr);
@@ -629,7 +633,14 @@ void TFormOptMain::btnStartClick() {
   btnStart->setEnabled(false);
   btnStop->setEnabled(true);
   Stopped = false;
-  const bool Ran = Project->Start();
+  Searching = true;
+  const bool Ran = [this] {
+    struct TEnd {
+      bool& Flag;
+      ~TEnd() { Flag = false; }
+    } End{Searching};
+    return Project->Start();
+  }();
   btnStart->setEnabled(true);
   btnStop->setEnabled(false);
   // A stop request of the model library stops the search too.
@@ -680,6 +691,11 @@ bool TFormOptMain::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TFormOptMain::closeEvent(QCloseEvent* Event) {
+  // The search below uses the window to its end: it is stopped first.
+  if (Searching) {
+    Event->ignore();
+    return;
+  }
   if (Project)
     RememberTaskProject(Project->ProjectFolder, SimulatorOptions().LastOptPathes,
                         SimulationForm ? &SimulationForm->MRUManagerOpt : nullptr);

@@ -82,6 +82,8 @@ class TFormOptMain : public QWidget, public TProtocolMemo, public TTaskStatePage
 
   TOptimumCalculation* Project = nullptr;
   bool Stopped = false;
+  // A search runs (btnStartClick is on the stack): the window refuses to close.
+  bool Searching = false;
   int32_t SelectedSubsystem = 1;
 
   QTabWidget* PageControlMain = nullptr;

@@ -1,4 +1,5 @@
 #include "optimisation/project/ui/PrelimForm.h"
+#include "platform/MessagesHeld.h"
 #include "platform/QtText.h"
 
 #include <QCloseEvent>
@@ -265,6 +266,9 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
 }
 
 TFormPreliminaryAnalysis::~TFormPreliminaryAnalysis() {
+  // Closing the task's model and giving the main window its commands back
+  // let no events run: they would reach this window half destroyed.
+  const TMessagesHeld Held;
   ModelChanged();
   ReleaseProgramVariableList();
   InitialConditionsFrame->SetSubsystem(nullptr);

@@ -32,6 +32,7 @@
 #include "analysis/statistics/ui/StatisticsForm.h"
 #include "foundation/tests/RegistryTestFixture.h"
 #include "foundation/ui/FileDialogs.h"
+#include "foundation/ui/tests/FileDialogRecorder.h"
 #include "platform/Messages.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/variables/CustomVariable.h"
@@ -121,12 +122,8 @@ TEST_F(POSForm, TheBrowseButtonOpensTheCommonDialog) {
   ASSERT_NE(Browse, nullptr);
   const std::string File = Write("signals.USM", UsmBytes("title", Two()));
   const std::string Start = F.edFileName->text().toStdString();
-  std::vector<TFileDialogRequest> Asked;
-  TFileDialogHookScope Hook([&](const TFileDialogRequest& R, std::string& Chosen) {
-    Asked.push_back(R);
-    Chosen = File;
-    return true;
-  });
+  TFileDialogRecorder Dialogs(File);
+  const std::vector<TFileDialogRequest>& Asked = Dialogs.Asked;
   QTest::mouseClick(Browse, Qt::LeftButton);
   ASSERT_EQ(Asked.size(), 1u);
   EXPECT_TRUE(Asked[0].Open);

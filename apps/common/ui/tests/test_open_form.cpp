@@ -33,6 +33,7 @@
 
 #include "apps/common/ui/OpenFrm.h"
 #include "foundation/ui/FileDialogs.h"
+#include "foundation/ui/tests/FileDialogRecorder.h"
 #include "platform/KeyBuffer.h"
 #include "platform/ui/tests/UiTestApp.h"
 
@@ -207,12 +208,8 @@ TEST_F(TOpenFormTest, TheBrowseButtonOpensTheCommonFolderDialog) {
   for (QToolButton* B : Form->DirectoryEdit->findChildren<QToolButton*>())
     if (B->defaultAction() == Form->DirectoryBrowse) Browse = B;
   ASSERT_NE(Browse, nullptr);
-  std::vector<TFileDialogRequest> Asked;
-  TFileDialogHookScope Hook([&](const TFileDialogRequest& R, std::string& Chosen) {
-    Asked.push_back(R);
-    Chosen = (Root / "Beta").string();
-    return true;
-  });
+  TFileDialogRecorder Dialogs((Root / "Beta").string());
+  const std::vector<TFileDialogRequest>& Asked = Dialogs.Asked;
   QTest::mouseClick(Browse, Qt::LeftButton, {}, Browse->rect().center());
   ASSERT_EQ(Asked.size(), 1u);
   EXPECT_TRUE(Asked[0].Folder);

@@ -216,6 +216,125 @@ TEST_F(TaskWindowsInMainWindow, ANewProjectKeepsItsWindowWhenItsTaskModelIsChose
   }
 }
 
+// Every project window goes without letting other events run: its
+// destructor closes the task's model and gives the main window its commands
+// back, and an event run there would reach the window half destroyed. An
+// event posted once the window's "Закрыть" is pressed waits until the frame
+// and the window are deleted.
+TEST_F(TaskWindowsInMainWindow, AProjectWindowGoesLettingNoEventRun) {
+  InstallMultiVariantWindows();
+  TSimulationForm F({});
+  F.show();
+  QApplication::processEvents();
+  // An object that counts the events of type User posted to it.
+  struct TProbe : QObject {
+    int Delivered = 0;
+    bool event(QEvent* E) override {
+      if (E->type() != QEvent::User) return QObject::event(E);
+      ++Delivered;
+      return true;
+    }
+  };
+  const struct {
+    const char* Name;
+    const char* Command;
+    bool AsksToSave;
+    std::function<QPushButton*(QWidget*)> CloseButton;
+  } Rows[] = {
+      {"optimisation", "miOptNew", false,
+       [](QWidget* W) {
+         auto* O = dynamic_cast<TFormOptMain*>(W);
+         return O ? O->btnClose : nullptr;
+       }},
+      {"response surface", "miPreAnalysisNew", true,
+       [](QWidget* W) {
+         auto* P = dynamic_cast<TFormPreliminaryAnalysis*>(W);
+         return P ? P->btnClose : nullptr;
+       }},
+      {"scanning", "miMvcCreate", false,
+       [](QWidget* W) {
+         auto* M = dynamic_cast<TFormMVC*>(W);
+         return M ? M->btnClose : nullptr;
+       }},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    const fs::path Folder = Temp.Path / (std::string("gone_") + Row.Command);
+    fs::create_directories(Folder);
+    AnswerNewProjectDialog(Folder);
+    QAction* A = F.findChild<QAction*>(Row.Command);
+    ASSERT_NE(A, nullptr);
+    ASSERT_TRUE(A->isEnabled());
+    A->trigger();
+    ASSERT_EQ(F.MdiArea->subWindowList().size(), 1);
+    QPointer<QWidget> W = F.MdiArea->subWindowList().front()->widget();
+    QPushButton* Close = Row.CloseButton(W);
+    ASSERT_NE(Close, nullptr);
+    EXPECT_TRUE(ProjectWindowOpen);
+    // The response surface asks whether to save first.
+    TakeSilentMessages();
+    if (Row.AsksToSave) QueueSilentAnswer(mrNo);
+    QTest::mouseClick(Close, Qt::LeftButton);
+    EXPECT_EQ(TakeSilentMessages().size(), Row.AsksToSave ? 1u : 0u);
+    ASSERT_FALSE(W.isNull());
+    TProbe Probe;
+    QCoreApplication::postEvent(&Probe, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(W.isNull());
+    EXPECT_EQ(Probe.Delivered, 0) << "an event ran while the window was destroyed";
+    EXPECT_FALSE(ProjectWindowOpen);
+    EXPECT_TRUE(A->isEnabled());
+    QCoreApplication::sendPostedEvents(&Probe, QEvent::User);
+    EXPECT_EQ(Probe.Delivered, 1);
+  }
+}
+
+// "Закрыть" pressed while the optimisation window's search runs is refused,
+// as the response-surface window refuses it: the window stays under the
+// search, which ends by its own rule; pressed afterwards, it closes the
+// window. The search is started from the event loop, as a user starts it.
+TEST_F(TaskWindowsInMainWindow, TheOptimisationWindowStaysUnderItsSearch) {
+  TSimulationForm F({});
+  F.show();
+  const fs::path Folder = MakeSavedProject(F, "running", false);
+  SimulationCommandHooks.OptReopen(Folder.string());
+  QPointer<TFormOptMain> W = HostedWindow<TFormOptMain>(F);
+  ASSERT_FALSE(W.isNull());
+  W->PageControlMain->setCurrentWidget(W->tsRun);
+  QApplication::processEvents();
+  int Points = 0, Gone = 0;
+  W->Project->OnEvaluated = [&](const TOptDoubleArray&, double) {
+    if (W.isNull()) {
+      ++Gone;
+      return;
+    }
+    if (++Points == 1) QTest::mouseClick(W->btnClose, Qt::LeftButton);
+    // Anything the close let go runs with the search's next messages.
+    QApplication::processEvents();
+  };
+  TakeSilentMessages();
+  QEventLoop Loop;
+  QTimer::singleShot(0, [&] {
+    QTest::mouseClick(W->btnStart, Qt::LeftButton);
+    Loop.quit();
+  });
+  Loop.exec();
+  EXPECT_GT(Points, 1);
+  EXPECT_EQ(Gone, 0);
+  ASSERT_FALSE(W.isNull());
+  EXPECT_TRUE(W->isVisible());
+  EXPECT_TRUE(W->parentWidget()->isVisible());
+  EXPECT_FALSE(W->Stopped);
+  EXPECT_TRUE(W->btnStart->isEnabled());
+  EXPECT_TRUE(ProjectWindowOpen);
+  W->Project->OnEvaluated = nullptr;
+  TakeSilentMessages();
+  QTest::mouseClick(W->btnClose, Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(W.isNull());
+  EXPECT_FALSE(ProjectWindowOpen);
+}
+
 // A saved project opened with the main window's toolbar button ("Опт.",
 // "Аппр."): while its window lives, no other model or project can be
 // opened under it; the window lets go of its task's model when that

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/ui/tests/FileDialogRecorder.h"
 #include "foundation/ui/tests/ScreenShots.h"
 
 #include <QAbstractButton>
@@ -316,12 +317,8 @@ TEST_F(TFormTest, OptionsBrowseButtonsOpenTheCommonDialog) {
       {"workbook template", D.bShowFileDialog, D.eTemplateFile, false,
        "Файлы Microsoft Excel (*.xls)|*.xls"},
   };
-  std::vector<TFileDialogRequest> Asked;
-  TFileDialogHookScope Hook([&](const TFileDialogRequest& R, std::string& Answer) {
-    Asked.push_back(R);
-    Answer = Chosen;
-    return true;
-  });
+  TFileDialogRecorder Dialogs(Chosen);
+  std::vector<TFileDialogRequest>& Asked = Dialogs.Asked;
   for (const auto& Row : Rows) {
     SCOPED_TRACE(Row.Name);
     for (int i = 0; i < D.Pages->count(); ++i)
