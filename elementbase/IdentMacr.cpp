@@ -172,7 +172,7 @@ TStrings IdentMacrosText(const TOOList& List) {
 bool SaveIdentMacros(const std::filesystem::path& FileName, const TOOList& List) {
   std::string text;
   for (const std::string& l : IdentMacrosText(List)) text += l + "\r\n";
-  return AtomicWriteFile(FileName, text);
+  return AtomicWriteText(FileName, text);
 }
 
 bool CheckMacroIdentifiers(TIdentMacros& Macro, const TStrings& ModelIdentifierNames) {

@@ -89,7 +89,7 @@ bool SaveToFile(const TIdentifierList& List, const std::filesystem::path& FileNa
   // failed write keeps the old file, two writers never share the temporary.
   std::string Text;
   for (const std::string& L : Lines) Text += L + '\n';
-  return AtomicWriteFile(FileName, Text);
+  return AtomicWriteText(FileName, Text);
 }
 
 bool ReadConstEntry(TIdentifierList& List, const std::string& Value) {

@@ -146,7 +146,7 @@ bool TInpGraphicObject::SaveToFile(const std::filesystem::path& AFileName) {
   Lines.push_back("END;");
   std::string Text;
   for (const auto& L : Lines) Text += L + "\r\n";
-  if (AtomicWriteFile(AFileName, Text)) return true;
+  if (AtomicWriteText(AFileName, Text)) return true;
   // The file that cannot be written is named in an error box (text 284).
   LoggedMessageDlg(FormatText(LoadString(284), {AFileName.string()}), mtError,
                    TMsgDlgButtons{mbOK});

@@ -795,7 +795,7 @@ bool SaveModel(TVXSimpleObject* O) {
   std::error_code Ec;
   std::filesystem::create_directories(File.parent_path(), Ec);
   std::string Error;
-  if (!AtomicWriteFile(File, DescriptionText(O), &Error)) {
+  if (!AtomicWriteText(File, DescriptionText(O), &Error)) {
     if (Error.empty()) Error = SystemErrorText(EIO);
     LoggedMessageDlg(FormatText(LoadString(90422), {File.string(), Error}), mtError,
                      TMsgDlgButtons{mbOK});

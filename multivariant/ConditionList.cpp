@@ -40,7 +40,7 @@ bool StoreLinesCrLf(const TStrings& Lines, const std::filesystem::path& FileName
   std::string Why;
   // A file whose reading stopped at an error is kept aside first.
   if (!RunInput && !KeepIncompleteAside(FileName)) return false;
-  if (AtomicWriteFile(FileName, Text, &Why, Flush, !RunInput)) {
+  if (AtomicWriteText(FileName, Text, &Why, Flush, !RunInput)) {
     if (!RunInput) MarkReadWhole(FileName);
     return true;
   }

@@ -76,7 +76,7 @@ std::string ReadWhole(const fs::path& F) {
 
 bool WriteWhole(const fs::path& F, const std::string& Text) {
   // A temporary name of its own: two servers writing one file never share it.
-  return AtomicWriteFile(F, Text);
+  return AtomicWriteText(F, Text);
 }
 
 // Copies a file into place through a temporary file of the target folder.

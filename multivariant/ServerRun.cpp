@@ -154,7 +154,7 @@ bool TMultiVariantCalculation::WriteNetJob() {
   const fs::path File = ProjectFolder / "netjob.txt";
   std::error_code Ec;
   fs::remove(File, Ec);
-  return AtomicWriteFile(File, NetJobText(Job));
+  return AtomicWriteText(File, NetJobText(Job));
 }
 
 bool TMultiVariantCalculation::StartCalculationServer() {

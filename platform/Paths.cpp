@@ -1,6 +1,7 @@
 #include "platform/Paths.h"
 #include "platform/SystemText.h"
 #include "platform/Text.h"
+#include "platform/TextDecoding.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -189,6 +190,11 @@ int CreateTemporaryFile(const fs::path& file, fs::path& tmp) {
     if (fd < 0 && errno != EEXIST) break;
   }
   return fd;
+}
+
+bool AtomicWriteText(const fs::path& file, std::string_view text, std::string* error, bool flush,
+                     bool removeStale) {
+  return AtomicWriteFile(file, StoredTextBytes(text), error, flush, removeStale);
 }
 
 bool AtomicWriteFile(const fs::path& link, std::string_view bytes, std::string* error, bool flush,

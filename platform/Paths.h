@@ -46,6 +46,10 @@ std::optional<std::filesystem::path> JoinInsideFolder(const std::filesystem::pat
 // RemoveStaleTemporariesIn.
 bool AtomicWriteFile(const std::filesystem::path& file, std::string_view bytes,
                      std::string* error = nullptr, bool flush = true, bool removeStale = true);
+// AtomicWriteFile of a text file: the stray bytes its reading held as
+// characters (StoredTextBytes) are written back as the bytes they were.
+bool AtomicWriteText(const std::filesystem::path& file, std::string_view text,
+                     std::string* error = nullptr, bool flush = true, bool removeStale = true);
 
 // Creates an empty temporary file for file in file's folder, named as
 // AtomicWriteFile names its own ("." + name + ".tmp" + pid + "_" + counter +

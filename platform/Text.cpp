@@ -188,8 +188,8 @@ std::string DecodeTextAs(std::string_view bytes, const TTextDecoding& How) {
   if (!How.Utf8) return Cp1251ToUtf8(bytes);
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   if (How.InvalidBytes == 0) return std::string(bytes);
-  // Valid sequences as they are; each byte of none as its code page 1251
-  // character.
+  // Valid sequences as they are; each byte of none as the character that
+  // holds it, so that it is written back as it was.
   std::string out;
   out.reserve(bytes.size() + How.InvalidBytes);
   for (size_t i = 0; i < bytes.size();) {
@@ -200,8 +200,29 @@ std::string DecodeTextAs(std::string_view bytes, const TTextDecoding& How) {
       out.append(bytes.substr(i, n));
       i += n;
     } else {
-      out += Cp1251ToUtf8(bytes.substr(i, 1));
+      AppendUtf8(out, StrayByteBase + c);
       ++i;
+    }
+  }
+  return out;
+}
+
+std::string StoredTextBytes(std::string_view Text) {
+  // StrayByteBase + 0x80..0xFF is F4 8F BA 80..BF and F4 8F BB 80..BF.
+  size_t i = Text.find('\xF4');
+  if (i == std::string_view::npos) return std::string(Text);
+  std::string out(Text.substr(0, i));
+  out.reserve(Text.size());
+  while (i < Text.size()) {
+    const unsigned char c = static_cast<unsigned char>(Text[i]);
+    if (c == 0xF4 && i + 3 < Text.size() && Text[i + 1] == '\x8F' &&
+        (Text[i + 2] == '\xBA' || Text[i + 2] == '\xBB') &&
+        (static_cast<unsigned char>(Text[i + 3]) & 0xC0) == 0x80) {
+      const unsigned Low = static_cast<unsigned char>(Text[i + 3]) & 0x3F;
+      out += static_cast<char>((Text[i + 2] == '\xBA' ? 0x80 : 0xC0) + Low);
+      i += 4;
+    } else {
+      out += Text[i++];
     }
   }
   return out;

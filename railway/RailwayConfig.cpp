@@ -17,6 +17,7 @@
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "platform/Paths.h"
+#include "platform/TextDecoding.h"
 #include "railway/ContactPatch.h"
 #include "railway/ContactTables.h"
 #include "railway/RailVehicle.h"
@@ -662,7 +663,7 @@ int32_t WriteRailwayConfig(const std::string& File) {
     fs::remove(Temp, Ec);
     return 11;
   }
-  F << RailwayConfigText();
+  F << StoredTextBytes(RailwayConfigText());
   F.close();
   std::error_code Ec;
   if (!F) {

@@ -3,7 +3,7 @@
 # that reads it, with its file, its line and the statement named, and is left
 # byte for byte as it was; a UTF-8 description with a few stray bytes keeps
 # every text of its own, names the bytes and is kept aside before it is
-# written anew.
+# written anew, and a stray byte inside a text is written back as it was.
 # Arguments: vxinput, vxmodelinfo, vxsimul, the pendulum example.
 set -u
 prog=$1
@@ -80,6 +80,37 @@ grep -qF "$model/input.dat" "$dir/log.txt" && grep -qF "FF FE" "$dir/log.txt" ||
 grep -qF "$(table_text 92601 | sed 's/ *$//') 3" "$dir/log.txt" 2>/dev/null ||
   grep -qF " 3: FF FE" "$dir/log.txt" || { say "stray bytes: the line is not named"; cat "$dir/log.txt"; }
 cmp -s "$dir/before" "$model/input.dat.bak" || say "stray bytes: the file was not kept aside whole"
+
+# stray_value <name> <example> <sed script> [<description>]: a stray byte
+# inside a text value of a description (input.dat, or a sub-model's held in
+# it, or an external sub-model's own): the build succeeds and the
+# description is written back with the byte where it was, byte for byte as
+# the same description without the byte is written with the same edit; the
+# file as it was is kept aside.
+stray_value() {
+  local name=$1 example=$2 script=$3 file=${4:-input.dat} model="$dir/v_$1" clean="$dir/c_$1" rc
+  copy_model "$example" "$model"
+  copy_model "$example" "$clean"
+  LC_ALL=C sed -i "$script" "$model/$file"
+  cmp -s "$example/$file" "$model/$file" && { say "$name: the sed script changed nothing"; return; }
+  cp "$model/$file" "$dir/before"
+  run "$prog" "$clean" /G "/F$dir/clean_log.txt" >"$dir/out" 2>&1 ||
+    { say "$name: the description without the byte did not build"; cat "$dir/out"; return; }
+  rm -f "$dir/log.txt"
+  run "$prog" "$model" /G /C "/F$dir/log.txt" >"$dir/out" 2>&1; rc=$?
+  [ $rc -eq 0 ] || { say "$name: exit code $rc"; cat "$dir/out" "$dir/log.txt"; }
+  LC_ALL=C sed "$script" "$clean/$file" >"$dir/expected"
+  cmp -s "$dir/expected" "$model/$file" ||
+    { say "$name: the description was not written back byte for byte:"; diff -a "$dir/expected" "$model/$file" | head; }
+  grep -qF "$model/$file" "$dir/log.txt" || { say "$name: the byte is not named:"; cat "$dir/log.txt"; }
+  cmp -s "$dir/before" "$model/$file.bak" || say "$name: the file was not kept aside whole"
+}
+examples=$(dirname "$fixture")
+stray_value body_name "$fixture" 's/"bob"/"стержень\xff"/g'
+stray_value constant_text "$fixture" 's/длина стержня/длина \xffстержня/'
+stray_value sub_model_text "$examples/with_subsystem" 's/радиус колеса/радиус колеса\xfe/'
+stray_value sub_model_body "$examples/with_subsystem" 's/"wheel"/"колесо\xc0"/g; s/_wheel\.wheel"/_wheel.колесо\xc0"/g'
+stray_value external_sub_model "$examples/two_axle_vehicle" 's/"axle"/"ось\xff"/g' wheelset/input.dat
 
 [ $failed -eq 0 ] && echo "ok"
 exit $failed

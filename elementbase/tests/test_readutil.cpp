@@ -16,6 +16,9 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "platform/TextDecoding.h"
 
 namespace {
 
@@ -448,41 +451,72 @@ TEST_F(ReadUtilTest, LoadTextFileAcrossPieces) {
   std::filesystem::remove_all(Dir);
 }
 
+std::string FileBytes(const std::filesystem::path& P) {
+  std::ifstream In(P, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+// The character that holds stray byte B in a text read from a file.
+std::string Held(unsigned B) {
+  const char32_t C = StrayByteBase + B;
+  return {char(0xF0 | (C >> 18)), char(0x80 | ((C >> 12) & 0x3F)), char(0x80 | ((C >> 6) & 0x3F)),
+          char(0x80 | (C & 0x3F))};
+}
+
+// Every keyword text file kind a program reads and writes back: files of
+// the repository where there are some, short texts of the kind otherwise.
+// Each with a text value it holds (or a statement of the kind that holds
+// one) into which a stray byte is put: Insert goes right after After.
+struct TTextFileKind {
+  const char* Kind;
+  std::string Text;
+  std::string After;
+  std::string Insert;
+};
+
+std::vector<TTextFileKind> TextFileKinds() {
+  namespace fs = std::filesystem;
+  const fs::path Root(VX_SOURCE_ROOT);
+  // A file of the repository with a Cyrillic comment at its end when it
+  // holds no Cyrillic text of its own.
+  auto WithCyrillic = [&](const fs::path& F) {
+    std::string T = FileBytes(F);
+    if (T.find('\xD0') == std::string::npos && !T.empty())
+      T += T.find("\r\n") != std::string::npos ? "$ Примечание\r\n" : "$ Примечание\n";
+    return T;
+  };
+  return {
+      {"input.dat", WithCyrillic(Root / "examples/pendulum/input.dat"), "длина стержня", "\xFF"},
+      // A sub-model's own constant.
+      {"sub.dat", WithCyrillic(Root / "examples/with_subsystem/input.dat"), "радиус колеса",
+       "\xFF"},
+      {"last.icf", WithCyrillic(Root / "examples/pendulum/last.icf"), "align=0;\n",
+       "with forces;\n  unenable=пружина\xFF;\n"},
+      {"last.rwc", WithCyrillic(Root / "examples/wheelset_curve/last.rwc"), "dyr= -0.00300;\n",
+       "with fictwagons;\n  wagon=\"вагон\xFF\";\n"},
+      {"cube.vxi", WithCyrillic(Root / "install/Components/Images/Cube.vxi"), "name=\"Cube",
+       "\xFF"},
+      {"multi.mvc", "with main; name=\"Проект\";\r\n  comment=\"Длина рычага\";\r\nwith end;\r\n",
+       "Длина рычага", "\xFF"},
+      {"multi.mvt", "with family; name=\"Семейство\";\r\nwith end;\r\n", "Семейство", "\xFF"},
+      {"task.opt", "with main; comment=\"Оптимизация массы\";\r\nwith end;\r\n", "Оптимизация",
+       "\xFF"},
+      {"h.ahp", "with level; name=\"Уровень 1\";\r\nwith identifier; name=\"Критерий\";\r\n",
+       "Критерий", "\xFF"},
+      {"panel.cp", "with ctrlpanel; caption=\"Панель\";\r\n with label; caption=\"Масса\";\r\n",
+       "Масса", "\xFF"},
+  };
+}
+
 // Every keyword text file a program reads and writes back is decoded the
 // same way: a copy with two stray bytes in a comment line keeps every text
 // of its own, the bytes are named with the file and the line, and the copy
 // is kept aside before it is written; the same file in code page 1251 (an
-// older installation's) reads as the same text. Files of the repository
-// where there are some, short texts of the kind otherwise.
+// older installation's) reads as the same text.
 TEST_F(ReadUtilTest, EveryTextFileKindKeepsItsTextsAroundStrayBytes) {
   namespace fs = std::filesystem;
-  const fs::path Root(VX_SOURCE_ROOT);
-  auto Bytes = [](const fs::path& F) {
-    std::ifstream In(F, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-  };
-  // A file of the repository with a Cyrillic comment at its end when it
-  // holds no Cyrillic text of its own.
-  auto WithCyrillic = [&](const fs::path& F) {
-    std::string T = Bytes(F);
-    if (T.find('\xD0') == std::string::npos && !T.empty()) T += "$ Примечание\r\n";
-    return T;
-  };
-  const struct {
-    const char* Kind;
-    std::string Text;
-  } Kinds[] = {
-      {"input.dat", WithCyrillic(Root / "examples/pendulum/input.dat")},
-      {"sub.dat", WithCyrillic(Root / "examples/with_subsystem/input.dat")},  // with a sub-model
-      {"last.icf", WithCyrillic(Root / "examples/pendulum/last.icf")},
-      {"last.rwc", WithCyrillic(Root / "examples/wheelset_curve/last.rwc")},
-      {"cube.vxi", WithCyrillic(Root / "install/Components/Images/Cube.vxi")},
-      {"multi.mvc", "with main; name=\"Проект\";\r\n  comment=\"Длина рычага\";\r\nwith end;\r\n"},
-      {"multi.mvt", "with family; name=\"Семейство\";\r\nwith end;\r\n"},
-      {"task.opt", "with main; comment=\"Оптимизация массы\";\r\nwith end;\r\n"},
-      {"h.ahp", "with level; name=\"Уровень 1\";\r\nwith identifier; name=\"Критерий\";\r\n"},
-      {"panel.cp", "with ctrlpanel; caption=\"Панель\";\r\n with label; caption=\"Масса\";\r\n"},
-  };
+  auto Bytes = [](const fs::path& F) { return FileBytes(F); };
+  const std::vector<TTextFileKind> Kinds = TextFileKinds();
   auto Dir = fs::temp_directory_path() / ("vx_readutil_kinds_" + std::to_string(getpid()));
   fs::create_directories(Dir);
   iconv_t ToCp1251 = iconv_open("CP1251", "UTF-8");
@@ -500,7 +534,7 @@ TEST_F(ReadUtilTest, EveryTextFileKindKeepsItsTextsAroundStrayBytes) {
     TStrings Expected;
     ASSERT_TRUE(LoadTextFile(Whole, &Expected));
     EXPECT_TRUE(MessageLog->empty());
-    Expected.insert(Expected.begin() + 2, "$ яю");
+    Expected.insert(Expected.begin() + 2, "$ " + Held(0xFF) + Held(0xFE));
     TStrings Read;
     ASSERT_TRUE(LoadTextFile(File, &Read));
     EXPECT_EQ(Read, Expected);
@@ -533,6 +567,49 @@ TEST_F(ReadUtilTest, EveryTextFileKindKeepsItsTextsAroundStrayBytes) {
     }
   }
   if (ToCp1251 != reinterpret_cast<iconv_t>(-1)) iconv_close(ToCp1251);
+  fs::remove_all(Dir);
+}
+
+// A stray byte inside a text value of every file kind: the reader's value
+// holds it as a character of its own (the text around it as it was, the
+// whole line valid UTF-8), and the lines read, written back as a text file,
+// are the file byte for byte.
+TEST_F(ReadUtilTest, EveryTextFileKindStoresAStrayByteOfAValueAsItWas) {
+  namespace fs = std::filesystem;
+  auto Dir = fs::temp_directory_path() / ("vx_readutil_values_" + std::to_string(getpid()));
+  fs::create_directories(Dir);
+  for (const TTextFileKind& K : TextFileKinds()) {
+    SCOPED_TRACE(K.Kind);
+    const size_t At = K.Text.find(K.After);
+    ASSERT_NE(At, std::string::npos);
+    const std::string Damaged =
+        K.Text.substr(0, At + K.After.size()) + K.Insert + K.Text.substr(At + K.After.size());
+    const fs::path File = Dir / K.Kind;
+    std::ofstream(File, std::ios::binary) << Damaged;
+    TStrings Read;
+    ASSERT_TRUE(LoadTextFile(File, &Read));
+    // The line that holds the byte: as written, with the byte held.
+    const std::vector<std::string> Raw = SplitLines(Damaged);
+    ASSERT_EQ(Read.size(), Raw.size());
+    size_t WithByte = 0;
+    for (size_t I = 0; I < Raw.size(); ++I) {
+      EXPECT_TRUE(IsValidUtf8(Read[I])) << I;
+      EXPECT_EQ(StoredTextBytes(Read[I]), Raw[I]) << I;
+      const size_t B = Raw[I].find('\xFF');
+      if (B == std::string::npos) continue;
+      ++WithByte;
+      EXPECT_EQ(Read[I], Raw[I].substr(0, B) + Held(0xFF) + Raw[I].substr(B + 1));
+    }
+    EXPECT_EQ(WithByte, 1u);
+    // Written back with the file's own line ends: the same bytes.
+    const std::string Eol = Damaged.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    std::string Text;
+    for (const std::string& L : Read) Text += L + Eol;
+    const fs::path Back = Dir / ("back_" + std::string(K.Kind));
+    ASSERT_TRUE(AtomicWriteText(Back, Text));
+    EXPECT_EQ(FileBytes(Back), Damaged);
+    MessageLog->clear();
+  }
   fs::remove_all(Dir);
 }
 
@@ -739,11 +816,6 @@ TEST_F(ReadUtilTest, MessageLogIsWrittenAtProgramEnd) {
   ASSERT_TRUE(LoadTextFile(File, &Lines));
   std::filesystem::remove(File);
   EXPECT_EQ(Lines, (TStrings{LoadString(872) + " bye"}));
-}
-
-std::string FileBytes(const std::filesystem::path& P) {
-  std::ifstream In(P, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
 
 TEST_F(ReadUtilTest, EachLoggedLineIsInTheOutputFileAtOnce) {

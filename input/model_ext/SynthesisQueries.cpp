@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "elementbase/KeptFiles.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "model/Joints.h"
@@ -104,8 +105,11 @@ bool SaveExternalSubsystem(TVXSimpleObject* SubModel) {
   if (!Dir.empty()) ModelFolder = SafeJoin(Dir, Folder);
   const std::filesystem::path File =
       (ModelFolder ? *ModelFolder : std::filesystem::path(Dir) / Folder) / "input.dat";
+  // Read with bytes that were no text: the file as it was goes beside it
+  // before the sub-model's text replaces it, as the model's own does.
+  if (ModelFolder && !KeepIncompleteAside(File)) return false;
   std::string Error;
-  if (!ModelFolder || !AtomicWriteFile(File, DescriptionText(SubModel), &Error)) {
+  if (!ModelFolder || !AtomicWriteText(File, DescriptionText(SubModel), &Error)) {
     ShowReadError(209, File.string(), 1);
     return false;
   }

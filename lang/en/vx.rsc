@@ -1348,7 +1348,7 @@ $ The language of the table (the language code of Qt's translation files)
 92022=the simulation program %s cannot be started
 92023=%s, line %s: %s
 92024=%s: %s
-92600=%s: %s bytes are no UTF-8 text and are read as code page 1251 characters, the rest as UTF-8 (%s). The file is kept aside before it is written
+92600=%s: %s bytes are no UTF-8 text; they are kept as they are and written back unchanged, the rest is read as UTF-8 (%s). The file is kept aside before it is written
 92601=line %s: %s
 92602=Not a finite number: %s
 92610=cannot write

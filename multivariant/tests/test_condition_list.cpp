@@ -171,6 +171,19 @@ TEST_F(ConditionListTest, LecFileRoundTripsByteForByte) {
   ASSERT_TRUE(B.SaveToFile(Root / "b.lec"));
   EXPECT_EQ(ReadAll(Root / "b.lec"), A);
   EXPECT_TRUE(MessageLog->empty()) << Log();
+
+  // A stray byte inside a name is written back as the byte it was.
+  std::string Stray = A;
+  const size_t At = Stray.find("\"load\"");
+  ASSERT_NE(At, std::string::npos);
+  Stray.insert(At + 3, "\xFF");
+  std::ofstream(Root / "c.lec", std::ios::binary) << Stray;
+  TConditionList C;
+  ASSERT_TRUE(C.LoadFromFile(Root / "c.lec")) << Log();
+  ASSERT_EQ(C.Count(), 3);
+  ASSERT_TRUE(C.SaveToFile(Root / "d.lec"));
+  EXPECT_EQ(ReadAll(Root / "d.lec"), Stray);
+  MessageLog->clear();
 }
 
 TEST_F(ConditionListTest, LecReaderFaults) {

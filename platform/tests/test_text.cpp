@@ -106,9 +106,17 @@ TEST(TextTest, FilesAreUtf8OrElseCp1251) {
   EXPECT_EQ(text, "cafГ© й");  // untouched on failure
 }
 
+// The character that holds stray byte B in a decoded text.
+std::string Held(unsigned B) {
+  const char32_t C = StrayByteBase + B;
+  return {char(0xF0 | (C >> 18)), char(0x80 | ((C >> 12) & 0x3F)), char(0x80 | ((C >> 6) & 0x3F)),
+          char(0x80 | (C & 0x3F))};
+}
+
 // The encoding of a file: valid text never changes because of a few stray
-// bytes, which are read as CP1251 and named with their lines; a file
-// without valid multi-byte sequences is CP1251.
+// bytes, which are held as characters of their own, named with their lines
+// and stored back as they were; a file without valid multi-byte sequences
+// is CP1251.
 TEST(TextTest, EncodingIsDecidedByTheMostOfTheFile) {
   const std::string Utf8 = "$ \xD0\x94\xD0\xBB\xD0\xB8\xD0\xBD\xD0\xB0\r\n";  // "$ Длина"
   const std::string Name = "cnst=(l, 1, \"\xD0\xB4\xD0\xBB\xD0\xB8\xD0\xBD\xD0\xB0\");\n";
@@ -124,22 +132,23 @@ TEST(TextTest, EncodingIsDecidedByTheMostOfTheFile) {
       {"utf-8 with FF FE in a comment line",
        Utf8 + "$ \xFF\xFE\r\n" + Name,
        true,
-       "$ Длина\r\n$ яю\r\ncnst=(l, 1, \"длина\");\n",
+       "$ Длина\r\n$ " + Held(0xFF) + Held(0xFE) + "\r\ncnst=(l, 1, \"длина\");\n",
        {{2, "FF FE"}}},
       {"utf-8 with a CP1251 word",
        Utf8 + Name + "$ \xD2\xE5\xEB\xE0\n",
        true,
-       "$ Длина\r\ncnst=(l, 1, \"длина\");\n$ Тела\n",
+       "$ Длина\r\ncnst=(l, 1, \"длина\");\n$ " + Held(0xD2) + Held(0xE5) + Held(0xEB) +
+           Held(0xE0) + "\n",
        {{3, "D2 E5 EB E0"}}},
       {"lines counted at CR LF, CR and LF",
        Utf8 + Name + "a\rb\r\n\xC0\n",
        true,
-       "$ Длина\r\ncnst=(l, 1, \"длина\");\na\rb\r\nА\n",
+       "$ Длина\r\ncnst=(l, 1, \"длина\");\na\rb\r\n" + Held(0xC0) + "\n",
        {{5, "C0"}}},
       {"a cut sequence at the end",
        Utf8 + Name + "\xD0",
        true,
-       "$ Длина\r\ncnst=(l, 1, \"длина\");\nР",
+       "$ Длина\r\ncnst=(l, 1, \"длина\");\n" + Held(0xD0),
        {{3, "D0"}}},
       {"cp1251", "\xC4\xEB\xE8\xED\xE0=1\r\n", false, "Длина=1\r\n", {}},
       // "Рё" of CP1251 is the UTF-8 of "и"; the rest of the file is no UTF-8.
@@ -156,12 +165,45 @@ TEST(TextTest, EncodingIsDecidedByTheMostOfTheFile) {
     EXPECT_EQ(D.Utf8, C.Utf8);
     EXPECT_EQ(DecodeTextAs(C.Bytes, D), C.Text);
     EXPECT_EQ(DecodeText(C.Bytes), C.Text);
+    // A UTF-8 file's text is stored as the bytes it was read from.
+    if (C.Utf8) {
+      EXPECT_TRUE(IsValidUtf8(C.Text));
+      const std::string_view NoMark = std::string_view(C.Bytes).starts_with("\xEF\xBB\xBF")
+                                          ? std::string_view(C.Bytes).substr(3)
+                                          : std::string_view(C.Bytes);
+      EXPECT_EQ(StoredTextBytes(C.Text), NoMark);
+    }
     ASSERT_EQ(D.Places.size(), C.Places.size());
     for (size_t i = 0; i < C.Places.size(); ++i) {
       EXPECT_EQ(D.Places[i].Line, C.Places[i].first);
       EXPECT_EQ(D.Places[i].Bytes, C.Places[i].second);
     }
   }
+}
+
+// Every byte from 80 to FF outside a UTF-8 sequence is held and given back;
+// characters next to the held ones, of their first bytes (F4 8F), and a cut
+// held character are stored as they stand.
+TEST(TextTest, StrayBytesAreStoredAsTheyWere) {
+  std::string All;
+  for (unsigned B = 0x80; B <= 0xFF; ++B) All += char(B);
+  All += "\xD0\xB4";                                // "д": one valid sequence against ...
+  for (int I = 0; I < 200; ++I) All += "\xD0\xB4";  // ... more than the stray bytes
+  const std::string Text = DecodeText(All);
+  EXPECT_TRUE(IsValidUtf8(Text));
+  EXPECT_EQ(StoredTextBytes(Text), All);
+  EXPECT_EQ(Text.substr(0, 8), Held(0x80) + Held(0x81));
+  const std::string Kept[] = {
+      "\xF4\x8F\xB9\xBF",           // U+10FE7F, below the held ones
+      "\xF4\x8F\xBC\x80",           // U+10FF00, above them
+      "\xF4\x8F\xBF\xBF",           // U+10FFFF
+      "\xF0\x9F\x98\x80 \xF4\x8F",  // an emoji and a cut sequence
+      "a\xF4\x8F\xBA",              // a held character cut at the end
+      "",
+  };
+  for (const std::string& K : Kept) EXPECT_EQ(StoredTextBytes(K), K);
+  EXPECT_EQ(StoredTextBytes("x" + Held(0xFF) + "\xF4\x8F\xBC\x80" + Held(0x80)),
+            "x\xFF\xF4\x8F\xBC\x80\x80");
 }
 
 // Byte for byte, whatever the size against the blocks it is read in, and

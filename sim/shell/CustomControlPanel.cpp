@@ -776,7 +776,7 @@ bool TCustomControlPanel::SaveToFile(const std::filesystem::path& Path, std::str
   for (const std::string& s : L) bytes += s + "\r\n";
   // A panel file whose reading stopped at an error is kept aside first.
   if (!KeepIncompleteAside(Path, Error)) return false;
-  if (!AtomicWriteFile(Path, bytes, Error)) return false;
+  if (!AtomicWriteText(Path, bytes, Error)) return false;
   MarkReadWhole(Path);
   FileName = Path.string();
   SetModified(false);

@@ -212,7 +212,7 @@ bool WriteSessionConfig(const std::filesystem::path& FileName) {
   // would write now: it is kept aside first.
   if (!KeepIncompleteAside(FileName)) return false;
   std::string why;
-  if (AtomicWriteFile(FileName, SessionConfigText(FileName), &why)) {
+  if (AtomicWriteText(FileName, SessionConfigText(FileName), &why)) {
     MarkReadWhole(FileName);
     return true;
   }

@@ -158,7 +158,7 @@ int32_t SaveParameterFile(const std::filesystem::path& Path, TVXSimpleObject& Mo
   for (const auto& [full, id] : AllIdentifiers(Model))
     if (id->IsNumber) text += full + " = " + FormatG15(id->Value) + "\r\n";
   if (!KeepIncompleteAside(Path)) return RunCodeCreateError;
-  if (AtomicWriteFile(Path, text)) {
+  if (AtomicWriteText(Path, text)) {
     MarkReadWhole(Path);
     return 0;
   }
@@ -307,5 +307,5 @@ bool WriteIdentifierListing(const std::filesystem::path& Path, TVXSimpleObject& 
       text += full + " = " + id->Expression + " (" + FormatG15(id->GetValue()) + ") " +
               id->Comment + "\r\n";
   }
-  return AtomicWriteFile(Path, text);
+  return AtomicWriteText(Path, text);
 }

@@ -124,7 +124,7 @@ int32_t SaveInitialConditions(const std::filesystem::path& Folder, const std::st
                               const TSubsystemStates& Subs) {
   const std::filesystem::path Path = Folder / Name;
   if (!KeepIncompleteAside(Path)) return RunCodeCreateError;
-  if (!AtomicWriteFile(Path, InitialConditionsBytes(Subs))) return RunCodeCreateError;
+  if (!AtomicWriteText(Path, InitialConditionsBytes(Subs))) return RunCodeCreateError;
   MarkReadWhole(Path);
   return 0;
 }

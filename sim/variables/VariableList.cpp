@@ -239,7 +239,7 @@ bool TVariableList::SaveToFile(const std::string& FileName) const {
   WriteVariableListText(*this, Lines);
   std::string Text;
   for (const auto& L : Lines) Text += L + "\r\n";
-  return AtomicWriteFile(FileName, Text);
+  return AtomicWriteText(FileName, Text);
 }
 
 bool TVariableList::LoadFromFile(const std::string& FileName) {

@@ -534,7 +534,7 @@ bool TVarsListForm::SaveVariablesFile(const std::string& FileName, std::string& 
   TStrings Lines{"var"};
   for (const TCustomGraphVar* V : Vars) V->WriteHandlerData(Lines, 0);
   Lines.push_back("with end;");
-  if (!AtomicWriteFile(FileName, JoinLines(Lines), &Error)) {
+  if (!AtomicWriteText(FileName, JoinLines(Lines), &Error)) {
     Error = FormatText(LoadString(461), {FileName}) + "\n" + Error;
     return false;
   }

@@ -138,6 +138,17 @@ TEST_F(HierarchyFile, RoundTripByteForByte) {
   EXPECT_EQ(R.Experts(0)->BranchWeights.size(), 3u);
   EXPECT_EQ(R.Experts(0)->CriterionOpinions.size(), 1u);
   EXPECT_EQ(Save(R, "third.ahp"), First);
+
+  // A stray byte inside an expert's position (of a UTF-8 file: a file
+  // without Cyrillic text is code page 1251) is written back as the byte it
+  // was.
+  std::string Stray = First;
+  const size_t At = Stray.find("Chief engineer");
+  ASSERT_NE(At, std::string::npos);
+  Stray.replace(At, 14, "Главный\xFF инженер");
+  EXPECT_TRUE(R.LoadFromFile(Write("stray.ahp", Stray).string()));
+  EXPECT_EQ(Save(R, "stray_again.ahp"), Stray);
+  MessageLog->clear();
 }
 
 // A file written by hand from the table reads to the expected structure and

@@ -136,6 +136,20 @@ TEST_F(ControlPanelTest, FileRoundTripIsByteForByte) {
   ASSERT_NE(rg, nullptr);
   EXPECT_EQ(rg->ItemCount(), 3);
   EXPECT_EQ(rg->Buttons.size(), 3u);
+
+  // A stray byte inside a caption is written back as the byte it was.
+  std::string Stray = text;
+  const size_t At = Stray.find("caption=\"Length\"");
+  ASSERT_NE(At, std::string::npos);
+  Stray.insert(At + 15, "\xFF");
+  const fs::path C = Temp.Path / "c.cp";
+  std::ofstream(C, std::ios::binary) << Stray;
+  TCustomControlPanel S;
+  S.LoadFromFile(C);
+  ASSERT_EQ(S.ControlCount(), 6);
+  ASSERT_TRUE(S.SaveToFile(B));
+  EXPECT_EQ(Slurp(B), Stray);
+  MessageLog->clear();
 }
 
 TEST_F(ControlPanelTest, LabelLayoutIsNotKept) {

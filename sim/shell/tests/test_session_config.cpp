@@ -529,6 +529,18 @@ TEST_F(SessionConfigTest, RoundTripByteForByte) {
   EXPECT_EQ(LastParFile, "set1.par");
   ASSERT_TRUE(WriteSessionConfig(Folder / "last.icf"));
   EXPECT_EQ(Slurp(Folder / "last.icf"), First);
+
+  // A stray byte inside the parameter file's name is written back as the
+  // byte it was.
+  std::string Stray = First;
+  const size_t At = Stray.find("set1.par");
+  ASSERT_NE(At, std::string::npos);
+  Stray.insert(At + 4, "\xFF");
+  std::ofstream(Folder / "last.icf", std::ios::binary | std::ios::trunc) << Stray;
+  ASSERT_TRUE(ReadSessionConfig(Folder / "last.icf"));
+  ASSERT_TRUE(WriteSessionConfig(Folder / "last.icf"));
+  EXPECT_EQ(Slurp(Folder / "last.icf"), Stray);
+  MessageLog->clear();
 }
 
 // A file that cannot be created or written is reported with its path and
