@@ -381,10 +381,14 @@ void SimProgTypeOver(QWidget* Root, QWidget* W, const QString& Text) {
     S->selectAll();
     Typed.replace('.', S->locale().decimalPoint());
   }
+  // The keys go where the click put the focus of W's window: on a loaded
+  // display the window manager may not have made that window the active one
+  // yet, and the application's focus is then still in another window.
+  QWidget* To = W->window()->focusWidget() != nullptr ? W->window()->focusWidget() : W;
   for (const QChar C : Typed)
     for (const QEvent::Type T : {QEvent::KeyPress, QEvent::KeyRelease}) {
       QKeyEvent K(T, 0, Qt::NoModifier, QString(C));
-      QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : W, &K);
+      QApplication::sendEvent(To, &K);
     }
   QApplication::processEvents();
 }

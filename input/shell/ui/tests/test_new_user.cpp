@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
@@ -849,8 +850,14 @@ TEST_F(TNewUserTest, TheOptionsShowTheCompilersFoundOnPathAndTheCheckTakesThem) 
 
 namespace {
 
+// The last right click, made again when its menu did not stay shown.
+QPointer<QWidget> RightClickedOn;
+QPoint RightClickedAt;
+
 // A press and release of the right button on the view at P.
 void RightClick(QWidget* To, const QPoint& P) {
+  RightClickedOn = To;
+  RightClickedAt = P;
   const QPointF L(P), G = To->mapToGlobal(L);
   QMouseEvent Press(QEvent::MouseButtonPress, L, G, Qt::RightButton, Qt::RightButton,
                     Qt::NoModifier);
@@ -872,6 +879,17 @@ bool WaitShown(QWidget* W) {
   return W->isVisible();
 }
 
+// The menu of the last right click shown. On a loaded display a window
+// activated late closes a pop-up menu just shown; the click is then made
+// again, up to twice. A menu that never shows still fails.
+bool WaitMenuShown(QMenu* M) {
+  for (int Again = 0; Again < 3; ++Again) {
+    if (Again > 0 && RightClickedOn != nullptr) RightClick(RightClickedOn, RightClickedAt);
+    if (WaitShown(M)) return true;
+  }
+  return false;
+}
+
 // The item of Menu whose sub-menu holds A; null when none does.
 QAction* SubMenuOf(QMenu* Menu, QAction* A) {
   for (QAction* X : Menu->actions())
@@ -883,7 +901,7 @@ QAction* SubMenuOf(QMenu* Menu, QAction* A) {
 // sub-menu's item (Sub) first when A is in one.
 bool ChooseInViewMenu(TInpAnimationWindow* V, QAction* Sub, QAction* A) {
   QMenu* M = V->PopupMenu;
-  if (!WaitShown(M)) {
+  if (!WaitMenuShown(M)) {
     ADD_FAILURE() << "the menu is not shown";
     return false;
   }
@@ -969,20 +987,20 @@ TEST_F(TNewUserTest, EveryItemOfTheViewsMenuAndItsMouseAndKeysActOnTheView) {
     EXPECT_EQ(View->FullView, Whole);
     EXPECT_EQ(View->btnFull_Single->isChecked(), Whole);
     RightClick(View->PaintBox, Empty);
-    ASSERT_TRUE(WaitShown(View->PopupMenu));
+    ASSERT_TRUE(WaitMenuShown(View->PopupMenu));
     EXPECT_EQ(A->isChecked(), true);
     View->PopupMenu->hide();
   }
 
   // Over empty space no topology and nothing to fix.
   RightClick(View->PaintBox, Empty);
-  ASSERT_TRUE(WaitShown(View->PopupMenu));
+  ASSERT_TRUE(WaitMenuShown(View->PopupMenu));
   EXPECT_FALSE(View->Topology1->isVisible());
   EXPECT_FALSE(View->miFix->isVisible());
   View->PopupMenu->hide();
   // Over the body "Топология" is offered.
   RightClick(View->PaintBox, Pixel(B->Position));
-  ASSERT_TRUE(WaitShown(View->PopupMenu));
+  ASSERT_TRUE(WaitMenuShown(View->PopupMenu));
   EXPECT_EQ(View->PopupElement, B);
   EXPECT_TRUE(View->Topology1->isVisible());
   View->PopupMenu->hide();
