@@ -151,6 +151,7 @@
 #include "railway/ui/RWAnWindow.h"
 #include "railway/ui/RWParForm.h"
 #include "railway/ui/TrackForm.h"
+#include "sim/binding/ElementServices.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/RunObservers.h"
 #include "sim/binding/SimElements.h"
@@ -181,6 +182,7 @@
 #include "sim/solvers/ui/PauseForm.h"
 #include "sim/solvers/ui/XvaPauseForm.h"
 #include "sim/variables/OprList.h"
+#include "sim/variables/RailwayQuantities.h"
 #include "sim/variables/ResultLists.h"
 #include "sim/variables/ui/ExprGrid.h"
 #include "sim/variables/ui/OperFrm.h"
@@ -189,6 +191,7 @@
 #include "sim/variables/ui/windows/VChoiceFrm.h"
 #include "sim/variables/ui/windows/VarListForm.h"
 #include "sim/varmodel/VariableLists.h"
+#include "sim/varmodel/VariableServices.h"
 
 namespace fs = std::filesystem;
 
@@ -5839,17 +5842,33 @@ int SimProgLineCount(const fs::path& File) {
 namespace {
 
 // A page of the variable wizard, the tree item picked on it (by its text;
-// empty: the first element under the model), a choice clicked in one of its
-// groups (by its item index), and the variable it makes.
+// empty: the first element under the model; nullptr: none), a choice clicked
+// in one of its groups (by its item index), and the variable it makes.
 struct TSimProgWizardRow {
   QWidget* TVChoiceFrm::*Page;
   const char* Element;
   TChoiceGroup* TVChoiceFrm::*Group;
   int32_t Item;
   int32_t Kind, LocType;
-  // The generated example the page is walked over; empty: the pendulum.
+  // The generated example the page is walked over; empty: the pendulum;
+  // "@railway": the railway vehicle of the tests.
   const char* Example = "";
   int32_t Component = -1;  // when not negative, the variable's component
+  // The sub-page of the page, chosen by its tab.
+  QWidget* TVChoiceFrm::*SubPage = nullptr;
+  // The component group, whose item Component is clicked.
+  TChoiceGroup* TVChoiceFrm::*ComponentGroup = nullptr;
+  // A field of the page and what is typed into it.
+  QWidget* (*Field)(TVChoiceFrm&) = nullptr;
+  const char* Typed = "";
+  // The name typed into the name edit; then "Добавить" instead of
+  // "Стандартные" makes the variable.
+  const char* Name = "";
+  int32_t IElem = -1;    // when not negative, the variable's element number
+  double Point = NAN;    // when a number, the variable's Point1 x
+  int32_t Leaf = -1;     // when not negative, the tree's leaf clicked, by position
+  int32_t LocoRow = -1;  // when not negative, the railway list's row clicked
+  double Value = NAN;    // when a number, the variable's value at the model's start
 };
 
 const TSimProgWizardRow SimProgWizardRows[] = {
@@ -5860,6 +5879,133 @@ const TSimProgWizardRow SimProgWizardRows[] = {
     {&TVChoiceFrm::tsIdentifiers, "", nullptr, 0, 14, 0},
     // The spring of the spring and block: its force's z component.
     {&TVChoiceFrm::tsBFrc, "spring", &TVChoiceFrm::RGBFrc1, 2, 8, 0, "spring_mass", 2},
+    // The elements of every family of the model of all families. The push
+    // of 0.5 k = 500 along the ground's z acts on its second body, the
+    // ground; the block, its first body, takes -500.
+    {.Page = &TVChoiceFrm::tsAFrc,
+     .Element = "push",
+     .Group = &TVChoiceFrm::RGAFrc1,
+     .Item = 0,
+     .Kind = 7,
+     .LocType = 0,
+     .Example = "all_families",
+     .Component = 2,
+     .ComponentGroup = &TVChoiceFrm::RGAFrc2,
+     .Name = "Fpush",
+     .IElem = 1,
+     .Value = -500},
+    // The moment of the track's springs, unstretched at the start.
+    {.Page = &TVChoiceFrm::tsJFrc,
+     .Element = "track",
+     .Group = &TVChoiceFrm::rgJFrcType,
+     .Item = 1,
+     .Kind = 21,
+     .LocType = 1,
+     .Example = "all_families",
+     .Component = 3,
+     .ComponentGroup = &TVChoiceFrm::rgJFrcComponent,
+     .IElem = 3,
+     .Value = 0},
+    {.Page = &TVChoiceFrm::tsLFrc,
+     .Element = "bushing",
+     .Group = &TVChoiceFrm::grLfrcType,
+     .Item = 2,
+     .Kind = 9,
+     .LocType = 2,
+     .Example = "all_families",
+     .Component = 2,
+     .ComponentGroup = &TVChoiceFrm::RGLFrc1,
+     .IElem = 1},
+    {.Page = &TVChoiceFrm::tsGearing,
+     .Element = "coil",
+     .Group = &TVChoiceFrm::gbSFrcLocalType,
+     .Item = 1,
+     .Kind = 15,
+     .LocType = 1,
+     .Example = "all_families",
+     .IElem = 1},
+    // The slide's coordinate before a run.
+    {.Page = &TVChoiceFrm::tsCoord,
+     .Element = "",
+     .Group = &TVChoiceFrm::DerTG,
+     .Item = 0,
+     .Kind = 0,
+     .LocType = 0,
+     .Example = "all_families",
+     .IElem = 1,
+     .Value = 0.2},
+    // The floor's main vector on the block.
+    {.Page = &TVChoiceFrm::tsContactForce,
+     .Element = "floor",
+     .Group = &TVChoiceFrm::grCSingleFrcType,
+     .Item = 0,
+     .Kind = 17,
+     .LocType = 0,
+     .Example = "all_families",
+     .Component = 3,
+     .SubPage = &TVChoiceFrm::tsCSingleFrc,
+     .ComponentGroup = &TVChoiceFrm::rgCFrcComponent,
+     .IElem = 1},
+    {.Page = &TVChoiceFrm::tsContactForce,
+     .Element = "all_families.block",
+     .Group = &TVChoiceFrm::rgContactVariable,
+     .Item = 2,
+     .Kind = 16,
+     .LocType = 2,
+     .Example = "all_families",
+     .Component = 0,
+     .SubPage = &TVChoiceFrm::tsBodyContact,
+     .ComponentGroup = &TVChoiceFrm::rgCFrcComponent,
+     .Field = [](TVChoiceFrm& W) -> QWidget* { return W.edCFrcPointX; },
+     .Typed = "0.125",
+     .Point = 0.125},
+    {.Page = &TVChoiceFrm::tsUvars,
+     .Element = nullptr,
+     .Group = nullptr,
+     .Item = 0,
+     .Kind = 4,
+     .LocType = 0,
+     .Example = "all_families",
+     .SubPage = &TVChoiceFrm::tsUserVars,
+     .Field = [](TVChoiceFrm& W) -> QWidget* { return W.seUserVars; },
+     .Typed = "7",
+     .Name = "u7",
+     .IElem = 7},
+    // The vector the model's library announces (below), by its name.
+    {.Page = &TVChoiceFrm::tsUvars,
+     .Element = "wind",
+     .Group = nullptr,
+     .Item = 0,
+     .Kind = 18,
+     .LocType = 0,
+     .Example = "all_families",
+     .SubPage = &TVChoiceFrm::tsUserVectors,
+     .IElem = 1},
+    // The railway vehicle: the first wheelset's right wheel and a quantity of
+    // the list, and the track's frame.
+    {.Page = &TVChoiceFrm::tsLoco,
+     .Element = nullptr,
+     .Group = nullptr,
+     .Item = 0,
+     .Kind = 12,
+     .LocType = -1,
+     .Example = "@railway",
+     .Component = 1,
+     .IElem = 1,
+     .Leaf = 4,
+     .LocoRow = 3},
+    {.Page = &TVChoiceFrm::tsLocoRelativeTrack,
+     .Element = "",
+     .Group = &TVChoiceFrm::rgTrackKinemType,
+     .Item = 1,
+     .Kind = 22,
+     .LocType = 1,
+     .Example = "@railway",
+     .Component = 1,
+     .ComponentGroup = &TVChoiceFrm::rgTrackKinemComponent,
+     .Field = [](TVChoiceFrm& W) -> QWidget* { return W.seRTX; },
+     .Typed = "0.25",
+     .Point = 0.25},
 };
 
 // The radio button of item Index of G.
@@ -5887,8 +6033,13 @@ QTreeWidgetItem* SimProgFirstLeaf(QTreeWidget* T, const char* Text) {
 // "Стандартные" makes the variable of that choice in the list below; the
 // list's menu, opened by a right click, selects all, deletes the selected
 // and clears the list, and the Del key deletes the selected entries. The
-// pages of elements the pendulum lacks (the bipolar forces) are walked the
-// same way over an example that has them.
+// pages of elements the pendulum lacks are walked the same way over examples
+// that have them (the bipolar forces; applied, joint, linear, special and
+// contact forces, user variables and vectors over the model of all
+// families; the railway quantities and the track's frame over the railway
+// vehicle), with fields filled by keys and a name typed before "Добавить";
+// the variable made is checked by its element, quantity and component, and
+// by its value at the start against the hand value where one is plain.
 TEST_F(SimulProgramWindowsTest, TheVariableWizardByTheMouse) {
   std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
   TSimulationForm& F = *Form;
@@ -5903,37 +6054,101 @@ TEST_F(SimulProgramWindowsTest, TheVariableWizardByTheMouse) {
   auto Walk = [&](TVChoiceFrm* W, const TSimProgWizardRow& Row) {
     QWidget* Page = W->*Row.Page;
     SCOPED_TRACE(W->pcData->tabText(W->pcData->indexOf(Page)).toStdString());
+    ASSERT_TRUE(W->pcData->isTabVisible(W->pcData->indexOf(Page)));
     QToolButton* PageButton = W->pcDataBar->Button(W->pcData->indexOf(Page));
     ASSERT_NE(PageButton, nullptr);
     SimProgClick(PageButton, PageButton->rect().center());
     SimProgPump();
     ASSERT_EQ(W->pcData->currentWidget(), Page);
+    if (Row.SubPage != nullptr) {
+      QWidget* Sub = W->*Row.SubPage;
+      auto* Tabs = qobject_cast<QTabWidget*>(Sub->parentWidget()->parentWidget());
+      ASSERT_NE(Tabs, nullptr);
+      ASSERT_TRUE(Tabs->isTabVisible(Tabs->indexOf(Sub)));
+      SimProgClickTab(Tabs, Sub);
+      ASSERT_EQ(Tabs->currentWidget(), Sub);
+    }
     QTreeWidget* Tree = W->ElementTree->TreeView1;
     ASSERT_TRUE(Tree->isVisible());
-    QTreeWidgetItem* Leaf = SimProgFirstLeaf(Tree, Row.Element);
-    ASSERT_NE(Leaf, nullptr);
-    Tree->scrollToItem(Leaf);
-    SimProgClick(Tree->viewport(), Tree->visualItemRect(Leaf).center());
-    EXPECT_EQ(Tree->currentItem(), Leaf);
+    QTreeWidgetItem* Leaf = nullptr;
+    if (Row.Leaf >= 0) {
+      ASSERT_NE(Tree->topLevelItem(0), nullptr);
+      Leaf = Tree->topLevelItem(0)->child(Row.Leaf);
+    } else if (Row.Element != nullptr) {
+      Leaf = SimProgFirstLeaf(Tree, Row.Element);
+    }
+    if (Row.Leaf >= 0 || Row.Element != nullptr) {
+      ASSERT_NE(Leaf, nullptr) << Row.Element;
+      Tree->scrollToItem(Leaf);
+      SimProgClick(Tree->viewport(), Tree->visualItemRect(Leaf).center());
+      EXPECT_EQ(Tree->currentItem(), Leaf);
+    }
     if (Row.Group != nullptr) {
       QRadioButton* B = SimProgChoice(W->*Row.Group, Row.Item);
       ASSERT_NE(B, nullptr);
       ASSERT_TRUE(B->isVisible());
       SimProgTick(B);
+      SimProgPump();
       EXPECT_TRUE(B->isChecked());
     }
+    if (Row.ComponentGroup != nullptr) {
+      QRadioButton* B = SimProgChoice(W->*Row.ComponentGroup, Row.Component);
+      ASSERT_NE(B, nullptr);
+      ASSERT_TRUE(B->isVisible());
+      SimProgTick(B);
+      EXPECT_TRUE(B->isChecked());
+    }
+    int32_t LocType = Row.LocType;
+    if (Row.LocoRow >= 0) {
+      QTreeWidgetItem* R = W->lvLoco->topLevelItem(Row.LocoRow);
+      ASSERT_NE(R, nullptr);
+      ASSERT_FALSE(R->text(0).isEmpty());
+      W->lvLoco->scrollToItem(R);
+      SimProgClick(W->lvLoco->viewport(), W->lvLoco->visualItemRect(R).center());
+      EXPECT_EQ(W->lvLoco->currentItem(), R);
+      LocType = RailwayQuantityRow(Row.LocoRow).Code;
+    }
+    if (Row.Field != nullptr) {
+      QWidget* Field = Row.Field(*W);
+      ASSERT_TRUE(SimProgFocus(Field));
+      SimProgTypeOver(W, Field, QString::fromUtf8(Row.Typed));
+      SimProgKey(QApplication::focusWidget(), Qt::Key_Tab);
+    }
     const int32_t Before = W->ContainerCount();
-    SimProgAnswerModals([&] { SimProgClick(W->AddStdBtn, W->AddStdBtn->rect().center()); },
+    QPushButton* Add = *Row.Name != 0 ? W->AddBtn : W->AddStdBtn;
+    if (*Row.Name != 0) {
+      ASSERT_TRUE(SimProgFocus(W->VIdentEdit->Edit));
+      SimProgTypeOver(W, W->VIdentEdit->Edit, QString::fromUtf8(Row.Name));
+    }
+    ASSERT_TRUE(Add->isEnabled());
+    SimProgAnswerModals([&] { SimProgClick(Add, Add->rect().center()); },
                         [&](QWidget* M) { Refuse(M); });
     ASSERT_EQ(W->ContainerCount(), Before + 1)
-        << Leaf->text(0).toStdString() << (Unexpected.empty() ? "" : ": " + Unexpected.back());
+        << (Leaf != nullptr ? Leaf->text(0).toStdString() : std::string())
+        << (Unexpected.empty() ? "" : ": " + Unexpected.back());
     const TVariableInfo& I = *W->ContainerVariable(W->ContainerCount() - 1)->Info();
     EXPECT_EQ(I.Kind, Row.Kind);
-    EXPECT_EQ(I.LocType, Row.LocType);
+    EXPECT_EQ(I.LocType, LocType);
     if (Row.Component >= 0) {
       EXPECT_EQ(I.Component, Row.Component);
     }
-    EXPECT_EQ(I.Name, W->VIdentEdit->text().toStdString());
+    if (Row.IElem >= 0) {
+      EXPECT_EQ(I.IElem, Row.IElem);
+    }
+    if (!std::isnan(Row.Point)) {
+      EXPECT_EQ(I.Point1[0], Row.Point);
+    }
+    if (*Row.Name != 0) {
+      EXPECT_EQ(I.Name, Row.Name);
+    } else {
+      EXPECT_EQ(I.Name, W->VIdentEdit->text().toStdString());
+    }
+    if (!std::isnan(Row.Value)) {
+      TVariableInfo Copy;
+      Copy.AssignFrom(I, -1);
+      TVector3 V{};
+      EXPECT_NEAR(GetVariableValue(Copy, V), Row.Value, 1e-9) << I.Name;
+    }
   };
   int32_t Rows = 0;
   for (const TSimProgWizardRow& Row : SimProgWizardRows)
@@ -5965,22 +6180,36 @@ TEST_F(SimulProgramWindowsTest, TheVariableWizardByTheMouse) {
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 
   // The pages of elements the pendulum has not, over the examples that have
-  // them, each in the wizard of its own main window.
-  for (const TSimProgWizardRow& Row : SimProgWizardRows) {
-    if (*Row.Example == 0) continue;
-    SCOPED_TRACE(Row.Example);
-    const fs::path M = Dir / "Models" / Row.Example;
-    fs::remove_all(M);
-    fs::create_directories(M.parent_path());
-    fs::copy(GeneratedExample(Row.Example), M, fs::copy_options::recursive);
+  // them, each example in the wizard of its own main window.
+  std::vector<std::string> Examples;
+  for (const TSimProgWizardRow& Row : SimProgWizardRows)
+    if (*Row.Example != 0 &&
+        std::find(Examples.begin(), Examples.end(), Row.Example) == Examples.end())
+      Examples.push_back(Row.Example);
+  for (const std::string& Example : Examples) {
+    SCOPED_TRACE(Example);
+    fs::path M;
+    if (Example == "@railway") {
+      M = CopyModel(TSimProgModel::Railway);
+    } else {
+      M = Dir / "Models" / Example;
+      fs::remove_all(M);
+      fs::create_directories(M.parent_path());
+      fs::copy(GeneratedExample(Example), M, fs::copy_options::recursive);
+    }
     std::unique_ptr<TSimulationForm> Other = StartWindow(M);
     ASSERT_TRUE(MainObject.IsOpen());
+    // A user vector, as a model's library announces one through its service.
+    const double Tag = 0;
+    if (Example == "all_families") VxService::AddUserVector("wind", &Tag);
     Trigger(*Other, "miMasterVar");
     auto* V = dynamic_cast<TVChoiceFrm*>(Find(*Other, SimProgIs<TVChoiceFrm>));
     ASSERT_NE(V, nullptr);
-    Walk(V, Row);
+    for (const TSimProgWizardRow& Row : SimProgWizardRows)
+      if (Row.Example == Example) Walk(V, Row);
     SimProgAnswerModals([&] { Other->close(); }, SimProgDismiss);
     Other.reset();
+    UserVectors.clear();
     EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
   }
 }
