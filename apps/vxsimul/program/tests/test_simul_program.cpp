@@ -97,6 +97,7 @@
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
+#include "foundation/RegPath.h"
 #include "foundation/Rotations.h"
 #include "foundation/tests/RegistryTestFixture.h"
 #include "foundation/ui/DualListDialog.h"
@@ -123,6 +124,7 @@
 #include "graphs/plot/ui/VXFilterGraphs.h"
 #include "graphs/plot/ui/VXVarGraphs.h"
 #include "graphs/plot/ui/VarsListForm.h"
+#include "graphs/signal/SignalFilter.h"
 #include "model/Body.h"
 #include "model/ModelServices.h"
 #include "model/ModelTime.h"
@@ -184,6 +186,7 @@
 #include "sim/variables/OprList.h"
 #include "sim/variables/RailwayQuantities.h"
 #include "sim/variables/ResultLists.h"
+#include "sim/variables/VariableList.h"
 #include "sim/variables/ui/ExprGrid.h"
 #include "sim/variables/ui/OperFrm.h"
 #include "sim/variables/ui/VXListView.h"
@@ -6762,6 +6765,135 @@ TEST_F(SimulProgramWindowsTest, TheResultListWindowByTheMouse) {
       EXPECT_FALSE(A->isEnabled()) << A->text().toStdString();
     R->PopupMenuCopyTo->close();
   }
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The filter page of the graph window's parameter dialog ("Параметры
+// окна..." of the plot's menu) by the mouse and keys: a band pass chosen in
+// the kind box by keys with an upper frequency typed below the lower one is
+// refused by "OK" (its box, the dialog stays on the filter page) and by
+// "Сохранить настройки по умолчанию" (nothing stored); the frequencies as
+// fractions of the Nyquist frequency clamp what lies above 1; a sound band
+// saved as the defaults is in the registry and offered by the dialog of a
+// graph window opened afterwards.
+TEST_F(SimulProgramWindowsTest, TheFilterPageBandModeAndDefaultsByMouseAndKeys) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  const TFilterParams OldDefault = DefaultFilter;
+  const std::string Key = std::string(FilterRegistryKey) + "\\";
+  // The dialog of the graph window G opened from its plot's menu, handed to
+  // Act while it shows.
+  auto Dialog = [&](TVXFilterGraphs* G, const std::function<void(TFilterGrParamFrm*)>& Act) {
+    int Asked = 0;
+    SimProgAnswerModals(
+        [&] {
+          SimProgRightClick(G->PaintBox, G->GetPlotRect().center());
+          SimProgChooseFromMenu(G->PopupMenu, QStringLiteral("Параметры окна..."));
+        },
+        [&](QWidget* W) {
+          auto* D = dynamic_cast<TFilterGrParamFrm*>(W);
+          if (D == nullptr || Asked++ > 0) return Refuse(W);
+          SimProgClickTab(D->PageControl, D->tsFreqFilter);
+          ASSERT_EQ(D->PageControl->currentWidget(), D->tsFreqFilter);
+          Act(D);
+        });
+    EXPECT_EQ(Asked, 1);
+  };
+  // The text of the box that a click on B shows (answered OK).
+  auto Boxed = [](QPushButton* B) {
+    std::string Said;
+    QTimer T;
+    T.setInterval(20);
+    QObject::connect(&T, &QTimer::timeout, [&] {
+      auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (Box == nullptr || !Said.empty()) return;
+      Said = Box->text().toStdString();
+      SimProgAnswerBox(Box, "OK");
+    });
+    T.start();
+    SimProgClick(B, B->rect().center());
+    SimProgPump();
+    return Said;
+  };
+  // Text typed over what the frequency edit E shows, the edit focused as
+  // by a user.
+  auto Type = [](QDoubleSpinBox* E, const QString& Text) {
+    ASSERT_TRUE(SimProgFocus(E));
+    SimProgTypeOver(E->window(), E, Text);
+  };
+  Trigger(F, "miGraphic");
+  auto* G = dynamic_cast<TVXFilterGraphs*>(Find(F, SimProgIs<TVXFilterGraphs>));
+  ASSERT_NE(G, nullptr);
+  Dialog(G, [&](TFilterGrParamFrm* D) {
+    // The band pass by keys from the first kind.
+    ASSERT_TRUE(SimProgFocus(D->cbFilterType));
+    ASSERT_EQ(D->cbFilterType->currentIndex(), 0);
+    for (int k = 0; k < 3; ++k) SimProgKey(D->cbFilterType, Qt::Key_Down);
+    ASSERT_EQ(D->cbFilterType->currentData().toInt(), fkBandPass);
+    ASSERT_TRUE(D->seLowFreq->isEnabled() && D->seHighFreq->isEnabled());
+    // Without stored settings the frequencies are fractions.
+    QAbstractButton* Hertz = D->Controls->rgFrequencyItems->button(0);
+    QAbstractButton* Fractions = D->Controls->rgFrequencyItems->button(1);
+    ASSERT_EQ(Fractions->text(), QStringLiteral("Долей от частоты Найквиста"));
+    ASSERT_TRUE(Fractions->isChecked());
+    Type(D->seLowFreq, QStringLiteral("0.4"));
+    Type(D->seHighFreq, QStringLiteral("0.2"));
+    ASSERT_EQ(D->seLowFreq->value(), 0.4);
+    ASSERT_EQ(D->seHighFreq->value(), 0.2);
+    // Refused from another page: the box, and the filter page comes back.
+    SimProgClickTab(D->PageControl, D->PageControl->widget(0));
+    EXPECT_EQ(Boxed(D->ApplyBtn), LoadString(28));
+    EXPECT_TRUE(D->isVisible());
+    EXPECT_EQ(D->PageControl->currentWidget(), D->tsFreqFilter);
+    EXPECT_EQ(Boxed(D->DefaultBtn), LoadString(28));
+    EXPECT_EQ(RegReadInteger(Key + "FilterType", -999), -999);
+    // Hertz, then back to fractions, by clicks on their items: what lies
+    // above 1 gives way.
+    SimProgClick(Hertz, QPoint(6, Hertz->height() / 2));
+    ASSERT_TRUE(Hertz->isChecked());
+    Type(D->seLowFreq, QStringLiteral("20"));
+    Type(D->seHighFreq, QStringLiteral("50"));
+    ASSERT_EQ(D->seLowFreq->value(), 20);
+    ASSERT_EQ(D->seHighFreq->value(), 50);
+    SimProgClick(Fractions, QPoint(6, Fractions->height() / 2));
+    ASSERT_TRUE(Fractions->isChecked());
+    EXPECT_EQ(D->seLowFreq->value(), 0);
+    EXPECT_EQ(D->seHighFreq->value(), 1);
+    EXPECT_EQ(D->seHighFreq->maximum(), 1);
+    Type(D->seLowFreq, QStringLiteral("0.2"));
+    Type(D->seHighFreq, QStringLiteral("0.45"));
+    // Saved as the defaults; the dialog stays.
+    EXPECT_EQ(Boxed(D->DefaultBtn), "");
+    EXPECT_TRUE(D->isVisible());
+    EXPECT_EQ(RegReadInteger(Key + "FilterType", -999), fkBandPass);
+    EXPECT_EQ(RegReadInteger(Key + "PassType", -999), 0);
+    EXPECT_EQ(RegReadFloat(Key + "LowFreq", -999), 0.2);
+    EXPECT_EQ(RegReadFloat(Key + "HighFreq", -999), 0.45);
+    EXPECT_EQ(DefaultFilter.Kind, fkBandPass);
+    EXPECT_EQ(DefaultFilter.HighFreq, 0.45);
+    EXPECT_EQ(Boxed(D->ApplyBtn), "");
+  });
+  EXPECT_EQ(G->Filter.Kind, fkBandPass);
+  EXPECT_EQ(G->Filter.PassType, 0);
+  EXPECT_EQ(G->Filter.LowFreq, 0.2);
+  EXPECT_EQ(G->Filter.HighFreq, 0.45);
+  // A new graph window starts with the saved settings, and its dialog shows
+  // them.
+  Trigger(F, "miGraphic");
+  TVXFilterGraphs* Next = nullptr;
+  for (QMdiSubWindow* S : F.MdiArea->subWindowList())
+    if (auto* W = dynamic_cast<TVXFilterGraphs*>(S->widget()); W != nullptr && W != G) Next = W;
+  ASSERT_NE(Next, nullptr);
+  Dialog(Next, [&](TFilterGrParamFrm* D) {
+    EXPECT_EQ(D->cbFilterType->currentData().toInt(), fkBandPass);
+    EXPECT_TRUE(D->Controls->rgFrequencyItems->button(1)->isChecked());
+    EXPECT_EQ(D->seLowFreq->value(), 0.2);
+    EXPECT_EQ(D->seHighFreq->value(), 0.45);
+    SimProgDismiss(D);
+  });
+  DefaultFilter = OldDefault;
   SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
   Form.reset();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
