@@ -80,6 +80,7 @@
 #include <vector>
 
 #include "analysis/linear/ui/LinForm.h"
+#include "analysis/statistics/ui/BodyInfo.h"
 #include "analysis/statistics/ui/GridExport.h"
 #include "analysis/statistics/ui/StatisticsForm.h"
 #include "analysis/statistics/ui/TableAnalysisForm.h"
@@ -126,6 +127,7 @@
 #include "graphs/plot/ui/VarsListForm.h"
 #include "graphs/signal/SignalFilter.h"
 #include "model/Body.h"
+#include "model/GraphicObject.h"
 #include "model/ModelServices.h"
 #include "model/ModelTime.h"
 #include "model/ui/ModelIdentHooks.h"
@@ -4148,6 +4150,144 @@ QPoint SimProgDeepestInk(const QImage& Image, QRgb Background) {
 }
 
 }  // namespace
+
+// The animation window's items for a picked body and for its vectors, by
+// the mouse, over the pendulum with the view of its run configuration: a
+// right click on the bob offers "Информация о bob", which hands the bob's
+// record to the body-information library of the installation and hides the
+// body's items; "Назначить ГО" lists the model's graphic objects and gives
+// the chosen one to the bob; "Построить силовую цепь" is never offered; a
+// trajectory added from "Добавить" and selected in the vector list takes a
+// colour from "Цвет вектора", its swatch with it; a double click on the bob
+// hands it to the library too.
+TEST_F(SimulProgramRunTest, TheAnimationWindowsBodyItemsColourMenuAndDoubleClick) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "last.icf", Model / "last.icf",
+                fs::copy_options::overwrite_existing);
+  bool Opened = false;
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, &Opened, QSize(1024, 700));
+  ASSERT_TRUE(Opened) << "the model did not open";
+  SimProgPump();
+  ASSERT_EQ(TrajectoryWindows().size(), 1u);
+  TIntTrajectoryWindow* W = TrajectoryWindows()[0];
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  QWidget* Scene = W->SceneWidget();
+  const QImage Picture = W->Grab();
+  const QPoint Bob = SimProgDeepestInk(Picture, Picture.pixel(2, 2));
+  ASSERT_GE(Bob.x(), 0);
+  // An installation with the body-information library, which writes what it
+  // receives to a file.
+  const std::string Root = InstallRoot;
+  const fs::path Install = Dir / "install";
+  fs::create_directories(Install / "bin");
+  fs::copy_file(VX_TEST_SARVIK, Install / "bin" / "Sarvik.so",
+                fs::copy_options::overwrite_existing);
+  const fs::path Out = Dir / "record.bin";
+  setenv("VX_SARVIK_OUT", Out.c_str(), 1);
+  InstallRoot = Install.string();
+  // The name the library received last ("" when nothing came).
+  auto Received = [&]() -> std::string {
+    std::ifstream In(Out, std::ios::binary);
+    const std::string B((std::istreambuf_iterator<char>(In)), {});
+    fs::remove(Out);
+    return B.size() > sizeof(TInfoBody) ? B.substr(sizeof(TInfoBody)) : std::string();
+  };
+  // A right click on the bob, then the items of Path.
+  auto BodyMenu = [&](const std::vector<QAction*>& Path) {
+    const std::shared_ptr<size_t> Clicked = SimProgClickPopupPath(Path);
+    QTest::mouseClick(Scene, Qt::RightButton, {}, Bob);
+    ASSERT_TRUE(SimProgPumpUntil([&] { return *Clicked == Path.size(); }, 3000))
+        << "the bob's menu did not offer " << Path.back()->text().toStdString();
+    SimProgPump();
+  };
+  {
+    SCOPED_TRACE("Информация о");
+    BodyMenu({W->miInfo});
+    EXPECT_EQ(W->miInfo->text().toStdString(), FormatText(LoadString(114), {"bob"}));
+    EXPECT_EQ(Received(), "bob");
+    for (QAction* A : {W->miInfo, W->miAdd->menuAction(), W->miAllFrcForBody, W->miForceChain})
+      EXPECT_FALSE(A->isVisible()) << A->text().toStdString();
+    EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  }
+  {
+    SCOPED_TRACE("Назначить ГО");
+    // The submenu is made when the menu first opens over a body.
+    bool Offered = false, Chain = true;
+    QTimer::singleShot(200, [&] {
+      if (auto* M = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        Offered = W->miSetGO->menuAction()->isVisible();
+        Chain = W->miForceChain->isVisible();
+        M->close();
+      }
+    });
+    QTest::mouseClick(Scene, Qt::RightButton, {}, Bob);
+    SimProgPumpUntil([&] { return Offered; }, 3000);
+    EXPECT_TRUE(Offered);
+    EXPECT_FALSE(Chain);
+    TVXSimpleObject* M = MainObject.Model();
+    ASSERT_EQ(W->GraphicObjectItems.size(), size_t(M->GraphicObjects.Count()));
+    QAction* Item = W->GraphicObjectItems.back();
+    EXPECT_EQ(Item->text().toStdString(),
+              M->GraphicObjects.Object(M->GraphicObjects.Count() - 1)->Name);
+    BodyMenu({W->miSetGO->menuAction(), Item});
+    auto* B = dynamic_cast<TBody*>(static_cast<TBasicElement*>(M->AllBodies.Get(0)));
+    ASSERT_NE(B, nullptr);
+    EXPECT_EQ(B->GraphicIndex, M->GraphicObjects.Count() - 1);
+  }
+  {
+    SCOPED_TRACE("Цвет вектора");
+    BodyMenu({W->miAdd->menuAction(), W->miAddTrajectory});
+    ASSERT_EQ(W->Vectors.size(), 1u);
+    QListWidget* L = W->lvVectors;
+    if (!L->isVisible()) {
+      const std::vector<QAction*> Path = SimProgPopupPath(W->PopupMenu, W->miLeft);
+      ASSERT_EQ(Path.size(), 2u);
+      const std::shared_ptr<size_t> Clicked = SimProgClickPopupPath(Path);
+      QTest::mouseClick(Scene, Qt::RightButton, {}, QPoint(6, Scene->height() - 6));
+      ASSERT_TRUE(SimProgPumpUntil([&] { return *Clicked == 2; }, 3000));
+      SimProgPump();
+    }
+    ASSERT_TRUE(L->isVisible());
+    QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(L->item(0)).center());
+    SimProgPump();
+    ASSERT_TRUE(L->item(0)->isSelected());
+    const std::shared_ptr<size_t> Clicked =
+        SimProgClickPopupPath({W->miColor->menuAction(), W->ColorItems[5]});
+    QTest::mouseClick(Scene, Qt::RightButton, {}, QPoint(6, Scene->height() - 6));
+    ASSERT_TRUE(SimProgPumpUntil([&] { return *Clicked == 2; }, 3000));
+    SimProgPump();
+    EXPECT_EQ(W->Vectors[0]->Color, StandardColors[5]);
+    EXPECT_EQ(W->Vectors[0]->Arrow->Color, StandardColors[5]);
+    EXPECT_EQ(L->item(0)->data(Qt::UserRole).toInt(), 5);
+    // The menu opened again checks the selected vector's colour.
+    bool Checked = false;
+    QTimer::singleShot(200, [&] {
+      if (auto* M = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        Checked = W->ColorItems[5]->isChecked();
+        M->close();
+      }
+    });
+    QTest::mouseClick(Scene, Qt::RightButton, {}, QPoint(6, Scene->height() - 6));
+    SimProgPumpUntil([&] { return Checked; }, 3000);
+    EXPECT_TRUE(Checked);
+  }
+  {
+    SCOPED_TRACE("double click");
+    // The list beside the scene has moved the bob.
+    const QImage Now = W->Grab();
+    const QPoint At = SimProgDeepestInk(Now, Now.pixel(Now.width() - 2, 2));
+    ASSERT_GE(At.x(), 0);
+    Received();
+    QTest::mouseDClick(Scene, Qt::LeftButton, {}, At);
+    SimProgPump();
+    EXPECT_EQ(Received(), "bob");
+  }
+  InstallRoot = Root;
+  unsetenv("VX_SARVIK_OUT");
+  SimProgAnswerModals([&] { Form->close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
 
 // "Все силы для bob" from the scene menu of the main window's animation
 // window (a right click on the bob and a click on the item), then a run
