@@ -4159,7 +4159,8 @@ QPoint SimProgDeepestInk(const QImage& Image, QRgb Background) {
 // the chosen one to the bob; "Построить силовую цепь" is never offered; a
 // trajectory added from "Добавить" and selected in the vector list takes a
 // colour from "Цвет вектора", its swatch with it; a double click on the bob
-// hands it to the library too.
+// hands it to the library too. Over the model of all families, whose block
+// is drawn as one of three graphic objects, "Назначить ГО" gives it another.
 TEST_F(SimulProgramRunTest, TheAnimationWindowsBodyItemsColourMenuAndDoubleClick) {
   const fs::path Model = CopyModel(TSimProgModel::Pendulum);
   fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "last.icf", Model / "last.icf",
@@ -4284,6 +4285,55 @@ TEST_F(SimulProgramRunTest, TheAnimationWindowsBodyItemsColourMenuAndDoubleClick
   }
   InstallRoot = Root;
   unsetenv("VX_SARVIK_OUT");
+  SimProgAnswerModals([&] { Form->close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+
+  // "Назначить ГО" where the model has several graphic objects: the block
+  // of the model of all families, drawn as "block", takes "arm".
+  const fs::path Families = SimProgExample(Dir, "all_families");
+  Form = StartWindow(Families, &Opened, QSize(1024, 700));
+  ASSERT_TRUE(Opened) << "the model of all families did not open";
+  SimProgPump();
+  ASSERT_EQ(TrajectoryWindows().size(), 1u);
+  TIntTrajectoryWindow* A = TrajectoryWindows()[0];
+  TVXSimpleObject* M = MainObject.Model();
+  TBody* Block = nullptr;
+  for (int32_t f = 0; f < M->AllBodies.Count(); ++f)
+    if (auto* B = dynamic_cast<TBody*>(static_cast<TBasicElement*>(M->AllBodies.Get(f)));
+        B != nullptr && B->Name == "block")
+      Block = B;
+  ASSERT_NE(Block, nullptr);
+  int32_t Arm = -1;
+  for (int32_t k = 0; k < M->GraphicObjects.Count(); ++k)
+    if (M->GraphicObjects.Object(k)->Name == "arm") Arm = k;
+  ASSERT_GE(Arm, 0);
+  ASSERT_NE(Block->GraphicIndex, Arm);
+  // A place of the scene where the block is drawn.
+  QWidget* View = A->SceneWidget();
+  QPoint On(-1, -1);
+  for (int y = 4; y < View->height() && On.x() < 0; y += 6)
+    for (int x = 4; x < View->width() && On.x() < 0; x += 6) {
+      TVector3 P{};
+      if (A->PickAt(x, y, P) == Block) On = QPoint(x, y);
+    }
+  ASSERT_GE(On.x(), 0) << "the block is not in the picture";
+  bool Built = false;
+  QTimer::singleShot(200, [&] {
+    if (auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      Built = true;
+      Menu->close();
+    }
+  });
+  QTest::mouseClick(View, Qt::RightButton, {}, On);
+  SimProgPumpUntil([&] { return Built; }, 3000);
+  ASSERT_EQ(A->GraphicObjectItems.size(), size_t(M->GraphicObjects.Count()));
+  const std::shared_ptr<size_t> Chosen =
+      SimProgClickPopupPath({A->miSetGO->menuAction(), A->GraphicObjectItems[size_t(Arm)]});
+  QTest::mouseClick(View, Qt::RightButton, {}, On);
+  ASSERT_TRUE(SimProgPumpUntil([&] { return *Chosen == 2; }, 3000));
+  SimProgPump();
+  EXPECT_EQ(Block->GraphicIndex, Arm);
   SimProgAnswerModals([&] { Form->close(); }, SimProgDismiss);
   Form.reset();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
