@@ -120,6 +120,7 @@
 #include "graphs/plot/GraphColors.h"
 #include "graphs/plot/GraphRes.h"
 #include "graphs/plot/ui/FilterGrParamFrm.h"
+#include "graphs/plot/ui/FilterParForm.h"
 #include "graphs/plot/ui/GraphParamForms.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
 #include "graphs/plot/ui/VXFilterGraphs.h"
@@ -6961,14 +6962,15 @@ TEST_F(SimulProgramWindowsTest, TheResultListWindowByTheMouse) {
 }
 
 // The filter page of the graph window's parameter dialog ("Параметры
-// окна..." of the plot's menu) by the mouse and keys: a band pass chosen in
+// окна..." of the plot's menu), and the stand-alone filter dialog of a
+// variable list's page, by the mouse and keys: a band pass chosen in
 // the kind box by keys with an upper frequency typed below the lower one is
 // refused by "OK" (its box, the dialog stays on the filter page) and by
 // "Сохранить настройки по умолчанию" (nothing stored); the frequencies as
 // fractions of the Nyquist frequency clamp what lies above 1; a sound band
 // saved as the defaults is in the registry and offered by the dialog of a
 // graph window opened afterwards.
-TEST_F(SimulProgramWindowsTest, TheFilterPageBandModeAndDefaultsByMouseAndKeys) {
+TEST_F(SimulProgramWindowsTest, TheFilterDialogsBandModeAndDefaultsByMouseAndKeys) {
   std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
   TSimulationForm& F = *Form;
   const TFilterParams OldDefault = DefaultFilter;
@@ -7013,32 +7015,38 @@ TEST_F(SimulProgramWindowsTest, TheFilterPageBandModeAndDefaultsByMouseAndKeys) 
     ASSERT_TRUE(SimProgFocus(E));
     SimProgTypeOver(E->window(), E, Text);
   };
-  Trigger(F, "miGraphic");
-  auto* G = dynamic_cast<TVXFilterGraphs*>(Find(F, SimProgIs<TVXFilterGraphs>));
-  ASSERT_NE(G, nullptr);
-  Dialog(G, [&](TFilterGrParamFrm* D) {
+  // The walk of the filter controls of the dialog D, which saves a band pass
+  // from 0.2 to High of the Nyquist frequency as the defaults and closes
+  // with OK; Away runs before the refused OK, Back after it.
+  auto Walk = [&](auto* D, double High, const std::function<void()>& Away,
+                  const std::function<void()>& Back) {
     // The band pass by keys from the first kind.
     ASSERT_TRUE(SimProgFocus(D->cbFilterType));
+    SimProgKey(D->cbFilterType, Qt::Key_Home);
     ASSERT_EQ(D->cbFilterType->currentIndex(), 0);
     for (int k = 0; k < 3; ++k) SimProgKey(D->cbFilterType, Qt::Key_Down);
     ASSERT_EQ(D->cbFilterType->currentData().toInt(), fkBandPass);
     ASSERT_TRUE(D->seLowFreq->isEnabled() && D->seHighFreq->isEnabled());
-    // Without stored settings the frequencies are fractions.
+    // The frequencies as fractions.
     QAbstractButton* Hertz = D->Controls->rgFrequencyItems->button(0);
     QAbstractButton* Fractions = D->Controls->rgFrequencyItems->button(1);
     ASSERT_EQ(Fractions->text(), QStringLiteral("Долей от частоты Найквиста"));
+    SimProgClick(Fractions, QPoint(6, Fractions->height() / 2));
     ASSERT_TRUE(Fractions->isChecked());
     Type(D->seLowFreq, QStringLiteral("0.4"));
     Type(D->seHighFreq, QStringLiteral("0.2"));
     ASSERT_EQ(D->seLowFreq->value(), 0.4);
     ASSERT_EQ(D->seHighFreq->value(), 0.2);
-    // Refused from another page: the box, and the filter page comes back.
-    SimProgClickTab(D->PageControl, D->PageControl->widget(0));
+    // Refused: the box, and the dialog stays.
+    Away();
     EXPECT_EQ(Boxed(D->ApplyBtn), LoadString(28));
     EXPECT_TRUE(D->isVisible());
-    EXPECT_EQ(D->PageControl->currentWidget(), D->tsFreqFilter);
+    Back();
+    const int32_t Stored = RegReadInteger(Key + "FilterType", -999);
+    const double StoredHigh = RegReadFloat(Key + "HighFreq", -999);
     EXPECT_EQ(Boxed(D->DefaultBtn), LoadString(28));
-    EXPECT_EQ(RegReadInteger(Key + "FilterType", -999), -999);
+    EXPECT_EQ(RegReadInteger(Key + "FilterType", -999), Stored);
+    EXPECT_EQ(RegReadFloat(Key + "HighFreq", -999), StoredHigh);
     // Hertz, then back to fractions, by clicks on their items: what lies
     // above 1 gives way.
     SimProgClick(Hertz, QPoint(6, Hertz->height() / 2));
@@ -7053,17 +7061,27 @@ TEST_F(SimulProgramWindowsTest, TheFilterPageBandModeAndDefaultsByMouseAndKeys) 
     EXPECT_EQ(D->seHighFreq->value(), 1);
     EXPECT_EQ(D->seHighFreq->maximum(), 1);
     Type(D->seLowFreq, QStringLiteral("0.2"));
-    Type(D->seHighFreq, QStringLiteral("0.45"));
+    Type(D->seHighFreq, QString::number(High));
     // Saved as the defaults; the dialog stays.
     EXPECT_EQ(Boxed(D->DefaultBtn), "");
     EXPECT_TRUE(D->isVisible());
     EXPECT_EQ(RegReadInteger(Key + "FilterType", -999), fkBandPass);
     EXPECT_EQ(RegReadInteger(Key + "PassType", -999), 0);
     EXPECT_EQ(RegReadFloat(Key + "LowFreq", -999), 0.2);
-    EXPECT_EQ(RegReadFloat(Key + "HighFreq", -999), 0.45);
+    EXPECT_EQ(RegReadFloat(Key + "HighFreq", -999), High);
     EXPECT_EQ(DefaultFilter.Kind, fkBandPass);
-    EXPECT_EQ(DefaultFilter.HighFreq, 0.45);
+    EXPECT_EQ(DefaultFilter.HighFreq, High);
     EXPECT_EQ(Boxed(D->ApplyBtn), "");
+  };
+  Trigger(F, "miGraphic");
+  auto* G = dynamic_cast<TVXFilterGraphs*>(Find(F, SimProgIs<TVXFilterGraphs>));
+  ASSERT_NE(G, nullptr);
+  Dialog(G, [&](TFilterGrParamFrm* D) {
+    Walk(
+        D, 0.45,
+        // OK refused from another page brings the filter page back.
+        [&] { SimProgClickTab(D->PageControl, D->PageControl->widget(0)); },
+        [&] { EXPECT_EQ(D->PageControl->currentWidget(), D->tsFreqFilter); });
   });
   EXPECT_EQ(G->Filter.Kind, fkBandPass);
   EXPECT_EQ(G->Filter.PassType, 0);
@@ -7083,6 +7101,29 @@ TEST_F(SimulProgramWindowsTest, TheFilterPageBandModeAndDefaultsByMouseAndKeys) 
     EXPECT_EQ(D->seHighFreq->value(), 0.45);
     SimProgDismiss(D);
   });
+  // The stand-alone dialog of the variable list's page ("Параметры" of its
+  // settings), the same way; the page keeps what it closed with.
+  Trigger(F, "miVarsList");
+  auto* V = dynamic_cast<TVarListForm*>(Find(F, SimProgIs<TVarListForm>));
+  ASSERT_NE(V, nullptr);
+  SimProgClick(V->btnShowAdditionalPanel, V->btnShowAdditionalPanel->rect().center());
+  QPushButton* Params = V->GroupForm->btnFilterParams;
+  ASSERT_TRUE(Params->isVisible() && Params->isEnabled());
+  ASSERT_NE(V->GroupForm->Page(), nullptr);
+  int Asked = 0;
+  SimProgAnswerModals([&] { SimProgClick(Params, Params->rect().center()); },
+                      [&](QWidget* W) {
+                        auto* D = dynamic_cast<TFilterParForm*>(W);
+                        if (D == nullptr || Asked++ > 0) return Refuse(W);
+                        Walk(
+                            D, 0.6, [] {}, [] {});
+                      });
+  EXPECT_EQ(Asked, 1);
+  const TFilterParams& P = V->GroupForm->Page()->Filter;
+  EXPECT_EQ(P.Kind, fkBandPass);
+  EXPECT_EQ(P.PassType, 0);
+  EXPECT_EQ(P.LowFreq, 0.2);
+  EXPECT_EQ(P.HighFreq, 0.6);
   DefaultFilter = OldDefault;
   SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
   Form.reset();
