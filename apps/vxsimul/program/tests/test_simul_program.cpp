@@ -80,6 +80,7 @@
 #include <vector>
 
 #include "analysis/linear/ui/LinForm.h"
+#include "analysis/statistics/ui/BodyInfo.h"
 #include "analysis/statistics/ui/GridExport.h"
 #include "analysis/statistics/ui/StatisticsForm.h"
 #include "analysis/statistics/ui/TableAnalysisForm.h"
@@ -97,6 +98,7 @@
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
+#include "foundation/RegPath.h"
 #include "foundation/Rotations.h"
 #include "foundation/tests/RegistryTestFixture.h"
 #include "foundation/ui/DualListDialog.h"
@@ -118,12 +120,15 @@
 #include "graphs/plot/GraphColors.h"
 #include "graphs/plot/GraphRes.h"
 #include "graphs/plot/ui/FilterGrParamFrm.h"
+#include "graphs/plot/ui/FilterParForm.h"
 #include "graphs/plot/ui/GraphParamForms.h"
 #include "graphs/plot/ui/VXDragDropGraphs.h"
 #include "graphs/plot/ui/VXFilterGraphs.h"
 #include "graphs/plot/ui/VXVarGraphs.h"
 #include "graphs/plot/ui/VarsListForm.h"
+#include "graphs/signal/SignalFilter.h"
 #include "model/Body.h"
+#include "model/GraphicObject.h"
 #include "model/ModelServices.h"
 #include "model/ModelTime.h"
 #include "model/ui/ModelIdentHooks.h"
@@ -151,6 +156,7 @@
 #include "railway/ui/RWAnWindow.h"
 #include "railway/ui/RWParForm.h"
 #include "railway/ui/TrackForm.h"
+#include "sim/binding/ElementServices.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/RunObservers.h"
 #include "sim/binding/SimElements.h"
@@ -181,7 +187,9 @@
 #include "sim/solvers/ui/PauseForm.h"
 #include "sim/solvers/ui/XvaPauseForm.h"
 #include "sim/variables/OprList.h"
+#include "sim/variables/RailwayQuantities.h"
 #include "sim/variables/ResultLists.h"
+#include "sim/variables/VariableList.h"
 #include "sim/variables/ui/ExprGrid.h"
 #include "sim/variables/ui/OperFrm.h"
 #include "sim/variables/ui/VXListView.h"
@@ -189,6 +197,7 @@
 #include "sim/variables/ui/windows/VChoiceFrm.h"
 #include "sim/variables/ui/windows/VarListForm.h"
 #include "sim/varmodel/VariableLists.h"
+#include "sim/varmodel/VariableServices.h"
 
 namespace fs = std::filesystem;
 
@@ -4147,6 +4156,194 @@ QPoint SimProgDeepestInk(const QImage& Image, QRgb Background) {
 
 }  // namespace
 
+// The animation window's items for a picked body and for its vectors, by
+// the mouse, over the pendulum with the view of its run configuration: a
+// right click on the bob offers "Информация о bob", which hands the bob's
+// record to the body-information library of the installation and hides the
+// body's items; "Назначить ГО" lists the model's graphic objects and gives
+// the chosen one to the bob; "Построить силовую цепь" is never offered; a
+// trajectory added from "Добавить" and selected in the vector list takes a
+// colour from "Цвет вектора", its swatch with it; a double click on the bob
+// hands it to the library too. Over the model of all families, whose block
+// is drawn as one of three graphic objects, "Назначить ГО" gives it another.
+TEST_F(SimulProgramRunTest, TheAnimationWindowsBodyItemsColourMenuAndDoubleClick) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "last.icf", Model / "last.icf",
+                fs::copy_options::overwrite_existing);
+  bool Opened = false;
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, &Opened, QSize(1024, 700));
+  ASSERT_TRUE(Opened) << "the model did not open";
+  SimProgPump();
+  ASSERT_EQ(TrajectoryWindows().size(), 1u);
+  TIntTrajectoryWindow* W = TrajectoryWindows()[0];
+  if (!W->PaintBox->context()) GTEST_SKIP() << "no GL context (run under xvfb-run)";
+  QWidget* Scene = W->SceneWidget();
+  const QImage Picture = W->Grab();
+  const QPoint Bob = SimProgDeepestInk(Picture, Picture.pixel(2, 2));
+  ASSERT_GE(Bob.x(), 0);
+  // An installation with the body-information library, which writes what it
+  // receives to a file.
+  const std::string Root = InstallRoot;
+  const fs::path Install = Dir / "install";
+  fs::create_directories(Install / "bin");
+  fs::copy_file(VX_TEST_SARVIK, Install / "bin" / "Sarvik.so",
+                fs::copy_options::overwrite_existing);
+  const fs::path Out = Dir / "record.bin";
+  setenv("VX_SARVIK_OUT", Out.c_str(), 1);
+  InstallRoot = Install.string();
+  // The name the library received last ("" when nothing came).
+  auto Received = [&]() -> std::string {
+    std::ifstream In(Out, std::ios::binary);
+    const std::string B((std::istreambuf_iterator<char>(In)), {});
+    fs::remove(Out);
+    return B.size() > sizeof(TInfoBody) ? B.substr(sizeof(TInfoBody)) : std::string();
+  };
+  // A right click on the bob, then the items of Path.
+  auto BodyMenu = [&](const std::vector<QAction*>& Path) {
+    const std::shared_ptr<size_t> Clicked = SimProgClickPopupPath(Path);
+    QTest::mouseClick(Scene, Qt::RightButton, {}, Bob);
+    ASSERT_TRUE(SimProgPumpUntil([&] { return *Clicked == Path.size(); }, 3000))
+        << "the bob's menu did not offer " << Path.back()->text().toStdString();
+    SimProgPump();
+  };
+  {
+    SCOPED_TRACE("Информация о");
+    BodyMenu({W->miInfo});
+    EXPECT_EQ(W->miInfo->text().toStdString(), FormatText(LoadString(114), {"bob"}));
+    EXPECT_EQ(Received(), "bob");
+    for (QAction* A : {W->miInfo, W->miAdd->menuAction(), W->miAllFrcForBody, W->miForceChain})
+      EXPECT_FALSE(A->isVisible()) << A->text().toStdString();
+    EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  }
+  {
+    SCOPED_TRACE("Назначить ГО");
+    // The submenu is made when the menu first opens over a body.
+    bool Offered = false, Chain = true;
+    QTimer::singleShot(200, [&] {
+      if (auto* M = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        Offered = W->miSetGO->menuAction()->isVisible();
+        Chain = W->miForceChain->isVisible();
+        M->close();
+      }
+    });
+    QTest::mouseClick(Scene, Qt::RightButton, {}, Bob);
+    SimProgPumpUntil([&] { return Offered; }, 3000);
+    EXPECT_TRUE(Offered);
+    EXPECT_FALSE(Chain);
+    TVXSimpleObject* M = MainObject.Model();
+    ASSERT_EQ(W->GraphicObjectItems.size(), size_t(M->GraphicObjects.Count()));
+    QAction* Item = W->GraphicObjectItems.back();
+    EXPECT_EQ(Item->text().toStdString(),
+              M->GraphicObjects.Object(M->GraphicObjects.Count() - 1)->Name);
+    BodyMenu({W->miSetGO->menuAction(), Item});
+    auto* B = dynamic_cast<TBody*>(static_cast<TBasicElement*>(M->AllBodies.Get(0)));
+    ASSERT_NE(B, nullptr);
+    EXPECT_EQ(B->GraphicIndex, M->GraphicObjects.Count() - 1);
+  }
+  {
+    SCOPED_TRACE("Цвет вектора");
+    BodyMenu({W->miAdd->menuAction(), W->miAddTrajectory});
+    ASSERT_EQ(W->Vectors.size(), 1u);
+    QListWidget* L = W->lvVectors;
+    if (!L->isVisible()) {
+      const std::vector<QAction*> Path = SimProgPopupPath(W->PopupMenu, W->miLeft);
+      ASSERT_EQ(Path.size(), 2u);
+      const std::shared_ptr<size_t> Clicked = SimProgClickPopupPath(Path);
+      QTest::mouseClick(Scene, Qt::RightButton, {}, QPoint(6, Scene->height() - 6));
+      ASSERT_TRUE(SimProgPumpUntil([&] { return *Clicked == 2; }, 3000));
+      SimProgPump();
+    }
+    ASSERT_TRUE(L->isVisible());
+    QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(L->item(0)).center());
+    SimProgPump();
+    ASSERT_TRUE(L->item(0)->isSelected());
+    const std::shared_ptr<size_t> Clicked =
+        SimProgClickPopupPath({W->miColor->menuAction(), W->ColorItems[5]});
+    QTest::mouseClick(Scene, Qt::RightButton, {}, QPoint(6, Scene->height() - 6));
+    ASSERT_TRUE(SimProgPumpUntil([&] { return *Clicked == 2; }, 3000));
+    SimProgPump();
+    EXPECT_EQ(W->Vectors[0]->Color, StandardColors[5]);
+    EXPECT_EQ(W->Vectors[0]->Arrow->Color, StandardColors[5]);
+    EXPECT_EQ(L->item(0)->data(Qt::UserRole).toInt(), 5);
+    // The menu opened again checks the selected vector's colour.
+    bool Checked = false;
+    QTimer::singleShot(200, [&] {
+      if (auto* M = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        Checked = W->ColorItems[5]->isChecked();
+        M->close();
+      }
+    });
+    QTest::mouseClick(Scene, Qt::RightButton, {}, QPoint(6, Scene->height() - 6));
+    SimProgPumpUntil([&] { return Checked; }, 3000);
+    EXPECT_TRUE(Checked);
+  }
+  {
+    SCOPED_TRACE("double click");
+    // The list beside the scene has moved the bob.
+    const QImage Now = W->Grab();
+    const QPoint At = SimProgDeepestInk(Now, Now.pixel(Now.width() - 2, 2));
+    ASSERT_GE(At.x(), 0);
+    Received();
+    QTest::mouseDClick(Scene, Qt::LeftButton, {}, At);
+    SimProgPump();
+    EXPECT_EQ(Received(), "bob");
+  }
+  InstallRoot = Root;
+  unsetenv("VX_SARVIK_OUT");
+  SimProgAnswerModals([&] { Form->close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+
+  // "Назначить ГО" where the model has several graphic objects: the block
+  // of the model of all families, drawn as "block", takes "arm".
+  const fs::path Families = SimProgExample(Dir, "all_families");
+  Form = StartWindow(Families, &Opened, QSize(1024, 700));
+  ASSERT_TRUE(Opened) << "the model of all families did not open";
+  SimProgPump();
+  ASSERT_EQ(TrajectoryWindows().size(), 1u);
+  TIntTrajectoryWindow* A = TrajectoryWindows()[0];
+  TVXSimpleObject* M = MainObject.Model();
+  TBody* Block = nullptr;
+  for (int32_t f = 0; f < M->AllBodies.Count(); ++f)
+    if (auto* B = dynamic_cast<TBody*>(static_cast<TBasicElement*>(M->AllBodies.Get(f)));
+        B != nullptr && B->Name == "block")
+      Block = B;
+  ASSERT_NE(Block, nullptr);
+  int32_t Arm = -1;
+  for (int32_t k = 0; k < M->GraphicObjects.Count(); ++k)
+    if (M->GraphicObjects.Object(k)->Name == "arm") Arm = k;
+  ASSERT_GE(Arm, 0);
+  ASSERT_NE(Block->GraphicIndex, Arm);
+  // A place of the scene where the block is drawn.
+  QWidget* View = A->SceneWidget();
+  QPoint On(-1, -1);
+  for (int y = 4; y < View->height() && On.x() < 0; y += 6)
+    for (int x = 4; x < View->width() && On.x() < 0; x += 6) {
+      TVector3 P{};
+      if (A->PickAt(x, y, P) == Block) On = QPoint(x, y);
+    }
+  ASSERT_GE(On.x(), 0) << "the block is not in the picture";
+  bool Built = false;
+  QTimer::singleShot(200, [&] {
+    if (auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      Built = true;
+      Menu->close();
+    }
+  });
+  QTest::mouseClick(View, Qt::RightButton, {}, On);
+  SimProgPumpUntil([&] { return Built; }, 3000);
+  ASSERT_EQ(A->GraphicObjectItems.size(), size_t(M->GraphicObjects.Count()));
+  const std::shared_ptr<size_t> Chosen =
+      SimProgClickPopupPath({A->miSetGO->menuAction(), A->GraphicObjectItems[size_t(Arm)]});
+  QTest::mouseClick(View, Qt::RightButton, {}, On);
+  ASSERT_TRUE(SimProgPumpUntil([&] { return *Chosen == 2; }, 3000));
+  SimProgPump();
+  EXPECT_EQ(Block->GraphicIndex, Arm);
+  SimProgAnswerModals([&] { Form->close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
 // "Все силы для bob" from the scene menu of the main window's animation
 // window (a right click on the bob and a click on the item), then a run
 // from the inspector: at every output point the window
@@ -5843,17 +6040,33 @@ int SimProgLineCount(const fs::path& File) {
 namespace {
 
 // A page of the variable wizard, the tree item picked on it (by its text;
-// empty: the first element under the model), a choice clicked in one of its
-// groups (by its item index), and the variable it makes.
+// empty: the first element under the model; nullptr: none), a choice clicked
+// in one of its groups (by its item index), and the variable it makes.
 struct TSimProgWizardRow {
   QWidget* TVChoiceFrm::*Page;
   const char* Element;
   TChoiceGroup* TVChoiceFrm::*Group;
   int32_t Item;
   int32_t Kind, LocType;
-  // The generated example the page is walked over; empty: the pendulum.
+  // The generated example the page is walked over; empty: the pendulum;
+  // "@railway": the railway vehicle of the tests.
   const char* Example = "";
   int32_t Component = -1;  // when not negative, the variable's component
+  // The sub-page of the page, chosen by its tab.
+  QWidget* TVChoiceFrm::*SubPage = nullptr;
+  // The component group, whose item Component is clicked.
+  TChoiceGroup* TVChoiceFrm::*ComponentGroup = nullptr;
+  // A field of the page and what is typed into it.
+  QWidget* (*Field)(TVChoiceFrm&) = nullptr;
+  const char* Typed = "";
+  // The name typed into the name edit; then "Добавить" instead of
+  // "Стандартные" makes the variable.
+  const char* Name = "";
+  int32_t IElem = -1;    // when not negative, the variable's element number
+  double Point = NAN;    // when a number, the variable's Point1 x
+  int32_t Leaf = -1;     // when not negative, the tree's leaf clicked, by position
+  int32_t LocoRow = -1;  // when not negative, the railway list's row clicked
+  double Value = NAN;    // when a number, the variable's value at the model's start
 };
 
 const TSimProgWizardRow SimProgWizardRows[] = {
@@ -5864,6 +6077,133 @@ const TSimProgWizardRow SimProgWizardRows[] = {
     {&TVChoiceFrm::tsIdentifiers, "", nullptr, 0, 14, 0},
     // The spring of the spring and block: its force's z component.
     {&TVChoiceFrm::tsBFrc, "spring", &TVChoiceFrm::RGBFrc1, 2, 8, 0, "spring_mass", 2},
+    // The elements of every family of the model of all families. The push
+    // of 0.5 k = 500 along the ground's z acts on its second body, the
+    // ground; the block, its first body, takes -500.
+    {.Page = &TVChoiceFrm::tsAFrc,
+     .Element = "push",
+     .Group = &TVChoiceFrm::RGAFrc1,
+     .Item = 0,
+     .Kind = 7,
+     .LocType = 0,
+     .Example = "all_families",
+     .Component = 2,
+     .ComponentGroup = &TVChoiceFrm::RGAFrc2,
+     .Name = "Fpush",
+     .IElem = 1,
+     .Value = -500},
+    // The moment of the track's springs, unstretched at the start.
+    {.Page = &TVChoiceFrm::tsJFrc,
+     .Element = "track",
+     .Group = &TVChoiceFrm::rgJFrcType,
+     .Item = 1,
+     .Kind = 21,
+     .LocType = 1,
+     .Example = "all_families",
+     .Component = 3,
+     .ComponentGroup = &TVChoiceFrm::rgJFrcComponent,
+     .IElem = 3,
+     .Value = 0},
+    {.Page = &TVChoiceFrm::tsLFrc,
+     .Element = "bushing",
+     .Group = &TVChoiceFrm::grLfrcType,
+     .Item = 2,
+     .Kind = 9,
+     .LocType = 2,
+     .Example = "all_families",
+     .Component = 2,
+     .ComponentGroup = &TVChoiceFrm::RGLFrc1,
+     .IElem = 1},
+    {.Page = &TVChoiceFrm::tsGearing,
+     .Element = "coil",
+     .Group = &TVChoiceFrm::gbSFrcLocalType,
+     .Item = 1,
+     .Kind = 15,
+     .LocType = 1,
+     .Example = "all_families",
+     .IElem = 1},
+    // The slide's coordinate before a run.
+    {.Page = &TVChoiceFrm::tsCoord,
+     .Element = "",
+     .Group = &TVChoiceFrm::DerTG,
+     .Item = 0,
+     .Kind = 0,
+     .LocType = 0,
+     .Example = "all_families",
+     .IElem = 1,
+     .Value = 0.2},
+    // The floor's main vector on the block.
+    {.Page = &TVChoiceFrm::tsContactForce,
+     .Element = "floor",
+     .Group = &TVChoiceFrm::grCSingleFrcType,
+     .Item = 0,
+     .Kind = 17,
+     .LocType = 0,
+     .Example = "all_families",
+     .Component = 3,
+     .SubPage = &TVChoiceFrm::tsCSingleFrc,
+     .ComponentGroup = &TVChoiceFrm::rgCFrcComponent,
+     .IElem = 1},
+    {.Page = &TVChoiceFrm::tsContactForce,
+     .Element = "all_families.block",
+     .Group = &TVChoiceFrm::rgContactVariable,
+     .Item = 2,
+     .Kind = 16,
+     .LocType = 2,
+     .Example = "all_families",
+     .Component = 0,
+     .SubPage = &TVChoiceFrm::tsBodyContact,
+     .ComponentGroup = &TVChoiceFrm::rgCFrcComponent,
+     .Field = [](TVChoiceFrm& W) -> QWidget* { return W.edCFrcPointX; },
+     .Typed = "0.125",
+     .Point = 0.125},
+    {.Page = &TVChoiceFrm::tsUvars,
+     .Element = nullptr,
+     .Group = nullptr,
+     .Item = 0,
+     .Kind = 4,
+     .LocType = 0,
+     .Example = "all_families",
+     .SubPage = &TVChoiceFrm::tsUserVars,
+     .Field = [](TVChoiceFrm& W) -> QWidget* { return W.seUserVars; },
+     .Typed = "7",
+     .Name = "u7",
+     .IElem = 7},
+    // The vector the model's library announces (below), by its name.
+    {.Page = &TVChoiceFrm::tsUvars,
+     .Element = "wind",
+     .Group = nullptr,
+     .Item = 0,
+     .Kind = 18,
+     .LocType = 0,
+     .Example = "all_families",
+     .SubPage = &TVChoiceFrm::tsUserVectors,
+     .IElem = 1},
+    // The railway vehicle: the first wheelset's right wheel and a quantity of
+    // the list, and the track's frame.
+    {.Page = &TVChoiceFrm::tsLoco,
+     .Element = nullptr,
+     .Group = nullptr,
+     .Item = 0,
+     .Kind = 12,
+     .LocType = -1,
+     .Example = "@railway",
+     .Component = 1,
+     .IElem = 1,
+     .Leaf = 4,
+     .LocoRow = 3},
+    {.Page = &TVChoiceFrm::tsLocoRelativeTrack,
+     .Element = "",
+     .Group = &TVChoiceFrm::rgTrackKinemType,
+     .Item = 1,
+     .Kind = 22,
+     .LocType = 1,
+     .Example = "@railway",
+     .Component = 1,
+     .ComponentGroup = &TVChoiceFrm::rgTrackKinemComponent,
+     .Field = [](TVChoiceFrm& W) -> QWidget* { return W.seRTX; },
+     .Typed = "0.25",
+     .Point = 0.25},
 };
 
 // The radio button of item Index of G.
@@ -5891,8 +6231,13 @@ QTreeWidgetItem* SimProgFirstLeaf(QTreeWidget* T, const char* Text) {
 // "Стандартные" makes the variable of that choice in the list below; the
 // list's menu, opened by a right click, selects all, deletes the selected
 // and clears the list, and the Del key deletes the selected entries. The
-// pages of elements the pendulum lacks (the bipolar forces) are walked the
-// same way over an example that has them.
+// pages of elements the pendulum lacks are walked the same way over examples
+// that have them (the bipolar forces; applied, joint, linear, special and
+// contact forces, user variables and vectors over the model of all
+// families; the railway quantities and the track's frame over the railway
+// vehicle), with fields filled by keys and a name typed before "Добавить";
+// the variable made is checked by its element, quantity and component, and
+// by its value at the start against the hand value where one is plain.
 TEST_F(SimulProgramWindowsTest, TheVariableWizardByTheMouse) {
   std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
   TSimulationForm& F = *Form;
@@ -5907,37 +6252,101 @@ TEST_F(SimulProgramWindowsTest, TheVariableWizardByTheMouse) {
   auto Walk = [&](TVChoiceFrm* W, const TSimProgWizardRow& Row) {
     QWidget* Page = W->*Row.Page;
     SCOPED_TRACE(W->pcData->tabText(W->pcData->indexOf(Page)).toStdString());
+    ASSERT_TRUE(W->pcData->isTabVisible(W->pcData->indexOf(Page)));
     QToolButton* PageButton = W->pcDataBar->Button(W->pcData->indexOf(Page));
     ASSERT_NE(PageButton, nullptr);
     SimProgClick(PageButton, PageButton->rect().center());
     SimProgPump();
     ASSERT_EQ(W->pcData->currentWidget(), Page);
+    if (Row.SubPage != nullptr) {
+      QWidget* Sub = W->*Row.SubPage;
+      auto* Tabs = qobject_cast<QTabWidget*>(Sub->parentWidget()->parentWidget());
+      ASSERT_NE(Tabs, nullptr);
+      ASSERT_TRUE(Tabs->isTabVisible(Tabs->indexOf(Sub)));
+      SimProgClickTab(Tabs, Sub);
+      ASSERT_EQ(Tabs->currentWidget(), Sub);
+    }
     QTreeWidget* Tree = W->ElementTree->TreeView1;
     ASSERT_TRUE(Tree->isVisible());
-    QTreeWidgetItem* Leaf = SimProgFirstLeaf(Tree, Row.Element);
-    ASSERT_NE(Leaf, nullptr);
-    Tree->scrollToItem(Leaf);
-    SimProgClick(Tree->viewport(), Tree->visualItemRect(Leaf).center());
-    EXPECT_EQ(Tree->currentItem(), Leaf);
+    QTreeWidgetItem* Leaf = nullptr;
+    if (Row.Leaf >= 0) {
+      ASSERT_NE(Tree->topLevelItem(0), nullptr);
+      Leaf = Tree->topLevelItem(0)->child(Row.Leaf);
+    } else if (Row.Element != nullptr) {
+      Leaf = SimProgFirstLeaf(Tree, Row.Element);
+    }
+    if (Row.Leaf >= 0 || Row.Element != nullptr) {
+      ASSERT_NE(Leaf, nullptr) << Row.Element;
+      Tree->scrollToItem(Leaf);
+      SimProgClick(Tree->viewport(), Tree->visualItemRect(Leaf).center());
+      EXPECT_EQ(Tree->currentItem(), Leaf);
+    }
     if (Row.Group != nullptr) {
       QRadioButton* B = SimProgChoice(W->*Row.Group, Row.Item);
       ASSERT_NE(B, nullptr);
       ASSERT_TRUE(B->isVisible());
       SimProgTick(B);
+      SimProgPump();
       EXPECT_TRUE(B->isChecked());
     }
+    if (Row.ComponentGroup != nullptr) {
+      QRadioButton* B = SimProgChoice(W->*Row.ComponentGroup, Row.Component);
+      ASSERT_NE(B, nullptr);
+      ASSERT_TRUE(B->isVisible());
+      SimProgTick(B);
+      EXPECT_TRUE(B->isChecked());
+    }
+    int32_t LocType = Row.LocType;
+    if (Row.LocoRow >= 0) {
+      QTreeWidgetItem* R = W->lvLoco->topLevelItem(Row.LocoRow);
+      ASSERT_NE(R, nullptr);
+      ASSERT_FALSE(R->text(0).isEmpty());
+      W->lvLoco->scrollToItem(R);
+      SimProgClick(W->lvLoco->viewport(), W->lvLoco->visualItemRect(R).center());
+      EXPECT_EQ(W->lvLoco->currentItem(), R);
+      LocType = RailwayQuantityRow(Row.LocoRow).Code;
+    }
+    if (Row.Field != nullptr) {
+      QWidget* Field = Row.Field(*W);
+      ASSERT_TRUE(SimProgFocus(Field));
+      SimProgTypeOver(W, Field, QString::fromUtf8(Row.Typed));
+      SimProgKey(QApplication::focusWidget(), Qt::Key_Tab);
+    }
     const int32_t Before = W->ContainerCount();
-    SimProgAnswerModals([&] { SimProgClick(W->AddStdBtn, W->AddStdBtn->rect().center()); },
+    QPushButton* Add = *Row.Name != 0 ? W->AddBtn : W->AddStdBtn;
+    if (*Row.Name != 0) {
+      ASSERT_TRUE(SimProgFocus(W->VIdentEdit->Edit));
+      SimProgTypeOver(W, W->VIdentEdit->Edit, QString::fromUtf8(Row.Name));
+    }
+    ASSERT_TRUE(Add->isEnabled());
+    SimProgAnswerModals([&] { SimProgClick(Add, Add->rect().center()); },
                         [&](QWidget* M) { Refuse(M); });
     ASSERT_EQ(W->ContainerCount(), Before + 1)
-        << Leaf->text(0).toStdString() << (Unexpected.empty() ? "" : ": " + Unexpected.back());
+        << (Leaf != nullptr ? Leaf->text(0).toStdString() : std::string())
+        << (Unexpected.empty() ? "" : ": " + Unexpected.back());
     const TVariableInfo& I = *W->ContainerVariable(W->ContainerCount() - 1)->Info();
     EXPECT_EQ(I.Kind, Row.Kind);
-    EXPECT_EQ(I.LocType, Row.LocType);
+    EXPECT_EQ(I.LocType, LocType);
     if (Row.Component >= 0) {
       EXPECT_EQ(I.Component, Row.Component);
     }
-    EXPECT_EQ(I.Name, W->VIdentEdit->text().toStdString());
+    if (Row.IElem >= 0) {
+      EXPECT_EQ(I.IElem, Row.IElem);
+    }
+    if (!std::isnan(Row.Point)) {
+      EXPECT_EQ(I.Point1[0], Row.Point);
+    }
+    if (*Row.Name != 0) {
+      EXPECT_EQ(I.Name, Row.Name);
+    } else {
+      EXPECT_EQ(I.Name, W->VIdentEdit->text().toStdString());
+    }
+    if (!std::isnan(Row.Value)) {
+      TVariableInfo Copy;
+      Copy.AssignFrom(I, -1);
+      TVector3 V{};
+      EXPECT_NEAR(GetVariableValue(Copy, V), Row.Value, 1e-9) << I.Name;
+    }
   };
   int32_t Rows = 0;
   for (const TSimProgWizardRow& Row : SimProgWizardRows)
@@ -5969,22 +6378,36 @@ TEST_F(SimulProgramWindowsTest, TheVariableWizardByTheMouse) {
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 
   // The pages of elements the pendulum has not, over the examples that have
-  // them, each in the wizard of its own main window.
-  for (const TSimProgWizardRow& Row : SimProgWizardRows) {
-    if (*Row.Example == 0) continue;
-    SCOPED_TRACE(Row.Example);
-    const fs::path M = Dir / "Models" / Row.Example;
-    fs::remove_all(M);
-    fs::create_directories(M.parent_path());
-    fs::copy(GeneratedExample(Row.Example), M, fs::copy_options::recursive);
+  // them, each example in the wizard of its own main window.
+  std::vector<std::string> Examples;
+  for (const TSimProgWizardRow& Row : SimProgWizardRows)
+    if (*Row.Example != 0 &&
+        std::find(Examples.begin(), Examples.end(), Row.Example) == Examples.end())
+      Examples.push_back(Row.Example);
+  for (const std::string& Example : Examples) {
+    SCOPED_TRACE(Example);
+    fs::path M;
+    if (Example == "@railway") {
+      M = CopyModel(TSimProgModel::Railway);
+    } else {
+      M = Dir / "Models" / Example;
+      fs::remove_all(M);
+      fs::create_directories(M.parent_path());
+      fs::copy(GeneratedExample(Example), M, fs::copy_options::recursive);
+    }
     std::unique_ptr<TSimulationForm> Other = StartWindow(M);
     ASSERT_TRUE(MainObject.IsOpen());
+    // A user vector, as a model's library announces one through its service.
+    const double Tag = 0;
+    if (Example == "all_families") VxService::AddUserVector("wind", &Tag);
     Trigger(*Other, "miMasterVar");
     auto* V = dynamic_cast<TVChoiceFrm*>(Find(*Other, SimProgIs<TVChoiceFrm>));
     ASSERT_NE(V, nullptr);
-    Walk(V, Row);
+    for (const TSimProgWizardRow& Row : SimProgWizardRows)
+      if (Row.Example == Example) Walk(V, Row);
     SimProgAnswerModals([&] { Other->close(); }, SimProgDismiss);
     Other.reset();
+    UserVectors.clear();
     EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
   }
 }
@@ -6537,6 +6960,175 @@ TEST_F(SimulProgramWindowsTest, TheResultListWindowByTheMouse) {
       EXPECT_FALSE(A->isEnabled()) << A->text().toStdString();
     R->PopupMenuCopyTo->close();
   }
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// The filter page of the graph window's parameter dialog ("Параметры
+// окна..." of the plot's menu), and the stand-alone filter dialog of a
+// variable list's page, by the mouse and keys: a band pass chosen in
+// the kind box by keys with an upper frequency typed below the lower one is
+// refused by "OK" (its box, the dialog stays on the filter page) and by
+// "Сохранить настройки по умолчанию" (nothing stored); the frequencies as
+// fractions of the Nyquist frequency clamp what lies above 1; a sound band
+// saved as the defaults is in the registry and offered by the dialog of a
+// graph window opened afterwards.
+TEST_F(SimulProgramWindowsTest, TheFilterDialogsBandModeAndDefaultsByMouseAndKeys) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  const TFilterParams OldDefault = DefaultFilter;
+  const std::string Key = std::string(FilterRegistryKey) + "\\";
+  // The dialog of the graph window G opened from its plot's menu, handed to
+  // Act while it shows.
+  auto Dialog = [&](TVXFilterGraphs* G, const std::function<void(TFilterGrParamFrm*)>& Act) {
+    int Asked = 0;
+    SimProgAnswerModals(
+        [&] {
+          SimProgRightClick(G->PaintBox, G->GetPlotRect().center());
+          SimProgChooseFromMenu(G->PopupMenu, QStringLiteral("Параметры окна..."));
+        },
+        [&](QWidget* W) {
+          auto* D = dynamic_cast<TFilterGrParamFrm*>(W);
+          if (D == nullptr || Asked++ > 0) return Refuse(W);
+          SimProgClickTab(D->PageControl, D->tsFreqFilter);
+          ASSERT_EQ(D->PageControl->currentWidget(), D->tsFreqFilter);
+          Act(D);
+        });
+    EXPECT_EQ(Asked, 1);
+  };
+  // The text of the box that a click on B shows (answered OK).
+  auto Boxed = [](QPushButton* B) {
+    std::string Said;
+    QTimer T;
+    T.setInterval(20);
+    QObject::connect(&T, &QTimer::timeout, [&] {
+      auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (Box == nullptr || !Said.empty()) return;
+      Said = Box->text().toStdString();
+      SimProgAnswerBox(Box, "OK");
+    });
+    T.start();
+    SimProgClick(B, B->rect().center());
+    SimProgPump();
+    return Said;
+  };
+  // Text typed over what the frequency edit E shows, the edit focused as
+  // by a user.
+  auto Type = [](QDoubleSpinBox* E, const QString& Text) {
+    ASSERT_TRUE(SimProgFocus(E));
+    SimProgTypeOver(E->window(), E, Text);
+  };
+  // The walk of the filter controls of the dialog D, which saves a band pass
+  // from 0.2 to High of the Nyquist frequency as the defaults and closes
+  // with OK; Away runs before the refused OK, Back after it.
+  auto Walk = [&](auto* D, double High, const std::function<void()>& Away,
+                  const std::function<void()>& Back) {
+    // The band pass by keys from the first kind.
+    ASSERT_TRUE(SimProgFocus(D->cbFilterType));
+    SimProgKey(D->cbFilterType, Qt::Key_Home);
+    ASSERT_EQ(D->cbFilterType->currentIndex(), 0);
+    for (int k = 0; k < 3; ++k) SimProgKey(D->cbFilterType, Qt::Key_Down);
+    ASSERT_EQ(D->cbFilterType->currentData().toInt(), fkBandPass);
+    ASSERT_TRUE(D->seLowFreq->isEnabled() && D->seHighFreq->isEnabled());
+    // The frequencies as fractions.
+    QAbstractButton* Hertz = D->Controls->rgFrequencyItems->button(0);
+    QAbstractButton* Fractions = D->Controls->rgFrequencyItems->button(1);
+    ASSERT_EQ(Fractions->text(), QStringLiteral("Долей от частоты Найквиста"));
+    SimProgClick(Fractions, QPoint(6, Fractions->height() / 2));
+    ASSERT_TRUE(Fractions->isChecked());
+    Type(D->seLowFreq, QStringLiteral("0.4"));
+    Type(D->seHighFreq, QStringLiteral("0.2"));
+    ASSERT_EQ(D->seLowFreq->value(), 0.4);
+    ASSERT_EQ(D->seHighFreq->value(), 0.2);
+    // Refused: the box, and the dialog stays.
+    Away();
+    EXPECT_EQ(Boxed(D->ApplyBtn), LoadString(28));
+    EXPECT_TRUE(D->isVisible());
+    Back();
+    const int32_t Stored = RegReadInteger(Key + "FilterType", -999);
+    const double StoredHigh = RegReadFloat(Key + "HighFreq", -999);
+    EXPECT_EQ(Boxed(D->DefaultBtn), LoadString(28));
+    EXPECT_EQ(RegReadInteger(Key + "FilterType", -999), Stored);
+    EXPECT_EQ(RegReadFloat(Key + "HighFreq", -999), StoredHigh);
+    // Hertz, then back to fractions, by clicks on their items: what lies
+    // above 1 gives way.
+    SimProgClick(Hertz, QPoint(6, Hertz->height() / 2));
+    ASSERT_TRUE(Hertz->isChecked());
+    Type(D->seLowFreq, QStringLiteral("20"));
+    Type(D->seHighFreq, QStringLiteral("50"));
+    ASSERT_EQ(D->seLowFreq->value(), 20);
+    ASSERT_EQ(D->seHighFreq->value(), 50);
+    SimProgClick(Fractions, QPoint(6, Fractions->height() / 2));
+    ASSERT_TRUE(Fractions->isChecked());
+    EXPECT_EQ(D->seLowFreq->value(), 0);
+    EXPECT_EQ(D->seHighFreq->value(), 1);
+    EXPECT_EQ(D->seHighFreq->maximum(), 1);
+    Type(D->seLowFreq, QStringLiteral("0.2"));
+    Type(D->seHighFreq, QString::number(High));
+    // Saved as the defaults; the dialog stays.
+    EXPECT_EQ(Boxed(D->DefaultBtn), "");
+    EXPECT_TRUE(D->isVisible());
+    EXPECT_EQ(RegReadInteger(Key + "FilterType", -999), fkBandPass);
+    EXPECT_EQ(RegReadInteger(Key + "PassType", -999), 0);
+    EXPECT_EQ(RegReadFloat(Key + "LowFreq", -999), 0.2);
+    EXPECT_EQ(RegReadFloat(Key + "HighFreq", -999), High);
+    EXPECT_EQ(DefaultFilter.Kind, fkBandPass);
+    EXPECT_EQ(DefaultFilter.HighFreq, High);
+    EXPECT_EQ(Boxed(D->ApplyBtn), "");
+  };
+  Trigger(F, "miGraphic");
+  auto* G = dynamic_cast<TVXFilterGraphs*>(Find(F, SimProgIs<TVXFilterGraphs>));
+  ASSERT_NE(G, nullptr);
+  Dialog(G, [&](TFilterGrParamFrm* D) {
+    Walk(
+        D, 0.45,
+        // OK refused from another page brings the filter page back.
+        [&] { SimProgClickTab(D->PageControl, D->PageControl->widget(0)); },
+        [&] { EXPECT_EQ(D->PageControl->currentWidget(), D->tsFreqFilter); });
+  });
+  EXPECT_EQ(G->Filter.Kind, fkBandPass);
+  EXPECT_EQ(G->Filter.PassType, 0);
+  EXPECT_EQ(G->Filter.LowFreq, 0.2);
+  EXPECT_EQ(G->Filter.HighFreq, 0.45);
+  // A new graph window starts with the saved settings, and its dialog shows
+  // them.
+  Trigger(F, "miGraphic");
+  TVXFilterGraphs* Next = nullptr;
+  for (QMdiSubWindow* S : F.MdiArea->subWindowList())
+    if (auto* W = dynamic_cast<TVXFilterGraphs*>(S->widget()); W != nullptr && W != G) Next = W;
+  ASSERT_NE(Next, nullptr);
+  Dialog(Next, [&](TFilterGrParamFrm* D) {
+    EXPECT_EQ(D->cbFilterType->currentData().toInt(), fkBandPass);
+    EXPECT_TRUE(D->Controls->rgFrequencyItems->button(1)->isChecked());
+    EXPECT_EQ(D->seLowFreq->value(), 0.2);
+    EXPECT_EQ(D->seHighFreq->value(), 0.45);
+    SimProgDismiss(D);
+  });
+  // The stand-alone dialog of the variable list's page ("Параметры" of its
+  // settings), the same way; the page keeps what it closed with.
+  Trigger(F, "miVarsList");
+  auto* V = dynamic_cast<TVarListForm*>(Find(F, SimProgIs<TVarListForm>));
+  ASSERT_NE(V, nullptr);
+  SimProgClick(V->btnShowAdditionalPanel, V->btnShowAdditionalPanel->rect().center());
+  QPushButton* Params = V->GroupForm->btnFilterParams;
+  ASSERT_TRUE(Params->isVisible() && Params->isEnabled());
+  ASSERT_NE(V->GroupForm->Page(), nullptr);
+  int Asked = 0;
+  SimProgAnswerModals([&] { SimProgClick(Params, Params->rect().center()); },
+                      [&](QWidget* W) {
+                        auto* D = dynamic_cast<TFilterParForm*>(W);
+                        if (D == nullptr || Asked++ > 0) return Refuse(W);
+                        Walk(
+                            D, 0.6, [] {}, [] {});
+                      });
+  EXPECT_EQ(Asked, 1);
+  const TFilterParams& P = V->GroupForm->Page()->Filter;
+  EXPECT_EQ(P.Kind, fkBandPass);
+  EXPECT_EQ(P.PassType, 0);
+  EXPECT_EQ(P.LowFreq, 0.2);
+  EXPECT_EQ(P.HighFreq, 0.6);
+  DefaultFilter = OldDefault;
   SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
   Form.reset();
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
