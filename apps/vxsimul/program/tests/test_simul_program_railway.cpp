@@ -54,6 +54,7 @@
 #include "multivariant/MultiVariantProject.h"
 #include "multivariant/tests/PendulumProject.h"
 #include "multivariant/ui/ProjectWindow.h"
+#include "multivariant/ui/ResultsWindow.h"
 #include "platform/tests/support/FileText.h"
 #include "railway/RailVehicle.h"
 #include "railway/RailwayRun.h"
@@ -65,6 +66,7 @@
 #include "sim/shell/RecentList.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/solvers/RunState.h"
+#include "sim/variables/ResultLists.h"
 #include "sim/variables/VariableInfo.h"
 #include "sim/variables/VariableList.h"
 #include "sim/variables/ui/windows/VarListForm.h"
@@ -98,7 +100,7 @@ class SimulProgramStudiesTest : public SimulProgramBase {
   // "pend" of Model whose one level varies the rod length l over Ls, every
   // run starting from the angle Theta0 and recorded.
   static void MakeLengthsProject(const fs::path& Model, const fs::path& Folder,
-                                 const std::vector<double>& Ls) {
+                                 const std::vector<double>& Ls, bool Variables = false) {
     TMultiVariantCalculation P;
     fs::create_directories(Folder);
     P.SetProjectFolder(Folder);
@@ -113,6 +115,11 @@ class SimulProgramStudiesTest : public SimulProgramBase {
     TVariableParameter* L = Fam->AddLevel()->AddParameter();
     L->Name = "l";
     for (double l : Ls) L->ValueList.AddValue(false, l);
+    // With Variables, the family records the example's variables too.
+    if (Variables) {
+      AddPendulumVariables(*Fam);
+      ASSERT_TRUE(Fam->LoadVariables());
+    }
     P.SetSaveXva(true);
     ASSERT_TRUE(P.SaveProject());
   }
@@ -991,6 +998,187 @@ TEST_F(SimulProgramStudiesTest, TheIdentifiersPagesFileButtonsByTheMouse) {
     EXPECT_EQ(Shown.toStdString(), Proposed);
     R.Check();
   }
+  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
+  SimProgPump();
+  CloseProgram(Form);
+}
+
+// The family page of the results window of a project run from the main
+// window, by the mouse: a click on a node of the result tree selects the
+// experiments below it, Ctrl+click adds those below another, a click without
+// Ctrl replaces them. The button 20110 deletes the variable results and keeps
+// the recordings; clicked again as 20111 it computes them anew from the
+// recordings, the values the run wrote. "Удалить результаты" chosen in the
+// experiment list's menu deletes an experiment's results after 20392, "Да";
+// "Выполнить XVA" over it and a recorded one asks 20063: "Нет" plays
+// nothing, "Да" plays the recorded one in the family's model, whose rod
+// length becomes the experiment's.
+TEST_F(SimulProgramStudiesTest, TheFamilyResultsPageByTheMouse) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  std::ofstream(Model / "last.icf") << "icf\nwith integr;\n"
+                                       "tout = 0.5; step = 0.01; error = 1e-6; method = bdf;\n"
+                                       "with end;\n";
+  const fs::path Folder = Dir / "Projects" / "results";
+  MakeLengthsProject(Model, Folder, {0.5, 1.0}, true);
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
+  TSimulationForm& F = *Form;
+  QPointer<TFormMVC> W;
+  OpenProjectFromTheMenus(F, Folder, W);
+  ASSERT_NE(W, nullptr);
+  SimProgClickTab(W->PageControl, W->tsRun);
+  SimProgAnswerModals(
+      [&] {
+        SimProgClick(W->btnRun, W->btnRun->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil([&] { return !W->Project->Running; }, 120000));
+      },
+      [&](QWidget* M) { SimProgDismiss(M); });
+  ASSERT_EQ(W->Project->DoneExperimentCount(), 2);
+  SimProgClickTab(W->PageControl, W->PageControl->widget(4));
+  ASSERT_NE(W->ResultsWindow, nullptr);
+  TFormMvcResults& R = *W->ResultsWindow;
+  ASSERT_EQ(R.FamilyPages.size(), 1u);
+  SimProgClickTab(R.PageControl, R.FamilyPages[0]->parentWidget());
+  ASSERT_TRUE(R.FamilyPages[0]->isVisible());
+  TFamily& Fam = W->Project->Families(0);
+  const fs::path FamilyFolder = Folder / "pend";
+  // The rows selected in the experiment list, by their lengths.
+  auto Selected = [&R] {
+    QTreeWidget* T = R.FamilyPages[0];
+    std::vector<std::string> S;
+    for (int r = 0; r < T->topLevelItemCount(); ++r)
+      if (T->topLevelItem(r)->isSelected()) S.push_back(T->topLevelItem(r)->text(1).toStdString());
+    return S;
+  };
+  const struct {
+    const char* Node;
+    Qt::KeyboardModifiers Mods;
+    std::vector<std::string> Selected;
+  } Clicks[] = {
+      {"l=0.5", {}, {"l=0.5"}},
+      {"l=1", Qt::ControlModifier, {"l=0.5", "l=1"}},
+      {"l=1", {}, {"l=1"}},
+  };
+  for (const auto& C : Clicks) {
+    SCOPED_TRACE(std::string(C.Node) + (C.Mods != Qt::NoModifier ? " with Ctrl" : ""));
+    QTreeWidget* Tree = R.FamilyTrees[0];
+    QTreeWidgetItem* Node = nullptr;
+    for (QTreeWidgetItemIterator It(Tree); *It != nullptr; ++It)
+      if ((*It)->text(0) == C.Node) Node = *It;
+    ASSERT_NE(Node, nullptr);
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, C.Mods,
+                      Tree->visualItemRect(Node).center());
+    SimProgPump();
+    EXPECT_EQ(Selected(), C.Selected);
+    EXPECT_EQ(R.FamilyResultLists[0]->FileNames.size(), C.Selected.size());
+  }
+
+  // The run's phi per experiment (the rows in the order of the lengths).
+  std::vector<TStored> Stored = ReadProgressFile(Folder / "progress.xml");
+  std::sort(Stored.begin(), Stored.end(),
+            [](const TStored& A, const TStored& B) { return A.Values.at("l") < B.Values.at("l"); });
+  std::vector<fs::path> Bases;
+  for (const TStored& E : Stored) Bases.push_back(FamilyFolder / E.FileName);
+  ASSERT_EQ(Bases.size(), 2u);
+  auto Phi = [](const fs::path& Base) {
+    std::vector<float> X, Y;
+    EXPECT_TRUE(ReadListVariableValues(Base.string() + ".tgr", "phi", X, Y)) << Base;
+    return Y;
+  };
+  std::vector<std::vector<float>> Run;
+  for (const fs::path& B : Bases) {
+    Run.push_back(Phi(B));
+    ASSERT_GT(Run.back().size(), 10u);
+  }
+  const struct {
+    int32_t Shown, After;
+    bool Variables;
+  } Presses[] = {{20110, 20111, false}, {20111, 20110, true}};
+  for (const auto& P : Presses) {
+    SCOPED_TRACE(P.Shown);
+    QPushButton* B = R.FamilyButtons[0];
+    ASSERT_TRUE(B->isVisible());
+    EXPECT_EQ(B->text().toStdString(), LoadString(P.Shown));
+    SimProgAnswerModals(
+        [&] {
+          SimProgClick(B, B->rect().center());
+          SimProgPump();
+        },
+        [&](QWidget* M) { Refuse(M); });
+    ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
+    ASSERT_EQ(R.FamilyButtons.size(), 1u);
+    EXPECT_EQ(R.FamilyButtons[0]->text().toStdString(), LoadString(P.After));
+    for (size_t i = 0; i < Bases.size(); ++i) {
+      EXPECT_TRUE(fs::exists(Bases[i].string() + ".xva")) << i;
+      EXPECT_EQ(fs::exists(Bases[i].string() + ".tgr"), P.Variables) << i;
+      if (P.Variables) EXPECT_EQ(Phi(Bases[i]), Run[i]) << i;
+    }
+  }
+
+  // The experiment list's menu over row Row, Caption clicked in it; the
+  // questions asked are answered with the button Answer.
+  auto ChooseInMenu = [&R, this](int Row, const char* Caption, const char* Answer) {
+    QTreeWidget* T = R.FamilyPages[0];
+    bool Chosen = false;
+    std::vector<std::string> Asked;
+    QTimer::singleShot(100, [&] {
+      auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (Menu == nullptr) return;
+      for (QAction* X : Menu->actions())
+        if (X->text() == QString::fromUtf8(Caption) && X->isEnabled()) {
+          Chosen = true;
+          SimProgAnswerModals(
+              // No deferred deletion here: the list's own menu is still on
+              // the stack.
+              [&] {
+                QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(X).center());
+              },
+              [&](QWidget* M) {
+                auto* Box = qobject_cast<QMessageBox*>(M);
+                if (Box == nullptr) return Refuse(M);
+                Asked.push_back(Box->text().toStdString());
+                QPushButton* B = Box->findChild<QPushButton*>(Answer);
+                if (B == nullptr) return Refuse(M);
+                QTest::mouseClick(B, Qt::LeftButton, {}, B->rect().center());
+              });
+        }
+      if (Menu->isVisible()) Menu->close();
+    });
+    const QPoint At = T->visualItemRect(T->topLevelItem(Row)).center();
+    QContextMenuEvent E(QContextMenuEvent::Mouse, At, T->viewport()->mapToGlobal(At));
+    QApplication::sendEvent(T->viewport(), &E);
+    SimProgPump();
+    EXPECT_TRUE(Chosen) << Caption;
+    return Asked;
+  };
+  auto ClickRow = [&R](int Row, Qt::KeyboardModifiers Mods) {
+    QTreeWidget* T = R.FamilyPages[0];
+    QTest::mouseClick(T->viewport(), Qt::LeftButton, Mods,
+                      T->visualItemRect(T->topLevelItem(Row)).center());
+  };
+  auto Length = [] { return MainObject.Model()->Identifiers->FindByName("l")->GetValue(); };
+  ClickRow(1, {});
+  EXPECT_EQ(ChooseInMenu(1, "Удалить результаты", "Yes"),
+            std::vector<std::string>{LoadString(20392)});
+  EXPECT_FALSE(fs::exists(Bases[1].string() + ".xva"));
+  EXPECT_TRUE(fs::exists(Bases[0].string() + ".xva"));
+  ASSERT_TRUE(MainObject.IsOpen());
+  EXPECT_EQ(Length(), 1.0);  // the last experiment computed
+  const struct {
+    const char* Answer;
+    double Length;
+  } Plays[] = {{"No", 1.0}, {"Yes", 0.5}};
+  for (const auto& P : Plays) {
+    SCOPED_TRACE(P.Answer);
+    ClickRow(0, {});
+    ClickRow(1, Qt::ControlModifier);
+    ASSERT_EQ(Selected(), (std::vector<std::string>{"l=0.5", "l=1"}));
+    EXPECT_EQ(ChooseInMenu(0, "Выполнить XVA", P.Answer),
+              std::vector<std::string>{LoadString(20063)});
+    ASSERT_TRUE(MainObject.IsOpen());
+    EXPECT_DOUBLE_EQ(Length(), P.Length);
+  }
+  (void)Fam;
   SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
   SimProgPump();
   CloseProgram(Form);
