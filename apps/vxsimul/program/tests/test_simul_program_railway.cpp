@@ -1111,7 +1111,9 @@ TEST_F(SimulProgramStudiesTest, TheFamilyResultsPageByTheMouse) {
     for (size_t i = 0; i < Bases.size(); ++i) {
       EXPECT_TRUE(fs::exists(Bases[i].string() + ".xva")) << i;
       EXPECT_EQ(fs::exists(Bases[i].string() + ".tgr"), P.Variables) << i;
-      if (P.Variables) EXPECT_EQ(Phi(Bases[i]), Run[i]) << i;
+      if (P.Variables) {
+        EXPECT_EQ(Phi(Bases[i]), Run[i]) << i;
+      }
     }
   }
 
