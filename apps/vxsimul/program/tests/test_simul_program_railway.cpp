@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1181,6 +1182,109 @@ TEST_F(SimulProgramStudiesTest, TheFamilyResultsPageByTheMouse) {
     EXPECT_DOUBLE_EQ(Length(), P.Length);
   }
   (void)Fam;
+  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
+  SimProgPump();
+  CloseProgram(Form);
+}
+
+// "Остановить" clicked with the mouse while a project started with
+// "Запустить" from the main window runs its second experiment of six: the
+// run stops after that experiment's integration, whose files go; what was
+// computed before stays, each experiment in progress.xml with its recording
+// and its length; the protocol says the stop (20016) once and the end of
+// each stored experiment (20014), the label and gauge count them, no box
+// says the project is done; "Запустить" again computes the rest alone.
+TEST_F(SimulProgramStudiesTest, StopPressedDuringARunKeepsWhatWasComputed) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  std::ofstream(Model / "last.icf") << "icf\nwith integr;\n"
+                                       "tout = 40; step = 0.01; error = 1e-6; method = bdf;\n"
+                                       "with end;\n";
+  const fs::path Folder = Dir / "Projects" / "stopped";
+  const std::vector<double> Ls{0.5, 1.0, 1.5, 2.0, 2.5, 3.0};
+  MakeLengthsProject(Model, Folder, Ls);
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
+  TSimulationForm& F = *Form;
+  QPointer<TFormMVC> W;
+  OpenProjectFromTheMenus(F, Folder, W);
+  ASSERT_NE(W, nullptr);
+  SimProgClickTab(W->PageControl, W->tsRun);
+  EXPECT_FALSE(W->btnStop->isEnabled());
+  // Once the first experiment is stored, "Остановить" is clicked.
+  bool Stopped = false;
+  QTimer Watch;
+  QObject::connect(&Watch, &QTimer::timeout, [&] {
+    if (Stopped || W.isNull() || !W->Project->Running || W->Project->DoneExperimentCount() < 1)
+      return;
+    Stopped = true;
+    EXPECT_TRUE(W->btnStop->isEnabled());
+    SimProgClick(W->btnStop, W->btnStop->rect().center());
+  });
+  Watch.start(20);
+  std::vector<std::string> Told;
+  SimProgAnswerModals(
+      [&] {
+        SimProgClick(W->btnRun, W->btnRun->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil([&] { return !W->Project->Running; }, 120000));
+      },
+      [&](QWidget* M) {
+        if (auto* B = qobject_cast<QMessageBox*>(M)) Told.push_back(B->text().toStdString());
+        SimProgDismiss(M);
+      });
+  Watch.stop();
+  ASSERT_TRUE(Stopped) << "the run ended before the stop";
+  EXPECT_TRUE(Told.empty()) << Told.front();
+  const int32_t Done = W->Project->DoneExperimentCount();
+  EXPECT_GE(Done, 1);
+  EXPECT_LT(Done, int32_t(Ls.size()));
+  const std::vector<TStored> Stored = ReadProgressFile(Folder / "progress.xml");
+  ASSERT_EQ(int32_t(Stored.size()), Done);
+  const fs::path D = Folder / "pend";
+  std::set<std::string> Kept;
+  for (const TStored& E : Stored) {
+    EXPECT_TRUE(fs::exists(D / (E.FileName + ".xva"))) << E.FileName;
+    EXPECT_DOUBLE_EQ(ParValue(D / (E.FileName + ".xvp"), "l"), E.Values.at("l"));
+    Kept.insert(E.FileName);
+  }
+  // No recording of the stopped experiment is left.
+  for (const auto& X : fs::directory_iterator(D)) {
+    if (X.path().extension() == ".xva") {
+      EXPECT_TRUE(Kept.count(X.path().stem().string())) << X.path();
+    }
+  }
+  const std::string Memo = W->MemoProtocol->toPlainText().toStdString();
+  auto Count = [&](const std::string& S) {
+    int32_t N = 0;
+    for (size_t P = Memo.find(S); P != std::string::npos; P = Memo.find(S, P + 1)) ++N;
+    return N;
+  };
+  EXPECT_EQ(Count(LoadString(20016)), 1) << Memo;
+  EXPECT_EQ(Count(LoadString(20014)), Done) << Memo;
+  EXPECT_EQ(W->Gauge->value(), Done);
+  EXPECT_EQ(W->lbProgress->text().toStdString(),
+            LoadString(20024) + " " + std::to_string(Done) + "/" + std::to_string(Ls.size()));
+  EXPECT_TRUE(W->btnRun->isEnabled());
+  EXPECT_FALSE(W->btnStop->isEnabled());
+  // Started again, the run computes the rest and keeps the stored ones.
+  SimProgAnswerModals(
+      [&] {
+        SimProgClick(W->btnRun, W->btnRun->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil([&] { return !W->Project->Running; }, 120000));
+      },
+      [&](QWidget* M) {
+        if (auto* B = qobject_cast<QMessageBox*>(M)) Told.push_back(B->text().toStdString());
+        SimProgDismiss(M);
+      });
+  EXPECT_EQ(Told, std::vector<std::string>{LoadString(20018)});
+  EXPECT_EQ(W->Project->DoneExperimentCount(), int32_t(Ls.size()));
+  std::vector<double> Seen;
+  for (const TStored& E : ReadProgressFile(Folder / "progress.xml")) {
+    Seen.push_back(E.Values.at("l"));
+    if (Kept.count(E.FileName)) Kept.erase(E.FileName);
+  }
+  std::sort(Seen.begin(), Seen.end());
+  EXPECT_EQ(Seen, Ls);
+  EXPECT_TRUE(Kept.empty()) << "a stored experiment was computed again";
   SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
   SimProgPump();
   CloseProgram(Form);
