@@ -52,8 +52,10 @@
 #include "graphs/plot/ui/VXFilterGraphs.h"
 #include "model/PathCoordinate.h"
 #include "multivariant/Family.h"
+#include "multivariant/FinishConditions.h"
 #include "multivariant/MultiVariantProject.h"
 #include "multivariant/tests/PendulumProject.h"
+#include "multivariant/ui/FinishConditionForm.h"
 #include "multivariant/ui/ProjectWindow.h"
 #include "multivariant/ui/ResultsWindow.h"
 #include "platform/tests/support/FileText.h"
@@ -1285,6 +1287,97 @@ TEST_F(SimulProgramStudiesTest, StopPressedDuringARunKeepsWhatWasComputed) {
   std::sort(Seen.begin(), Seen.end());
   EXPECT_EQ(Seen, Ls);
   EXPECT_TRUE(Kept.empty()) << "a stored experiment was computed again";
+  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
+  SimProgPump();
+  CloseProgram(Form);
+}
+
+// Variables dragged with the mouse from a result list window of the main
+// window ("Рассч." with an experiment's list chosen in its open dialog) onto
+// the rows of a family's finish conditions page: row 0 takes phi; row 1,
+// switched on with its box, takes phi and omega dragged together, the last
+// one winning. Each box shows the variable's full name in its text and
+// hint, and the family's .fin file holds them once the page is left (its
+// question whether the results still hold answered "Да").
+TEST_F(SimulProgramStudiesTest, VariablesDraggedOntoTheFinishConditionsRows) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  std::ofstream(Model / "last.icf") << "icf\nwith integr;\n"
+                                       "tout = 0.5; step = 0.01; error = 1e-6; method = bdf;\n"
+                                       "with end;\n";
+  const fs::path Folder = Dir / "Projects" / "finish";
+  MakeLengthsProject(Model, Folder, {0.5}, true);
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
+  TSimulationForm& F = *Form;
+  QPointer<TFormMVC> W;
+  OpenProjectFromTheMenus(F, Folder, W);
+  ASSERT_NE(W, nullptr);
+  SimProgClickTab(W->PageControl, W->tsRun);
+  SimProgAnswerModals(
+      [&] {
+        SimProgClick(W->btnRun, W->btnRun->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil([&] { return !W->Project->Running; }, 120000));
+      },
+      [&](QWidget* M) { SimProgDismiss(M); });
+  const std::vector<TStored> Stored = ReadProgressFile(Folder / "progress.xml");
+  ASSERT_EQ(Stored.size(), 1u);
+  const fs::path Tgr = Folder / "pend" / (Stored[0].FileName + ".tgr");
+  ASSERT_TRUE(fs::exists(Tgr));
+  SimProgAnswerModals([&] { F.Item("miListOfComutedVars")->trigger(); },
+                      [&](QWidget* M) {
+                        auto* D = qobject_cast<QFileDialog*>(M);
+                        if (D == nullptr) return Refuse(M);
+                        D->selectFile(QString::fromStdString(Tgr.string()));
+                        QMetaObject::invokeMethod(D, "accept");
+                      });
+  SimProgPump();
+  QPointer<TVarListForm> Results = SimProgChild<TVarListForm>(F);
+  ASSERT_NE(Results, nullptr);
+  ASSERT_EQ(Results->ListView->topLevelItemCount(), 4);  // phi, omega, x, z
+  SimProgClickTab(W->PageControl, W->tsAlternatives);
+  SimProgClickTab(W->pcAlternative, W->tsFinishConditions);
+  TFormFinishCondition* E = W->FinishEditor;
+  ASSERT_NE(E, nullptr);
+  F.MdiArea->tileSubWindows();
+  SimProgPump();
+  TFamily& Fam = *W->CurrentFamily;
+  SimProgClick(E->CheckBox1, QPoint(E->CheckBox1->height() / 2, E->CheckBox1->height() / 2));
+  ASSERT_TRUE(Fam.FinishConditions.Items(1).Enabled);
+  const struct {
+    int Row;
+    std::vector<int> Dragged;
+    const char* Name;
+  } Rows[] = {{0, {0}, "phi"}, {1, {0, 1}, "omega"}};
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Row);
+    QLineEdit* Box = E->ComboEditVar[size_t(R.Row)];
+    ASSERT_TRUE(Box->isVisible());
+    const TFinishCondition& C = Fam.FinishConditions.Items(R.Row);
+    SimProgDragUntil(Results->ListView, R.Dragged, Box, Box->rect().center(),
+                     [&] { return C.Variable != nullptr; });
+    ASSERT_NE(C.Variable, nullptr) << "no drop arrived";
+    EXPECT_EQ(C.Variable->Name, R.Name);
+    EXPECT_EQ(Box->text().toStdString(), C.Variable->GetFullName());
+    EXPECT_EQ(Box->toolTip().toStdString(), C.Variable->GetFullName());
+  }
+  ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
+  // Leaving the page asks whether the computed results still hold; "Да".
+  std::vector<std::string> Asked;
+  SimProgAnswerModals([&] { SimProgClickTab(W->pcAlternative, W->tsTree); },
+                      [&](QWidget* M) {
+                        auto* B = qobject_cast<QMessageBox*>(M);
+                        if (B == nullptr) return Refuse(M);
+                        Asked.push_back(B->text().toStdString());
+                        SimProgAnswerBox(M, "Yes");
+                      });
+  SimProgPump();
+  EXPECT_EQ(Asked, std::vector<std::string>{FormatText(LoadString(20390), {"pend"})});
+  TFinishConditions Read;
+  ASSERT_TRUE(Read.LoadFromFile(Fam.FamilyFile(".fin")));
+  for (const auto& R : Rows) {
+    ASSERT_NE(Read.Items(R.Row).Variable, nullptr) << R.Row;
+    EXPECT_EQ(Read.Items(R.Row).Variable->Name, R.Name) << R.Row;
+  }
   SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
   SimProgPump();
   CloseProgram(Form);
