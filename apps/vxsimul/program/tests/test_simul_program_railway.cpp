@@ -51,6 +51,7 @@
 #include "graphs/plot/GraphCurve.h"
 #include "graphs/plot/ui/VXFilterGraphs.h"
 #include "model/PathCoordinate.h"
+#include "multivariant/ComplexConditionItems.h"
 #include "multivariant/Family.h"
 #include "multivariant/FinishConditions.h"
 #include "multivariant/MultiVariantProject.h"
@@ -103,7 +104,8 @@ class SimulProgramStudiesTest : public SimulProgramBase {
   // "pend" of Model whose one level varies the rod length l over Ls, every
   // run starting from the angle Theta0 and recorded.
   static void MakeLengthsProject(const fs::path& Model, const fs::path& Folder,
-                                 const std::vector<double>& Ls, bool Variables = false) {
+                                 const std::vector<double>& Ls, bool Variables = false,
+                                 const std::vector<double>& Masses = {}) {
     TMultiVariantCalculation P;
     fs::create_directories(Folder);
     P.SetProjectFolder(Folder);
@@ -118,6 +120,12 @@ class SimulProgramStudiesTest : public SimulProgramBase {
     TVariableParameter* L = Fam->AddLevel()->AddParameter();
     L->Name = "l";
     for (double l : Ls) L->ValueList.AddValue(false, l);
+    // With Masses, the level varies the bob's mass m beside l.
+    if (!Masses.empty()) {
+      TVariableParameter* M = Fam->Levels(0).AddParameter();
+      M->Name = "m";
+      for (double m : Masses) M->ValueList.AddValue(false, m);
+    }
     // With Variables, the family records the example's variables too.
     if (Variables) {
       AddPendulumVariables(*Fam);
@@ -1377,6 +1385,138 @@ TEST_F(SimulProgramStudiesTest, VariablesDraggedOntoTheFinishConditionsRows) {
   for (const auto& R : Rows) {
     ASSERT_NE(Read.Items(R.Row).Variable, nullptr) << R.Row;
     EXPECT_EQ(Read.Items(R.Row).Variable->Name, R.Name) << R.Row;
+  }
+  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
+  SimProgPump();
+  CloseProgram(Form);
+}
+
+// The hierarchy of a family's level by the mouse and keys, in a project
+// window opened from the main window's menus: "Переименовать группу
+// параметров..." chosen in the tree's menu over the level, and Enter on the
+// level, edit its name in place (the name typed and Enter); a value of a
+// list dragged with the mouse onto another value of its parameter takes its
+// place; a parameter dragged onto its own level stays (a family has one
+// level). Each row: the level with its parameters and values after it.
+TEST_F(SimulProgramStudiesTest, TheHierarchyLevelRenamedAndItsValuesDragged) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  const fs::path Folder = Dir / "Projects" / "levels";
+  MakeLengthsProject(Model, Folder, {0.5, 1.0}, false, {2, 3});
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
+  TSimulationForm& F = *Form;
+  QPointer<TFormMVC> W;
+  OpenProjectFromTheMenus(F, Folder, W);
+  ASSERT_NE(W, nullptr);
+  SimProgClickTab(W->PageControl, W->tsAlternatives);
+  SimProgClickTab(W->pcAlternative, W->tsHierarchy);
+  QTreeWidget* H = W->tvHierarchy;
+  ASSERT_TRUE(H->isVisible());
+  ASSERT_EQ(H->topLevelItemCount(), 1);
+  TFamily& Fam = *W->CurrentFamily;
+  // The node at Path (indices from the top level down).
+  auto Node = [H](std::vector<int> Path) {
+    QTreeWidgetItem* I = H->topLevelItem(Path[0]);
+    for (size_t k = 1; k < Path.size() && I; ++k) I = I->child(Path[k]);
+    return I;
+  };
+  auto At = [H](QTreeWidgetItem* I) {
+    H->scrollToItem(I);
+    return H->visualItemRect(I).center();
+  };
+  auto TypeName = [H](const QString& Name) {
+    SimProgPump();
+    auto* Edit = H->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(Edit, nullptr) << "no editor";
+    Edit->selectAll();
+    QTest::keyClicks(Edit, Name);
+    QTest::keyClick(Edit, Qt::Key_Return);
+    SimProgPump();
+  };
+  // A drag with the left button from node From onto node To.
+  auto Drag = [&](std::vector<int> From, std::vector<int> To) {
+    QWidget* V = H->viewport();
+    const QPoint A = At(Node(From)), B = At(Node(To));
+    auto Send = [V](QEvent::Type T, QPoint P, Qt::MouseButton Button, Qt::MouseButtons Held) {
+      QMouseEvent E(T, QPointF(P), V->mapToGlobal(QPointF(P)), Button, Held, Qt::NoModifier);
+      QApplication::sendEvent(V, &E);
+    };
+    QTimer::singleShot(50, [=] {
+      for (int k = 0; k < 3; ++k) {
+        Send(QEvent::MouseMove, B + QPoint(k, 0), Qt::NoButton, Qt::LeftButton);
+        QApplication::processEvents();
+      }
+      Send(QEvent::MouseButtonRelease, B + QPoint(2, 0), Qt::LeftButton, Qt::NoButton);
+    });
+    Send(QEvent::MouseButtonPress, A, Qt::LeftButton, Qt::LeftButton);
+    Send(QEvent::MouseMove, A + QPoint(4, 0), Qt::NoButton, Qt::LeftButton);
+    Send(QEvent::MouseMove, A + QPoint(40, 30), Qt::NoButton, Qt::LeftButton);
+    SimProgPump();
+  };
+  // "name: p[v, v] q[v] / name: ..." over the family's levels.
+  auto Levels = [&Fam] {
+    std::string S;
+    for (int32_t i = 0; i < Fam.LevelCount(); ++i) {
+      const TFamilyLevel& L = Fam.Levels(i);
+      S += (i ? " / " : "") + L.Name + ":";
+      for (int32_t j = 0; j < L.ParameterCount(); ++j) {
+        S += " " + L.Parameters(j).Name + "[";
+        const std::vector<double>& V = L.Parameters(j).ValueList.Items;
+        for (size_t k = 0; k < V.size(); ++k) S += (k ? ", " : "") + TrackNumberText(V[k]);
+        S += "]";
+      }
+    }
+    return S;
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Act;
+    std::string After;
+  } Rows[] = {
+      {"menu: rename the level",
+       [&] {
+         const QPoint P = At(Node({0}));
+         QContextMenuEvent E(QContextMenuEvent::Mouse, P, H->viewport()->mapToGlobal(P));
+         QApplication::sendEvent(H->viewport(), &E);
+         ASSERT_TRUE(SimProgPumpUntil([&] { return W->pmHierarchy->isVisible(); }, 2000));
+         QTest::mouseClick(W->pmHierarchy, Qt::LeftButton, {},
+                           W->pmHierarchy->actionGeometry(W->miEditLevel).center());
+         TypeName("lengths");
+       },
+       "lengths: l[0.5, 1] m[2, 3]"},
+      {"Enter on the level",
+       [&] {
+         QTest::mouseClick(H->viewport(), Qt::LeftButton, {}, At(Node({0})));
+         QTest::keyClick(H, Qt::Key_Return);
+         TypeName("pairs");
+       },
+       "pairs: l[0.5, 1] m[2, 3]"},
+      {"the value 1 dragged onto 0.5",
+       [&] {
+         Drag({0, 0, 1}, {0, 0, 0});
+       },
+       "pairs: l[1, 0.5] m[2, 3]"},
+      {"m dragged onto its own level",
+       [&] {
+         Drag({0, 1}, {0});
+       },
+       "pairs: l[1, 0.5] m[2, 3]"},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    SimProgAnswerModals(
+        [&] {
+          R.Act();
+          SimProgPump();
+        },
+        [&](QWidget* M) { Refuse(M); });
+    ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
+    EXPECT_EQ(Levels(), R.After);
+    ASSERT_EQ(H->topLevelItemCount(), Fam.LevelCount());
+    for (int32_t i = 0; i < Fam.LevelCount(); ++i) {
+      EXPECT_EQ(H->topLevelItem(i)->text(0).toStdString(), Fam.Levels(i).Name) << i;
+      EXPECT_EQ(H->topLevelItem(i)->childCount(), Fam.Levels(i).ParameterCount()) << i;
+    }
   }
   SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
   SimProgPump();
