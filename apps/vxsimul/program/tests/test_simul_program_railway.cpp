@@ -1523,6 +1523,68 @@ TEST_F(SimulProgramStudiesTest, TheHierarchyLevelRenamedAndItsValuesDragged) {
   CloseProgram(Form);
 }
 
+// A project run through the calculation server from a project window
+// opened from the main window's menus: "Распределенные вычисления" and
+// "Запустить" clicked with the mouse run every experiment through the
+// program's own server; "Остановить" clicked meanwhile only tells 20410 and
+// the run goes on. Each experiment is stored with its length and the
+// protocol ends with 20017 (a server run's end shows no box).
+TEST_F(SimulProgramStudiesTest, AServerRunStartedByTheMouse) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  std::ofstream(Model / "last.icf") << "icf\nwith integr;\n"
+                                       "tout = 0.5; step = 0.01; error = 1e-6; method = bdf;\n"
+                                       "with end;\n";
+  const fs::path Folder = Dir / "Projects" / "served";
+  const std::vector<double> Ls{0.5, 1.0, 1.5};
+  MakeLengthsProject(Model, Folder, Ls);
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
+  TSimulationForm& F = *Form;
+  QPointer<TFormMVC> W;
+  OpenProjectFromTheMenus(F, Folder, W);
+  ASSERT_NE(W, nullptr);
+  SimProgClickTab(W->PageControl, W->tsRun);
+  QCheckBox* Cluster = W->cbClusterCalculation;
+  ASSERT_TRUE(Cluster->isVisible() && Cluster->isEnabled()) << "no server program";
+  SimProgClick(Cluster, QPoint(Cluster->height() / 2, Cluster->height() / 2));
+  ASSERT_TRUE(Cluster->isChecked());
+  bool Pressed = false;
+  QTimer Watch;
+  QObject::connect(&Watch, &QTimer::timeout, [&] {
+    if (Pressed || W.isNull() || !W->Project->Running || !W->btnStop->isEnabled()) return;
+    Pressed = true;
+    SimProgClick(W->btnStop, W->btnStop->rect().center());
+  });
+  Watch.start(20);
+  std::vector<std::string> Told;
+  SimProgAnswerModals(
+      [&] {
+        SimProgClick(W->btnRun, W->btnRun->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil([&] { return Pressed && !W->Project->Running; }, 120000));
+      },
+      [&](QWidget* M) {
+        if (auto* B = qobject_cast<QMessageBox*>(M)) Told.push_back(B->text().toStdString());
+        SimProgDismiss(M);
+      });
+  Watch.stop();
+  EXPECT_TRUE(Pressed);
+  EXPECT_EQ(Told, std::vector<std::string>{LoadString(20410)});
+  EXPECT_EQ(W->Project->DoneExperimentCount(), int32_t(Ls.size()))
+      << W->MemoProtocol->toPlainText().toStdString();
+  std::vector<double> Seen;
+  for (const TStored& E : ReadProgressFile(Folder / "progress.xml")) {
+    Seen.push_back(E.Values.at("l"));
+    EXPECT_DOUBLE_EQ(ParValue(Folder / "pend" / (E.FileName + ".xvp"), "l"), E.Values.at("l"));
+  }
+  std::sort(Seen.begin(), Seen.end());
+  EXPECT_EQ(Seen, Ls);
+  EXPECT_NE(W->MemoProtocol->toPlainText().toStdString().find(LoadString(20017)),
+            std::string::npos);
+  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
+  SimProgPump();
+  CloseProgram(Form);
+}
+
 // The equilibrium study of a block of 2 kg on a vertical slide held by a
 // spring k, gravity down, as a user makes it in the main window: "Граф."
 // and "Линейный анализ..." chosen in the menus, the equilibrium page's tab
