@@ -83,6 +83,10 @@ TFormComplexConditionItem::TFormComplexConditionItem(QWidget* Owner, const char*
 
 void TFormComplexConditionItem::ShowItem() {
   TFormCustomConditionItem::ShowItem();
+  FillList();
+}
+
+void TFormComplexConditionItem::FillList() {
   ListView->clear();
   if (!Item) return;
   for (int32_t i = 0; i < Item->ValueCount(); ++i) {
@@ -106,7 +110,7 @@ bool TFormComplexConditionItem::RunDialog(QDialog& Dialog) const {
 void TFormComplexConditionItem::btnAddValueClick() {
   if (!Item) return;
   AddValueWithDialog();
-  ShowItem();
+  FillList();
 }
 
 void TFormComplexConditionItem::btnDeleteValueClick() {
@@ -117,7 +121,7 @@ void TFormComplexConditionItem::btnDeleteValueClick() {
     S->DeleteValue(I);
   else if (auto* T = dynamic_cast<TTrackTypeConditionItem*>(Item))
     T->DeleteValue(I);
-  ShowItem();
+  FillList();
 }
 
 // ---------------------------------------------------------------------------

@@ -23,6 +23,8 @@ class TFormComplexConditionItem : public TFormCustomConditionItem {
   std::function<bool(QDialog& Dialog)> ExecDialog;
 
   void ShowItem() override;
+  // Rebuilds the list of values; the name being typed stays as it is.
+  void FillList();
   // Opens the value dialog of the form's kind and adds its value on OK.
   void btnAddValueClick();
   // Deletes the selected value.

@@ -416,8 +416,7 @@ void TFormMvcResults::miSelectAllClick(int32_t Family) {
   QTreeWidget* Tree = FamilyPages[size_t(Family)];
   {
     const QSignalBlocker Quiet(Tree);
-    for (int r = 0; r < Tree->topLevelItemCount(); ++r)
-      if (!Tree->topLevelItem(r)->isDisabled()) Tree->topLevelItem(r)->setSelected(true);
+    for (int r = 0; r < Tree->topLevelItemCount(); ++r) Tree->topLevelItem(r)->setSelected(true);
   }
   SyncSelectedResults(Family);
 }
@@ -483,7 +482,9 @@ void TFormMvcResults::FillExperiments(int32_t Family) {
         Item->setToolTip(0, QString::fromStdString(V.ResultFile));
       Item->setData(0, Qt::UserRole, int(R.Variant));
     } else {
-      Item->setDisabled(true);
+      // Not computed: greyed, yet selectable (it adds no result list, and
+      // "Выполнить XVA" asks before it passes over it).
+      for (int c = 0; c < Tree->columnCount(); ++c) Item->setForeground(c, QBrush(Qt::gray));
     }
   }
   for (int c = 0; c < Tree->columnCount(); ++c) Tree->resizeColumnToContents(c);

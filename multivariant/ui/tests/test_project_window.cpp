@@ -1993,6 +1993,155 @@ TEST_F(ProjectWindowTest, TheTemplatesAddButtonByTheMouse) {
   }
 }
 
+// The template's railway entries by the mouse: "Профили", "Неровности" and
+// "Типы пути" chosen in the menu of "Добавить..." open their condition's
+// editor; its name typed, "Способ изменения" clicked, "Добавить" clicked
+// opens the value dialog. OK there with a file that does not exist (or, for
+// a track type, no name) is refused with its text and the focus on its
+// edit; mended, OK adds the value, whose row tells it. Insert in the list
+// adds a second value, a click on it and Delete removes it. OK in the
+// editor keeps the condition under the name typed with its one value.
+TEST_F(ProjectWindowTest, TheTemplatesRailwayEntriesAndTheirEditorsByTheMouse) {
+  MakeProjectThroughTheWindow();
+  W->show();
+  TakeSilentMessages();
+  ClickTab(W->PageControl, W->PageControl->indexOf(W->tsFunctioningTemplate));
+  TFormExternalConditionsTemplate* T = W->TemplateEditor;
+  for (const char* N : {"a.wpf", "b.wpf", "c.rpf", "d.rpf", "e.way", "f.way", "g.way", "h.way"})
+    std::ofstream(Root / N) << "1\n";
+  auto Path = [&](const std::string& N) { return (Root / N).string(); };
+  // A file set's dialog: the name and the four files typed, the fourth
+  // misspelt when Wrong; the edit that a refusal focuses.
+  auto TypeFiles = [&](std::vector<std::string> Files) {
+    return [&, Files](QDialog& D, const QString& Name, bool Wrong) -> QWidget* {
+      auto& S = dynamic_cast<TFormFileSet&>(D);
+      TypeKeys(S.EditNickName, Name);
+      for (size_t i = 0; i < 4; ++i) {
+        S.Files[i].Edit->setFocus();
+        TypeKeys(S.Files[i].Edit,
+                 QString::fromStdString(Path(Files[i]) + (i == 3 && Wrong ? "x" : "")));
+      }
+      return S.Files[3].Edit;
+    };
+  };
+  auto MendFile = [](QDialog& D) {
+    PressKey(dynamic_cast<TFormFileSet&>(D).Files[3].Edit, Qt::Key_Backspace);
+  };
+  auto FilesRow = [](const std::vector<int32_t>& Texts, const std::vector<std::string>& Tags,
+                     const std::vector<std::string>& Files) {
+    std::string S;
+    for (size_t i = 0; i < 4; ++i)
+      S += (i ? " | " : "") + LoadString(Texts[i]) + Tags[i] + "=..\\" + Files[i];
+    return S;
+  };
+  const std::vector<std::string> Profiles{"a.wpf", "b.wpf", "c.rpf", "d.rpf"},
+      Roughness{"e.way", "f.way", "g.way", "h.way"};
+  auto Stored = [&](const std::vector<std::string>& Files) {
+    return [&, Files](TCustomConditionItem& C) {
+      auto* S = dynamic_cast<TStringGroupConditionItem*>(&C);
+      ASSERT_NE(S, nullptr);
+      ASSERT_EQ(S->ValueStrings.size(), 1u);
+      std::vector<std::string> Full;
+      for (const std::string& F : Files) Full.push_back(Path(F));
+      EXPECT_EQ(S->ValueStrings[0], Full);
+    };
+  };
+  const struct {
+    const char* Item;
+    const char* Name;
+    std::function<QWidget*(QDialog&, const QString&, bool)> Fill;
+    std::function<void(QDialog&)> Mend;
+    std::string Refused;    // the text OK is refused with
+    std::string RowPrefix;  // what the value's row starts with after its name
+    std::function<void(TCustomConditionItem&)> Check;
+  } Rows[] = {
+      {"Профили", "profiles", TypeFiles(Profiles), MendFile,
+       FormatText(LoadString(10026), {Path("d.rpfx")}),
+       FilesRow({10092, 10093, 10094, 10095}, {"", "", "", ""}, Profiles), Stored(Profiles)},
+      {"Неровности", "roughness", TypeFiles(Roughness), MendFile,
+       FormatText(LoadString(10016), {Path("h.wayx")}),
+       FilesRow({10094, 10095, 10094, 10095}, {"(Z)", "(Z)", "(Y)", "(Y)"}, Roughness),
+       Stored(Roughness)},
+      {"Типы пути", "tracks",
+       [](QDialog& D, const QString& Name, bool Wrong) -> QWidget* {
+         auto& K = dynamic_cast<TFormTrackType&>(D);
+         if (!Wrong) TypeKeys(K.EditNickName, Name);
+         Click(K.rgTrackType->button(1));
+         return K.EditNickName;
+       },
+       [](QDialog& D) { TypeKeys(dynamic_cast<TFormTrackType&>(D).EditNickName, "first"); },
+       LoadString(10108), LoadString(10021) + " | L0=",
+       [](TCustomConditionItem& C) {
+         auto* K = dynamic_cast<TTrackTypeConditionItem*>(&C);
+         ASSERT_NE(K, nullptr);
+         ASSERT_EQ(K->TrackCount(), 1);
+         EXPECT_EQ(K->Tracks(0).Kind, 1);
+       }},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Item);
+    ClickAt(T->btnAddSmth, T->btnAddSmth->rect().center());
+    ASSERT_TRUE(T->pmAdd->isVisible());
+    QAction* A = nullptr;
+    for (QAction* X : T->pmAdd->actions())
+      if (X->text() == QString::fromUtf8(R.Item) && X->isVisible()) A = X;
+    ASSERT_NE(A, nullptr);
+    std::vector<std::string> Told, RowTexts;
+    QWidget* FocusAfterRefusal = nullptr;
+    QWidget* RefusedEdit = nullptr;
+    // One value typed into its dialog; first refused when Wrong.
+    auto TypeValue = [&](const QString& Name, bool Wrong) {
+      return [&, Name, Wrong](QDialog& D) {
+        QWidget* Edit = R.Fill(D, Name, Wrong);
+        QPushButton* Ok = OkButton(D);
+        ASSERT_NE(Ok, nullptr);
+        if (Wrong) {
+          ClickAt(Ok, Ok->rect().center());
+          ASSERT_TRUE(D.isVisible());
+          for (const TMessageBoxRequest& M : TakeSilentMessages()) Told.push_back(M.Text);
+          FocusAfterRefusal = QApplication::focusWidget();
+          RefusedEdit = Edit;
+          R.Mend(D);
+        }
+        ClickAt(Ok, Ok->rect().center());
+        EXPECT_EQ(D.result(), QDialog::Accepted);
+      };
+    };
+    WhileShown([&] { ClickAt(T->pmAdd, T->pmAdd->actionGeometry(A).center()); },
+               [&](QDialog& D) {
+                 auto& E = dynamic_cast<TFormComplexConditionItem&>(D);
+                 ClearEdit(E.edName);
+                 TypeKeys(E.edName, R.Name);
+                 ClickTab(E.PageControl, E.PageControl->indexOf(E.tsChanging));
+                 ASSERT_TRUE(E.btnAddValue->isVisible());
+                 WhileShown([&] { ClickAt(E.btnAddValue, E.btnAddValue->rect().center()); },
+                            TypeValue("first", true));
+                 WhileShown([&] { PressKey(E.ListView, Qt::Key_Insert); },
+                            TypeValue("second", false));
+                 ASSERT_EQ(E.ListView->topLevelItemCount(), 2);
+                 QTreeWidgetItem* Second = E.ListView->topLevelItem(1);
+                 ClickAt(E.ListView->viewport(), E.ListView->visualItemRect(Second).center());
+                 PressKey(E.ListView, Qt::Key_Delete);
+                 for (int i = 0; i < E.ListView->topLevelItemCount(); ++i)
+                   RowTexts.push_back(E.ListView->topLevelItem(i)->text(0).toStdString() + " " +
+                                      E.ListView->topLevelItem(i)->text(1).toStdString());
+                 ClickAt(E.btnOK, E.btnOK->rect().center());
+               });
+    EXPECT_EQ(Told, std::vector<std::string>{R.Refused});
+    EXPECT_EQ(FocusAfterRefusal, RefusedEdit);
+    ASSERT_EQ(RowTexts.size(), 1u);
+    EXPECT_EQ(RowTexts[0].substr(0, 6 + R.RowPrefix.size()), "first " + R.RowPrefix);
+    TConditionList& C = W->Project->Template.Conditions;
+    ASSERT_GE(C.Count(), 1);
+    TCustomConditionItem& Added = C.Items(C.Count() - 1);
+    EXPECT_EQ(Added.Name, R.Name);
+    ASSERT_EQ(Added.ValueCount(), 1);
+    EXPECT_EQ(Added.ValueText(0), "first");
+    R.Check(Added);
+  }
+  EXPECT_EQ(W->Project->Template.Conditions.Count(), 3);
+}
+
 // The finish conditions page's file buttons by the mouse: "Сохранить в
 // файл" writes the family's conditions under the name typed into the save
 // dialog and Enter (with its extension); "Открыть файл с условиями

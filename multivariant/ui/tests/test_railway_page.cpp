@@ -15,8 +15,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -77,36 +79,41 @@ class RailwayPageTest : public TFolderBatchTest {
     SetSilentAnswer(mrNo);
     TFolderBatchTest::TearDown();
   }
+  // The project of one family "rail" of the coned wheelset over v0 = 5,
+  // its configuration with an inclination of 0.012 of its own.
+  void MakeRailProject() {
+    const fs::path Model = railtest::BuiltModel();
+    {
+      TMultiVariantCalculation P;
+      fs::create_directories(Root / "proj");
+      P.SetProjectFolder(Root / "proj");
+      P.SetSaveXva(true);
+      ASSERT_TRUE(P.CopyModelToFamily(Model, "rail", false));
+      TFamily* F = P.AddFamily();
+      F->SetFolder("rail");
+      F->SyncConditionLinks(P.Template.Conditions);
+      TVariableParameter* V = F->AddLevel()->AddParameter();
+      V->Name = "v0";
+      V->ValueList.ParseValues("[5]");
+      // The family starts from the model's configuration with an inclination
+      // of its own; the profiles lie beside its model.
+      std::string Rwc = ReadAll(F->FamilyFile(".rwc"));
+      ASSERT_NE(Rwc.find("dar=  0.00000"), std::string::npos);
+      Rwc.replace(Rwc.find("dar=  0.00000"), 13, "dar=0.012");
+      WriteAll(F->FamilyFile(".rwc"), Rwc);
+      for (const char* X : {"cone.wpf", "head.rpf"}) fs::copy_file(Model / X, F->FolderPath() / X);
+      std::ofstream(F->FamilyFile(".icf"))
+          << "icf\nwith integr;\ntout = 0.5; step = 0.1; method = bdf;\nwith end;\n";
+      ASSERT_TRUE(P.SaveProject());
+    }
+  }
   TFormMVC* W = nullptr;
   std::optional<TSimHooks> FSimHooks;
   std::optional<TSessionHooks> FSessionHooks;
 };
 
 TEST_F(RailwayPageTest, AValueEditedOnThePageReachesTheFamilysFileAndItsRun) {
-  const fs::path Model = railtest::BuiltModel();
-  {
-    TMultiVariantCalculation P;
-    fs::create_directories(Root / "proj");
-    P.SetProjectFolder(Root / "proj");
-    P.SetSaveXva(true);
-    ASSERT_TRUE(P.CopyModelToFamily(Model, "rail", false));
-    TFamily* F = P.AddFamily();
-    F->SetFolder("rail");
-    F->SyncConditionLinks(P.Template.Conditions);
-    TVariableParameter* V = F->AddLevel()->AddParameter();
-    V->Name = "v0";
-    V->ValueList.ParseValues("[5]");
-    // The family starts from the model's configuration with an inclination
-    // of its own; the profiles lie beside its model.
-    std::string Rwc = ReadAll(F->FamilyFile(".rwc"));
-    ASSERT_NE(Rwc.find("dar=  0.00000"), std::string::npos);
-    Rwc.replace(Rwc.find("dar=  0.00000"), 13, "dar=0.012");
-    WriteAll(F->FamilyFile(".rwc"), Rwc);
-    for (const char* X : {"cone.wpf", "head.rpf"}) fs::copy_file(Model / X, F->FolderPath() / X);
-    std::ofstream(F->FamilyFile(".icf"))
-        << "icf\nwith integr;\ntout = 0.5; step = 0.1; method = bdf;\nwith end;\n";
-    ASSERT_TRUE(P.SaveProject());
-  }
+  MakeRailProject();
   W = OpenMvcProjectWindow(nullptr, (Root / "proj").string());
   ASSERT_NE(W, nullptr);
   TakeSilentMessages();
@@ -173,6 +180,43 @@ TEST_F(RailwayPageTest, AValueEditedOnThePageReachesTheFamilysFileAndItsRun) {
   EXPECT_EQ(ReadAll(C.FamilyFile(".rwc")), ReadAll(F.FamilyFile(".rwc")));
   EXPECT_TRUE(Pages->isTabVisible(Railway));
   EXPECT_EQ(W->RailwayForm->edRailAngle->text().toStdString(), "0.031");
+}
+
+// The wheel-rail page by the mouse and keys: its tab clicked, the rail
+// inclination typed over the old one and ended with Enter or Tab; clicking
+// the tab "Иерархия параметров" writes it into the family's .rwc.
+TEST_F(RailwayPageTest, TheWheelRailPageByTabClicksAndKeys) {
+  MakeRailProject();
+  W = OpenMvcProjectWindow(nullptr, (Root / "proj").string());
+  ASSERT_NE(W, nullptr);
+  TakeSilentMessages();
+  W->show();
+  TFamily& F = *W->CurrentFamily;
+  auto Tab = [](QTabWidget* T, int Page) {
+    QTest::mouseClick(T->tabBar(), Qt::LeftButton, {}, T->tabBar()->tabRect(Page).center());
+  };
+  Tab(W->PageControl, 2);
+  QTabWidget* Pages = W->pcAlternative;
+  QLineEdit* Angle = W->RailwayForm->edRailAngle;
+  const struct {
+    const char* Typed;
+    Qt::Key End;
+    const char* Written;
+  } Rows[] = {{"0.031", Qt::Key_Return, "  0.03100"}, {"0.045", Qt::Key_Tab, "  0.04500"}};
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Typed);
+    Tab(Pages, Pages->indexOf(W->tsRailWayWheel));
+    ASSERT_TRUE(Angle->isVisible());
+    QTest::mouseClick(Angle, Qt::LeftButton, {}, Angle->rect().center());
+    Angle->setFocus();
+    QTest::keyClick(Angle, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Angle, R.Typed);
+    QTest::keyClick(Angle, R.End);
+    Tab(Pages, Pages->indexOf(W->tsHierarchy));
+    ASSERT_EQ(Pages->currentWidget(), W->tsHierarchy);
+    for (const auto& M : TakeSilentMessages()) ADD_FAILURE() << M.Text;
+    EXPECT_EQ(InclinationOf(F.FamilyFile(".rwc")), R.Written);
+  }
 }
 
 }  // namespace

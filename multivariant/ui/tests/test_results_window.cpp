@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QEvent>
 #include <QIcon>
@@ -185,7 +186,9 @@ TEST_F(ResultsWindowTest, FamilyPagesAndTableOfThePendulumRun) {
   }
   EXPECT_NE(T->topLevelItem(0)->icon(0).pixmap(16).toImage(),
             T->topLevelItem(2)->icon(0).pixmap(16).toImage());
-  EXPECT_TRUE(T->topLevelItem(2)->isDisabled());
+  // Not computed: greyed, yet selectable.
+  EXPECT_FALSE(T->topLevelItem(2)->isDisabled());
+  EXPECT_EQ(T->topLevelItem(2)->foreground(1).color(), QColor(Qt::gray));
   // The family's variables in their list's window docked beside the
   // experiments, over the selected ones: result files without extension
   // and captions in list order, handed to every variable.
@@ -274,7 +277,7 @@ TEST_F(ResultsWindowTest, FamilyPagesAndTableOfThePendulumRun) {
   EXPECT_EQ(ReadProgressFile(P->ProjectFolder / "progress.xml").size(), 1u);
   ASSERT_EQ(W.Variants.Items.size(), 1u);
   EXPECT_EQ(W.lbVariants->count(), 1);
-  EXPECT_TRUE(W.FamilyPages[0]->topLevelItem(1)->isDisabled());
+  EXPECT_EQ(W.FamilyPages[0]->topLevelItem(1)->foreground(0).color(), QColor(Qt::gray));
   EXPECT_TRUE(fs::exists(W.Variants.Items[0].ResultFile));
   W.FamilyPages[0]->setCurrentItem(W.FamilyPages[0]->topLevelItem(1));
   EXPECT_FALSE(W.DeleteSelectedResults(0));

@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,10 +51,14 @@
 #include "graphs/plot/GraphCurve.h"
 #include "graphs/plot/ui/VXFilterGraphs.h"
 #include "model/PathCoordinate.h"
+#include "multivariant/ComplexConditionItems.h"
 #include "multivariant/Family.h"
+#include "multivariant/FinishConditions.h"
 #include "multivariant/MultiVariantProject.h"
 #include "multivariant/tests/PendulumProject.h"
+#include "multivariant/ui/FinishConditionForm.h"
 #include "multivariant/ui/ProjectWindow.h"
+#include "multivariant/ui/ResultsWindow.h"
 #include "platform/tests/support/FileText.h"
 #include "railway/RailVehicle.h"
 #include "railway/RailwayRun.h"
@@ -65,6 +70,7 @@
 #include "sim/shell/RecentList.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/solvers/RunState.h"
+#include "sim/variables/ResultLists.h"
 #include "sim/variables/VariableInfo.h"
 #include "sim/variables/VariableList.h"
 #include "sim/variables/ui/windows/VarListForm.h"
@@ -98,7 +104,8 @@ class SimulProgramStudiesTest : public SimulProgramBase {
   // "pend" of Model whose one level varies the rod length l over Ls, every
   // run starting from the angle Theta0 and recorded.
   static void MakeLengthsProject(const fs::path& Model, const fs::path& Folder,
-                                 const std::vector<double>& Ls) {
+                                 const std::vector<double>& Ls, bool Variables = false,
+                                 const std::vector<double>& Masses = {}) {
     TMultiVariantCalculation P;
     fs::create_directories(Folder);
     P.SetProjectFolder(Folder);
@@ -113,6 +120,17 @@ class SimulProgramStudiesTest : public SimulProgramBase {
     TVariableParameter* L = Fam->AddLevel()->AddParameter();
     L->Name = "l";
     for (double l : Ls) L->ValueList.AddValue(false, l);
+    // With Masses, the level varies the bob's mass m beside l.
+    if (!Masses.empty()) {
+      TVariableParameter* M = Fam->Levels(0).AddParameter();
+      M->Name = "m";
+      for (double m : Masses) M->ValueList.AddValue(false, m);
+    }
+    // With Variables, the family records the example's variables too.
+    if (Variables) {
+      AddPendulumVariables(*Fam);
+      ASSERT_TRUE(Fam->LoadVariables());
+    }
     P.SetSaveXva(true);
     ASSERT_TRUE(P.SaveProject());
   }
@@ -991,6 +1009,577 @@ TEST_F(SimulProgramStudiesTest, TheIdentifiersPagesFileButtonsByTheMouse) {
     EXPECT_EQ(Shown.toStdString(), Proposed);
     R.Check();
   }
+  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
+  SimProgPump();
+  CloseProgram(Form);
+}
+
+// The family page of the results window of a project run from the main
+// window, by the mouse: a click on a node of the result tree selects the
+// experiments below it, Ctrl+click adds those below another, a click without
+// Ctrl replaces them. The button 20110 deletes the variable results and keeps
+// the recordings; clicked again as 20111 it computes them anew from the
+// recordings, the values the run wrote. "Удалить результаты" chosen in the
+// experiment list's menu deletes an experiment's results after 20392, "Да";
+// "Выполнить XVA" over it and a recorded one asks 20063: "Нет" plays
+// nothing, "Да" plays the recorded one in the family's model, whose rod
+// length becomes the experiment's.
+TEST_F(SimulProgramStudiesTest, TheFamilyResultsPageByTheMouse) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  std::ofstream(Model / "last.icf") << "icf\nwith integr;\n"
+                                       "tout = 0.5; step = 0.01; error = 1e-6; method = bdf;\n"
+                                       "with end;\n";
+  const fs::path Folder = Dir / "Projects" / "results";
+  MakeLengthsProject(Model, Folder, {0.5, 1.0}, true);
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
+  TSimulationForm& F = *Form;
+  QPointer<TFormMVC> W;
+  OpenProjectFromTheMenus(F, Folder, W);
+  ASSERT_NE(W, nullptr);
+  SimProgClickTab(W->PageControl, W->tsRun);
+  SimProgAnswerModals(
+      [&] {
+        SimProgClick(W->btnRun, W->btnRun->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil([&] { return !W->Project->Running; }, 120000));
+      },
+      [&](QWidget* M) { SimProgDismiss(M); });
+  ASSERT_EQ(W->Project->DoneExperimentCount(), 2);
+  SimProgClickTab(W->PageControl, W->PageControl->widget(4));
+  ASSERT_NE(W->ResultsWindow, nullptr);
+  TFormMvcResults& R = *W->ResultsWindow;
+  ASSERT_EQ(R.FamilyPages.size(), 1u);
+  SimProgClickTab(R.PageControl, R.FamilyPages[0]->parentWidget());
+  ASSERT_TRUE(R.FamilyPages[0]->isVisible());
+  TFamily& Fam = W->Project->Families(0);
+  const fs::path FamilyFolder = Folder / "pend";
+  // The rows selected in the experiment list, by their lengths.
+  auto Selected = [&R] {
+    QTreeWidget* T = R.FamilyPages[0];
+    std::vector<std::string> S;
+    for (int r = 0; r < T->topLevelItemCount(); ++r)
+      if (T->topLevelItem(r)->isSelected()) S.push_back(T->topLevelItem(r)->text(1).toStdString());
+    return S;
+  };
+  const struct {
+    const char* Node;
+    Qt::KeyboardModifiers Mods;
+    std::vector<std::string> Selected;
+  } Clicks[] = {
+      {"l=0.5", {}, {"l=0.5"}},
+      {"l=1", Qt::ControlModifier, {"l=0.5", "l=1"}},
+      {"l=1", {}, {"l=1"}},
+  };
+  for (const auto& C : Clicks) {
+    SCOPED_TRACE(std::string(C.Node) + (C.Mods != Qt::NoModifier ? " with Ctrl" : ""));
+    QTreeWidget* Tree = R.FamilyTrees[0];
+    QTreeWidgetItem* Node = nullptr;
+    for (QTreeWidgetItemIterator It(Tree); *It != nullptr; ++It)
+      if ((*It)->text(0) == C.Node) Node = *It;
+    ASSERT_NE(Node, nullptr);
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, C.Mods,
+                      Tree->visualItemRect(Node).center());
+    SimProgPump();
+    EXPECT_EQ(Selected(), C.Selected);
+    EXPECT_EQ(R.FamilyResultLists[0]->FileNames.size(), C.Selected.size());
+  }
+
+  // The run's phi per experiment (the rows in the order of the lengths).
+  std::vector<TStored> Stored = ReadProgressFile(Folder / "progress.xml");
+  std::sort(Stored.begin(), Stored.end(),
+            [](const TStored& A, const TStored& B) { return A.Values.at("l") < B.Values.at("l"); });
+  std::vector<fs::path> Bases;
+  for (const TStored& E : Stored) Bases.push_back(FamilyFolder / E.FileName);
+  ASSERT_EQ(Bases.size(), 2u);
+  auto Phi = [](const fs::path& Base) {
+    std::vector<float> X, Y;
+    EXPECT_TRUE(ReadListVariableValues(Base.string() + ".tgr", "phi", X, Y)) << Base;
+    return Y;
+  };
+  std::vector<std::vector<float>> Run;
+  for (const fs::path& B : Bases) {
+    Run.push_back(Phi(B));
+    ASSERT_GT(Run.back().size(), 10u);
+  }
+  const struct {
+    int32_t Shown, After;
+    bool Variables;
+  } Presses[] = {{20110, 20111, false}, {20111, 20110, true}};
+  for (const auto& P : Presses) {
+    SCOPED_TRACE(P.Shown);
+    QPushButton* B = R.FamilyButtons[0];
+    ASSERT_TRUE(B->isVisible());
+    EXPECT_EQ(B->text().toStdString(), LoadString(P.Shown));
+    SimProgAnswerModals(
+        [&] {
+          SimProgClick(B, B->rect().center());
+          SimProgPump();
+        },
+        [&](QWidget* M) { Refuse(M); });
+    ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
+    ASSERT_EQ(R.FamilyButtons.size(), 1u);
+    EXPECT_EQ(R.FamilyButtons[0]->text().toStdString(), LoadString(P.After));
+    for (size_t i = 0; i < Bases.size(); ++i) {
+      EXPECT_TRUE(fs::exists(Bases[i].string() + ".xva")) << i;
+      EXPECT_EQ(fs::exists(Bases[i].string() + ".tgr"), P.Variables) << i;
+      if (P.Variables) {
+        EXPECT_EQ(Phi(Bases[i]), Run[i]) << i;
+      }
+    }
+  }
+
+  // The experiment list's menu over row Row, Caption clicked in it; the
+  // questions asked are answered with the button Answer.
+  auto ChooseInMenu = [&R, this](int Row, const char* Caption, const char* Answer) {
+    QTreeWidget* T = R.FamilyPages[0];
+    bool Chosen = false;
+    std::vector<std::string> Asked;
+    QTimer::singleShot(100, [&] {
+      auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (Menu == nullptr) return;
+      for (QAction* X : Menu->actions())
+        if (X->text() == QString::fromUtf8(Caption) && X->isEnabled()) {
+          Chosen = true;
+          SimProgAnswerModals(
+              // No deferred deletion here: the list's own menu is still on
+              // the stack.
+              [&] {
+                QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(X).center());
+              },
+              [&](QWidget* M) {
+                auto* Box = qobject_cast<QMessageBox*>(M);
+                if (Box == nullptr) return Refuse(M);
+                Asked.push_back(Box->text().toStdString());
+                QPushButton* B = Box->findChild<QPushButton*>(Answer);
+                if (B == nullptr) return Refuse(M);
+                QTest::mouseClick(B, Qt::LeftButton, {}, B->rect().center());
+              });
+        }
+      if (Menu->isVisible()) Menu->close();
+    });
+    const QPoint At = T->visualItemRect(T->topLevelItem(Row)).center();
+    QContextMenuEvent E(QContextMenuEvent::Mouse, At, T->viewport()->mapToGlobal(At));
+    QApplication::sendEvent(T->viewport(), &E);
+    SimProgPump();
+    EXPECT_TRUE(Chosen) << Caption;
+    return Asked;
+  };
+  auto ClickRow = [&R](int Row, Qt::KeyboardModifiers Mods) {
+    QTreeWidget* T = R.FamilyPages[0];
+    QTest::mouseClick(T->viewport(), Qt::LeftButton, Mods,
+                      T->visualItemRect(T->topLevelItem(Row)).center());
+  };
+  auto Length = [] { return MainObject.Model()->Identifiers->FindByName("l")->GetValue(); };
+  ClickRow(1, {});
+  EXPECT_EQ(ChooseInMenu(1, "Удалить результаты", "Yes"),
+            std::vector<std::string>{LoadString(20392)});
+  EXPECT_FALSE(fs::exists(Bases[1].string() + ".xva"));
+  EXPECT_TRUE(fs::exists(Bases[0].string() + ".xva"));
+  ASSERT_TRUE(MainObject.IsOpen());
+  EXPECT_EQ(Length(), 1.0);  // the last experiment computed
+  const struct {
+    const char* Answer;
+    double Length;
+  } Plays[] = {{"No", 1.0}, {"Yes", 0.5}};
+  for (const auto& P : Plays) {
+    SCOPED_TRACE(P.Answer);
+    ClickRow(0, {});
+    ClickRow(1, Qt::ControlModifier);
+    ASSERT_EQ(Selected(), (std::vector<std::string>{"l=0.5", "l=1"}));
+    EXPECT_EQ(ChooseInMenu(0, "Выполнить XVA", P.Answer),
+              std::vector<std::string>{LoadString(20063)});
+    ASSERT_TRUE(MainObject.IsOpen());
+    EXPECT_DOUBLE_EQ(Length(), P.Length);
+  }
+  (void)Fam;
+  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
+  SimProgPump();
+  CloseProgram(Form);
+}
+
+// "Остановить" clicked with the mouse while a project started with
+// "Запустить" from the main window runs its second experiment of six: the
+// run stops after that experiment's integration, whose files go; what was
+// computed before stays, each experiment in progress.xml with its recording
+// and its length; the protocol says the stop (20016) once and the end of
+// each stored experiment (20014), the label and gauge count them, no box
+// says the project is done; "Запустить" again computes the rest alone.
+TEST_F(SimulProgramStudiesTest, StopPressedDuringARunKeepsWhatWasComputed) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  std::ofstream(Model / "last.icf") << "icf\nwith integr;\n"
+                                       "tout = 40; step = 0.01; error = 1e-6; method = bdf;\n"
+                                       "with end;\n";
+  const fs::path Folder = Dir / "Projects" / "stopped";
+  const std::vector<double> Ls{0.5, 1.0, 1.5, 2.0, 2.5, 3.0};
+  MakeLengthsProject(Model, Folder, Ls);
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
+  TSimulationForm& F = *Form;
+  QPointer<TFormMVC> W;
+  OpenProjectFromTheMenus(F, Folder, W);
+  ASSERT_NE(W, nullptr);
+  SimProgClickTab(W->PageControl, W->tsRun);
+  EXPECT_FALSE(W->btnStop->isEnabled());
+  // Once the first experiment is stored, "Остановить" is clicked.
+  bool Stopped = false;
+  QTimer Watch;
+  QObject::connect(&Watch, &QTimer::timeout, [&] {
+    if (Stopped || W.isNull() || !W->Project->Running || W->Project->DoneExperimentCount() < 1)
+      return;
+    Stopped = true;
+    EXPECT_TRUE(W->btnStop->isEnabled());
+    SimProgClick(W->btnStop, W->btnStop->rect().center());
+  });
+  Watch.start(20);
+  std::vector<std::string> Told;
+  SimProgAnswerModals(
+      [&] {
+        SimProgClick(W->btnRun, W->btnRun->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil([&] { return !W->Project->Running; }, 120000));
+      },
+      [&](QWidget* M) {
+        if (auto* B = qobject_cast<QMessageBox*>(M)) Told.push_back(B->text().toStdString());
+        SimProgDismiss(M);
+      });
+  Watch.stop();
+  ASSERT_TRUE(Stopped) << "the run ended before the stop";
+  EXPECT_TRUE(Told.empty()) << Told.front();
+  const int32_t Done = W->Project->DoneExperimentCount();
+  EXPECT_GE(Done, 1);
+  EXPECT_LT(Done, int32_t(Ls.size()));
+  const std::vector<TStored> Stored = ReadProgressFile(Folder / "progress.xml");
+  ASSERT_EQ(int32_t(Stored.size()), Done);
+  const fs::path D = Folder / "pend";
+  std::set<std::string> Kept;
+  for (const TStored& E : Stored) {
+    EXPECT_TRUE(fs::exists(D / (E.FileName + ".xva"))) << E.FileName;
+    EXPECT_DOUBLE_EQ(ParValue(D / (E.FileName + ".xvp"), "l"), E.Values.at("l"));
+    Kept.insert(E.FileName);
+  }
+  // No recording of the stopped experiment is left.
+  for (const auto& X : fs::directory_iterator(D)) {
+    if (X.path().extension() == ".xva") {
+      EXPECT_TRUE(Kept.count(X.path().stem().string())) << X.path();
+    }
+  }
+  const std::string Memo = W->MemoProtocol->toPlainText().toStdString();
+  auto Count = [&](const std::string& S) {
+    int32_t N = 0;
+    for (size_t P = Memo.find(S); P != std::string::npos; P = Memo.find(S, P + 1)) ++N;
+    return N;
+  };
+  EXPECT_EQ(Count(LoadString(20016)), 1) << Memo;
+  EXPECT_EQ(Count(LoadString(20014)), Done) << Memo;
+  EXPECT_EQ(W->Gauge->value(), Done);
+  EXPECT_EQ(W->lbProgress->text().toStdString(),
+            LoadString(20024) + " " + std::to_string(Done) + "/" + std::to_string(Ls.size()));
+  EXPECT_TRUE(W->btnRun->isEnabled());
+  EXPECT_FALSE(W->btnStop->isEnabled());
+  // Started again, the run computes the rest and keeps the stored ones.
+  SimProgAnswerModals(
+      [&] {
+        SimProgClick(W->btnRun, W->btnRun->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil([&] { return !W->Project->Running; }, 120000));
+      },
+      [&](QWidget* M) {
+        if (auto* B = qobject_cast<QMessageBox*>(M)) Told.push_back(B->text().toStdString());
+        SimProgDismiss(M);
+      });
+  EXPECT_EQ(Told, std::vector<std::string>{LoadString(20018)});
+  EXPECT_EQ(W->Project->DoneExperimentCount(), int32_t(Ls.size()));
+  std::vector<double> Seen;
+  for (const TStored& E : ReadProgressFile(Folder / "progress.xml")) {
+    Seen.push_back(E.Values.at("l"));
+    if (Kept.count(E.FileName)) Kept.erase(E.FileName);
+  }
+  std::sort(Seen.begin(), Seen.end());
+  EXPECT_EQ(Seen, Ls);
+  EXPECT_TRUE(Kept.empty()) << "a stored experiment was computed again";
+  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
+  SimProgPump();
+  CloseProgram(Form);
+}
+
+// Variables dragged with the mouse from a result list window of the main
+// window ("Рассч." with an experiment's list chosen in its open dialog) onto
+// the rows of a family's finish conditions page: row 0 takes phi; row 1,
+// switched on with its box, takes phi and omega dragged together, the last
+// one winning. Each box shows the variable's full name in its text and
+// hint, and the family's .fin file holds them once the page is left (its
+// question whether the results still hold answered "Да").
+TEST_F(SimulProgramStudiesTest, VariablesDraggedOntoTheFinishConditionsRows) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  std::ofstream(Model / "last.icf") << "icf\nwith integr;\n"
+                                       "tout = 0.5; step = 0.01; error = 1e-6; method = bdf;\n"
+                                       "with end;\n";
+  const fs::path Folder = Dir / "Projects" / "finish";
+  MakeLengthsProject(Model, Folder, {0.5}, true);
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
+  TSimulationForm& F = *Form;
+  QPointer<TFormMVC> W;
+  OpenProjectFromTheMenus(F, Folder, W);
+  ASSERT_NE(W, nullptr);
+  SimProgClickTab(W->PageControl, W->tsRun);
+  SimProgAnswerModals(
+      [&] {
+        SimProgClick(W->btnRun, W->btnRun->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil([&] { return !W->Project->Running; }, 120000));
+      },
+      [&](QWidget* M) { SimProgDismiss(M); });
+  const std::vector<TStored> Stored = ReadProgressFile(Folder / "progress.xml");
+  ASSERT_EQ(Stored.size(), 1u);
+  const fs::path Tgr = Folder / "pend" / (Stored[0].FileName + ".tgr");
+  ASSERT_TRUE(fs::exists(Tgr));
+  SimProgAnswerModals([&] { F.Item("miListOfComutedVars")->trigger(); },
+                      [&](QWidget* M) {
+                        auto* D = qobject_cast<QFileDialog*>(M);
+                        if (D == nullptr) return Refuse(M);
+                        D->selectFile(QString::fromStdString(Tgr.string()));
+                        QMetaObject::invokeMethod(D, "accept");
+                      });
+  SimProgPump();
+  QPointer<TVarListForm> Results = SimProgChild<TVarListForm>(F);
+  ASSERT_NE(Results, nullptr);
+  ASSERT_EQ(Results->ListView->topLevelItemCount(), 4);  // phi, omega, x, z
+  SimProgClickTab(W->PageControl, W->tsAlternatives);
+  SimProgClickTab(W->pcAlternative, W->tsFinishConditions);
+  TFormFinishCondition* E = W->FinishEditor;
+  ASSERT_NE(E, nullptr);
+  F.MdiArea->tileSubWindows();
+  SimProgPump();
+  TFamily& Fam = *W->CurrentFamily;
+  SimProgClick(E->CheckBox1, QPoint(E->CheckBox1->height() / 2, E->CheckBox1->height() / 2));
+  ASSERT_TRUE(Fam.FinishConditions.Items(1).Enabled);
+  const struct {
+    int Row;
+    std::vector<int> Dragged;
+    const char* Name;
+  } Rows[] = {{0, {0}, "phi"}, {1, {0, 1}, "omega"}};
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Row);
+    QLineEdit* Box = E->ComboEditVar[size_t(R.Row)];
+    ASSERT_TRUE(Box->isVisible());
+    const TFinishCondition& C = Fam.FinishConditions.Items(R.Row);
+    SimProgDragUntil(Results->ListView, R.Dragged, Box, Box->rect().center(),
+                     [&] { return C.Variable != nullptr; });
+    ASSERT_NE(C.Variable, nullptr) << "no drop arrived";
+    EXPECT_EQ(C.Variable->Name, R.Name);
+    EXPECT_EQ(Box->text().toStdString(), C.Variable->GetFullName());
+    EXPECT_EQ(Box->toolTip().toStdString(), C.Variable->GetFullName());
+  }
+  ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
+  // Leaving the page asks whether the computed results still hold; "Да".
+  std::vector<std::string> Asked;
+  SimProgAnswerModals([&] { SimProgClickTab(W->pcAlternative, W->tsTree); },
+                      [&](QWidget* M) {
+                        auto* B = qobject_cast<QMessageBox*>(M);
+                        if (B == nullptr) return Refuse(M);
+                        Asked.push_back(B->text().toStdString());
+                        SimProgAnswerBox(M, "Yes");
+                      });
+  SimProgPump();
+  EXPECT_EQ(Asked, std::vector<std::string>{FormatText(LoadString(20390), {"pend"})});
+  TFinishConditions Read;
+  ASSERT_TRUE(Read.LoadFromFile(Fam.FamilyFile(".fin")));
+  for (const auto& R : Rows) {
+    ASSERT_NE(Read.Items(R.Row).Variable, nullptr) << R.Row;
+    EXPECT_EQ(Read.Items(R.Row).Variable->Name, R.Name) << R.Row;
+  }
+  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
+  SimProgPump();
+  CloseProgram(Form);
+}
+
+// The hierarchy of a family's level by the mouse and keys, in a project
+// window opened from the main window's menus: "Переименовать группу
+// параметров..." chosen in the tree's menu over the level, and Enter on the
+// level, edit its name in place (the name typed and Enter); a value of a
+// list dragged with the mouse onto another value of its parameter takes its
+// place; a parameter dragged onto its own level stays (a family has one
+// level). Each row: the level with its parameters and values after it.
+TEST_F(SimulProgramStudiesTest, TheHierarchyLevelRenamedAndItsValuesDragged) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  const fs::path Folder = Dir / "Projects" / "levels";
+  MakeLengthsProject(Model, Folder, {0.5, 1.0}, false, {2, 3});
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
+  TSimulationForm& F = *Form;
+  QPointer<TFormMVC> W;
+  OpenProjectFromTheMenus(F, Folder, W);
+  ASSERT_NE(W, nullptr);
+  SimProgClickTab(W->PageControl, W->tsAlternatives);
+  SimProgClickTab(W->pcAlternative, W->tsHierarchy);
+  QTreeWidget* H = W->tvHierarchy;
+  ASSERT_TRUE(H->isVisible());
+  ASSERT_EQ(H->topLevelItemCount(), 1);
+  TFamily& Fam = *W->CurrentFamily;
+  // The node at Path (indices from the top level down).
+  auto Node = [H](std::vector<int> Path) {
+    QTreeWidgetItem* I = H->topLevelItem(Path[0]);
+    for (size_t k = 1; k < Path.size() && I; ++k) I = I->child(Path[k]);
+    return I;
+  };
+  auto At = [H](QTreeWidgetItem* I) {
+    H->scrollToItem(I);
+    return H->visualItemRect(I).center();
+  };
+  auto TypeName = [H](const QString& Name) {
+    SimProgPump();
+    auto* Edit = H->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(Edit, nullptr) << "no editor";
+    Edit->selectAll();
+    QTest::keyClicks(Edit, Name);
+    QTest::keyClick(Edit, Qt::Key_Return);
+    SimProgPump();
+  };
+  // A drag with the left button from node From onto node To.
+  auto Drag = [&](std::vector<int> From, std::vector<int> To) {
+    QWidget* V = H->viewport();
+    const QPoint A = At(Node(From)), B = At(Node(To));
+    auto Send = [V](QEvent::Type T, QPoint P, Qt::MouseButton Button, Qt::MouseButtons Held) {
+      QMouseEvent E(T, QPointF(P), V->mapToGlobal(QPointF(P)), Button, Held, Qt::NoModifier);
+      QApplication::sendEvent(V, &E);
+    };
+    QTimer::singleShot(50, [=] {
+      for (int k = 0; k < 3; ++k) {
+        Send(QEvent::MouseMove, B + QPoint(k, 0), Qt::NoButton, Qt::LeftButton);
+        QApplication::processEvents();
+      }
+      Send(QEvent::MouseButtonRelease, B + QPoint(2, 0), Qt::LeftButton, Qt::NoButton);
+    });
+    Send(QEvent::MouseButtonPress, A, Qt::LeftButton, Qt::LeftButton);
+    Send(QEvent::MouseMove, A + QPoint(4, 0), Qt::NoButton, Qt::LeftButton);
+    Send(QEvent::MouseMove, A + QPoint(40, 30), Qt::NoButton, Qt::LeftButton);
+    SimProgPump();
+  };
+  // "name: p[v, v] q[v] / name: ..." over the family's levels.
+  auto Levels = [&Fam] {
+    std::string S;
+    for (int32_t i = 0; i < Fam.LevelCount(); ++i) {
+      const TFamilyLevel& L = Fam.Levels(i);
+      S += (i ? " / " : "") + L.Name + ":";
+      for (int32_t j = 0; j < L.ParameterCount(); ++j) {
+        S += " " + L.Parameters(j).Name + "[";
+        const std::vector<double>& V = L.Parameters(j).ValueList.Items;
+        for (size_t k = 0; k < V.size(); ++k) S += (k ? ", " : "") + TrackNumberText(V[k]);
+        S += "]";
+      }
+    }
+    return S;
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Act;
+    std::string After;
+  } Rows[] = {
+      {"menu: rename the level",
+       [&] {
+         const QPoint P = At(Node({0}));
+         QContextMenuEvent E(QContextMenuEvent::Mouse, P, H->viewport()->mapToGlobal(P));
+         QApplication::sendEvent(H->viewport(), &E);
+         ASSERT_TRUE(SimProgPumpUntil([&] { return W->pmHierarchy->isVisible(); }, 2000));
+         QTest::mouseClick(W->pmHierarchy, Qt::LeftButton, {},
+                           W->pmHierarchy->actionGeometry(W->miEditLevel).center());
+         TypeName("lengths");
+       },
+       "lengths: l[0.5, 1] m[2, 3]"},
+      {"Enter on the level",
+       [&] {
+         QTest::mouseClick(H->viewport(), Qt::LeftButton, {}, At(Node({0})));
+         QTest::keyClick(H, Qt::Key_Return);
+         TypeName("pairs");
+       },
+       "pairs: l[0.5, 1] m[2, 3]"},
+      {"the value 1 dragged onto 0.5",
+       [&] {
+         Drag({0, 0, 1}, {0, 0, 0});
+       },
+       "pairs: l[1, 0.5] m[2, 3]"},
+      {"m dragged onto its own level",
+       [&] {
+         Drag({0, 1}, {0});
+       },
+       "pairs: l[1, 0.5] m[2, 3]"},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    SimProgAnswerModals(
+        [&] {
+          R.Act();
+          SimProgPump();
+        },
+        [&](QWidget* M) { Refuse(M); });
+    ASSERT_TRUE(Unexpected.empty()) << Unexpected.front();
+    EXPECT_EQ(Levels(), R.After);
+    ASSERT_EQ(H->topLevelItemCount(), Fam.LevelCount());
+    for (int32_t i = 0; i < Fam.LevelCount(); ++i) {
+      EXPECT_EQ(H->topLevelItem(i)->text(0).toStdString(), Fam.Levels(i).Name) << i;
+      EXPECT_EQ(H->topLevelItem(i)->childCount(), Fam.Levels(i).ParameterCount()) << i;
+    }
+  }
+  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
+  SimProgPump();
+  CloseProgram(Form);
+}
+
+// A project run through the calculation server from a project window
+// opened from the main window's menus: "Распределенные вычисления" and
+// "Запустить" clicked with the mouse run every experiment through the
+// program's own server; "Остановить" clicked meanwhile only tells 20410 and
+// the run goes on. Each experiment is stored with its length and the
+// protocol ends with 20017 (a server run's end shows no box).
+TEST_F(SimulProgramStudiesTest, AServerRunStartedByTheMouse) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
+  std::ofstream(Model / "last.icf") << "icf\nwith integr;\n"
+                                       "tout = 0.5; step = 0.01; error = 1e-6; method = bdf;\n"
+                                       "with end;\n";
+  const fs::path Folder = Dir / "Projects" / "served";
+  const std::vector<double> Ls{0.5, 1.0, 1.5};
+  MakeLengthsProject(Model, Folder, Ls);
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
+  TSimulationForm& F = *Form;
+  QPointer<TFormMVC> W;
+  OpenProjectFromTheMenus(F, Folder, W);
+  ASSERT_NE(W, nullptr);
+  SimProgClickTab(W->PageControl, W->tsRun);
+  QCheckBox* Cluster = W->cbClusterCalculation;
+  ASSERT_TRUE(Cluster->isVisible() && Cluster->isEnabled()) << "no server program";
+  SimProgClick(Cluster, QPoint(Cluster->height() / 2, Cluster->height() / 2));
+  ASSERT_TRUE(Cluster->isChecked());
+  bool Pressed = false;
+  QTimer Watch;
+  QObject::connect(&Watch, &QTimer::timeout, [&] {
+    if (Pressed || W.isNull() || !W->Project->Running || !W->btnStop->isEnabled()) return;
+    Pressed = true;
+    SimProgClick(W->btnStop, W->btnStop->rect().center());
+  });
+  Watch.start(20);
+  std::vector<std::string> Told;
+  SimProgAnswerModals(
+      [&] {
+        SimProgClick(W->btnRun, W->btnRun->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil([&] { return Pressed && !W->Project->Running; }, 120000));
+      },
+      [&](QWidget* M) {
+        if (auto* B = qobject_cast<QMessageBox*>(M)) Told.push_back(B->text().toStdString());
+        SimProgDismiss(M);
+      });
+  Watch.stop();
+  EXPECT_TRUE(Pressed);
+  EXPECT_EQ(Told, std::vector<std::string>{LoadString(20410)});
+  EXPECT_EQ(W->Project->DoneExperimentCount(), int32_t(Ls.size()))
+      << W->MemoProtocol->toPlainText().toStdString();
+  std::vector<double> Seen;
+  for (const TStored& E : ReadProgressFile(Folder / "progress.xml")) {
+    Seen.push_back(E.Values.at("l"));
+    EXPECT_DOUBLE_EQ(ParValue(Folder / "pend" / (E.FileName + ".xvp"), "l"), E.Values.at("l"));
+  }
+  std::sort(Seen.begin(), Seen.end());
+  EXPECT_EQ(Seen, Ls);
+  EXPECT_NE(W->MemoProtocol->toPlainText().toStdString().find(LoadString(20017)),
+            std::string::npos);
   SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
   SimProgPump();
   CloseProgram(Form);
