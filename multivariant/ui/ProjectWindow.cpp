@@ -416,8 +416,7 @@ TFormMVC::TFormMVC(QWidget* Owner) : QWidget(Owner) {
   connect(btnParRead, &QToolButton::clicked, this, [this, AskParFile] {
     if (!CurrentModel() || !CurrentFamily) return;
     const std::string F = AskParFile(true);
-    if (!F.empty()) ReadParameterFile(F, *CurrentModel());
-    FillIdentifiers();
+    if (!F.empty() && ReadParameterFileSaying(F, *CurrentModel())) FillIdentifiers();
   });
   connect(btnParSave, &QToolButton::clicked, this, [this, AskParFile] {
     if (!CurrentModel() || !CurrentFamily) return;

@@ -35,7 +35,6 @@ constexpr int32_t TextCannotRead = 90421;
 constexpr int32_t CodeCannotCreate = 48;
 constexpr int32_t TextSwitchNotAvailableModelSession = 90492;
 constexpr int32_t TextNotReadWhole = 90494;
-constexpr int32_t TextParameterLineUnread = 93502;
 
 fs::path InFolder(const fs::path& Folder, const std::string& Name, const char* Default) {
   if (Name.empty()) return Folder / Default;
@@ -108,18 +107,11 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
     } else if (code != 0) {
       refuse(par);
     } else if (Unread.Line > 0) {
-      // Control bytes of a damaged line are shown as "?".
-      const bool Utf8 = IsValidUtf8(Unread.Text);
-      for (char& C : Unread.Text)
-        if (static_cast<unsigned char>(C) < 32 || (!Utf8 && static_cast<unsigned char>(C) >= 128))
-          C = '?';
-      Unread.Text = CutQuotedText(Unread.Text, 80);
       // A line that set nothing: an unattended run would compute with other
       // values than the file holds, so it stops; the window goes on with
       // the lines it could take and says which line it could not.
-      LoggedMessageDlg(FormatText(LoadString(TextParameterLineUnread),
-                                  {par.string(), std::to_string(Unread.Line), Unread.Text}),
-                       Files.Strict ? mtError : mtWarning, TMsgDlgButtons{mbOK});
+      LoggedMessageDlg(UnreadParameterLineText(par, Unread), Files.Strict ? mtError : mtWarning,
+                       TMsgDlgButtons{mbOK});
       if (Files.Strict) {
         AddLogLine(FormatText(LoadString(TextNotReadWhole), {par.string()}));
         unreadable = true;

@@ -10,12 +10,14 @@
 
 #include "elementbase/BasicElement.h"
 #include "elementbase/KeptFiles.h"
+#include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "model/Subsystems.h"
 #include "model/VXObject.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/IntegrationSettings.h"
 
@@ -27,6 +29,7 @@ std::string Lower(std::string S) {
 }
 
 constexpr int32_t TextIdentifierValue = 90986;
+constexpr int32_t TextParameterLineUnread = 93502;
 
 // A value text: 0 no number (the value is ignored), 1 a finite number in X,
 // 2 a number that is not finite ("nan", "inf", beyond the range of a
@@ -246,6 +249,27 @@ int32_t ReadParameterFile(const std::filesystem::path& Path, TVXSimpleObject& Mo
   else
     MarkReadIncomplete(Path);
   return 0;
+}
+
+std::string UnreadParameterLineText(const std::filesystem::path& Path, const TParUnread& Unread) {
+  std::string Text = Unread.Text;
+  const bool Utf8 = IsValidUtf8(Text);
+  for (char& C : Text)
+    if (static_cast<unsigned char>(C) < 32 || (!Utf8 && static_cast<unsigned char>(C) >= 128))
+      C = '?';
+  return FormatText(LoadString(TextParameterLineUnread),
+                    {Path.string(), std::to_string(Unread.Line), CutQuotedText(Text, 80)});
+}
+
+bool ReadParameterFileSaying(const std::filesystem::path& Path, TVXSimpleObject& Model) {
+  TParUnread Unread;
+  const int32_t Code = ReadParameterFile(Path, Model, nullptr, nullptr, nullptr, &Unread);
+  // A value that is not a finite number was said by the reader with its line.
+  if (Code != 0 && Code != RunCodeNotFinite) ReportError(Code, Path.string(), ErrorKind::Error);
+  if (Code != 0) return false;
+  if (Unread.Line > 0)
+    LoggedMessageDlg(UnreadParameterLineText(Path, Unread), mtWarning, TMsgDlgButtons{mbOK});
+  return true;
 }
 
 int32_t ReadParameterFileInto(TVXSimpleObject& Model, const std::filesystem::path& Path,

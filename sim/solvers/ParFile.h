@@ -44,6 +44,15 @@ int32_t ReadParameterFile(const std::filesystem::path& Path, TVXSimpleObject& Mo
                           std::vector<std::string>* Accepted = nullptr,
                           std::vector<std::string>* NotFound = nullptr,
                           const TParFilter* Filter = nullptr, TParUnread* Unread = nullptr);
+// Text 93502 for the line that set nothing: the file, the line's number and
+// its text (control bytes and bytes of another encoding shown as "?", cut
+// to the length a quoted text is shown at).
+std::string UnreadParameterLineText(const std::filesystem::path& Path, const TParUnread& Unread);
+// A parameter file read into Model in a window (a file the user chose, a
+// named configuration's): a file that could not be read is said with its
+// code's text and changes nothing; a line that set nothing is said as a
+// warning (text 93502), the other lines taken. True when the file was read.
+bool ReadParameterFileSaying(const std::filesystem::path& Path, TVXSimpleObject& Model);
 // The same without lists and graphic objects; with a Filter only names in it
 // whose entry is true are taken.
 int32_t ReadParameterFileInto(TVXSimpleObject& Model, const std::filesystem::path& Path,

@@ -758,7 +758,7 @@ void TLinForm::btnParReadClick() {
   std::string Dir = ModelFolderPath();
   std::string Name = CurrentModelName + ".par";
   if (!OpenFileDialog(Dir, Name, "*.par", "par", true, 0)) return;
-  ReadParameterFile(std::filesystem::path(Dir) / Name, *Model());
+  if (!ReadParameterFileSaying(std::filesystem::path(Dir) / Name, *Model())) return;
   IdentForm->SetIdentifierList(Model()->Identifiers.get());
   if (dmSimulation != nullptr)
     dmSimulation->IdentifiersChanged();

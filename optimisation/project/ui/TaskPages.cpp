@@ -148,8 +148,7 @@ bool ReadTaskParFile(const std::filesystem::path& TaskFolder, const TParFileChoo
   const std::string Start = (TaskFolder / (M->GetName() + ".par")).string();
   const std::string F = ChosenParFile(false, Start, Choose);
   if (F.empty()) return false;
-  ReadParameterFile(F, *M);
-  return true;
+  return ReadParameterFileSaying(F, *M);
 }
 
 void SaveTaskParFile(const std::filesystem::path& TaskFolder, const TParFileChooser& Choose) {

@@ -1,14 +1,26 @@
 // Real mouse events for the window tests: clicks where a user clicks.
 #pragma once
 
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QObject>
 #include <QPoint>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <memory>
+#include <vector>
 
 // A left click at At of W: by default its middle, on a check or radio box
 // its mark (the middle of a wide box may lie beyond its short text).
@@ -37,4 +49,49 @@ inline void ClickThroughWindow(QWidget* W, QPoint At = {}) {
 inline void ClickTab(QTabWidget* T, int Page) {
   QTest::mouseClick(T->tabBar(), Qt::LeftButton, Qt::NoModifier,
                     T->tabBar()->tabRect(Page).center());
+}
+
+// The items Path of the pop-up menu that comes up next, picked one level
+// at a time by the mouse: a sub-menu's item is clicked and opens it, then
+// its own item is clicked. The watch ends with Owner or the last pick.
+inline void PickWhenItPopsUp(QObject* Owner, const std::vector<QString>& Path) {
+  auto* T = new QTimer(Owner);
+  auto Level = std::make_shared<size_t>(0);
+  QObject::connect(T, &QTimer::timeout, [T, Path, Level] {
+    auto* M = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (M == nullptr || !M->isVisible() || *Level >= Path.size()) return;
+    QAction* Hit = nullptr;
+    for (QAction* A : M->actions())
+      if (A->text() == Path[*Level] && A->isVisible() && A->isEnabled()) Hit = A;
+    if (Hit == nullptr) return;  // the upper level's menu, its sub-menu not up yet
+    const QPoint At = M->actionGeometry(Hit).center();
+    QTest::mouseMove(M, At);
+    QTest::mouseClick(M, Qt::LeftButton, Qt::NoModifier, At);
+    if (++*Level == Path.size()) T->deleteLater();
+  });
+  T->start(20);
+}
+
+// Name typed into the file-name field of a file dialog D (over what it
+// shows), then Key: a completion list that the typing opened is closed
+// first, as a user closes it, so that the key reaches the dialog. False
+// when D has no such field.
+inline bool TypeIntoFileDialog(QDialog* D, const QString& Name, Qt::Key Key) {
+  auto* Edit = D->findChild<QLineEdit*>("fileNameEdit");
+  if (Edit == nullptr) return false;
+  Edit->setFocus();
+  Edit->selectAll();
+  QTest::keyClicks(Edit, Name);
+  // The folder's listing comes in the background and may open the
+  // completion list late, taking the key: it is closed and the key pressed
+  // again, as a user does (three times at most).
+  for (int Tries = 0; Tries < 3 && D->isVisible(); ++Tries) {
+    QTest::qWait(Tries == 0 ? 0 : 100);
+    if (QCompleter* C = Edit->completer();
+        C != nullptr && C->popup() != nullptr && C->popup()->isVisible())
+      QTest::keyClick(C->popup(), Qt::Key_Escape);
+    QTest::keyClick(Edit, Key);
+    if (Key != Qt::Key_Return && Key != Qt::Key_Enter) break;
+  }
+  return true;
 }

@@ -928,7 +928,7 @@ void TSimulationForm::ReadConfiguration(const std::string& Caption) {
   const fs::path Base = OpenModelFolder() / Caption;
   auto With = [&](const char* Ext) { return fs::path(Base.string() + Ext); };
   std::error_code Ec;
-  if (fs::exists(With(".par"), Ec)) ReadParameterFile(With(".par"), *M);
+  if (fs::exists(With(".par"), Ec)) ReadParameterFileSaying(With(".par"), *M);
   if (fs::exists(With(".xv"), Ec)) LoadInitialConditionsFile(With(".xv"), true, OpenModelStates());
   MainObject.UpdateSubsystems();
   Module->IdentifiersChanged();

@@ -70,6 +70,7 @@
 #include "analysis/linear/ui/fAnalysisForm.h"
 #include "apps/common/ui/ElemListFrm.h"
 #include "apps/common/ui/ListForm.h"
+#include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/Identifiers.h"
@@ -82,6 +83,7 @@
 #include "model/VXObject.h"
 #include "platform/KeyBuffer.h"
 #include "platform/Messages.h"
+#include "platform/ui/tests/RealEvents.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "railway/RailwayConfig.h"
 #include "railway/RailwayRun.h"
@@ -2004,6 +2006,116 @@ TEST_F(LinearWindowsTest, ForceAnalysisReachesEveryLawByItsFullName) {
 
 // "Выйти" of the force-element analysis window, opened in the main window's
 // area by its command, closes the window with its sub-window's frame.
+// "Записать .par" and "Читать .par" of the equilibrium page through the
+// system's file dialogs, the name typed and Enter: the identifiers written,
+// changed and read back; a file with a line that sets nothing is read with
+// that line said as a warning; a file that is no parameter file is refused
+// with its text and changes nothing; Esc in the dialog changes nothing.
+TEST_F(LinearWindowsTest, TheParameterFileButtonsWriteAndReadThroughTheDialogs) {
+  TSimulationForm F({});
+  F.show();
+  F.resize(1024, 700);
+  ASSERT_TRUE(F.OpenObject((Models->Path / "oscillator").string(), false, false));
+  F.Item("miLinearAnalysis")->trigger();
+  ASSERT_NE(LinForm, nullptr);
+  QPointer<TLinForm> L = LinForm;
+  QApplication::processEvents();
+  Boxes();
+  ClickTab(L->PageControl, L->tsSteadyCalc);
+  ASSERT_TRUE(L->btnParRead->isVisible() && L->btnParSave->isVisible());
+  TIdentifier* Kid = MainObject.Model()->Identifiers->FindByName("k");
+  ASSERT_NE(Kid, nullptr);
+  const fs::path Folder = Models->Path / "oscillator";
+  // The window as a user has it: its boxes and dialogs shown.
+  std::vector<std::string> Asked;
+  const bool Silent = SilentMessageBoxes();
+  const uint8_t Batch = BatchMode;
+  BatchMode = 0;
+  SetSilentMessageBoxes(false);
+  const TMessageBoxHook OldBox = SetMessageBoxHook([&](const TMessageBoxRequest& Q) {
+    Asked.push_back(Q.Text);
+    TMessageBoxAnswer R;
+    R.ModalResult = mrYes;
+    return R;
+  });
+  // Button clicked, its file dialog given Name typed and Key.
+  const auto Through = [&](QPushButton* Button, const fs::path& Name, Qt::Key Key) {
+    Asked.clear();
+    bool Shown = false;
+    QTimer Poll;
+    Poll.setInterval(20);
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+      auto* D = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (D == nullptr || !D->isVisible()) return;
+      Poll.stop();
+      Shown = TypeIntoFileDialog(D, QString::fromStdString(Name.string()), Key);
+      if (D->isVisible()) D->reject();
+    });
+    Poll.start();
+    Click(Button);
+    QApplication::processEvents();
+    EXPECT_TRUE(Shown);
+  };
+  const auto Write = [](const fs::path& P, const std::string& Text) {
+    std::ofstream(P, std::ios::binary) << Text;
+  };
+  struct TRow {
+    const char* What;
+    std::function<void()> Act;
+    double K;                        // k after the row
+    std::vector<std::string> Boxes;  // what the row said
+  };
+  const fs::path Damaged = Folder / "damaged.par", Other = Folder / "other.par";
+  const std::vector<TRow> Rows = {
+      {"Записать .par as ident.par",
+       [&] { Through(L->btnParSave, Folder / "ident.par", Qt::Key_Return); },
+       8,
+       {}},
+      {"k changed, Читать .par, Esc",
+       [&] {
+         Kid->SetValue(20);
+         Through(L->btnParRead, Folder / "ident.par", Qt::Key_Escape);
+       },
+       20,
+       {}},
+      {"Читать .par of ident.par",
+       [&] { Through(L->btnParRead, Folder / "ident.par", Qt::Key_Return); },
+       8,
+       {}},
+      {"Читать .par of a file with a line that sets nothing",
+       [&] {
+         Write(Damaged, "par\nk = 11\nnosuch = 3\n");
+         Through(L->btnParRead, Damaged, Qt::Key_Return);
+       },
+       11,
+       {FormatText(LoadString(93502), {Damaged.string(), "3", "nosuch = 3"})}},
+      {"Читать .par of a file that is no parameter file",
+       [&] {
+         Write(Other, "xyz\nk = 12\n");
+         Through(L->btnParRead, Other, Qt::Key_Return);
+       },
+       11,
+       {LoadString(521)}},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.What);
+    R.Act();
+    EXPECT_EQ(Kid->GetValue(), R.K);
+    EXPECT_EQ(Asked, R.Boxes);
+  }
+  // The written file is the parameter file of the model's values.
+  const std::string Text = ReadAll(Folder / "ident.par");
+  EXPECT_EQ(Text.rfind("par", 0), 0u) << Text;
+  EXPECT_NE(Text.find("k = 8"), std::string::npos) << Text;
+  SetMessageBoxHook(OldBox);
+  SetSilentMessageBoxes(Silent);
+  BatchMode = Batch;
+  for (const fs::path& P : {Folder / "ident.par", Damaged, Other}) fs::remove(P);
+  ASSERT_TRUE(L->close());
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_TRUE(F.close());
+}
+
 TEST_F(LinearWindowsTest, ForceAnalysisExitClosesItsFrame) {
   TSimulationForm F({});
   F.show();

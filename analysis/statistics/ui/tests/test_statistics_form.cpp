@@ -20,6 +20,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
 #include <QMimeData>
@@ -49,6 +50,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/tests/ScreenShots.h"
+#include "graphs/plot/GraphColors.h"
 #include "platform/Messages.h"
 
 #include "analysis/statistics/ui/OptionsDialog.h"
@@ -974,6 +976,46 @@ TEST_F(StatisticsForm, TheListsMenuByRightClicks) {
   };
   const QString HideShow = "Скрыть/Показать";
   bool Shown = false;
+  // The modal window that the next step opens, answered by Act once it shows.
+  QTimer Poll;
+  Poll.setInterval(20);
+  const auto Answer = [&](std::function<void(QDialog*)> Act) {
+    QObject::disconnect(&Poll, nullptr, nullptr, nullptr);
+    QObject::connect(&Poll, &QTimer::timeout, [&Poll, Act] {
+      auto* D = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (D == nullptr || !D->isVisible()) return;
+      Poll.stop();
+      Act(D);
+      if (D->isVisible()) D->reject();
+    });
+    Poll.start();
+  };
+  const auto ButtonOf = [](QDialog* D, const QString& Text) -> QWidget* {
+    for (QPushButton* B : D->findChildren<QPushButton*>())
+      if (B->text() == Text) return B;
+    return D;
+  };
+  const auto Rgb = [](uint32_t C) {
+    return QColor(int(C & 0xFF), int((C >> 8) & 0xFF), int((C >> 16) & 0xFF)).rgb();
+  };
+  const auto SwatchOf = [&](int Row) {
+    return L->topLevelItem(Row)->icon(0).pixmap(12, 12).toImage().pixel(6, 6);
+  };
+  // Item of the row's menu, its save dialog given Name typed and Enter.
+  const auto SaveThroughTheDialog = [&](int Row, const QString& Item,
+                                        const std::filesystem::path& Name) {
+    const bool Silent = SilentMessageBoxes();
+    SetSilentMessageBoxes(false);
+    bool Seen = false;
+    Answer([Name, &Seen](QDialog* D) {
+      Seen = TypeIntoFileDialog(D, QString::fromStdString(Name.string()), Qt::Key_Return);
+    });
+    Pick(Row, Item);
+    SetSilentMessageBoxes(Silent);
+    EXPECT_TRUE(Seen) << "the save dialog";
+  };
+  std::pair<int, int> Color{-1, -1};
+  uint32_t Kept = 0;
   struct TRow {
     const char* What;
     std::function<void()> Act, Check;
@@ -1025,6 +1067,69 @@ TEST_F(StatisticsForm, TheListsMenuByRightClicks) {
        [&] {
          EXPECT_TRUE(Shown);
          EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+       }},
+      {"\"Изменить цвет...\" on the first row: the colour two down, \"OK\"",
+       [&] {
+         Color = {-1, -1};
+         Answer([&](QDialog* D) {
+           auto* C = dynamic_cast<TClrDlgFrm*>(D);
+           if (C == nullptr) return;
+           Color.first = C->ColorBox->currentIndex();
+           C->ColorBox->setFocus();
+           QTest::keyClick(C->ColorBox, Qt::Key_Down);
+           QTest::keyClick(C->ColorBox, Qt::Key_Down);
+           Color.second = C->ColorBox->currentIndex();
+           ClickControl(ButtonOf(D, "OK"));
+         });
+         Pick(0, "Изменить цвет...");
+       },
+       [&] {
+         ASSERT_GE(Color.first, 0);
+         EXPECT_EQ(Color.second, Color.first + 2);
+         EXPECT_EQ(F->Signals[0]->Color, uint32_t(StandardColors[size_t(Color.second)]));
+         EXPECT_EQ(ColorToImageIndex(TColor(F->Signals[0]->Color)), Color.second);
+         EXPECT_EQ(SwatchOf(0), Rgb(F->Signals[0]->Color));
+       }},
+      {"a double click on the second row: the colour one down, \"Отмена\" keeps it",
+       [&] {
+         Kept = F->Signals[1]->Color;
+         Color = {-1, -1};
+         Answer([&](QDialog* D) {
+           auto* C = dynamic_cast<TClrDlgFrm*>(D);
+           if (C == nullptr) return;
+           Color.first = C->ColorBox->currentIndex();
+           C->ColorBox->setFocus();
+           QTest::keyClick(C->ColorBox, Qt::Key_Down);
+           ClickControl(ButtonOf(D, "Отмена"));
+         });
+         const QPoint At = L->visualItemRect(L->topLevelItem(1)).center();
+         QTest::mouseClick(L->viewport(), Qt::LeftButton, Qt::NoModifier, At);
+         QTest::mouseDClick(L->viewport(), Qt::LeftButton, Qt::NoModifier, At);
+         QApplication::processEvents();
+       },
+       [&] {
+         EXPECT_EQ(Color.first, ColorToImageIndex(TColor(Kept)));
+         EXPECT_EQ(F->Signals[1]->Color, Kept);
+         EXPECT_EQ(SwatchOf(1), Rgb(Kept));
+       }},
+      {"\"Сохранить в текстовый файл\" on the correlation page: the name typed, Enter",
+       [&] {
+         F->StatisticsPages->setCurrentIndex(spCorrelation);
+         SaveThroughTheDialog(0, "Сохранить в текстовый файл", Dir / "values");
+       },
+       [&] {
+         std::string Text;
+         ASSERT_TRUE(ReadFileBytes(Dir / "values.txt", Text));
+         EXPECT_FALSE(Text.empty());
+         EXPECT_EQ(Text, F->CurvesText(false));
+       }},
+      {"\"Сохранить экстремумы в текстовый файл\": the name typed, Enter",
+       [&] { SaveThroughTheDialog(0, "Сохранить экстремумы в текстовый файл", Dir / "extrema"); },
+       [&] {
+         std::string Text;
+         ASSERT_TRUE(ReadFileBytes(Dir / "extrema.txt", Text));
+         EXPECT_FALSE(Text.empty());
+         EXPECT_EQ(Text, F->CurvesText(true));
        }},
       {"\"Удалить\" on the first row", [&] { Pick(0, "Удалить"); },
        [&] {

@@ -19,6 +19,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -62,6 +63,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QUrl>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -104,6 +106,7 @@
 #include "foundation/ui/DualListDialog.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/StringEdit.h"
+#include "foundation/ui/UiText.h"
 #include "foundation/ui/tests/ScreenShots.h"
 #include "graphics3d/animation/ui/AnimCopyFrm.h"
 #include "graphics3d/animation/ui/IntAminWindParForm.h"
@@ -669,6 +672,69 @@ TEST_F(SimulProgramTest, AHandOffThatNothingOpensIsSaidNamingItsFile) {
       EXPECT_EQ(Text, FormatText(AddressText, {R.Said}));
     }
   }
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+namespace {
+// Takes the addresses the desktop is asked to open, in place of the
+// browser and the mail program.
+class TSimProgUrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<QUrl> Urls;
+ public slots:
+  void Open(const QUrl& Url) { Urls.push_back(Url); }
+};
+}  // namespace
+
+// The About box from the help menu: a click on the web address opens the
+// maker's page, a click on the mail address a new message to the maker,
+// each once, with no box; the About box stays up until closed.
+TEST_F(SimulProgramTest, TheAboutBoxsLinksOpenThePageAndTheMailByAClick) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model);
+  ASSERT_NE(Form, nullptr);
+  TSimulationForm& F = *Form;
+  TSimProgUrlCatcher Catcher;
+  for (const char* Scheme : {"http", "https", "mailto"})
+    QDesktopServices::setUrlHandler(Scheme, &Catcher, "Open");
+  struct TRow {
+    const char* Name;
+    QLabel* TFormAbout::*Link;
+    QString Url;
+  };
+  const TRow Rows[] = {
+      {"web page", &TFormAbout::lInternet, QString(TFormAbout::MakerWebPage)},
+      {"mail address", &TFormAbout::lEmail, QString("mailto:") + TFormAbout::MakerEmail},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Catcher.Urls.clear();
+    bool Seen = false, StillUp = false, Box = false;
+    SimProgAnswerModals([&] { F.Item("miAbout")->trigger(); },
+                        [&](QWidget* M) {
+                          auto* A = dynamic_cast<TFormAbout*>(M);
+                          if (A == nullptr) {
+                            Box = true;
+                            SimProgDismiss(M);
+                            return;
+                          }
+                          Seen = true;
+                          EXPECT_EQ(A->Program, 1);
+                          QLabel* L = A->*(R.Link);
+                          SimProgClick(L, QPoint(6, L->height() / 2));
+                          SimProgPump();
+                          StillUp = A->isVisible();
+                          QTest::mouseClick(A->BtnClose, Qt::LeftButton);
+                        });
+    EXPECT_TRUE(Seen);
+    EXPECT_TRUE(StillUp);
+    EXPECT_FALSE(Box) << "no box when the desktop takes the address";
+    ASSERT_EQ(Catcher.Urls.size(), 1u);
+    EXPECT_EQ(Catcher.Urls[0], QUrl(R.Url));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+  for (const char* Scheme : {"http", "https", "mailto"}) QDesktopServices::unsetUrlHandler(Scheme);
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
@@ -6606,6 +6672,189 @@ TEST_F(SimulProgramWindowsTest, TheIdentifierMacrosEditorByTheMouseAndKeys) {
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
+// The identifier macros editor's own buttons and name box over the
+// pendulum with one macro ("lengths"): "Добавить макрос" starts a second
+// macro whose identifiers are chosen at once, its name typed over in the
+// name box and Enter names it, values typed into its grid; the first macro
+// chosen in the name box's list, "Удалить макрос" asks and deletes it;
+// "Принять" writes the "macros" file with the one macro left, and the
+// inspector's "Выполнить макрос" applies its value set at once.
+TEST_F(SimulProgramWindowsTest, TheIdentifierMacrosEditorsButtonsAndNameBoxReachTheInspector) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  {
+    TOOList Macros;
+    auto* L = new TIdentMacros;
+    L->Name = "lengths";
+    L->Identifiers = {"l"};
+    L->ValueNames = {"short"};
+    L->Values = {{0.5}};
+    Macros.Add(L);
+    ASSERT_TRUE(SaveIdentMacros(Model / "macros", Macros));
+  }
+  std::unique_ptr<TSimulationForm> Form = StartWindow(Model);
+  ASSERT_NE(Form, nullptr);
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  // The dialogs the editor opens while its own answer runs: the choice of
+  // identifiers ("l" moved over) and the question before a deletion
+  // ("OK"), each noted.
+  std::vector<std::string> Inner;
+  QTimer InnerAnswers;
+  InnerAnswers.setInterval(20);
+  QPointer<QWidget> InnerLast;
+  QObject::connect(&InnerAnswers, &QTimer::timeout, [&] {
+    QWidget* M = QApplication::activeModalWidget();
+    if (M == nullptr || M == InnerLast.data() || !M->isVisible()) return;
+    if (auto* D = dynamic_cast<TDualListDialog*>(M)) {
+      InnerLast = M;
+      Inner.push_back("choice");
+      const QList<QListWidgetItem*> L = D->List1->findItems(QStringLiteral("l"), Qt::MatchExactly);
+      if (L.size() == 1) {
+        SimProgClick(D->List1->viewport(), D->List1->visualItemRect(L[0]).center());
+        SimProgClick(D->IncBtn, D->IncBtn->rect().center());
+      }
+      SimProgClick(D->OkBtn, D->OkBtn->rect().center());
+    } else if (auto* B = qobject_cast<QMessageBox*>(M)) {
+      InnerLast = M;
+      Inner.push_back(B->text().toStdString());
+      SimProgAnswerBox(M, "OK");
+    }
+  });
+  bool Edited = false;
+  std::string Way;
+  SimProgAnswerModals(
+      [&] { Way = SimProgChooseAction(F, F.Item("miIdentMacros")); },
+      [&](QWidget* M) {
+        auto* E = dynamic_cast<TIdentMacrosForm*>(M);
+        if (E == nullptr || Edited) return Refuse(M);
+        Edited = true;
+        QComboBox* Names = E->cbCurrentMacrosName;
+        ASSERT_EQ(Names->count(), 1);
+        InnerAnswers.start();
+        {
+          SCOPED_TRACE("Добавить макрос");
+          SimProgClick(E->btnAddMacros, E->btnAddMacros->rect().center());
+          SimProgPump();
+          EXPECT_EQ(Inner, std::vector<std::string>{"choice"});
+          ASSERT_EQ(Names->count(), 2);
+          EXPECT_EQ(Names->currentIndex(), 1);
+          EXPECT_EQ(Names->currentText().toStdString(), LoadString(821) + "1");
+          EXPECT_EQ(E->Current, 1);
+          ASSERT_EQ(E->StringGrid->rowCount(), 2);
+          EXPECT_EQ(E->StringGrid->item(1, 0)->text(), QStringLiteral("l"));
+        }
+        {
+          SCOPED_TRACE("the name box: loads typed, Enter");
+          QLineEdit* Edit = Names->lineEdit();
+          ASSERT_NE(Edit, nullptr);
+          SimProgClick(Edit, Edit->rect().center());
+          SimProgKey(Edit, Qt::Key_End);
+          while (!Edit->text().isEmpty()) SimProgKey(Edit, Qt::Key_Backspace);
+          for (const QChar C : QStringLiteral("loads")) SimProgKey(Edit, Qt::Key_unknown, C);
+          SimProgKey(Edit, Qt::Key_Return, QStringLiteral("\r"));
+          EXPECT_EQ(E->CurrentMacro()->Name, "loads");
+          EXPECT_EQ(Names->itemText(1), QStringLiteral("loads"));
+          EXPECT_EQ(Names->count(), 2);
+        }
+        {
+          SCOPED_TRACE("values typed into the new macro's two sets");
+          QTableWidget* G = E->StringGrid;
+          ASSERT_EQ(G->columnCount(), 3);
+          for (int Col : {1, 2}) {
+            const QString V = QString::number(Col + 2);
+            SimProgClick(G->viewport(), G->visualItemRect(G->item(1, Col)).center());
+            SimProgKey(G, Qt::Key_unknown, V);
+            QLineEdit* Cell = nullptr;
+            for (QLineEdit* L : G->findChildren<QLineEdit*>())
+              if (L->isVisible()) Cell = L;
+            ASSERT_NE(Cell, nullptr);
+            Cell->selectAll();
+            SimProgKey(Cell, Qt::Key_unknown, V);
+            SimProgKey(Cell, Qt::Key_Return, QStringLiteral("\r"));
+            SimProgPump();  // the editor's text goes to its cell after the key
+          }
+          EXPECT_EQ(E->CurrentMacro()->Values, (std::vector<std::vector<double>>{{3}, {4}}));
+        }
+        {
+          SCOPED_TRACE("the name box's list: lengths");
+          SimProgClick(Names, QPoint(Names->width() - 6, Names->height() / 2));
+          QAbstractItemView* List = Names->view();
+          ASSERT_TRUE(SimProgPumpUntil([&] { return List->isVisible(); }, 3000));
+          // The first name taken with the keys in the open list.
+          SimProgKey(List, Qt::Key_Home);
+          SimProgKey(List, Qt::Key_Return, QStringLiteral("\r"));
+          SimProgPump();
+          EXPECT_FALSE(List->isVisible());
+          EXPECT_EQ(E->Current, 0);
+          EXPECT_EQ(Names->currentText(), QStringLiteral("lengths"));
+          EXPECT_EQ(E->StringGrid->item(1, 1)->text(), QStringLiteral("0.5"));
+        }
+        {
+          SCOPED_TRACE("Удалить макрос");
+          SimProgClick(E->btnDeleteMacros, E->btnDeleteMacros->rect().center());
+          SimProgPump();
+          ASSERT_EQ(Inner.size(), 2u);
+          EXPECT_EQ(Inner[1], FormatUiText(LoadString(820), {"lengths"}));
+          ASSERT_EQ(Names->count(), 1);
+          EXPECT_EQ(Names->itemText(0), QStringLiteral("loads"));
+          EXPECT_EQ(E->CurrentMacro()->Name, "loads");
+        }
+        InnerAnswers.stop();
+        SimProgClick(E->btnOK, E->btnOK->rect().center());
+      });
+  EXPECT_FALSE(Way.empty());
+  EXPECT_TRUE(Edited);
+  TOOList Read;
+  LoadIdentMacros(Model / "macros", Read);
+  ASSERT_EQ(Read.Count(), 1);
+  auto* M = dynamic_cast<TIdentMacros*>(Read.Get(0));
+  ASSERT_NE(M, nullptr);
+  EXPECT_EQ(M->Name, "loads");
+  EXPECT_EQ(M->Identifiers, TStrings{"l"});
+  EXPECT_EQ(M->Values, (std::vector<std::vector<double>>{{3}, {4}}));
+
+  // The inspector's identifier page applies the macro as accepted.
+  QWidget* Run = SimProgToolButton(F, "tbtnSimulationRun");
+  ASSERT_NE(Run, nullptr);
+  SimProgClick(Run, Run->rect().center());
+  SimProgPump();
+  QPointer<TIntegrationForm> I = IntegrationForm;
+  ASSERT_FALSE(I.isNull());
+  SimProgClickTab(I->pcIntegrator, I->tsIdentifiers);
+  TIdentifier* Length = MainObject.Model()->Identifiers->FindByName("l");
+  ASSERT_NE(Length, nullptr);
+  ASSERT_NE(Length->GetValue(), 3);
+  ASSERT_TRUE(I->btnParMacros->isEnabled());
+  QStringList Offered;
+  SimProgAnswerModals(
+      [&] {
+        QTest::mouseClick(I->btnParMacros, Qt::LeftButton);
+        ASSERT_TRUE(SimProgPumpUntil([&] { return I->puParMacros->isVisible(); }, 3000));
+        QMenu* Menu = I->puParMacros;
+        for (QAction* A : Menu->actions()) Offered << A->text();
+        ASSERT_EQ(Offered, QStringList{QStringLiteral("loads")});
+        QAction* Loads = Menu->actions()[0];
+        SimProgClick(Menu, Menu->actionGeometry(Loads).center());
+        QMenu* Sets = Loads->menu();
+        ASSERT_NE(Sets, nullptr);
+        ASSERT_TRUE(SimProgPumpUntil([&] { return Sets->isVisible(); }, 3000));
+        ASSERT_FALSE(Sets->actions().isEmpty());
+        SimProgClick(Sets, Sets->actionGeometry(Sets->actions()[0]).center());
+        SimProgPump();
+      },
+      [&](QWidget* W) {
+        if (auto* L = dynamic_cast<TListForm*>(W)) {
+          QTest::mouseClick(L->btnAccept, Qt::LeftButton);
+          return;
+        }
+        Refuse(W);
+      });
+  EXPECT_EQ(Length->GetValue(), 3);
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
 namespace {
 
 // The answer Text to an input dialog M: its field emptied and Text typed
@@ -8088,3 +8337,5 @@ TEST_F(SimulProgramWindowsTest, AFrictionCoefficientSetByTheControlPanelReachesT
   EXPECT_DOUBLE_EQ(RailTrack->FrictionRight, 0.4);
   CloseProgram(Form);
 }
+
+#include "test_simul_program.moc"

@@ -938,7 +938,8 @@ TEST_F(SimulProgramStudiesTest, TheGeneralAndRunPagesByTheMouseAndKeys) {
 // "Прочитать" propose <model name>.par in the family's folder; a bare name
 // typed into the save dialog and Enter writes <name>.par; a file typed into
 // the open dialog and Enter reads its values into the family's model, as a
-// save after it shows.
+// save after it shows; a file with a line that sets nothing is read with
+// that line said.
 TEST_F(SimulProgramStudiesTest, TheIdentifiersPagesFileButtonsByTheMouse) {
   const fs::path Model = CopyModel(TSimProgModel::Pendulum);
   ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
@@ -962,6 +963,7 @@ TEST_F(SimulProgramStudiesTest, TheIdentifiersPagesFileButtonsByTheMouse) {
   QToolButton* Read = ButtonHinted("Прочитать значение идентификаторов из файла");
   ASSERT_TRUE(Save != nullptr && Read != nullptr);
   const fs::path Family = Folder / "pend";
+  std::vector<std::string> Said;  // the boxes of a row
   const struct {
     const char* Name;
     QToolButton* Button;
@@ -970,7 +972,10 @@ TEST_F(SimulProgramStudiesTest, TheIdentifiersPagesFileButtonsByTheMouse) {
     std::function<void()> Check;
   } Rows[] = {
       {"Записать", Save, "saved", [] {},
-       [&] { EXPECT_TRUE(std::isfinite(ParValue(Family / "saved.par", "l"))); }},
+       [&] {
+         EXPECT_TRUE(std::isfinite(ParValue(Family / "saved.par", "l")));
+         EXPECT_TRUE(Said.empty());
+       }},
       {"Прочитать", Read, "other.par",
        [&] {
          // The saved file with l = 0.7.
@@ -979,21 +984,36 @@ TEST_F(SimulProgramStudiesTest, TheIdentifiersPagesFileButtonsByTheMouse) {
          std::string S;
          while (std::getline(In, S)) Out << (S.starts_with("l = ") ? "l = 0.7\r" : S) << "\n";
        },
-       [] {}},
+       [&] { EXPECT_TRUE(Said.empty()); }},
       {"Записать after reading", Save, "after", [] {},
        [&] { EXPECT_DOUBLE_EQ(ParValue(Family / "after.par", "l"), 0.7); }},
+      {"Прочитать a file with a line that sets nothing", Read, "damaged.par",
+       [&] {
+         std::ofstream(Family / "damaged.par", std::ios::binary) << "par\nl = 0.9\nnosuch = 3\n";
+       },
+       [&] {
+         EXPECT_EQ(Said,
+                   std::vector<std::string>{FormatText(
+                       LoadString(93502), {(Family / "damaged.par").string(), "3", "nosuch = 3"})});
+         EXPECT_DOUBLE_EQ(CurrentModel()->Identifiers->FindByName("l")->GetValue(), 0.9);
+       }},
   };
   for (const auto& R : Rows) {
     SCOPED_TRACE(R.Name);
     R.Before();
     QString Shown;
     bool Dialog = false;
+    Said.clear();
     SimProgAnswerModals(
         [&] {
           SimProgClick(R.Button, R.Button->rect().center());
           SimProgPump();
         },
         [&](QWidget* M) {
+          if (auto* B = qobject_cast<QMessageBox*>(M)) {
+            Said.push_back(B->text().toStdString());
+            return SimProgDismiss(M);
+          }
           auto* Edit = M->findChild<QLineEdit*>("fileNameEdit");
           if (qobject_cast<QFileDialog*>(M) == nullptr || Edit == nullptr) return Refuse(M);
           Dialog = true;

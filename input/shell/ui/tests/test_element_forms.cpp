@@ -99,6 +99,7 @@
 #include "input/forms/ui/TcFrm.h"
 #include "input/forms/ui/TimeFrm.h"
 #include "input/forms/ui/TvRvFrm.h"
+#include "input/forms/ui/ZGoForm.h"
 #include "input/forms/ui/aFrcFrm.h"
 #include "input/forms/ui/cFrcBsc.h"
 #include "input/forms/ui/cFrcPlan.h"
@@ -1596,7 +1597,8 @@ TEST_F(TElementFormsTest, ThePlanePointContactFormsControlsChangeTheirContact) {
 // list: the ellipse, the box, the coil, the ellipsoid and the cone, their
 // lengths typed, their counts and angles confirmed with Enter, the
 // ellipse's filling and the cone's closing with the mass modes they allow;
-// the parametric surface's standard shape, counts, lids and closing.
+// the parametric surface's standard shape, counts, lids and closing; the
+// z-surface's function name, range and counts.
 TEST_F(TElementFormsTest, TheGraphicElementKindFormsControlsChangeTheirShapes) {
   TGOForm* F = nullptr;
   TInpGraphicObject* G = nullptr;
@@ -1611,6 +1613,7 @@ TEST_F(TElementFormsTest, TheGraphicElementKindFormsControlsChangeTheirShapes) {
   const auto Eld = [&] { return Detail(Of<TEldForm>); };
   const auto Cyl = [&] { return Detail(Of<TCylForm>); };
   const auto Par = [&] { return Detail(Of<TParGEForm>); };
+  const auto Zs = [&] { return Detail(Of<TZGoParForm>); };
   // A new element of the kind chosen in the list.
   const auto NewOfKind = [&](int Kind) {
     MouseClick(E->btnAdd);
@@ -1689,6 +1692,16 @@ TEST_F(TElementFormsTest, TheGraphicElementKindFormsControlsChangeTheirShapes) {
          const IParRec* R = Elem()->ParamsAs<IParRec>();
          return R->Lid1 == 0 && R->Lid2 == 0 && R->Bottom == 0 && Modes() == std::set<int32_t>{1};
        }},
+      {"Z-поверхность", [&] { NewOfKind(8); },
+       [&] { return Elem()->Kind == gekZParametrical && Zs() != nullptr; }},
+      {"z-surface: edIdentifier", [&] { Enter(Zs()->edIdentifier, "bforce1"); },
+       [&] { return Elem()->ParamsAs<IZParRec>()->functionname == "bforce1"; }},
+      {"z-surface: seP1Max", [&] { Enter(Zs()->Range.seP1Max, "2.5"); },
+       [&] { return Elem()->ParamsAs<IZParRec>()->p1max == 2.5; }},
+      {"z-surface: seNP1 7 stays 7", [&] { Enter(Zs()->Range.seNP1, "7"); },
+       [&] { return Elem()->ParamsAs<IZParRec>()->np1 == 7 && Zs()->Range.seNP1->text() == "7"; }},
+      {"z-surface: seNP2", [&] { Enter(Zs()->Range.seNP2, "25"); },
+       [&] { return Elem()->ParamsAs<IZParRec>()->np2 == 25; }},
   };
   Walk(Rows);
 }

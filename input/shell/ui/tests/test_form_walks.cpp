@@ -64,6 +64,7 @@
 #include "input/forms/ui/FinFrm.h"
 #include "input/forms/ui/GJntFrm.h"
 #include "input/forms/ui/InpWizrd.h"
+#include "input/forms/ui/InspectorFrm.h"
 #include "input/forms/ui/J1dofFrm.h"
 #include "input/forms/ui/JointFrm.h"
 #include "input/forms/ui/LawForms.h"
@@ -1337,6 +1338,101 @@ TEST(SizeTestForm, ThePaneWidthGrowsWithTheScreensFont) {
   ASSERT_EQ(Widths.size(), 2u);
   EXPECT_GT(Widths[0], 100);
   EXPECT_GT(Widths[1], Widths[0] * 3 / 2);
+}
+
+// The model window's panes by the mouse: the separator beside the element
+// tree and the one beside the inspector dragged take the widths the hand
+// gives them, which stay while the user moves between pages; the
+// inspector's float button makes it a window of its own, and its
+// stay-on-top box, shown only then, switches that window on top and back.
+TEST_F(TFormWalkTest, ThePanesWidthsFollowTheirSeparatorsAndTheInspectorStaysOnTop) {
+  Open("all_families");
+  if (IsSkipped() || HasFatalFailure()) return;
+  QWidget* Centre = Window->centralWidget();
+  ASSERT_NE(Centre, nullptr);
+  TInspectorForm* Ins = Window->Inspector;
+  QDockWidget* Exp = Window->Explorer;
+  ASSERT_TRUE(Ins != nullptr && Exp != nullptr);
+  ASSERT_TRUE(Exp->isVisible() && Ins->isVisible() && !Ins->isFloating());
+  // The separator between two neighbours of the window dragged by Dx.
+  const auto DragSeparator = [&](QWidget* Left, QWidget* Right, int Dx) {
+    const int X = (Left->geometry().right() + Right->geometry().left() + 1) / 2;
+    const QPoint From(X, Right->geometry().center().y());
+    const QPoint To = From + QPoint(Dx, 0);
+    QCursor::setPos(Window->mapToGlobal(From));
+    QTest::mouseMove(Window, From);
+    QTest::mousePress(Window, Qt::LeftButton, Qt::NoModifier, From);
+    for (int i = 1; i <= 6; ++i) {
+      const QPoint At = From + QPoint(Dx * i / 6, 0);
+      QMouseEvent Move(QEvent::MouseMove, QPointF(At), Window->mapToGlobal(QPointF(At)),
+                       Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(Window, &Move);
+      QApplication::processEvents();
+    }
+    QTest::mouseRelease(Window, Qt::LeftButton, Qt::NoModifier, To);
+    QApplication::processEvents();
+  };
+  const auto PageByTree = [&](int32_t Page) {
+    QTreeWidgetItem* N = Window->CategoryNode(Page);
+    ASSERT_NE(N, nullptr);
+    QTreeWidget* Tree = Window->Tree;
+    Tree->scrollToItem(N);
+    QApplication::processEvents();
+    const QPoint At = Tree->visualItemRect(N).center();
+    QCursor::setPos(Tree->viewport()->mapToGlobal(At));
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, Qt::NoModifier, At);
+    QApplication::processEvents();
+  };
+  int ExpWas = 0, InsWas = 0, ExpDragged = 0, InsDragged = 0;
+  const auto Near = [](int A, int B) { return std::abs(A - B) <= 3; };
+  QAbstractButton* Float = Ins->findChild<QAbstractButton*>("qt_dockwidget_floatbutton");
+  ASSERT_NE(Float, nullptr);
+  const std::vector<TRow> Rows = {
+      {"the tree's separator dragged 60 px right",
+       [&] {
+         ExpWas = Exp->width();
+         DragSeparator(Exp, Centre, 60);
+         ExpDragged = Exp->width();
+       },
+       [&] { return Near(ExpDragged, ExpWas + 60) && Near(Exp->width(), ExpWas + 60); }, false},
+      {"the inspector's separator dragged 50 px left",
+       [&] {
+         InsWas = Ins->width();
+         DragSeparator(Centre, Ins, -50);
+         InsDragged = Ins->width();
+       },
+       [&] { return Near(InsDragged, InsWas + 50) && Near(Ins->width(), InsWas + 50); }, false},
+      {"the bodies page and the joints page: both widths kept",
+       [&] {
+         PageByTree(3);
+         PageByTree(4);
+       },
+       [&] {
+         return Window->CurrentPage == 4 && Exp->width() == ExpDragged &&
+                Ins->width() == InsDragged;
+       },
+       false},
+      {"the stay-on-top box is hidden while the inspector is docked", [] {},
+       [&] { return !Ins->chkStayOnTop->isVisible(); }, false},
+      {"the float button: the inspector a window of its own with the box",
+       [&] { MouseClick(Float); },
+       [&] { return Ins->isFloating() && Ins->isVisible() && Ins->chkStayOnTop->isVisible(); },
+       false},
+      {"the stay-on-top box ticked: on top", [&] { MouseClick(Ins->chkStayOnTop); },
+       [&] {
+         return Ins->chkStayOnTop->isChecked() && Ins->isVisible() &&
+                Ins->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+       },
+       false},
+      {"the stay-on-top box cleared: a normal window again", [&] { MouseClick(Ins->chkStayOnTop); },
+       [&] {
+         return !Ins->chkStayOnTop->isChecked() && Ins->isVisible() && Ins->isFloating() &&
+                !Ins->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+       },
+       false},
+  };
+  Walk(Rows);
+  Ins->setFloating(false);
 }
 
 // The model window's own keys, with Ctrl+Alt from the tree: a page's letter

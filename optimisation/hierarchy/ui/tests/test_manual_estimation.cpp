@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -146,6 +149,111 @@ TEST_F(ManualEstimation, StandardsWeighedAndAssigned) {
   EXPECT_NEAR(O->Estimates[2], 0.75 / Sum, 1e-4);
   // Ranked by estimate, ties in alternative order.
   EXPECT_EQ(O->Rank, (std::vector<int32_t>{1, 2, 0}));
+}
+
+// The standards' two pop-up menus by the mouse: in the list of standards a
+// right click offers "Добавить новый стандарт" (a new row named in place),
+// "Переименовать" (the clicked standard renamed in place) and "Удалить
+// стандарт"; on the alternatives' page "Назначить всем" gives every
+// alternative the standard picked in its sub-menu and "Назначить
+// выделенным" the selected ones only; the estimates follow the weights.
+TEST_F(ManualEstimation, TheStandardsPopUpMenusByTheMouse) {
+  ScopedDialogHooks Hooks;
+  O->StandardNames = {"good", "bad"};
+  O->StandardWeights = {0.75f, 0.25f};
+  TNewFormManualExpertEstimation F;
+  F.SetOpinion(O);
+  F.show();
+  QApplication::processEvents();
+  QObject Steady;
+  bool Done = false;
+  QTimer::singleShot(0, [&] {
+    auto* S = ModalOf<TFormStandardEstimation>();
+    ASSERT_NE(S, nullptr);
+    RejectIfOpen Guard(S);
+    QTreeWidget* L = S->lvStandards;
+    // A right click on row Row of the list (-1: below the rows).
+    const auto MenuOfList = [&](int Row, const std::vector<QString>& Path) {
+      QWidget* V = L->viewport();
+      const QPoint At = Row >= 0 ? L->visualItemRect(L->topLevelItem(Row)).center()
+                                 : QPoint(V->width() / 2, V->height() - 4);
+      if (Row >= 0) QTest::mouseClick(V, Qt::LeftButton, Qt::NoModifier, At);
+      PickWhenItPopsUp(&Steady, Path);
+      QContextMenuEvent E(QContextMenuEvent::Mouse, At, V->mapToGlobal(At));
+      QApplication::sendEvent(V, &E);
+      QApplication::processEvents();
+    };
+    const auto NameInPlace = [&](const char* Name) {
+      QApplication::processEvents();
+      QLineEdit* Editor = nullptr;
+      for (QLineEdit* E : L->viewport()->findChildren<QLineEdit*>())
+        if (E->isVisible()) Editor = E;
+      ASSERT_NE(Editor, nullptr);
+      Editor->selectAll();
+      QTest::keyClicks(Editor, Name);
+      QTest::keyClick(Editor, Qt::Key_Return);
+      QApplication::processEvents();
+    };
+    using TNames = std::vector<std::string>;
+    ASSERT_EQ(S->StandardNames, (TNames{"good", "bad"}));
+    {
+      SCOPED_TRACE("Добавить новый стандарт");
+      MenuOfList(-1, {"Добавить новый стандарт"});
+      NameInPlace("mid");
+      EXPECT_EQ(S->StandardNames, (TNames{"good", "bad", "mid"}));
+    }
+    {
+      SCOPED_TRACE("Удалить стандарт");
+      MenuOfList(2, {"Удалить стандарт"});
+      EXPECT_EQ(S->StandardNames, (TNames{"good", "bad"}));
+      EXPECT_EQ(L->topLevelItemCount(), 2);
+    }
+    {
+      SCOPED_TRACE("Переименовать");
+      MenuOfList(1, {"Переименовать"});
+      NameInPlace("poor");
+      EXPECT_EQ(S->StandardNames, (TNames{"good", "poor"}));
+    }
+    ASSERT_TRUE(S->btnMore->isEnabled());
+    ClickControl(S->btnMore);
+    ASSERT_EQ(S->Step, 2);
+    QTableWidget* G = S->dgComparison;
+    const auto MenuOfGrid = [&](int Row, const std::vector<QString>& Path) {
+      QWidget* V = G->viewport();
+      const QPoint At = G->visualItemRect(G->item(Row, 1)).center();
+      QTest::mouseClick(V, Qt::LeftButton, Qt::NoModifier, At);
+      PickWhenItPopsUp(&Steady, Path);
+      QContextMenuEvent E(QContextMenuEvent::Mouse, At, V->mapToGlobal(At));
+      QApplication::sendEvent(V, &E);
+      for (int i = 0; i < 50 && QApplication::activePopupWidget() == nullptr; ++i) QTest::qWait(10);
+      for (int i = 0; i < 100 && QApplication::activePopupWidget() != nullptr; ++i)
+        QTest::qWait(10);
+    };
+    {
+      SCOPED_TRACE("Назначить всем: good");
+      MenuOfGrid(0, {"Назначить всем", "good"});
+      EXPECT_EQ(S->StandardIndices, (std::vector<int32_t>{0, 0, 0}));
+      EXPECT_EQ(G->item(2, 1)->text().toStdString(), "good");
+    }
+    {
+      SCOPED_TRACE("Назначить выделенным: poor");
+      MenuOfGrid(1, {"Назначить выделенным", "poor"});
+      EXPECT_EQ(S->StandardIndices, (std::vector<int32_t>{0, 1, 0}));
+      EXPECT_EQ(G->item(1, 1)->text().toStdString(), "poor");
+    }
+    ASSERT_TRUE(S->btnMore->isEnabled());
+    ClickControl(S->btnMore);
+    Done = true;
+  });
+  ClickControl(F.btnStandard);
+  ASSERT_TRUE(Done);
+  EXPECT_EQ(O->StandardNames, (std::vector<std::string>{"good", "poor"}));
+  EXPECT_EQ(O->StandardIndices, (std::vector<int32_t>{0, 1, 0}));
+  const double Sum = 0.75 + 0.25 + 0.75;
+  ASSERT_EQ(O->Estimates.size(), 3u);
+  EXPECT_NEAR(O->Estimates[0], 0.75 / Sum, 1e-4);
+  EXPECT_NEAR(O->Estimates[1], 0.25 / Sum, 1e-4);
+  EXPECT_NEAR(O->Estimates[2], 0.75 / Sum, 1e-4);
 }
 
 // Refusals: no alternatives, names and weights of different counts;

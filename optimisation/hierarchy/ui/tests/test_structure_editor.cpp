@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QChartView>
+#include <QContextMenuEvent>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPieSeries>
@@ -20,6 +24,7 @@
 #include <QString>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -34,6 +39,7 @@
 #include "optimisation/hierarchy/ui/optFormPaarCompare_v2.h"
 #include "optimisation/hierarchy/ui/tests/HierarchyUiTestSupport.h"
 #include "platform/Text.h"
+#include "platform/ui/tests/RealEvents.h"
 #include "sim/solvers/ui/RadioGroup.h"
 #include "sim/variables/CustomVariable.h"
 #include "sim/variables/VariableInfo.h"
@@ -350,6 +356,75 @@ TEST_F(StructureEditor, ManualLeavesThroughTheDialogsAreEvaluated) {
   EXPECT_NEAR(R->Estimates[1], 0.5, 1e-4);
   EXPECT_NEAR(R->Estimates[2], 0.2, 1e-4);
   EXPECT_EQ(R->Rank, (std::vector<int32_t>{1, 0, 2}));
+}
+
+// The tree's "Оценка" sub-menu by the mouse: on a leaf a right click and
+// "Оценка" → "Вручную" makes it a manual leaf (its picture and the menu's
+// "Оценить вручную..." follow), "Оценка" → "Автоматически" makes it
+// automatic again; on the goal, which has children, the sub-menu is
+// offered disabled.
+TEST_F(StructureEditor, TheEstimationSubMenuSwitchesALeafByTheMouse) {
+  F->AddLevel();
+  TnewHierarchicalNode* A = F->AddCriterion(H.Levels(1));
+  Click(true, H.Root(), A);
+  F->show();
+  QApplication::processEvents();
+  QTreeWidget* Tree = F->TreeView;
+  QObject Watch;
+  // A click on the row of Node, then its menu by a right click, Path picked.
+  const auto MenuOf = [&](TnewHierarchicalNode* Node, const std::vector<QString>& Path) {
+    QTreeWidgetItem* I = F->RowOf(Node);
+    ASSERT_NE(I, nullptr);
+    Tree->scrollToItem(I);
+    const QPoint At = Tree->visualItemRect(I).center();
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, Qt::NoModifier, At);
+    if (!Path.empty()) PickWhenItPopsUp(&Watch, Path);
+    QContextMenuEvent E(QContextMenuEvent::Mouse, At, Tree->viewport()->mapToGlobal(At));
+    QApplication::sendEvent(Tree->viewport(), &E);
+    if (Path.empty()) {
+      // Only looked at: the menu as it offers itself, then closed.
+      QApplication::processEvents();
+      EXPECT_TRUE(F->pmTree->isVisible());
+      F->pmTree->close();
+      return;
+    }
+    for (int i = 0; i < 50 && QApplication::activePopupWidget() == nullptr; ++i) QTest::qWait(10);
+    for (int i = 0; i < 100 && QApplication::activePopupWidget() != nullptr; ++i) QTest::qWait(10);
+    if (QWidget* M = QApplication::activePopupWidget()) M->close();
+  };
+  const auto Picture = [&](TnewHierarchicalNode* Node) {
+    return F->RowOf(Node)->icon(0).pixmap(16).toImage();
+  };
+  ASSERT_EQ(A->EvaluativeMode(), emAutomatic);
+  const QImage Automatic = Picture(A);
+  {
+    SCOPED_TRACE("Оценка → Вручную");
+    MenuOf(A, {"Оценка", "Вручную"});
+    EXPECT_EQ(A->EvaluativeMode(), emManual);
+    EXPECT_EQ(A->ImageIndex(), 3);
+    EXPECT_NE(Picture(A), Automatic);
+    MenuOf(A, {});
+    EXPECT_TRUE(F->miEstimationManual->isChecked());
+    EXPECT_TRUE(F->miManualEstimationWayEdit->isEnabled());
+    EXPECT_FALSE(F->miAutomaticEstimationWayEdit->isEnabled());
+  }
+  {
+    SCOPED_TRACE("Оценка → Автоматически");
+    MenuOf(A, {"Оценка", "Автоматически"});
+    EXPECT_EQ(A->EvaluativeMode(), emAutomatic);
+    EXPECT_EQ(A->ImageIndex(), 5);
+    EXPECT_EQ(Picture(A), Automatic);
+    MenuOf(A, {});
+    EXPECT_TRUE(F->miEstimationAuto->isChecked());
+    EXPECT_TRUE(F->miAutomaticEstimationWayEdit->isEnabled());
+  }
+  {
+    SCOPED_TRACE("the goal: Оценка disabled");
+    MenuOf(H.Root(), {});
+    EXPECT_FALSE(F->miEstimationGroup->isEnabled());
+    EXPECT_EQ(H.Root()->EvaluativeMode(), emAutomatic);
+    EXPECT_EQ(A->EvaluativeMode(), emAutomatic);
+  }
 }
 
 // The tree's popup menu and keys: what each row offers, the variable

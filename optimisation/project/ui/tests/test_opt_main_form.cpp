@@ -31,9 +31,11 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <fstream>
 #include <numbers>
 
 #include "apps/common/ui/ElemListFrm.h"
+#include "elementbase/MessageLog.h"
 #include "foundation/Identifiers.h"
 #include "foundation/LangTable.h"
 #include "foundation/ui/tests/CaptionLanguage.h"
@@ -215,8 +217,22 @@ TEST_F(OptMainForm, MethodDialogAndMethodTexts) {
   W->btnParSaveClick();
   ASSERT_TRUE(fs::exists(Par));
   CurrentModel()->GetIdentifierList()->FindByName("k")->SetValue(K + 7);
+  Boxes();
   W->btnParReadClick();
   EXPECT_EQ(Identifier("k"), K);
+  EXPECT_TRUE(Boxes().empty());
+  // A file with a line that sets nothing: the other lines taken, the line
+  // said as a warning.
+  const fs::path Damaged = Temp.Path / "damaged.par";
+  std::ofstream(Damaged, std::ios::binary) << "par\nk = 250\nnosuch = 3\n";
+  W->ChooseParFile = [&](bool, const std::string&) { return Damaged.string(); };
+  const uint8_t Batch = BatchMode;
+  BatchMode = 0;  // a window's read, not a batch run's
+  W->btnParReadClick();
+  BatchMode = Batch;
+  EXPECT_EQ(Identifier("k"), 250);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{
+                         FormatText(LoadString(93502), {Damaged.string(), "3", "nosuch = 3"})});
 }
 
 TEST_F(OptMainForm, PowellFindsTheStiffnessAndStopStops) {

@@ -23,6 +23,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +122,119 @@ TEST_F(OptWindowByEvents, TheRunButtonsAndTheProtocolMenuByTheMouse) {
   QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(Clear).center());
   QApplication::processEvents();
   EXPECT_TRUE(Memo(*W).empty());
+}
+
+// The method dialog's pages of Hooke-Jeeves and the complex method by the
+// mouse and keys, each box clicked once in one showing of the dialog: the
+// Hooke-Jeeves function test and the complex parameter test switch, their
+// fixed boxes stay as they are, the complex point count goes up by the
+// arrow key from its n + 2 floor and down again only to it; "OK" gives the
+// project every value, a second showing shows them back and "Отмена"
+// changes none.
+TEST_F(OptWindowByEvents, TheMethodDialogsHookeJeevesAndComplexBoxesByTheMouse) {
+  MakeTask(Temp.Path / "opt" / "task", vPlain);
+  MakeOptimumProject(Temp.Path / "opt");
+  std::unique_ptr<TFormOptMain> W(OpenOptProjectWindow((Temp.Path / "opt").string()));
+  ASSERT_NE(W, nullptr);
+  TOptimumCalculation& P = *W->Project;
+  ASSERT_EQ(P.Parameters.Count(), 1);
+  W->resize(900, 620);
+  W->show();
+  QApplication::processEvents();
+  ClickTab(W->PageControlMain, W->PageControlMain->indexOf(W->tsRun));
+  P.HJUseStdDev = false;
+  P.CUseParCoin = false;
+  struct TRow {
+    const char* Control;
+    std::function<void(TFormOptMethodParameters&)> Do;
+    std::function<bool(TFormOptMethodParameters&)> Took;
+  };
+  const std::vector<TRow> Rows = {
+      {"Хука-Дживса tab",
+       [](TFormOptMethodParameters& D) {
+         ClickTab(D.PageControl, D.PageControl->indexOf(D.tsHookJeeves));
+       },
+       [](TFormOptMethodParameters& D) {
+         return D.PageControl->currentWidget() == D.tsHookJeeves && D.cbHJUseFuncStop->isVisible();
+       }},
+      {"Hooke-Jeeves: the function test on",
+       [](TFormOptMethodParameters& D) { ClickControl(D.cbHJUseFuncStop); },
+       [](TFormOptMethodParameters& D) { return D.cbHJUseFuncStop->isChecked(); }},
+      {"Hooke-Jeeves: the parameter test stays on",
+       [](TFormOptMethodParameters& D) { ClickControl(D.cbHJUseParamStop); },
+       [](TFormOptMethodParameters& D) { return D.cbHJUseParamStop->isChecked(); }},
+      {"Комплексов tab",
+       [](TFormOptMethodParameters& D) {
+         ClickTab(D.PageControl, D.PageControl->indexOf(D.tsComlex));
+       },
+       [](TFormOptMethodParameters& D) {
+         return D.PageControl->currentWidget() == D.tsComlex && D.cbCUseParamStop->isVisible();
+       }},
+      {"complex: the parameter test on",
+       [](TFormOptMethodParameters& D) { ClickControl(D.cbCUseParamStop); },
+       [](TFormOptMethodParameters& D) { return D.cbCUseParamStop->isChecked(); }},
+      {"complex: the function test stays on",
+       [](TFormOptMethodParameters& D) { ClickControl(D.cbCUseFuncStop); },
+       [](TFormOptMethodParameters& D) { return D.cbCUseFuncStop->isChecked(); }},
+      {"complex: the point count two up by the arrow",
+       [](TFormOptMethodParameters& D) {
+         ClickControl(D.seTestPointsNumber);
+         QTest::keyClick(D.seTestPointsNumber, Qt::Key_Up);
+         QTest::keyClick(D.seTestPointsNumber, Qt::Key_Up);
+       },
+       [](TFormOptMethodParameters& D) { return D.seTestPointsNumber->value() == 5; }},
+      {"complex: three down stops at n + 2",
+       [](TFormOptMethodParameters& D) {
+         for (int i = 0; i < 3; ++i) QTest::keyClick(D.seTestPointsNumber, Qt::Key_Down);
+         QTest::keyClick(D.seTestPointsNumber, Qt::Key_Up);
+       },
+       [](TFormOptMethodParameters& D) { return D.seTestPointsNumber->value() == 4; }},
+  };
+  // One showing of the dialog: Act on it, then Close (OK or Отмена).
+  const auto Dialog = [&](const std::function<void(TFormOptMethodParameters&)>& Act,
+                          QPushButton* TFormOptMethodParameters::*Close) {
+    bool Seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* D = dynamic_cast<TFormOptMethodParameters*>(QApplication::activeModalWidget());
+      if (D == nullptr) {
+        if (QWidget* M = QApplication::activeModalWidget()) M->close();
+        return;
+      }
+      Seen = true;
+      Act(*D);
+      ClickControl(D->*Close);
+    });
+    ClickControl(W->btnMethodParam);
+    EXPECT_TRUE(Seen);
+  };
+  Dialog(
+      [&](TFormOptMethodParameters& D) {
+        for (const TRow& R : Rows) {
+          SCOPED_TRACE(R.Control);
+          R.Do(D);
+          QApplication::processEvents();
+          EXPECT_TRUE(R.Took(D));
+        }
+      },
+      &TFormOptMethodParameters::btnOK);
+  EXPECT_TRUE(P.HJUseStdDev);
+  EXPECT_TRUE(P.CUseParCoin);
+  EXPECT_EQ(P.ComplexPointCount, 4);
+  // Shown again: the values as given; cleared and cancelled: kept.
+  bool Shown = false;
+  Dialog(
+      [&](TFormOptMethodParameters& D) {
+        Shown = D.cbHJUseFuncStop->isChecked() && D.cbCUseParamStop->isChecked() &&
+                D.seTestPointsNumber->value() == 3;
+        ClickTab(D.PageControl, D.PageControl->indexOf(D.tsHookJeeves));
+        ClickControl(D.cbHJUseFuncStop);
+        ClickTab(D.PageControl, D.PageControl->indexOf(D.tsComlex));
+        ClickControl(D.cbCUseParamStop);
+      },
+      &TFormOptMethodParameters::btnCancel);
+  EXPECT_TRUE(Shown) << "the boxes as given, the point count at n + 2 again";
+  EXPECT_TRUE(P.HJUseStdDev);
+  EXPECT_TRUE(P.CUseParCoin);
 }
 
 // How a search ended is what the window and the protocol say, each driven
