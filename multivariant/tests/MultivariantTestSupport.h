@@ -12,6 +12,7 @@
 
 #include "elementbase/MessageLog.h"
 #include "elementbase/tests/BaseTestSupport.h"
+#include "multivariant/MultiVariantProject.h"
 
 class TFolderBatchTest : public LoggedBatchTest {
  protected:
@@ -65,4 +66,20 @@ inline void WriteSimulThat(const std::filesystem::path& Script, const std::strin
                            "exec \""
                         << VX_BUILD_ROOT << "/bin/vxsimul\" \"$@\"\n";
   std::filesystem::permissions(Script, std::filesystem::perms::owner_all);
+}
+
+// P started in Folder with the family "rail" of the railway model Model:
+// one level over v0 = 5, its condition links matched to P's template. F is
+// the family.
+inline void StartRailProject(TMultiVariantCalculation& P, const std::filesystem::path& Folder,
+                             const std::filesystem::path& Model, TFamily*& F) {
+  std::filesystem::create_directories(Folder);
+  P.SetProjectFolder(Folder);
+  ASSERT_TRUE(P.CopyModelToFamily(Model, "rail", false));
+  F = P.AddFamily();
+  F->SetFolder("rail");
+  F->SyncConditionLinks(P.Template.Conditions);
+  TVariableParameter* V = F->AddLevel()->AddParameter();
+  V->Name = "v0";
+  V->ValueList.ParseValues("[5]");
 }

@@ -970,15 +970,8 @@ TEST_F(ServerRunTest, ARailwayFamilyRunsWithItsConfigurationAndProfiles) {
   const fs::path Model = railtest::BuiltModel();
   if (Model.empty()) GTEST_SKIP() << "the model library was not built";
   TMultiVariantCalculation P;
-  fs::create_directories(Root / "rproj");
-  P.SetProjectFolder(Root / "rproj");
-  ASSERT_TRUE(P.CopyModelToFamily(Model, "rail", false));
-  TFamily* F = P.AddFamily();
-  F->SetFolder("rail");
-  F->SyncConditionLinks(P.Template.Conditions);
-  TVariableParameter* V = F->AddLevel()->AddParameter();
-  V->Name = "v0";
-  V->ValueList.ParseValues("[5]");
+  TFamily* F = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartRailProject(P, Root / "rproj", Model, F));
   for (const char* X : {"cone.wpf", "head.rpf"}) fs::copy_file(Model / X, F->FolderPath() / X);
   F->PostedFiles = {"cone.wpf", "head.rpf"};
   std::ofstream(F->FamilyFile(".icf"))

@@ -119,6 +119,36 @@ namespace {
 
 std::string Vxsimul() { return (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(); }
 
+// The project P started in Proj, run by vxsimul, its template with the
+// condition mass (2, 6).
+void StartMassProject(TMultiVariantCalculation& P, const fs::path& Proj) {
+  fs::create_directories(Proj);
+  P.SetProjectFolder(Proj);
+  P.SimulProgram = Vxsimul();
+  auto* Mass = P.Template.Conditions.Add<TNumberConditionItem>();
+  Mass->Name = "mass";
+  Mass->ValueList.ParseValues("[2, 6]");
+}
+
+// The pendulum's family N added to P: its m linked to the condition mass,
+// its level the lengths 0.5 and 1 (from l = 0.25, m = 2), the finish
+// conditions of a new set (model time above 10), the example's variables
+// recorded.
+void AddMassLengthsFamily(TMultiVariantCalculation& P, const char* N) {
+  ASSERT_TRUE(P.CopyModelToFamily(PendulumModel(), N, false));
+  TFamily* F = P.AddFamily();
+  ASSERT_TRUE(F->SetFolder(N));
+  F->ConditionLinks[0] = {"m"};
+  TVariableParameter* L = F->AddLevel()->AddParameter();
+  L->Name = "l";
+  L->ValueList.ParseValues("[0.5, 1]");
+  WriteAll(F->FamilyFile(".par"), "par\r\nl = 0.25\r\nm = 2\r\n");
+  ASSERT_TRUE(TFinishConditions().SaveToFile(F->FamilyFile(".fin")));
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
+                F->FamilyFile(".var"), fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(F->LoadVariables());
+}
+
 class ProjectWindowTest : public TFolderBatchTest {
  protected:
   void SetUp() override {
@@ -1223,27 +1253,8 @@ TEST_F(ProjectWindowTest, EveryDamagedFileOfAComputedProjectKeepsItsResults) {
     // Two families of two lengths under the condition mass (2, 6): eight
     // experiments, each with its tables and its recording.
     TMultiVariantCalculation P;
-    fs::create_directories(Proj);
-    P.SetProjectFolder(Proj);
-    P.SimulProgram = Vxsimul();
-    auto* Mass = P.Template.Conditions.Add<TNumberConditionItem>();
-    Mass->Name = "mass";
-    Mass->ValueList.ParseValues("[2, 6]");
-    for (const char* N : {"pend", "pend2"}) {
-      ASSERT_TRUE(P.CopyModelToFamily(PendulumModel(), N, false));
-      TFamily* F = P.AddFamily();
-      ASSERT_TRUE(F->SetFolder(N));
-      F->ConditionLinks[0] = {"m"};
-      TVariableParameter* L = F->AddLevel()->AddParameter();
-      L->Name = "l";
-      L->ValueList.ParseValues("[0.5, 1]");
-      WriteAll(F->FamilyFile(".par"), "par\r\nl = 0.25\r\nm = 2\r\n");
-      // The finish conditions of a new set: model time above 10.
-      ASSERT_TRUE(TFinishConditions().SaveToFile(F->FamilyFile(".fin")));
-      fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
-                    F->FamilyFile(".var"), fs::copy_options::overwrite_existing);
-      ASSERT_TRUE(F->LoadVariables());
-    }
+    StartMassProject(P, Proj);
+    for (const char* N : {"pend", "pend2"}) ASSERT_NO_FATAL_FAILURE(AddMassLengthsFamily(P, N));
     P.SetSaveXva(true);
     ASSERT_TRUE(P.SaveProject());
     ASSERT_TRUE(P.Run()) << ::testing::PrintToString(P.Protocol.Lines);
@@ -2963,24 +2974,8 @@ TEST_F(ProjectWindowTest, EveryWayOfSwitchingExperimentsOffKeepsTheirResults) {
     // The lengths 0.5 and 1 under the condition mass (2, 6): four
     // experiments.
     TMultiVariantCalculation P;
-    fs::create_directories(Proj);
-    P.SetProjectFolder(Proj);
-    P.SimulProgram = Vxsimul();
-    auto* Mass = P.Template.Conditions.Add<TNumberConditionItem>();
-    Mass->Name = "mass";
-    Mass->ValueList.ParseValues("[2, 6]");
-    ASSERT_TRUE(P.CopyModelToFamily(PendulumModel(), "pend", false));
-    TFamily* F = P.AddFamily();
-    ASSERT_TRUE(F->SetFolder("pend"));
-    F->ConditionLinks[0] = {"m"};
-    TVariableParameter* L = F->AddLevel()->AddParameter();
-    L->Name = "l";
-    L->ValueList.ParseValues("[0.5, 1]");
-    WriteAll(F->FamilyFile(".par"), "par\r\nl = 0.25\r\nm = 2\r\n");
-    ASSERT_TRUE(TFinishConditions().SaveToFile(F->FamilyFile(".fin")));
-    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var",
-                  F->FamilyFile(".var"), fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(F->LoadVariables());
+    StartMassProject(P, Proj);
+    ASSERT_NO_FATAL_FAILURE(AddMassLengthsFamily(P, "pend"));
     ASSERT_TRUE(P.SaveProject());
     ASSERT_TRUE(P.Run()) << ::testing::PrintToString(P.Protocol.Lines);
     ASSERT_EQ(P.DoneExperimentCount(), 4);

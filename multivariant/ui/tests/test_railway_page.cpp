@@ -85,16 +85,9 @@ class RailwayPageTest : public TFolderBatchTest {
     const fs::path Model = railtest::BuiltModel();
     {
       TMultiVariantCalculation P;
-      fs::create_directories(Root / "proj");
-      P.SetProjectFolder(Root / "proj");
+      TFamily* F = nullptr;
+      ASSERT_NO_FATAL_FAILURE(StartRailProject(P, Root / "proj", Model, F));
       P.SetSaveXva(true);
-      ASSERT_TRUE(P.CopyModelToFamily(Model, "rail", false));
-      TFamily* F = P.AddFamily();
-      F->SetFolder("rail");
-      F->SyncConditionLinks(P.Template.Conditions);
-      TVariableParameter* V = F->AddLevel()->AddParameter();
-      V->Name = "v0";
-      V->ValueList.ParseValues("[5]");
       // The family starts from the model's configuration with an inclination
       // of its own; the profiles lie beside its model.
       std::string Rwc = ReadAll(F->FamilyFile(".rwc"));

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -62,6 +63,7 @@
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/ui/IntegrationForm.h"
 #include "sim/solvers/ui/PauseForm.h"
+#include "sim/variables/ui/windows/VarListForm.h"
 
 namespace fs = std::filesystem;
 
@@ -452,4 +454,20 @@ inline void SimProgClickTab(QTabWidget* Tabs, QWidget* Page) {
   QTabBar* B = Tabs->tabBar();
   SimProgClick(B, B->tabRect(Tabs->indexOf(Page)).center());
   QApplication::processEvents();
+}
+
+// The result list window of the recorded run Tgr, opened from F's
+// "miListOfComutedVars" with Tgr chosen in its file dialog; any other modal
+// window goes to Other. Null when no such window opened.
+inline TVarListForm* SimProgOpenResultList(TSimulationForm& F, const fs::path& Tgr,
+                                           const std::function<void(QWidget*)>& Other) {
+  SimProgAnswerModals([&] { F.Item("miListOfComutedVars")->trigger(); },
+                      [&](QWidget* M) {
+                        auto* D = qobject_cast<QFileDialog*>(M);
+                        if (D == nullptr) return Other(M);
+                        D->selectFile(QString::fromStdString(Tgr.string()));
+                        QMetaObject::invokeMethod(D, "accept");
+                      });
+  SimProgPump();
+  return SimProgChild<TVarListForm>(F);
 }

@@ -1101,17 +1101,7 @@ TEST_F(SimulProgramTest, RealDragsReachTheStatisticsWindowAndACriterionRow) {
       [&](QWidget* M) { Refuse(M); });
   TSimulationForm& F = *Form;
   ASSERT_TRUE(MainObject.IsOpen());
-  auto OpenResults = [&] {
-    SimProgAnswerModals([&] { F.Item("miListOfComutedVars")->trigger(); },
-                        [&](QWidget* M) {
-                          auto* D = qobject_cast<QFileDialog*>(M);
-                          if (D == nullptr) return Refuse(M);
-                          D->selectFile(QString::fromStdString(Tgr.string()));
-                          QMetaObject::invokeMethod(D, "accept");
-                        });
-    SimProgPump();
-    return SimProgChild<TVarListForm>(F);
-  };
+  auto OpenResults = [&] { return SimProgOpenResultList(F, Tgr, [&](QWidget* M) { Refuse(M); }); };
   QPointer<TVarListForm> Results = OpenResults();
   ASSERT_NE(Results, nullptr);
   ASSERT_EQ(Results->ListView->topLevelItemCount(), 4);  // phi, omega, x, z
@@ -7060,15 +7050,7 @@ TEST_F(SimulProgramWindowsTest, TheResultListWindowByTheMouse) {
   std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1200, 900));
   ASSERT_NE(Form, nullptr);
   TSimulationForm& F = *Form;
-  SimProgAnswerModals([&] { F.Item("miListOfComutedVars")->trigger(); },
-                      [&](QWidget* M) {
-                        auto* D = qobject_cast<QFileDialog*>(M);
-                        if (D == nullptr) return Refuse(M);
-                        D->selectFile(QString::fromStdString(Tgr.string()));
-                        QMetaObject::invokeMethod(D, "accept");
-                      });
-  SimProgPump();
-  QPointer<TVarListForm> R = SimProgChild<TVarListForm>(F);
+  QPointer<TVarListForm> R = SimProgOpenResultList(F, Tgr, [&](QWidget* M) { Refuse(M); });
   ASSERT_NE(R, nullptr);
   ASSERT_EQ(R->List->ListKind, lkResult);
   QTreeWidget* L = R->ListView;

@@ -176,6 +176,67 @@ class SimulProgramStudiesTest : public SimulProgramBase {
     ASSERT_NE(W->Project, nullptr);
     EXPECT_TRUE(SamePath(W->Project->ProjectFolder.string(), Folder.string()));
   }
+
+  // A lengths project of the pendulum opened as a user opens it: the model
+  // copied (its last.icf asking for Tout seconds when Tout is given), the
+  // project made in Dir/Projects/Name over Ls (Variables and Masses as for
+  // MakeLengthsProject), the main window started and the project opened
+  // from its menus.
+  struct TLengthsProject {
+    fs::path Model, Folder;
+    std::unique_ptr<TSimulationForm> Form;
+    QPointer<TFormMVC> W;
+  };
+  void OpenLengthsProject(TLengthsProject& P, const char* Name, const std::vector<double>& Ls,
+                          const char* Tout = nullptr, bool Variables = false,
+                          const std::vector<double>& Masses = {}) {
+    P.Model = CopyModel(TSimProgModel::Pendulum);
+    ASSERT_TRUE(fs::exists(P.Model / "VxTask.so")) << "the model library was not built";
+    if (Tout != nullptr)
+      std::ofstream(P.Model / "last.icf") << "icf\nwith integr;\n"
+                                          << "tout = " << Tout
+                                          << "; step = 0.01; error = 1e-6; method = bdf;\n"
+                                             "with end;\n";
+    P.Folder = Dir / "Projects" / Name;
+    ASSERT_NO_FATAL_FAILURE(MakeLengthsProject(P.Model, P.Folder, Ls, Variables, Masses));
+    P.Form = StartWindow(P.Model, nullptr, QSize(1260, 980));
+    ASSERT_TRUE(MainObject.IsOpen());
+    OpenProjectFromTheMenus(*P.Form, P.Folder, P.W);
+    ASSERT_NE(P.W, nullptr);
+  }
+
+  // The project run by "Запустить" clicked on its run page, every box
+  // dismissed, until it is no longer running.
+  void RunFromTheRunPage(TLengthsProject& P) {
+    SimProgClickTab(P.W->PageControl, P.W->tsRun);
+    ClickRunUntilOver(P);
+  }
+
+  // "Запустить" clicked, then the run waited for until it is over (and Done
+  // holds, when given); every box dismissed, its text added to Told when
+  // given.
+  void ClickRunUntilOver(TLengthsProject& P, std::vector<std::string>* Told = nullptr,
+                         const std::function<bool()>& Done = {}) {
+    SimProgAnswerModals(
+        [&] {
+          SimProgClick(P.W->btnRun, P.W->btnRun->rect().center());
+          EXPECT_TRUE(SimProgPumpUntil([&] { return (!Done || Done()) && !P.W->Project->Running; },
+                                       120000));
+        },
+        [&](QWidget* M) {
+          if (auto* B = qobject_cast<QMessageBox*>(M); B != nullptr && Told != nullptr)
+            Told->push_back(B->text().toStdString());
+          SimProgDismiss(M);
+        });
+  }
+
+  // The project window W closed, any question dismissed, then the program.
+  void CloseProjectAndProgram(TLengthsProject& P) {
+    SimProgAnswerModals([&] { P.W->parentWidget()->close(); },
+                        [&](QWidget* M) { SimProgDismiss(M); });
+    SimProgPump();
+    CloseProgram(P.Form);
+  }
 };
 
 // The number that follows Key in Text ("cnst=(v0, 10" gives 10).
@@ -577,20 +638,10 @@ TEST_F(SimulProgramStudiesTest, EveryRailwayExampleRunsItsTimeWithTheVehicleInVi
 // the protocol say so, and each recording swings with the exact period of
 // its length, whose value the experiment's parameter copy holds.
 TEST_F(SimulProgramStudiesTest, AProjectOpenedFromTheMainWindowRunsWithItsButton) {
-  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
-  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
-  std::ofstream(Model / "last.icf") << "icf\nwith integr;\n"
-                                       "tout = 3; step = 0.01; error = 1e-6; method = bdf;\n"
-                                       "with end;\n";
-  const fs::path Folder = Dir / "Projects" / "lengths";
   const std::vector<double> Ls{0.5, 1.0};
-  MakeLengthsProject(Model, Folder, Ls);
-  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
-  TSimulationForm& F = *Form;
-  ASSERT_TRUE(MainObject.IsOpen());
-  QPointer<TFormMVC> W;
-  OpenProjectFromTheMenus(F, Folder, W);
-  ASSERT_NE(W, nullptr);
+  TLengthsProject P;
+  ASSERT_NO_FATAL_FAILURE(OpenLengthsProject(P, "lengths", Ls, "3"));
+  auto& [Model, Folder, Form, W] = P;
   SimProgClickTab(W->PageControl, W->PageControl->widget(3));
   ASSERT_EQ(W->PageControl->currentIndex(), 3);
   ASSERT_TRUE(W->btnRun->isVisible() && W->btnRun->isEnabled());
@@ -639,9 +690,7 @@ TEST_F(SimulProgramStudiesTest, AProjectOpenedFromTheMainWindowRunsWithItsButton
   std::sort(Seen.begin(), Seen.end());
   EXPECT_EQ(Seen, Ls);
   // The project goes with its window; the model's commands come back.
-  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
-  SimProgPump();
-  CloseProgram(Form);
+  CloseProjectAndProgram(P);
 }
 
 // The families list of a project window opened from the main window's
@@ -653,15 +702,9 @@ TEST_F(SimulProgramStudiesTest, AProjectOpenedFromTheMainWindowRunsWithItsButton
 // "-" and "Удалить семейство" delete it after 20025 ("Нет" keeps it). Each
 // row: the families listed after it and the questions asked.
 TEST_F(SimulProgramStudiesTest, TheFamiliesListByItsKeysButtonsAndMenu) {
-  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
-  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
-  const fs::path Folder = Dir / "Projects" / "families";
-  MakeLengthsProject(Model, Folder, {0.5, 1.0});
-  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
-  TSimulationForm& F = *Form;
-  QPointer<TFormMVC> W;
-  OpenProjectFromTheMenus(F, Folder, W);
-  ASSERT_NE(W, nullptr);
+  TLengthsProject P;
+  ASSERT_NO_FATAL_FAILURE(OpenLengthsProject(P, "families", {0.5, 1.0}));
+  auto& [Model, Folder, Form, W] = P;
   SimProgClickTab(W->PageControl, W->tsAlternatives);
   ASSERT_TRUE(W->lvFamilies->isVisible());
   SimulatorOptions().LastObjectPathes = Model.parent_path().string();
@@ -768,9 +811,7 @@ TEST_F(SimulProgramStudiesTest, TheFamiliesListByItsKeysButtonsAndMenu) {
     ASSERT_NE(W->CurrentFamily, nullptr);
     EXPECT_EQ(List->currentItem()->text().toStdString(), W->CurrentFamily->Name);
   }
-  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
-  SimProgPump();
-  CloseProgram(Form);
+  CloseProjectAndProgram(P);
 }
 
 // The general and run pages of a project window opened from the main
@@ -782,26 +823,12 @@ TEST_F(SimulProgramStudiesTest, TheFamiliesListByItsKeysButtonsAndMenu) {
 // comment makes "Закрыть" ask 20393, where "Отмена" keeps the window and
 // "Нет" closes it. Each row: the questions asked and what it left.
 TEST_F(SimulProgramStudiesTest, TheGeneralAndRunPagesByTheMouseAndKeys) {
-  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
-  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
-  std::ofstream(Model / "last.icf") << "icf\nwith integr;\n"
-                                       "tout = 0.5; step = 0.01; error = 1e-6; method = bdf;\n"
-                                       "with end;\n";
-  const fs::path Folder = Dir / "Projects" / "lengths", Copy = Dir / "Projects" / "copy";
-  MakeLengthsProject(Model, Folder, {0.5, 1.0});
+  const fs::path Copy = Dir / "Projects" / "copy";
   fs::create_directories(Copy);  // an empty folder is taken without a question
-  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
-  TSimulationForm& F = *Form;
-  QPointer<TFormMVC> W;
-  OpenProjectFromTheMenus(F, Folder, W);
-  ASSERT_NE(W, nullptr);
-  SimProgClickTab(W->PageControl, W->tsRun);
-  SimProgAnswerModals(
-      [&] {
-        SimProgClick(W->btnRun, W->btnRun->rect().center());
-        EXPECT_TRUE(SimProgPumpUntil([&] { return !W->Project->Running; }, 120000));
-      },
-      [&](QWidget* M) { SimProgDismiss(M); });
+  TLengthsProject P;
+  ASSERT_NO_FATAL_FAILURE(OpenLengthsProject(P, "lengths", {0.5, 1.0}, "0.5"));
+  auto& [Model, Folder, Form, W] = P;
+  RunFromTheRunPage(P);
   ASSERT_EQ(W->Project->DoneExperimentCount(), 2);
   ASSERT_FALSE(W->MemoProtocol->toPlainText().isEmpty());
   auto Click = [](QAbstractButton* B) { return [B] { SimProgClick(B, B->rect().center()); }; };
@@ -941,15 +968,9 @@ TEST_F(SimulProgramStudiesTest, TheGeneralAndRunPagesByTheMouseAndKeys) {
 // save after it shows; a file with a line that sets nothing is read with
 // that line said.
 TEST_F(SimulProgramStudiesTest, TheIdentifiersPagesFileButtonsByTheMouse) {
-  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
-  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
-  const fs::path Folder = Dir / "Projects" / "identifiers";
-  MakeLengthsProject(Model, Folder, {0.5, 1.0});
-  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
-  TSimulationForm& F = *Form;
-  QPointer<TFormMVC> W;
-  OpenProjectFromTheMenus(F, Folder, W);
-  ASSERT_NE(W, nullptr);
+  TLengthsProject P;
+  ASSERT_NO_FATAL_FAILURE(OpenLengthsProject(P, "identifiers", {0.5, 1.0}));
+  auto& [Model, Folder, Form, W] = P;
   SimProgClickTab(W->PageControl, W->tsAlternatives);
   SimProgClickTab(W->pcAlternative, W->tsIdentifiers);
   ASSERT_NE(CurrentModel(), nullptr);
@@ -1029,9 +1050,7 @@ TEST_F(SimulProgramStudiesTest, TheIdentifiersPagesFileButtonsByTheMouse) {
     EXPECT_EQ(Shown.toStdString(), Proposed);
     R.Check();
   }
-  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
-  SimProgPump();
-  CloseProgram(Form);
+  CloseProjectAndProgram(P);
 }
 
 // The family page of the results window of a project run from the main
@@ -1045,25 +1064,10 @@ TEST_F(SimulProgramStudiesTest, TheIdentifiersPagesFileButtonsByTheMouse) {
 // nothing, "Да" plays the recorded one in the family's model, whose rod
 // length becomes the experiment's.
 TEST_F(SimulProgramStudiesTest, TheFamilyResultsPageByTheMouse) {
-  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
-  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
-  std::ofstream(Model / "last.icf") << "icf\nwith integr;\n"
-                                       "tout = 0.5; step = 0.01; error = 1e-6; method = bdf;\n"
-                                       "with end;\n";
-  const fs::path Folder = Dir / "Projects" / "results";
-  MakeLengthsProject(Model, Folder, {0.5, 1.0}, true);
-  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
-  TSimulationForm& F = *Form;
-  QPointer<TFormMVC> W;
-  OpenProjectFromTheMenus(F, Folder, W);
-  ASSERT_NE(W, nullptr);
-  SimProgClickTab(W->PageControl, W->tsRun);
-  SimProgAnswerModals(
-      [&] {
-        SimProgClick(W->btnRun, W->btnRun->rect().center());
-        EXPECT_TRUE(SimProgPumpUntil([&] { return !W->Project->Running; }, 120000));
-      },
-      [&](QWidget* M) { SimProgDismiss(M); });
+  TLengthsProject P;
+  ASSERT_NO_FATAL_FAILURE(OpenLengthsProject(P, "results", {0.5, 1.0}, "0.5", true));
+  auto& [Model, Folder, Form, W] = P;
+  RunFromTheRunPage(P);
   ASSERT_EQ(W->Project->DoneExperimentCount(), 2);
   SimProgClickTab(W->PageControl, W->PageControl->widget(4));
   ASSERT_NE(W->ResultsWindow, nullptr);
@@ -1212,9 +1216,7 @@ TEST_F(SimulProgramStudiesTest, TheFamilyResultsPageByTheMouse) {
     EXPECT_DOUBLE_EQ(Length(), P.Length);
   }
   (void)Fam;
-  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
-  SimProgPump();
-  CloseProgram(Form);
+  CloseProjectAndProgram(P);
 }
 
 // "Остановить" clicked with the mouse while a project started with
@@ -1225,19 +1227,10 @@ TEST_F(SimulProgramStudiesTest, TheFamilyResultsPageByTheMouse) {
 // each stored experiment (20014), the label and gauge count them, no box
 // says the project is done; "Запустить" again computes the rest alone.
 TEST_F(SimulProgramStudiesTest, StopPressedDuringARunKeepsWhatWasComputed) {
-  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
-  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
-  std::ofstream(Model / "last.icf") << "icf\nwith integr;\n"
-                                       "tout = 40; step = 0.01; error = 1e-6; method = bdf;\n"
-                                       "with end;\n";
-  const fs::path Folder = Dir / "Projects" / "stopped";
   const std::vector<double> Ls{0.5, 1.0, 1.5, 2.0, 2.5, 3.0};
-  MakeLengthsProject(Model, Folder, Ls);
-  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
-  TSimulationForm& F = *Form;
-  QPointer<TFormMVC> W;
-  OpenProjectFromTheMenus(F, Folder, W);
-  ASSERT_NE(W, nullptr);
+  TLengthsProject P;
+  ASSERT_NO_FATAL_FAILURE(OpenLengthsProject(P, "stopped", Ls, "40"));
+  auto& [Model, Folder, Form, W] = P;
   SimProgClickTab(W->PageControl, W->tsRun);
   EXPECT_FALSE(W->btnStop->isEnabled());
   // Once the first experiment is stored, "Остановить" is clicked.
@@ -1252,15 +1245,7 @@ TEST_F(SimulProgramStudiesTest, StopPressedDuringARunKeepsWhatWasComputed) {
   });
   Watch.start(20);
   std::vector<std::string> Told;
-  SimProgAnswerModals(
-      [&] {
-        SimProgClick(W->btnRun, W->btnRun->rect().center());
-        EXPECT_TRUE(SimProgPumpUntil([&] { return !W->Project->Running; }, 120000));
-      },
-      [&](QWidget* M) {
-        if (auto* B = qobject_cast<QMessageBox*>(M)) Told.push_back(B->text().toStdString());
-        SimProgDismiss(M);
-      });
+  ClickRunUntilOver(P, &Told);
   Watch.stop();
   ASSERT_TRUE(Stopped) << "the run ended before the stop";
   EXPECT_TRUE(Told.empty()) << Told.front();
@@ -1296,15 +1281,7 @@ TEST_F(SimulProgramStudiesTest, StopPressedDuringARunKeepsWhatWasComputed) {
   EXPECT_TRUE(W->btnRun->isEnabled());
   EXPECT_FALSE(W->btnStop->isEnabled());
   // Started again, the run computes the rest and keeps the stored ones.
-  SimProgAnswerModals(
-      [&] {
-        SimProgClick(W->btnRun, W->btnRun->rect().center());
-        EXPECT_TRUE(SimProgPumpUntil([&] { return !W->Project->Running; }, 120000));
-      },
-      [&](QWidget* M) {
-        if (auto* B = qobject_cast<QMessageBox*>(M)) Told.push_back(B->text().toStdString());
-        SimProgDismiss(M);
-      });
+  ClickRunUntilOver(P, &Told);
   EXPECT_EQ(Told, std::vector<std::string>{LoadString(20018)});
   EXPECT_EQ(W->Project->DoneExperimentCount(), int32_t(Ls.size()));
   std::vector<double> Seen;
@@ -1315,9 +1292,7 @@ TEST_F(SimulProgramStudiesTest, StopPressedDuringARunKeepsWhatWasComputed) {
   std::sort(Seen.begin(), Seen.end());
   EXPECT_EQ(Seen, Ls);
   EXPECT_TRUE(Kept.empty()) << "a stored experiment was computed again";
-  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
-  SimProgPump();
-  CloseProgram(Form);
+  CloseProjectAndProgram(P);
 }
 
 // Variables dragged with the mouse from a result list window of the main
@@ -1328,38 +1303,16 @@ TEST_F(SimulProgramStudiesTest, StopPressedDuringARunKeepsWhatWasComputed) {
 // hint, and the family's .fin file holds them once the page is left (its
 // question whether the results still hold answered "Да").
 TEST_F(SimulProgramStudiesTest, VariablesDraggedOntoTheFinishConditionsRows) {
-  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
-  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
-  std::ofstream(Model / "last.icf") << "icf\nwith integr;\n"
-                                       "tout = 0.5; step = 0.01; error = 1e-6; method = bdf;\n"
-                                       "with end;\n";
-  const fs::path Folder = Dir / "Projects" / "finish";
-  MakeLengthsProject(Model, Folder, {0.5}, true);
-  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
+  TLengthsProject P;
+  ASSERT_NO_FATAL_FAILURE(OpenLengthsProject(P, "finish", {0.5}, "0.5", true));
+  auto& [Model, Folder, Form, W] = P;
   TSimulationForm& F = *Form;
-  QPointer<TFormMVC> W;
-  OpenProjectFromTheMenus(F, Folder, W);
-  ASSERT_NE(W, nullptr);
-  SimProgClickTab(W->PageControl, W->tsRun);
-  SimProgAnswerModals(
-      [&] {
-        SimProgClick(W->btnRun, W->btnRun->rect().center());
-        EXPECT_TRUE(SimProgPumpUntil([&] { return !W->Project->Running; }, 120000));
-      },
-      [&](QWidget* M) { SimProgDismiss(M); });
+  RunFromTheRunPage(P);
   const std::vector<TStored> Stored = ReadProgressFile(Folder / "progress.xml");
   ASSERT_EQ(Stored.size(), 1u);
   const fs::path Tgr = Folder / "pend" / (Stored[0].FileName + ".tgr");
   ASSERT_TRUE(fs::exists(Tgr));
-  SimProgAnswerModals([&] { F.Item("miListOfComutedVars")->trigger(); },
-                      [&](QWidget* M) {
-                        auto* D = qobject_cast<QFileDialog*>(M);
-                        if (D == nullptr) return Refuse(M);
-                        D->selectFile(QString::fromStdString(Tgr.string()));
-                        QMetaObject::invokeMethod(D, "accept");
-                      });
-  SimProgPump();
-  QPointer<TVarListForm> Results = SimProgChild<TVarListForm>(F);
+  QPointer<TVarListForm> Results = SimProgOpenResultList(F, Tgr, [&](QWidget* M) { Refuse(M); });
   ASSERT_NE(Results, nullptr);
   ASSERT_EQ(Results->ListView->topLevelItemCount(), 4);  // phi, omega, x, z
   SimProgClickTab(W->PageControl, W->tsAlternatives);
@@ -1406,9 +1359,7 @@ TEST_F(SimulProgramStudiesTest, VariablesDraggedOntoTheFinishConditionsRows) {
     ASSERT_NE(Read.Items(R.Row).Variable, nullptr) << R.Row;
     EXPECT_EQ(Read.Items(R.Row).Variable->Name, R.Name) << R.Row;
   }
-  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
-  SimProgPump();
-  CloseProgram(Form);
+  CloseProjectAndProgram(P);
 }
 
 // The hierarchy of a family's level by the mouse and keys, in a project
@@ -1419,15 +1370,9 @@ TEST_F(SimulProgramStudiesTest, VariablesDraggedOntoTheFinishConditionsRows) {
 // place; a parameter dragged onto its own level stays (a family has one
 // level). Each row: the level with its parameters and values after it.
 TEST_F(SimulProgramStudiesTest, TheHierarchyLevelRenamedAndItsValuesDragged) {
-  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
-  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
-  const fs::path Folder = Dir / "Projects" / "levels";
-  MakeLengthsProject(Model, Folder, {0.5, 1.0}, false, {2, 3});
-  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
-  TSimulationForm& F = *Form;
-  QPointer<TFormMVC> W;
-  OpenProjectFromTheMenus(F, Folder, W);
-  ASSERT_NE(W, nullptr);
+  TLengthsProject P;
+  ASSERT_NO_FATAL_FAILURE(OpenLengthsProject(P, "levels", {0.5, 1.0}, nullptr, false, {2, 3}));
+  auto& [Model, Folder, Form, W] = P;
   SimProgClickTab(W->PageControl, W->tsAlternatives);
   SimProgClickTab(W->pcAlternative, W->tsHierarchy);
   QTreeWidget* H = W->tvHierarchy;
@@ -1538,9 +1483,7 @@ TEST_F(SimulProgramStudiesTest, TheHierarchyLevelRenamedAndItsValuesDragged) {
       EXPECT_EQ(H->topLevelItem(i)->childCount(), Fam.Levels(i).ParameterCount()) << i;
     }
   }
-  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
-  SimProgPump();
-  CloseProgram(Form);
+  CloseProjectAndProgram(P);
 }
 
 // A project run through the calculation server from a project window
@@ -1550,19 +1493,10 @@ TEST_F(SimulProgramStudiesTest, TheHierarchyLevelRenamedAndItsValuesDragged) {
 // the run goes on. Each experiment is stored with its length and the
 // protocol ends with 20017 (a server run's end shows no box).
 TEST_F(SimulProgramStudiesTest, AServerRunStartedByTheMouse) {
-  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
-  ASSERT_TRUE(fs::exists(Model / "VxTask.so")) << "the model library was not built";
-  std::ofstream(Model / "last.icf") << "icf\nwith integr;\n"
-                                       "tout = 0.5; step = 0.01; error = 1e-6; method = bdf;\n"
-                                       "with end;\n";
-  const fs::path Folder = Dir / "Projects" / "served";
   const std::vector<double> Ls{0.5, 1.0, 1.5};
-  MakeLengthsProject(Model, Folder, Ls);
-  std::unique_ptr<TSimulationForm> Form = StartWindow(Model, nullptr, QSize(1260, 980));
-  TSimulationForm& F = *Form;
-  QPointer<TFormMVC> W;
-  OpenProjectFromTheMenus(F, Folder, W);
-  ASSERT_NE(W, nullptr);
+  TLengthsProject P;
+  ASSERT_NO_FATAL_FAILURE(OpenLengthsProject(P, "served", Ls, "0.5"));
+  auto& [Model, Folder, Form, W] = P;
   SimProgClickTab(W->PageControl, W->tsRun);
   QCheckBox* Cluster = W->cbClusterCalculation;
   ASSERT_TRUE(Cluster->isVisible() && Cluster->isEnabled()) << "no server program";
@@ -1577,15 +1511,7 @@ TEST_F(SimulProgramStudiesTest, AServerRunStartedByTheMouse) {
   });
   Watch.start(20);
   std::vector<std::string> Told;
-  SimProgAnswerModals(
-      [&] {
-        SimProgClick(W->btnRun, W->btnRun->rect().center());
-        EXPECT_TRUE(SimProgPumpUntil([&] { return Pressed && !W->Project->Running; }, 120000));
-      },
-      [&](QWidget* M) {
-        if (auto* B = qobject_cast<QMessageBox*>(M)) Told.push_back(B->text().toStdString());
-        SimProgDismiss(M);
-      });
+  ClickRunUntilOver(P, &Told, [&] { return Pressed; });
   Watch.stop();
   EXPECT_TRUE(Pressed);
   EXPECT_EQ(Told, std::vector<std::string>{LoadString(20410)});
@@ -1600,9 +1526,7 @@ TEST_F(SimulProgramStudiesTest, AServerRunStartedByTheMouse) {
   EXPECT_EQ(Seen, Ls);
   EXPECT_NE(W->MemoProtocol->toPlainText().toStdString().find(LoadString(20017)),
             std::string::npos);
-  SimProgAnswerModals([&] { W->parentWidget()->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
-  SimProgPump();
-  CloseProgram(Form);
+  CloseProjectAndProgram(P);
 }
 
 // The equilibrium study of a block of 2 kg on a vertical slide held by a
