@@ -57,9 +57,7 @@ void LinearConstraintRows(double* x, std::vector<double>& P1, std::vector<double
   CallLinConstr(x, R1.data(), P2 != nullptr ? R2.data() : nullptr, nullptr, 1);
 }
 
-}  // namespace
-
-void PrepareLinearModel() {
+void PrepareAtOperatingPoint() {
   TLinearModelData& D = LinearModelData;
   ++D.PrepareCount;
   D.Prepared = false;
@@ -130,6 +128,30 @@ void PrepareLinearModel() {
     std::copy(Model.A.begin(), Model.A.end(), Sub.Accelerations.begin());
   };
   D.Prepared = true;
+}
+
+}  // namespace
+
+void PrepareLinearModel() {
+  PrepareAtOperatingPoint();
+  const double Time = ModelTime;
+  // The evaluations at the operating point left the elements' outputs (the
+  // contacts' and springs' forces) as they are at zero coordinates; what a
+  // variable or a window reads before a run is the model at its own state,
+  // so the forces are evaluated once more there. The predicted state the
+  // linear equations start from stays at the operating point.
+  if (SubsystemCount < 1) return;
+  TSimSubsystem& S = *SimSubsystems[1];
+  if (S.NCoords <= 0 || S.MassRows == nullptr) return;
+  const std::vector<double> Q = S.PredictorCoords, V = S.PredictorVelocities;
+  std::copy_n(S.Coords.begin(), std::min(S.Coords.size(), Q.size()), S.PredictorCoords.begin());
+  std::copy_n(S.Velocities.begin(), std::min(S.Velocities.size(), V.size()),
+              S.PredictorVelocities.begin());
+  std::vector<double> Mass, F;
+  EvaluateAt(Time, Mass, F);
+  ModelTime = Time;
+  S.PredictorCoords = Q;
+  S.PredictorVelocities = V;
 }
 
 void ProjectLinearConstraints() {

@@ -779,3 +779,70 @@ TEST_F(GeneratedContactTest, TwoFreeBodiesKeepMomentaAndEnergyThroughAContact) {
     MainObject.CloseModel();
   }
 }
+
+// What a contact shows before a run is the force at the model's own start.
+// A ball of a linear model stands 0.05 up its vertical slide on every
+// contact kind at once, each written once with its bodies in the current
+// order ("reverse=true") and once in the older order (the bodies exchanged
+// when read), every one sinking 0.05 into its plane, sphere or surface: each
+// carries c x 0.05 = 500 along z, before any run, with the built-in objects
+// and with the libraries of both languages. The linear equations are formed
+// at zero coordinates, where each would sink 0.1 and carry 1000.
+TEST_F(GeneratedContactTest, EveryContactShowsTheForceOfTheModelsStartBeforeARun) {
+  const struct {
+    const char* Name;
+    const char* Geometry;
+  } Kinds[] = {
+      {"point", "type=plane_point; ez= 1.; points={\n      '0' '0' '-0.1' \n    };"},
+      {"sphere", "type=plane_sphere; ez= 1.; sr=0.1;"},
+      {"wheel", "type=plane_circle; ez= 1.; sr=0.1; circle_ey= 1.;"},
+      // On a ground sphere of radius 0.2 whose centre lies 0.2 below the plane.
+      {"spheres", "type=sphere_sphere; s1r=0.1; s2r=0.2; s2z=-0.2;"},
+      {"zpoint",
+       "type=z_points; ez= 1.; points={\n      '0' '0' '-0.1' \n    };\n"
+       "    functiontype=expression; z(x,y)=0;"},
+      {"zsphere", "type=z_sphere; zsr=0.1; \n    functiontype=expression; z(x,y)=0;"},
+  };
+  constexpr double Stiffness = 1e4, Sink = 0.05;
+  std::string Text =
+      "with main; version=30 ;\n"
+      "  type=mbs; eqtype = linear;  autogravity=true; size=1; scene=0; \n"
+      "  with egravity; gravityz=-1.0; \n"
+      "with body1; name=\"ball\"; \n  m=2; ixx=0.01; iyy=0.01; izz=0.01; \n"
+      "with joint1; name=\"lift\"; type=transl; bd1=\"Base0\"; bd2=\"ball\"; \n"
+      "  with jnt1dof; \n  e1z= 1.; e2z= 1.; \n  coord0= 0.05; \n";
+  std::vector<std::string> Names;
+  for (const auto& K : Kinds)
+    for (const bool Reversed : {true, false}) {
+      Names.push_back(std::string(K.Name) + (Reversed ? "" : " (older order)"));
+      Text += "with cfrc; name=\"" + std::string(K.Name) + (Reversed ? "" : "_old") + "\"; " +
+              (Reversed ? "bd1=\"ball\"; bd2=\"Base0\"; reverse=true; \n"
+                        : "bd1=\"Base0\"; bd2=\"ball\"; \n") +
+              "    " + K.Geometry + "\n    f=0; f0=0; cstiff=1E4; cdiss=100; \n";
+    }
+  Text += "with end;\n";
+  const fs::path Built = Generate("gpp", Text);
+  ASSERT_TRUE(fs::exists(Built / "VxTask.so"));
+  const fs::path Pascal = Temp.Path / "pascal";
+  ASSERT_TRUE(GenerateModelLibrary(Pascal, Text, ""));
+  const fs::path Plain = Temp.Path / "builtin";
+  fs::create_directories(Plain);
+  fs::copy_file(Built / "input.dat", Plain / "input.dat");
+  for (const fs::path& F : {Plain, Built, Pascal}) {
+    SCOPED_TRACE(F.filename().string());
+    ASSERT_TRUE(MainObject.OpenModelFolder(F));
+    ASSERT_NEAR(SimSubsystems[1]->Coords[0], Sink, 1e-12);
+    for (size_t i = 0; i < Names.size(); ++i) {
+      SCOPED_TRACE(Names[i]);
+      auto* E = dynamic_cast<TBasicElement*>(
+          MainObject.Model()->ElementByIndex(int32_t(i), ElementKind::ContactForces, false));
+      ASSERT_NE(E, nullptr);
+      TVec3 P, V;
+      GetContactVectors(E, ContactVectorKind::Total, 0, P, V);
+      EXPECT_NEAR(V[0], 0, 1e-9);
+      EXPECT_NEAR(V[1], 0, 1e-9);
+      EXPECT_NEAR(V[2], Stiffness * Sink, 1e-6);
+    }
+    MainObject.CloseModel();
+  }
+}

@@ -6188,7 +6188,9 @@ const TSimProgWizardRow SimProgWizardRows[] = {
      .Example = "all_families",
      .IElem = 1,
      .Value = 0.2},
-    // The floor's main vector on the block.
+    // The floor's main vector on the block: none, the block stands 0.2 up
+    // its slide and its corners 0.1 above the floor (at zero coordinates
+    // they would sink 0.1 into it: 4 x 1e4 x 0.1).
     {.Page = &TVChoiceFrm::tsContactForce,
      .Element = "floor",
      .Group = &TVChoiceFrm::grCSingleFrcType,
@@ -6199,7 +6201,8 @@ const TSimProgWizardRow SimProgWizardRows[] = {
      .Component = 3,
      .SubPage = &TVChoiceFrm::tsCSingleFrc,
      .ComponentGroup = &TVChoiceFrm::rgCFrcComponent,
-     .IElem = 1},
+     .IElem = 1,
+     .Value = 0},
     {.Page = &TVChoiceFrm::tsContactForce,
      .Element = "all_families.block",
      .Group = &TVChoiceFrm::rgContactVariable,
