@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCompleter>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -79,13 +80,20 @@ inline void PickWhenItPopsUp(QObject* Owner, const std::vector<QString>& Path) {
 inline bool TypeIntoFileDialog(QDialog* D, const QString& Name, Qt::Key Key) {
   auto* Edit = D->findChild<QLineEdit*>("fileNameEdit");
   if (Edit == nullptr) return false;
+  // The field must have the focus, as under the user's keys: the dialog
+  // rewrites a field without it from its list's selection while the keys
+  // arrive.
+  D->activateWindow();
   Edit->setFocus();
+  if (!QTest::qWaitFor([Edit] { return Edit->hasFocus(); }, 2000)) return false;
   Edit->selectAll();
   QTest::keyClicks(Edit, Name);
   // The folder's listing comes in the background and may open the
   // completion list late, taking the key: it is closed and the key pressed
-  // again, as a user does (three times at most).
-  for (int Tries = 0; Tries < 3 && D->isVisible(); ++Tries) {
+  // again, as a user does, for up to five seconds of the clock (the listing
+  // is slow on a loaded or instrumented build).
+  const QDeadlineTimer Deadline(5000);
+  for (int Tries = 0; D->isVisible() && (Tries == 0 || !Deadline.hasExpired()); ++Tries) {
     QTest::qWait(Tries == 0 ? 0 : 100);
     if (QCompleter* C = Edit->completer();
         C != nullptr && C->popup() != nullptr && C->popup()->isVisible())

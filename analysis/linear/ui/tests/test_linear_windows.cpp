@@ -2048,7 +2048,11 @@ TEST_F(LinearWindowsTest, TheParameterFileButtonsWriteAndReadThroughTheDialogs) 
       auto* D = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       if (D == nullptr || !D->isVisible()) return;
       Poll.stop();
-      Shown = TypeIntoFileDialog(D, QString::fromStdString(Name.string()), Key);
+      // The dialog opens in the model's folder, where every file of the
+      // rows lies: the user types the file's name. (A whole path typed from
+      // its first "/" makes the dialog change folder as the keys arrive.)
+      EXPECT_EQ(fs::path(D->directory().absolutePath().toStdString()), Name.parent_path());
+      Shown = TypeIntoFileDialog(D, QString::fromStdString(Name.filename().string()), Key);
       if (D->isVisible()) D->reject();
     });
     Poll.start();
