@@ -168,6 +168,16 @@ function(vx_read_test_list kind file)
   endforeach()
 endfunction()
 
+# Under the sanitizers the tests that draw on an X display start through
+# scripts/tracer-retry.sh: LeakSanitizer's tracer now and then crashes by
+# itself at their end, after their tests passed, while it stops the threads
+# the display connection leaves; such a run is made once more.
+if(VX_SANITIZE)
+  set(VX_TEST_LAUNCH ${CMAKE_SOURCE_DIR}/scripts/tracer-retry.sh)
+else()
+  set(VX_TEST_LAUNCH "")
+endif()
+
 # The pictured windows (scripts/screens.list): vx_add_screens_tests adds one
 # test per line (screens.<n>.<program>) that takes its pictures and checks
 # their texts.
@@ -185,7 +195,7 @@ function(vx_add_screens_tests)
       list(APPEND envs "QT_QPA_PLATFORM=offscreen")
     endif()
     add_test(NAME screens.${n}.${program}
-      COMMAND ${program} --gtest_filter=${CMAKE_MATCH_3}
+      COMMAND ${VX_TEST_LAUNCH} $<TARGET_FILE:${program}> --gtest_filter=${CMAKE_MATCH_3}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(screens.${n}.${program} PROPERTIES ENVIRONMENT "${envs}" TIMEOUT 1200)
     vx_share_test_models(screens.${n}.${program})
@@ -217,7 +227,7 @@ function(vx_add_xinput_tests)
     if(VX_XVFB_RUN)
       math(EXPR server "200 + 20 * ${n}")
       add_test(NAME xinput.${n}.${program}
-        COMMAND ${VX_XVFB_RUN} -a -n ${server} -s "-screen 0 1280x1024x24"
+        COMMAND ${VX_TEST_LAUNCH} ${VX_XVFB_RUN} -a -n ${server} -s "-screen 0 1280x1024x24"
                 $<TARGET_FILE:${program}> --gtest_filter=${filter}
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
       set_tests_properties(xinput.${n}.${program} PROPERTIES

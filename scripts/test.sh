@@ -77,8 +77,10 @@ export TMPDIR=$TEST_TMP
 # setup reply while many test processes start at once, and Qt then cannot open
 # the display; under the sanitizers, LeakSanitizer's tracer now and then
 # crashes by itself while it stops the threads Mesa's software renderer leaves
-# behind ("Tracer caught signal 11" after the test passed). A report that a
-# test makes again still fails the run.
+# behind ("Tracer caught signal 11" after the test passed; the tests that
+# draw on an X display, where it comes most, run once more at once for it
+# alone: scripts/tracer-retry.sh). A report that a test makes again still
+# fails the run.
 # One test more than there are cores: the end-to-end tests spend part of their
 # time waiting for the programs and compilers they start.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
