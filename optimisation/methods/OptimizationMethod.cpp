@@ -55,6 +55,8 @@ void TCustomOptimizationMethod::Execute() {
   ErrorText.clear();
   SearchEnd = seNone;
   CheckEvaluations = CheckCount = 0;
+  ValidEvaluationCount = 0;
+  FTrialsBefore = TrialCount;
   for (int32_t i = 0; i < ParameterCount && size_t(i) < Steps.size(); ++i)
     if (!(Steps[size_t(i)] > 0)) {
       ErrorText = "The accuracy of parameter " + std::to_string(i + 1) + " must be positive.";
@@ -88,6 +90,7 @@ void TCustomOptimizationMethod::EvaluatePoint(const TOptDoubleArray& Point, doub
   if (OnEvaluate) {
     OnEvaluate(Point, AValue);
     ++EvaluationCount;
+    if (IsValidValue(AValue)) ++ValidEvaluationCount;
   }
 }
 
@@ -243,8 +246,12 @@ TOptDoubleArray TCustomOptimizationMethod::WayDown(const TOptDoubleArray& End, d
   return Best;
 }
 
-// A step counts as a fall only when it gains more than a thousandth of the
-// end criterion: rounding along a flat floor is no way down.
+// A step counts as a fall only when it gains more than the end criterion
+// scaled to the step's length L in accuracies (at least 1): E (L / 1000)^2.
+// A way down that would fall by the end criterion within a thousand
+// accuracies is seen from its first step, also where it falls as a parabola
+// from a saddle (a step of the accuracy gains its square only); the
+// rounding of the values along a flat floor is no way down.
 TCustomOptimizationMethod::TDescent TCustomOptimizationMethod::DescendFrom(TOptDoubleArray& X,
                                                                            double& FX,
                                                                            TOptDoubleArray& Lead,
@@ -258,8 +265,12 @@ TCustomOptimizationMethod::TDescent TCustomOptimizationMethod::DescendFrom(TOptD
   const size_t N = X.size();
   const double Sign = Mode == 0 ? 1 : -1;
   const double F0 = FX;
-  const double MinFall = 1e-3 * EndCriterion;
-  auto Falls = [&](double F) { return std::isfinite(F) && Sign * (FX - F) > MinFall; };
+  auto Falls = [&](double F, const TOptDoubleArray& P) {
+    double L2 = 0;
+    for (size_t i = 0; i < N; ++i) L2 += std::pow((P[i] - X[i]) / Steps[i], 2);
+    const double MinFall = std::max(EndCriterion * 1e-6 * std::max(L2, 1.0), 1e-12 * std::fabs(FX));
+    return std::isfinite(F) && Sign * (FX - F) > MinFall;
+  };
   auto Evaluate = [&](const TOptDoubleArray& P, double& V) {
     EvaluatePoint(P, V);
     if (Record) {
@@ -279,7 +290,7 @@ TCustomOptimizationMethod::TDescent TCustomOptimizationMethod::DescendFrom(TOptD
       if (P != X) {
         double FP = 0;
         Evaluate(P, FP);
-        if (Falls(FP)) {
+        if (Falls(FP, P)) {
           X = P, FX = FP, Lead = Line;
           for (double& l : Line) l *= 2;
           continue;
@@ -292,7 +303,7 @@ TCustomOptimizationMethod::TDescent TCustomOptimizationMethod::DescendFrom(TOptD
     if (Stopped || TrialLimitReached()) return Done(dsInterrupted);
     TOptDoubleArray Best;
     double FBest = FX;
-    if (!Low.empty() && Falls(FLow)) Best = Low, FBest = FLow;
+    if (!Low.empty() && Falls(FLow, Low)) Best = Low, FBest = FLow;
     if (!D.empty()) {
       TOptDoubleArray P = X;
       for (size_t i = 0; i < N; ++i) P[i] += D[i];
@@ -300,7 +311,7 @@ TCustomOptimizationMethod::TDescent TCustomOptimizationMethod::DescendFrom(TOptD
       if (P != X) {
         double FP = 0;
         Evaluate(P, FP);
-        if (Falls(FP) && (Best.empty() || IsBetter(FP, FBest))) Best = P, FBest = FP;
+        if (Falls(FP, P) && (Best.empty() || IsBetter(FP, FBest))) Best = P, FBest = FP;
       }
     }
     if (Best.empty()) return Done(dsOptimum);

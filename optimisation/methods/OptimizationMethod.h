@@ -5,6 +5,7 @@
 // request; and the Hooke-Jeeves pattern search in its three forms.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,7 +58,9 @@ class TCustomOptimizationMethod {
   // How the last search ended: at an end confirmed as a local optimum to
   // within the accuracies (seOptimum), by the method's stop rule without the
   // check (seUnconfirmed: the parameter test is off), at a limit of the
-  // method (its iterations, the trial points, its restarts) or by a stop.
+  // method (its iterations, the trial points, its restarts), by a stop, or
+  // failed because the objective gave no valid value at any point it was
+  // asked for (seNoValidValue: there is no result).
   enum TSearchEnd : uint8_t {
     seNone,
     seOptimum,
@@ -65,7 +68,8 @@ class TCustomOptimizationMethod {
     seIterationLimit,
     seTrialLimit,
     seRestartLimit,
-    seStopped
+    seStopped,
+    seNoValidValue
   };
   TSearchEnd SearchEnd = seNone;
   // Objective calls spent on checking ends (DescendFrom), counted in
@@ -80,6 +84,11 @@ class TCustomOptimizationMethod {
   // without an optimum in reach cannot keep a search, or its history, going.
   int32_t TrialLimit = 10000;
   int32_t TrialCount = 0;
+  // Objective calls of the last Execute that gave a valid value: a finite
+  // value better than the penalty (an objective that cannot evaluate a
+  // point answers the penalty or a value that is not a number).
+  int32_t ValidEvaluationCount = 0;
+  bool IsValidValue(double V) const { return std::isfinite(V) && IsBetter(V, PenaltyValue()); }
   bool TrialLimitReached() const { return TrialCount >= TrialLimit; }
 
   // With a start point the history begins with it (no value yet); Steps and
@@ -163,6 +172,9 @@ class TCustomOptimizationMethod {
   }
   // SearchEnd of a search that did not set it: stopped, at the trial
   // limit, converged by its rule unchecked, or else at its iteration limit.
+  // Every method's Execute ends here: a search that was not stopped and
+  // asked its objective without one valid answer has failed, whatever its
+  // own rule said (its "best point" is only where it began).
   void FinishSearch() {
     if (SearchEnd == seNone)
       SearchEnd = Stopped               ? seStopped
@@ -171,7 +183,15 @@ class TCustomOptimizationMethod {
                                         : seIterationLimit;
     else if (Stopped)
       SearchEnd = seStopped;
+    if (SearchEnd != seStopped && OnEvaluate && TrialCount > FTrialsBefore &&
+        ValidEvaluationCount == 0)
+      SearchEnd = seNoValidValue;
   }
+
+ private:
+  int32_t FTrialsBefore = 0;
+
+ public:
 };
 
 class THookJeevesMethod : public TCustomOptimizationMethod {

@@ -416,8 +416,11 @@ TEST(MethodFamily, EndsAtALocalMinimumNotOnASlope) {
         const TOptDoubleArray P = M.BestPoint();
         ASSERT_EQ(P.size(), N);
         // Wood's saddle falls along one direction only (curvature -0.12
-        // against 31, 859 and 953), too little for the circle to see.
-        if (Method == HookeJeeves && Pr.F.target<double (*)(const TOptDoubleArray&)>() != nullptr &&
+        // against 31, 859 and 953), too little for the circle to see. At the
+        // accuracy 0.001 the check finds that direction and Hooke-Jeeves
+        // goes on to the minimum; at 0.01 it does not.
+        if (Method == HookeJeeves && Accuracy == 1e-2 &&
+            Pr.F.target<double (*)(const TOptDoubleArray&)>() != nullptr &&
             *Pr.F.target<double (*)(const TOptDoubleArray&)>() == Wood) {
           const TOptDoubleArray Saddle{-0.967974, 0.947139, -0.969516, 0.951248};
           double Off = 0;
@@ -680,6 +683,107 @@ TEST(MethodFamily, EveryRunEndsWhateverTheFunction) {
           EXPECT_EQ(M.BestPoint().size(), N);
         }
       }
+}
+
+// A search whose objective gives no valid value at any point it asks for
+// (the penalty, as a project answers a point it cannot evaluate, or a value
+// that is not a number) has failed, whatever its own stop rule says: every
+// method, with one parameter (Powell's line search alone) and two,
+// minimising and maximising. One valid value, even at the start only, is a
+// result.
+TEST(MethodFamily, ASearchWithoutOneValidValueFails) {
+  struct TObjective {
+    const char* Name;
+    std::function<double(const TOptDoubleArray&, int32_t Call, bool Maximise)> F;
+    bool Fails;
+  };
+  const TObjective Objectives[] = {
+      {"the penalty everywhere",
+       [](const TOptDoubleArray&, int32_t, bool Max) { return Max ? -1e20 : 1e20; }, true},
+      {"not a number everywhere",
+       [](const TOptDoubleArray&, int32_t, bool) { return std::nan(""); }, true},
+      {"valid at the start only",
+       [](const TOptDoubleArray& X, int32_t Call, bool Max) {
+         const double F = X[0] * X[0];
+         return Call == 0 ? (Max ? -F : F) : (Max ? -1e20 : 1e20);
+       },
+       false},
+  };
+  for (const TObjective& O : Objectives)
+    for (size_t N : {size_t(1), size_t(2)})
+      for (TMethod Method : {HookeJeeves, NelderMead, Complex, Powell})
+        for (bool Maximise : {false, true}) {
+          SCOPED_TRACE(std::string(O.Name) + ", " + MethodNames[Method] + ", " + std::to_string(N) +
+                       " parameters" + (Maximise ? ", maximising" : ""));
+          const TOptDoubleArray Start(N, 0.5);
+          const TOptDoubleArray Steps(N, 0.01);
+          const TRestrictionArray Bounds = Box(N, -5, 5);  // the method keeps a reference
+          auto M = MakeMethod(Method, Start, Steps, Bounds, 7);
+          M->Mode = Maximise ? 1 : 0;
+          int32_t Calls = 0;
+          M->OnEvaluate = [&](const TOptDoubleArray& X, double& V) {
+            V = O.F(X, Calls++, Maximise);
+            if (Calls >= Runaway) M->Stop();
+          };
+          M->Execute();
+          ASSERT_LT(Calls, Runaway);
+          EXPECT_GT(M->EvaluationCount, 0);
+          if (O.Fails) {
+            EXPECT_EQ(M->SearchEnd, TCustomOptimizationMethod::seNoValidValue) << int(M->SearchEnd);
+            EXPECT_EQ(M->ValidEvaluationCount, 0);
+          } else {
+            EXPECT_NE(M->SearchEnd, TCustomOptimizationMethod::seNoValidValue);
+            EXPECT_GE(M->ValidEvaluationCount, 1);
+          }
+        }
+}
+
+// Wood's function has a saddle at (-0.968, 0.947, -0.970, 0.951), f =
+// 7.877, that falls along one direction only (curvatures -0.12, 30.8, 881
+// and 928): a step of 0.001 along it gains 6e-8 only, less than the fall
+// a check used to ask of a step whatever the accuracy. At the accuracy
+// 0.001 no search of the project calls it a checked optimum, started far
+// from it or right beside it, but where the table of exceptions says why.
+TEST(MethodFamily, WoodsSaddleIsNoCheckedOptimum) {
+  struct TException {
+    TMethod Method;
+    double Start0;
+    const char* Why;
+  };
+  const TException Exceptions[] = {
+      {Powell, -1.2,
+       "Powell's cycles end 0.0016 from the saddle, where the quadratic of the neighbours one "
+       "accuracy away (its mixed curvatures taken from one corner) shows no falling direction"},
+  };
+  std::map<const TException*, int32_t> Used;
+  const TOptDoubleArray Saddle{-0.967974, 0.947139, -0.969516, 0.951248};
+  const TOptDoubleArray Starts[] = {
+      {-3, -1, -3, -1}, {-1.2, 1, -1.2, 1}, {-1, 1, -1, 1}, {-0.97, 0.95, -0.97, 0.95}};
+  const double Accuracy = 1e-3;
+  for (const TOptDoubleArray& Start : Starts)
+    for (TMethod Method : {HookeJeeves, NelderMead, Complex, Powell}) {
+      std::string From;
+      for (double x : Start) From += " " + std::to_string(x);
+      SCOPED_TRACE(std::string(MethodNames[Method]) + " from" + From);
+      const TProblem Pr{"Wood", Start, {}, Wood};
+      const TRestrictionArray Bounds = Method == Complex ? Box(4, -5, 5) : TRestrictionArray(4);
+      TRun R = RunSearch(Pr, Method, 4000000, true, Bounds, TOptDoubleArray(4, Accuracy));
+      ASSERT_FALSE(R.Runaway);
+      const TOptDoubleArray P = R.M->BestPoint();
+      double Off = 0;
+      for (size_t i = 0; i < 4; ++i) Off = std::max(Off, std::fabs(P[i] - Saddle[i]));
+      const TException* Ex = nullptr;
+      for (const TException& E : Exceptions)
+        if (E.Method == Method && E.Start0 == Start[0]) Ex = &E;
+      const bool AtTheSaddle =
+          R.M->SearchEnd == TCustomOptimizationMethod::seOptimum && !(Off > 0.05);
+      if (Ex == nullptr) {
+        EXPECT_FALSE(AtTheSaddle) << "the saddle called an optimum, f = " << Wood(P);
+      } else if (AtTheSaddle) {
+        ++Used[Ex];
+      }
+    }
+  for (const TException& E : Exceptions) EXPECT_GT(Used[&E], 0) << E.Why;
 }
 
 }  // namespace
