@@ -49,6 +49,7 @@ constexpr int32_t TextEndAtLimit = 20476;
 constexpr int32_t TextIterationLimit = 20477;
 constexpr int32_t TextRestartLimit = 20478;
 constexpr int32_t TextEndUnconfirmed = 20479;
+constexpr int32_t TextNoValidValue = 20491;
 
 using TEstimationFuncCalc = void (*)(int32_t Mode, int32_t Count, ConditionModRec* Records,
                                      int32_t* OK, double* Value, char** Message);
@@ -146,13 +147,13 @@ bool TOptimumCalculation::ReadMainFile(const fs::path& File) {
       const double X = ReadFloat(Value, Err);
       if (Err == 0) EndStdDev = float(X);
     } else if (Key == "hjusestddev") {
-      HJUseStdDev = Value == "true";
+      HJUseStdDev = ReadBool(Value, Err);
     } else if (Key == "fnmuseparcoin") {
-      NMUseParCoin = Value == "true";
+      NMUseParCoin = ReadBool(Value, Err);
     } else if (Key == "fcuseparcoin") {
-      CUseParCoin = Value == "true";
+      CUseParCoin = ReadBool(Value, Err);
     } else if (Key == "frewriteautosavedfile") {
-      RewriteResultFile = Value == "true";
+      RewriteResultFile = ReadBool(Value, Err);
     } else if (Key == "optparam") {
       Parameters.ReadParameterText(Value);
     } else {
@@ -302,6 +303,10 @@ bool TOptimumCalculation::Start() {
   if (StopRequested || Method->Stopped) {
     Protocol.Add("");
     Protocol.Add(LoadString(TextStopped));
+  } else if (Method->SearchEnd == TCustomOptimizationMethod::seNoValidValue) {
+    // No point was evaluated: there is no best point to report.
+    Protocol.Add("");
+    Protocol.Add(EndText());
   } else {
     Protocol.Add("");
     Protocol.Add(EndText());
@@ -545,6 +550,8 @@ std::string TOptimumCalculation::EndText() const {
       return FormatText(LoadString(TextEndAtLimit), {LoadString(TextRestartLimit)});
     case M::seStopped:
       return LoadString(TextStopped);
+    case M::seNoValidValue:
+      return FormatText(LoadString(TextNoValidValue), {std::to_string(Method->TrialCount)});
     default:
       return FormatText(LoadString(TextEndAtLimit), {LoadString(TextIterationLimit)});
   }

@@ -648,11 +648,13 @@ void TFormOptMain::btnStartClick() {
   if (Ran && !Stopped && Project->Method) {
     // Only an end checked as an optimum is the search's own end; one at a
     // limit of the method or without the parameter test says so with the
-    // best point found.
+    // best point found; a search that could evaluate no point failed.
     QApplication::beep();
     using M = TCustomOptimizationMethod;
     const M::TSearchEnd End = Project->Method->SearchEnd;
-    if (End == M::seOptimum)
+    if (End == M::seNoValidValue)
+      Box(Project->EndText(), mtError);
+    else if (End == M::seOptimum)
       Box(LoadString(TextDone), mtInformation);
     else if (End == M::seUnconfirmed)
       Box(LoadString(TextDoneUnconfirmed) + "\n\n" + Project->ResultText(), mtInformation);

@@ -321,6 +321,59 @@ TEST_F(OptWindowByEvents, ASearchNotEndedAtACheckedOptimumSaysSo) {
   EXPECT_NE(Text.find(LoadString(20324)), std::string::npos) << Text;
 }
 
+// A search in which no point could be evaluated: l0 from 1 (accuracy 0.01,
+// bounds 0.5 to 1.5) under an external condition on k of the values 150 and
+// 250, in a model without an estimation routine, so every evaluation is
+// "Критерий в этой точке нельзя оценить". Hooke-Jeeves, chosen and started
+// by the mouse, ends as failed: an error box says why, no "Оптимизация
+// закончена", no end checked by the descent and no best point in the
+// protocol.
+TEST_F(OptWindowByEvents, ASearchThatEvaluatesNoPointFails) {
+  MakeTask(Temp.Path / "opt" / "task", vPlain);
+  MakeOptimumProject(Temp.Path / "opt");
+  std::unique_ptr<TFormOptMain> W(OpenOptProjectWindow((Temp.Path / "opt").string()));
+  ASSERT_NE(W, nullptr);
+  TOptimumCalculation& P = *W->Project;
+  TOptimumParameter& L0 = P.Parameters.Parameter(0);
+  L0.Name = RootModelName() + ".l0";
+  L0.StartValue = 1;
+  L0.Accuracy = 0.01;
+  L0.Restriction = {false, 0.5, false, 1.5};
+  auto* K = P.Template.Conditions.Add<TNumberConditionItem>();
+  K->Name = "k";
+  K->IdenName = "k";
+  K->ValueList.ParseValues("[150, 250]");
+  P.Template.ConditionsChanged();
+  W->resize(900, 620);
+  W->show();
+  QApplication::processEvents();
+  ClickTab(W->PageControlMain, W->PageControlMain->indexOf(W->tsRun));
+  ASSERT_EQ(W->PageControlMain->currentWidget(), W->tsRun);
+  ClickControl(W->MethodItems[0]);
+  EXPECT_EQ(P.MethodChoice, 0);
+  int32_t Points = 0;
+  P.OnEvaluated = [&](const TOptDoubleArray&, double) { ++Points; };
+  Boxes();
+  W->miProtocolClearClick();
+  ClickControl(W->btnStart);
+  EXPECT_GT(Points, 0);
+  EXPECT_FALSE(W->Stopped);
+  const std::vector<std::string> B = Boxes();
+  EXPECT_FALSE(Boxed(B, 20321)) << ::testing::PrintToString(B);
+  const std::string Failed = LoadString(20491);
+  const std::string Head = Failed.substr(0, Failed.find("%s"));
+  bool FailBox = false;
+  for (const std::string& T : B) FailBox = FailBox || T.rfind(Head, 0) == 0;
+  EXPECT_TRUE(FailBox) << ::testing::PrintToString(B);
+  const std::string Text = Memo(*W);
+  EXPECT_NE(Text.find(LoadString(20325)), std::string::npos) << Text;
+  EXPECT_NE(Text.find(Head), std::string::npos) << Text;
+  EXPECT_EQ(Text.find(LoadString(20475).substr(0, 40)), std::string::npos) << Text;
+  EXPECT_EQ(Text.find(LoadString(20324)), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("-1E20"), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("-1e+20"), std::string::npos) << Text;
+}
+
 // The optimisation window with a template of one external condition: the
 // criterion's pop-up menu in the hierarchy page offers "Ограничения по
 // внешним условиям..."; its dialog, modal, opens the picker of the
