@@ -67,6 +67,16 @@ bool CheckEndStatement(const TStrings& Lines, const std::filesystem::path& File)
   return false;
 }
 
+bool ReadStoppedAtLastEnd(const TStrings& Lines, const TReadUtilRec& R) {
+  for (size_t I = Lines.size(); I-- > 0;) {
+    std::string L = TrimText(Lines[I]);
+    if (L.empty()) continue;
+    LowerNoBlanks(L);
+    return L.starts_with("withend") && size_t(R.LineIndex) >= I;
+  }
+  return false;
+}
+
 bool CheckTextBytes(const std::filesystem::path& File) {
   std::ifstream In(File, std::ios::binary);
   std::string Piece(size_t(1) << 16, '\0');

@@ -85,6 +85,11 @@ void StopAtStatement(TReadUtilRec& R, int32_t Code);
 // would take the end of the lines for it). Otherwise error 90950 naming
 // File is shown and the answer is false.
 bool CheckEndStatement(const TStrings& Lines, const std::filesystem::path& File);
+// A reading of Lines that stopped at "with end;" stopped at the file's own
+// last statement: true when the last line that is not blank is "with end;"
+// and the reading had reached it (not at an end the scanner made up when the
+// lines ran out, nor at one with more text after it).
+bool ReadStoppedAtLastEnd(const TStrings& Lines, const TReadUtilRec& R);
 // True when File holds text only: no control byte but tab, line feed and
 // carriage return. Otherwise error 91621 naming the file, the byte and its
 // line: the text reader would take a NUL for a blank, and a name such as

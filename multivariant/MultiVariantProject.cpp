@@ -420,9 +420,10 @@ bool TMultiVariantCalculation::OpenProject(const fs::path& Folder) {
         FormatText(LoadString(TextNoHierarchy), {(ProjectFolder / "multi.ahp").string()}),
         mtWarning, TMsgDlgButtons{mbOK});
   else if (Hierarchy && !ProjectFolder.empty())
-    // A damaged hierarchy is reported by its reader; it holds no result and
-    // keeps the project open.
-    Hierarchy->LoadFromFile((ProjectFolder / "multi.ahp").string());
+    // A hierarchy that does not read whole is reported by its reader (the
+    // file and the line) and keeps the project closed: its criteria would
+    // be saved back from less than the file holds.
+    Ok = Hierarchy->LoadFromFile((ProjectFolder / "multi.ahp").string()) && Ok;
   if (Read) ProjectFilesDamaged = !Ok;
   // The result trees reload the progress once the whole project is known.
   for (auto& F : FamilyList) F->RebuildResultTree();

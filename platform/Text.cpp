@@ -153,6 +153,10 @@ TTextDecoding DecideTextEncoding(std::string_view b) {
   TTextDecoding D;
   std::vector<TUndecodedPlace> Places;
   size_t Line = 1;
+  // Runs of bytes outside every sequence: a pasted or damaged character is
+  // one run whatever its bytes (FF FE inside the two bytes of a letter makes
+  // four), while each word of a CP1251 text is a run of its own.
+  size_t InvalidRuns = 0, RunEnd = size_t(-1);
   static const char Hex[] = "0123456789ABCDEF";
   for (size_t i = 0; i < b.size();) {
     const unsigned char c = static_cast<unsigned char>(b[i]);
@@ -167,6 +171,8 @@ TTextDecoding DecideTextEncoding(std::string_view b) {
       i += n;
       continue;
     }
+    if (i != RunEnd) ++InvalidRuns;
+    RunEnd = i + 1;
     ++D.InvalidBytes;
     if (Places.empty() || Places.back().Line != Line) {
       if (Places.size() < MaxUndecodedPlaces) Places.push_back({Line, {}});
@@ -179,7 +185,7 @@ TTextDecoding DecideTextEncoding(std::string_view b) {
     }
     ++i;
   }
-  D.Utf8 = D.InvalidBytes == 0 || D.ValidSequences > D.InvalidBytes;
+  D.Utf8 = D.InvalidBytes == 0 || D.ValidSequences > InvalidRuns;
   if (D.Utf8) D.Places = std::move(Places);
   return D;
 }

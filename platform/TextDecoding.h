@@ -1,5 +1,6 @@
 // How the bytes of a text file become text. A file is UTF-8 when its valid
-// multi-byte UTF-8 sequences outnumber the bytes that belong to none: a few
+// multi-byte UTF-8 sequences outnumber the runs of bytes that belong to none
+// (a run: bytes of no sequence one after the other): a few
 // stray bytes (a damaged line, a pasted character) do not turn every
 // Cyrillic text of a UTF-8 file into code page 1251 mojibake. A byte outside
 // every sequence is held in the text as the private-use character

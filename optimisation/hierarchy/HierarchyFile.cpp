@@ -4,6 +4,8 @@
 
 #include "elementbase/KeptFiles.h"
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadFileScope.h"
+#include "foundation/LangTable.h"
 #include "multivariant/ConditionList.h"
 #include "multivariant/ModificationWays.h"
 #include "optimisation/hierarchy/Hierarchy.h"
@@ -15,6 +17,23 @@ namespace {
 std::string Pad(int32_t Indent) { return std::string(size_t(std::max(Indent, 0)), ' '); }
 
 std::string Quoted(const std::string& S) { return "\"" + S + "\""; }
+
+// The reader's messages (language texts).
+constexpr int32_t TextNoEnd = 20492;
+constexpr int32_t TextWeightsMismatch = 20493;
+constexpr int32_t TextNoIndex = 20494;
+constexpr int32_t TextEstimationMode = 20495;
+constexpr int32_t TextEstimationFunction = 20496;
+constexpr int32_t TextBadList = 20497;
+constexpr int32_t TextNoLevel = 20498;
+constexpr int32_t TextLevelTooHigh = 20499;
+constexpr int32_t TextNoRoot = 20500;
+constexpr int32_t TextNotWritten = 20501;
+constexpr int32_t TextNotRead = 20502;
+
+std::string Says(int32_t Text, const std::vector<std::string>& Args) {
+  return FormatText(LoadString(Text), Args);
+}
 
 std::vector<std::string> SplitCommas(const std::string& S) {
   std::vector<std::string> Parts;
@@ -147,8 +166,7 @@ void TnewAHPHierarchy::SaveToStrings(TStrings& Lines) const {
 void TnewAHPHierarchy::SaveToFile(const std::string& FileName) const {
   TStrings Lines;
   SaveToStrings(Lines);
-  if (!StoreLinesCrLf(Lines, FileName))
-    throw EHierarchyFileError("The hierarchy cannot be written to " + FileName);
+  if (!StoreLinesCrLf(Lines, FileName)) throw EHierarchyFileError(Says(TextNotWritten, {FileName}));
 }
 
 // ---------------------------------------------------------------------------
@@ -171,8 +189,7 @@ void TnewBranchWeights::ParseTexts() {
     const std::string T = TrimText(W);
     const double X = ReadFloat(T, Err);
     if (T.empty() || Err != 0)
-      throw EHierarchyFileError("the weights \"" + WeightsText + "\" do not match the names \"" +
-                                NamesText + "\"");
+      throw EHierarchyFileError(Says(TextWeightsMismatch, {WeightsText, NamesText}));
     Parsed.push_back({FirstCharacters(Names[i], 255), X});
   }
   Entries = std::move(Parsed);
@@ -209,9 +226,10 @@ class TAhpReader {
     return false;
   }
 
+  // The file's name and line come from the reading's file scope.
   [[noreturn]] void Fail(const std::string& What) const {
-    throw EHierarchyFileError(FileName + ", line " + std::to_string(R.LineIndex + 1) + ": " + What +
-                              " (" + TrimText(R.CurrentLine) + ")");
+    if (TReadFileScope* S = CurrentReadFileScope()) S->Line = R.LineIndex + 1;
+    throw EHierarchyFileError(AtReadPlace(What + " (" + TrimText(R.CurrentLine) + ")"));
   }
 
  private:
@@ -298,7 +316,7 @@ class TAhpReader {
       } else if (K == "excindex" || K == "excsubindex") {
         if (!Int(V, N)) return -1;
         // -1 marks no restriction; no other negative number is an index.
-        if (N < -1) Fail("the " + K + " " + V + " is no condition or value number");
+        if (N < -1) Fail(Says(TextNoIndex, {K, V}));
         if (K == "excindex")
           Node->SetExcIndex(N);
         else
@@ -427,7 +445,7 @@ class TAhpReader {
         L.RebuildWeights();
       } else if (K == "estimationmode") {
         if (!Int(V, N)) return false;
-        if (N != 0 && N != 1) Fail("the estimationmode " + V + " is neither 0 nor 1");
+        if (N != 0 && N != 1) Fail(Says(TextEstimationMode, {V}));
         S->SetEstimationMode(uint8_t(N));
       } else if (K == "changesign") {
         S->SetChangeSign(V == "true");
@@ -441,7 +459,7 @@ class TAhpReader {
         int32_t Err = 0;
         N = ReadInt(V, Err);
         if (Err != 0 || TrimText(V).empty() || N < 1 || N > 9)
-          Fail("the estimation function \"" + V + "\" is not a number from 1 to 9");
+          Fail(Says(TextEstimationFunction, {V}));
         S->SetEstimationFunction(CreateEstimationFunction(N));
       } else {
         return Stop(7);
@@ -464,7 +482,7 @@ class TAhpReader {
         T.Next();
       }
     } catch (const std::exception& X) {
-      Fail(std::string("the list ") + Text + " cannot be read: " + X.what());
+      Fail(Says(TextBadList, {Text, X.what()}));
     }
   }
 
@@ -542,14 +560,12 @@ class TAhpReader {
 void TnewAHPHierarchy::BuildLevels(std::vector<TnewHierarchicalNode*>& Read) {
   int32_t Highest = 0;
   for (const TnewHierarchicalNode* C : Read) {
-    if (C->ReadLevel < 0)
-      throw EHierarchyFileError("the criterion \"" + C->Name() + "\" has no level");
+    if (C->ReadLevel < 0) throw EHierarchyFileError(Says(TextNoLevel, {C->Name()}));
     // Every level is created up to the highest one: a file cannot ask for
     // more levels below the goal than it has criteria.
     if (size_t(C->ReadLevel) > Read.size())
-      throw EHierarchyFileError("the level=" + std::to_string(C->ReadLevel) +
-                                " of the criterion \"" + C->Name() + "\" is more than the " +
-                                std::to_string(Read.size()) + " criteria of the file can fill");
+      throw EHierarchyFileError(Says(TextLevelTooHigh, {std::to_string(C->ReadLevel), C->Name(),
+                                                        std::to_string(Read.size())}));
     Highest = std::max(Highest, C->ReadLevel);
   }
   while (LevelCount() <= Highest) AddLevel();
@@ -564,7 +580,7 @@ void TnewAHPHierarchy::BuildLevels(std::vector<TnewHierarchicalNode*>& Read) {
         if (const auto It = ByName.find(FoldCase(N)); It != ByName.end()) C->Link(It->second);
       C->ChildrenText.clear();
     }
-  if (FLevels[0]->Count() == 0) throw EHierarchyFileError("there is no criterion on level 0");
+  if (FLevels[0]->Count() == 0) throw EHierarchyFileError(LoadString(TextNoRoot));
   FRoot = FLevels[0]->Items(0);
 }
 
@@ -598,7 +614,7 @@ bool TnewAHPHierarchy::LoadFromFile(const std::string& FileName) {
   TStrings Lines;
   if (!LoadTextFile(FileName, &Lines)) {
     const std::string Why = FileReadProblem(FileName);
-    throw EHierarchyFileError(FileName + ": " + (Why.empty() ? "cannot be read" : Why));
+    throw EHierarchyFileError(Says(92024, {FileName, Why.empty() ? LoadString(TextNotRead) : Why}));
   }
   // The file is read into a hierarchy of its own with this one's groups, and
   // taken over only when its structure could be built.
@@ -615,12 +631,21 @@ bool TnewAHPHierarchy::LoadFromFile(const std::string& FileName) {
         if (C->Level() == nullptr) delete C;
     }
   } Guard{Read};
+  // The messages of the reading name the file and the line.
+  TReadFileScope Scope(FileName);
   TReadUtilRec R;
-  bool Whole = true;
   TAhpReader Reader(Loaded, FileName, R, Read);
+  bool Whole = false;
   if (!Lines.empty()) {
     LoadReadUtilRec(R, Lines);
     Whole = Reader.Run();
+  }
+  // A file cut short (or empty) ends at the end the scanner makes up when
+  // its lines run out: not read whole, though every statement was good.
+  if (Whole && !ReadStoppedAtLastEnd(Lines, R)) Whole = false;
+  if (!Whole && R.ErrorFlag == 0) {
+    Scope.Line = int32_t(Lines.size());
+    LoggedMessageDlg(AtReadPlace(LoadString(TextNoEnd)), mtError, TMsgDlgButtons{mbOK});
   }
   if (!Whole) {
     // A criterion whose block was cut off before its level was read is
@@ -634,7 +659,7 @@ bool TnewAHPHierarchy::LoadFromFile(const std::string& FileName) {
   try {
     Loaded.AfterLoad(Read);
   } catch (const EHierarchyFileError& X) {
-    throw EHierarchyFileError(FileName + ": " + X.what());
+    throw EHierarchyFileError(Says(92024, {FileName, X.what()}));
   }
   TakeContents(Loaded);
   FNeedsEvaluation = true;

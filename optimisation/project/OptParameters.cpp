@@ -78,6 +78,10 @@ class TOptParamParser {
       throw EOptParamError(std::string("'") + C + "' expected instead of '" + Token + "'");
     Next();
   }
+  void CheckEnd() const {
+    if (Kind != tkEnd)
+      throw EOptParamError("Nothing expected after ']' instead of '" + Token + "'");
+  }
   std::string TakeString() {
     if (Kind != tkString) throw EOptParamError("String expected instead of '" + Token + "'");
     std::string S = Token;
@@ -151,6 +155,9 @@ void TOptimumParameterList::ReadParameterText(const std::string& Text) {
   P.TakeBound(T.Restriction.NoLowerBound, T.Restriction.LowerBound);
   P.CheckSymbol(',');
   P.TakeBound(T.Restriction.NoUpperBound, T.Restriction.UpperBound);
+  // Nothing may follow: what is not read would be lost on saving.
+  P.CheckSymbol(']');
+  P.CheckEnd();
   *Add() = T;
 }
 
@@ -187,6 +194,8 @@ void TPreOptimumParameterList::ReadParameterText(const std::string& Text) {
     P.CheckSymbol(',');
     T.AlsoSet.push_back(P.TakeString());
   }
+  P.Next();
+  P.CheckEnd();
   TPreOptimumParameter* N = Add();
   T.Owner = this;
   *N = T;

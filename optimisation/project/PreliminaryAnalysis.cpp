@@ -123,15 +123,16 @@ void TPreliminaryAnalysisProject::WriteMainSection(TStrings& Lines) const {
 
 bool TPreliminaryAnalysisProject::ReadMainFile(const fs::path& File) {
   return ReadProjectMainFile(File, [this](const std::string& Key, const std::string& Value) {
+    int32_t Err = 0;
     if (Key == "taskname")
       TaskName = UnquotedValue(Value);
     else if (Key == "useahp")
-      UseHierarchy = Value == "true";
+      UseHierarchy = ReadBool(Value, Err);
     else if (Key == "optparam")
       Parameters.ReadParameterText(Value);
     else
       return 7;
-    return 0;
+    return Err;
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include "elementbase/KeptFiles.h"
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadFileScope.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
@@ -140,36 +141,46 @@ std::string JoinedLines(const TStrings& Lines) {
 
 namespace {
 
+// The main section of a project file, read whole or refused: one "with
+// main;" section of known keys with valid values, ended by the file's last
+// statement "with end;". Every refusal names the file and the line (the
+// read scope) and stops the reading.
 bool ReadMainFileLines(
     const fs::path& File,
     const std::function<int32_t(const std::string& Key, const std::string& Value)>& Assign) {
   constexpr int32_t bkMain = 18;
   constexpr int32_t TextFileLine = 20320;
+  constexpr int32_t TextNoEnd = 20492;
+  constexpr int32_t ErrBlock = 6, ErrValue = 9;
   TStrings Lines;
   if (!LoadTextFile(File, &Lines)) {
     AddLogLine(FileReadProblem(File));
     return false;
   }
+  TReadFileScope Scope(File);
   TReadUtilRec R;
+  auto NotWhole = [&] {
+    Scope.Line = int32_t(Lines.size());
+    LoggedMessageDlg(AtReadPlace(LoadString(TextNoEnd)), mtError, TMsgDlgButtons{mbOK});
+    return false;
+  };
+  if (Lines.empty()) return NotWhole();
   LoadReadUtilRec(R, Lines);
   std::string S;
   ReadStatement(R, S);
   S = TrimText(S);
+  bool MainRead = false;
   for (;;) {
     if (R.ErrorFlag != 0) return false;
     R.LastStatement = S;
-    if (!S.starts_with("with ")) {
-      StopAtStatement(R, 8);
-      return false;
-    }
+    if (!S.starts_with("with ")) return StopReading(R, ErrBlock, S) != 0;
     std::string Keyword = S.substr(5);
     LowerNoBlanks(Keyword);
     const int32_t Code = BlockKeywordCode(Keyword);
-    if (Code == bkEnd) return true;
-    if (Code != bkMain) {
-      StopAtStatement(R, 8);
-      return false;
-    }
+    if (Code == bkEnd) return (ReadStoppedAtLastEnd(Lines, R) && MainRead) || NotWhole();
+    // One main section: a second one would be dropped on saving.
+    if (Code != bkMain || MainRead) return StopReading(R, ErrBlock, S) != 0;
+    MainRead = true;
     for (;;) {
       ReadStatement(R, S);
       if (R.ErrorFlag != 0) return false;
@@ -192,10 +203,7 @@ bool ReadMainFileLines(
                          mtError, TMsgDlgButtons{mbOK});
         return false;
       }
-      if (Err != 0) {
-        StopAtStatement(R, Err);
-        return false;
-      }
+      if (Err != 0) return StopReading(R, Err == 7 ? Err : ErrValue, S) != 0;
     }
   }
 }

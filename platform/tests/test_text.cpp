@@ -150,6 +150,13 @@ TEST(TextTest, EncodingIsDecidedByTheMostOfTheFile) {
        true,
        "$ Длина\r\ncnst=(l, 1, \"длина\");\n" + Held(0xD0),
        {{3, "D0"}}},
+      // FF FE between the two bytes of "а": four bytes of no sequence in one
+      // run, against the four letters before them.
+      {"utf-8 with FF FE inside a letter",
+       "n='\xD0\xB4\xD0\xBB\xD0\xB8\xD0\xBD\xD0\xFF\xFE\xB0';\r\n",
+       true,
+       "n='длин" + Held(0xD0) + Held(0xFF) + Held(0xFE) + Held(0xB0) + "';\r\n",
+       {{1, "D0 FF FE B0"}}},
       {"cp1251", "\xC4\xEB\xE8\xED\xE0=1\r\n", false, "Длина=1\r\n", {}},
       // "Рё" of CP1251 is the UTF-8 of "и"; the rest of the file is no UTF-8.
       {"cp1251 with a pair that looks like UTF-8",

@@ -115,8 +115,9 @@ TEST_F(ProjectHierarchy, GroupsQuestionsAndTheFileFollowTheProject) {
   EXPECT_TRUE(H->VariablesFromGroupLists);
 }
 
-// A damaged multi.ahp is reported and does not keep the project closed;
-// without an installed hierarchy a project neither reads nor writes it.
+// A damaged multi.ahp is reported, naming the file, and keeps the project
+// closed; without an installed hierarchy a project neither reads nor
+// writes it.
 TEST_F(ProjectHierarchy, DamagedFileAndNoHierarchy) {
   {
     TMultiVariantCalculation P;
@@ -129,9 +130,10 @@ TEST_F(ProjectHierarchy, DamagedFileAndNoHierarchy) {
   MessageLog->clear();
   {
     TMultiVariantCalculation P;
-    EXPECT_TRUE(P.OpenProject(Folder()));
-    EXPECT_EQ(P.FamilyCount(), 1);
-    EXPECT_FALSE(MessageLog->empty());
+    EXPECT_FALSE(P.OpenProject(Folder()));
+    ASSERT_FALSE(MessageLog->empty());
+    EXPECT_NE(MessageLog->front().find((Folder() / "multi.ahp").string()), std::string::npos)
+        << MessageLog->front();
   }
   SetProjectHierarchyFactory({});
   TMultiVariantCalculation P;

@@ -19,7 +19,7 @@ TEST(OptParameters, OptimisationStatementsReadAndWriteBack) {
       {"['a', 1, 0.5, 'None', 'None']", 1, 0.5, true, 0, true, 0, "['a', 1, 0.5, 'None', 'None']"},
       {"['a', 1, 0.5, 0, 2]", 1, 0.5, false, 0, false, 2, "['a', 1, 0.5, 0, 2]"},
       {"['a', 1.0, 5E-1, 0, 2]", 1, 0.5, false, 0, false, 2, "['a', 1, 0.5, 0, 2]"},
-      {"[ 'chain.m1' , 1.5,0.015, -3, 'x' ] trailing", 1.5, 0.015, false, -3, true, 0,
+      {"[ 'chain.m1' , 1.5,0.015, -3, 'x' ] ", 1.5, 0.015, false, -3, true, 0,
        "['chain.m1', 1.5, 0.015, -3, 'None']"},
       {"['it''s', 0.1, 1e-7, 'None', 123456.789012345]", 0.1, 1e-7, true, 0, false,
        123456.789012345, "['it''s', 0.1, 1E-7, 'None', 123456.789012345]"},
@@ -50,7 +50,9 @@ TEST(OptParameters, OptimisationStatementsReadAndWriteBack) {
 TEST(OptParameters, MalformedStatementsAreRefusedWithoutAParameter) {
   for (const char* Text :
        {"'a', 1, 0.5, 0, 2]", "['a' 1, 0.5, 0, 2]", "['a', 1, 0.5, 0]", "['a', x, 0.5, 0, 2]",
-        "[a, 1, 0.5, 0, 2]", "['a, 1, 0.5, 0, 2]", "['a', 1e999, 0.5, 0, 2]"}) {
+        "[a, 1, 0.5, 0, 2]", "['a, 1, 0.5, 0, 2]", "['a', 1e999, 0.5, 0, 2]",
+        // What follows the upper bound would be lost on saving.
+        "['a', 1, 0.5, 0, 2, 7]", "['a', 1, 0.5, 0, 2] trailing", "['a', 1, 0.5, 0, 2"}) {
     SCOPED_TRACE(Text);
     TOptimumParameterList L;
     EXPECT_THROW(L.ReadParameterText(Text), EOptParamError);
@@ -59,6 +61,7 @@ TEST(OptParameters, MalformedStatementsAreRefusedWithoutAParameter) {
   TPreOptimumParameterList P;
   EXPECT_THROW(P.ReadParameterText("['b', -1, 1 'sub1.b']"), EOptParamError);
   EXPECT_THROW(P.ReadParameterText("['b', -1, 1, 'sub1.b'"), EOptParamError);
+  EXPECT_THROW(P.ReadParameterText("['b', -1, 1, 'sub1.b'] 'sub2.b'"), EOptParamError);
   EXPECT_EQ(P.Count(), 0);
 }
 

@@ -42,6 +42,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -49,8 +50,10 @@
 #include "apps/common/ui/ElemListFrm.h"
 #include "foundation/Identifiers.h"
 #include "foundation/ui/FileDialogs.h"
+#include "multivariant/MultiVariantProject.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectWindow.h"
+#include "optimisation/hierarchy/ProjectHierarchy.h"
 #include "optimisation/hierarchy/ui/newahp_FormAutomaticCriterion.h"
 #include "optimisation/hierarchy/ui/newahp_FormWeights.h"
 #include "optimisation/hierarchy/ui/newahp_StructureForm.h"
@@ -335,6 +338,156 @@ TEST_F(TaskWindowsInMainWindow, TheOptimisationWindowStaysUnderItsSearch) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(W.isNull());
   EXPECT_FALSE(ProjectWindowOpen);
+}
+
+// A project file that is not whole, opened from the main window's toolbar
+// ("Опт." for optimum.opt and optimum.ahp, "Скан." for multi.ahp): the
+// project is refused with a box that names the file and the line, no window
+// opens, and the file stays byte for byte as it was.
+TEST_F(TaskWindowsInMainWindow, AProjectFileThatIsNotWholeIsRefused) {
+  InstallMultiVariantWindows();
+  InstallProjectHierarchy();
+  struct TCase {
+    const char* Damage;
+    const char* File;
+    std::function<std::string(std::string)> Make;
+    // The line named: > 0 that line; 0 the line of "zzqkey", else the
+    // last line of the file; -1 none (the file alone is named).
+    int Line;
+  };
+  auto Replace = [](const std::string& From, const std::string& To) {
+    return [From, To](std::string T) {
+      const size_t At = T.find(From);
+      if (At == std::string::npos) return std::string("no ") + From;
+      return T.replace(At, From.size(), To);
+    };
+  };
+  auto Cut = [](const std::string& At) {
+    return [At](std::string T) { return T.substr(0, T.find(At)); };
+  };
+  const std::string End = "with end;\r\n";
+  const TCase Cases[] = {
+      {"an unknown key", "optimum.opt", Replace(End, "  zzqkey=1;\r\n" + End), 9},
+      {"a flag neither true nor false", "optimum.opt",
+       Replace("fnmuseparcoin=true;", "fnmuseparcoin=ture;"), 5},
+      {"a sixth field of optparam", "optimum.opt", Replace("50, 500]", "50, 500, 7]"), 8},
+      {"no \"with end;\"", "optimum.opt", Cut(End), 8},
+      {"an empty file", "optimum.opt", [](std::string) { return std::string(); }, -1},
+      {"a second main section", "optimum.opt", Replace(End, "with main;\r\n" + End), 9},
+      {"cut before its expert block", "optimum.ahp", Cut("  with expert;"), 0},
+      {"an unknown key", "optimum.ahp", Replace("  with expert;", "  zzqkey=1;\r\n  with expert;"),
+       0},
+      {"cut before its expert block", "multi.ahp", Cut("  with expert;"), 0},
+      {"no criterion", "multi.ahp", [](std::string) { return "with main;\r\nwith end;\r\n"; }, -1},
+  };
+  TSimulationForm F({});
+  ShowWithProjectButtons(F);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.File) + ", " + C.Damage);
+    const bool Multi = std::string(C.File) == "multi.ahp";
+    fs::path Folder = Temp.Path / (std::string("whole") + std::to_string(&C - Cases));
+    if (Multi) {
+      TMultiVariantCalculation P;
+      fs::create_directories(Folder);
+      P.SetProjectFolder(Folder);
+      MakeTask(Folder / "f", vPlain);
+      TFamily* Family = P.AddFamily();
+      ASSERT_TRUE(Family->SetFolder("f"));
+      Family->Name = "f";
+      TVariableParameter* K = Family->AddLevel()->AddParameter();
+      K->Name = "k";
+      K->ValueList.AddValue(false, 150);
+      ASSERT_TRUE(P.SaveProject());
+    } else {
+      Folder =
+          MakeSavedProject(F, (std::string("whole") + std::to_string(&C - Cases)).c_str(), false);
+    }
+    const fs::path File = Folder / C.File;
+    const std::string Damaged = C.Make(ReadAll(File));
+    ASSERT_FALSE(Damaged.starts_with("no ")) << Damaged;
+    WriteAll(File, Damaged);
+    int Line = C.Line;
+    if (Line == 0) {
+      const size_t Key = Damaged.find("zzqkey");
+      const std::string Before = Damaged.substr(0, Key);
+      Line = int(std::count(Before.begin(), Before.end(), '\n')) + (Key != std::string::npos);
+    }
+    TakeSilentMessages();
+    ChooseModel(Folder.string());
+    QWidget* Button = VisibleButton(F, Multi ? "tbtnMvcOpen" : "tbtnOptOpen");
+    ASSERT_NE(Button, nullptr);
+    ClickWidget(Button);
+    QApplication::processEvents();
+    EXPECT_TRUE(F.MdiArea->subWindowList().isEmpty());
+    EXPECT_FALSE(ProjectWindowOpen);
+    bool Named = false;
+    const std::vector<std::string> B = Boxes();
+    for (const std::string& T : B)
+      Named =
+          Named || (T.find(File.string()) != std::string::npos &&
+                    (Line < 0 || T.find("строка " + std::to_string(Line)) != std::string::npos));
+    EXPECT_TRUE(Named) << "line " << Line << ": " << ::testing::PrintToString(B);
+    EXPECT_EQ(ReadAll(File), Damaged);
+    for (QMdiSubWindow* S : F.MdiArea->subWindowList()) {
+      S->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    MainObject.CloseModel();
+    F.SetObjectOpened(false);
+  }
+  SetProjectHierarchyFactory({});
+}
+
+// Bytes FF FE inside a Cyrillic name of optimum.opt ('длина' of an optparam)
+// and of optimum.ahp (name="Цель"): the project opens from the main window
+// with a warning that names the file and the line of the bytes, and
+// "Сохранить" writes both files back byte for byte, keeping the read ones
+// beside them as .bak.
+TEST_F(TaskWindowsInMainWindow, StrayBytesInANameAreWrittenBackAsTheyWere) {
+  TSimulationForm F({});
+  ShowWithProjectButtons(F);
+  const fs::path Folder = MakeSavedProject(F, "stray", false);
+  // "а" is D0 B0: the two bytes go either side of FF FE.
+  const std::string Stray = "\xD0\xFF\xFE\xB0";
+  std::string Opt = ReadAll(Folder / "optimum.opt");
+  const size_t P = Opt.find("  optparam=");
+  ASSERT_NE(P, std::string::npos);
+  Opt.insert(P, "  optparam=['длин" + Stray + "', 1, 0.1, 'None', 'None'];\r\n");
+  WriteAll(Folder / "optimum.opt", Opt);
+  // The goal's name, in its node and in the weights of its branch.
+  std::string Ahp = ReadAll(Folder / "optimum.ahp");
+  const std::string Goal = "Цель", Damaged = "Цел" + Stray + "ь";
+  int Names = 0;
+  for (size_t N = Ahp.find(Goal); N != std::string::npos; N = Ahp.find(Goal, N + Damaged.size())) {
+    Ahp.replace(N, Goal.size(), Damaged);
+    ++Names;
+  }
+  ASSERT_EQ(Names, 2);
+  WriteAll(Folder / "optimum.ahp", Ahp);
+  TakeSilentMessages();
+  ChooseModel(Folder.string());
+  ClickWidget(VisibleButton(F, "tbtnOptOpen"));
+  QApplication::processEvents();
+  QPointer<TFormOptMain> W = HostedWindow<TFormOptMain>(F);
+  ASSERT_FALSE(W.isNull());
+  const std::vector<std::string> B = Boxes();
+  for (const char* Name : {"optimum.opt", "optimum.ahp"}) {
+    bool Warned = false;
+    for (const std::string& T : B)
+      Warned = Warned || (T.find((Folder / Name).string()) != std::string::npos &&
+                          T.find("FF FE") != std::string::npos);
+    EXPECT_TRUE(Warned) << Name << ": " << ::testing::PrintToString(B);
+  }
+  W->pcTaskParameters->setCurrentWidget(W->tsGnParameters);
+  W->PageControlMain->setCurrentWidget(W->tsGeneral);
+  QApplication::processEvents();
+  QTest::mouseClick(W->btnGeneralSave, Qt::LeftButton);
+  EXPECT_EQ(ReadAll(Folder / "optimum.opt"), Opt);
+  EXPECT_EQ(ReadAll(Folder / "optimum.ahp"), Ahp);
+  EXPECT_EQ(ReadAll(Folder / "optimum.opt.bak"), Opt);
+  EXPECT_EQ(ReadAll(Folder / "optimum.ahp.bak"), Ahp);
+  W->btnClose->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A saved project opened with the main window's toolbar button ("Опт.",
