@@ -244,6 +244,10 @@ TStatisticsForm::TStatisticsForm(QWidget* Parent) : QWidget(Parent) {
   Variables->setContextMenuPolicy(Qt::CustomContextMenu);
   Split->addWidget(Variables);
   StatisticsPages = new QTabWidget;
+  // Every shown tab stays in sight, its text shortened in a window narrower
+  // than the tabs (a screen 1024 pixels wide): no tab behind scroll arrows.
+  StatisticsPages->tabBar()->setUsesScrollButtons(false);
+  StatisticsPages->tabBar()->setElideMode(Qt::ElideRight);
   Split->addWidget(StatisticsPages);
   Split->setSizes({200, 600});
 
@@ -464,6 +468,9 @@ void TStatisticsForm::SetSpectrumTexts() {
   SpectrumTitle2 = LoadString(Parts ? 63 : 33);
   StatisticsPages->setTabText(spSpectrum1, LStatisticsForm(Parts ? 34 : 36));
   StatisticsPages->setTabText(spSpectrum2, LStatisticsForm(Parts ? 35 : 37));
+  // A tab shortened in a narrow window says its whole text in its tip.
+  for (int i = 0; i < StatisticsPages->count(); ++i)
+    StatisticsPages->setTabToolTip(i, StatisticsPages->tabText(i));
 }
 
 void TStatisticsForm::UpdateCaption() {

@@ -184,7 +184,7 @@ void* TElemListFrm::NodeData(const QTreeWidgetItem* Node) {
 
 void TElemListFrm::Pick(QTreeWidgetItem* Node) {
   if (FClosed || !Node) return;
-  if (Node->childCount() == 0 && OnPick) {
+  if ((Node->childCount() == 0 || PickBranches) && OnPick) {
     FPicked = true;
     bool close = false;
     // A question asked while the pick is handled takes the focus: the
@@ -204,6 +204,12 @@ void TElemListFrm::TreeView1Change(QTreeWidgetItem* Node) {
   if (FQuiet) return;
   // The click that ends this press picks nothing more: a picker that stays
   // open would take the same identifier twice.
+  // A branch is picked by a click or Enter, never by becoming current (the
+  // focus, the arrow keys, a press that the click then ends).
+  if (PickBranches && Node != nullptr && Node->childCount() > 0) {
+    FPickedByPress = false;
+    return;
+  }
   FPickedByPress = FButtonDown;
   Pick(Node);
 }
@@ -231,7 +237,7 @@ bool TElemListFrm::TreeView1KeyDown(int Key) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
       QTreeWidgetItem* node = TreeView1->currentItem();
-      if (!node || (node->childCount() > 0 && !NodeData(node))) return true;
+      if (!node || (node->childCount() > 0 && !NodeData(node) && !PickBranches)) return true;
       FQuiet = false;
       Pick(node);
       return true;

@@ -56,6 +56,10 @@ class TElemListFrm : public QWidget {
   // Called when a node without children is picked; setting Close closes
   // the picker.
   std::function<void(QTreeWidget* Sender, bool& Close)> OnPick;
+  // OnPick hears a click or Enter on a node with children too (a picker
+  // that closes whatever is picked); a click on its branch arrow only opens
+  // or closes the branch.
+  bool PickBranches = false;
   // Called when the picker closes and frees itself.
   std::function<void(TElemListFrm* Sender)> OnPickerClose;
   // The list last given to SetList (not owned).

@@ -91,6 +91,8 @@ void TFormExCRestriction::btnSetRestrictionClick() {
     FList->AddBranch(C.GetName(), Values);
   }
   Picker = new TElemListFrm(nullptr);
+  // A pick of the root or of a condition closes the picker as well.
+  Picker->PickBranches = true;
   Picker->OnPick = [this](QTreeWidget* Sender, bool& Close) {
     ElemPicked(Sender->currentItem());
     Close = false;  // closed by ElemPicked

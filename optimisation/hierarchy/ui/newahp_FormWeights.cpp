@@ -150,10 +150,14 @@ bool TNewFormChildrenWeights::ApplyCells() {
     Text.replace(',', '.');
     bool Ok = false;
     const double V = Text.toDouble(&Ok);
-    if (!Ok || !std::isfinite(V)) {
+    // A negative weight is refused as a sum of 0 is: it would take a
+    // negative share of its parent (a pie slice of -50 %).
+    const bool Number = Ok && std::isfinite(V);
+    if (!Number || V < 0) {
       StringGrid->setCurrentCell(int(i), 1);
       StringGrid->setFocus();
-      LoggedMessageDlg(LoadString(TextNotANumber), mtError, TMsgDlgButtons{mbOK});
+      LoggedMessageDlg(LoadString(Number ? TextWeightNegative : TextNotANumber), mtError,
+                       TMsgDlgButtons{mbOK});
       return false;
     }
     Weights->Entries[i].Weight = V;

@@ -16,6 +16,7 @@ class TnewBranchWeights;
 // Language texts of the dialog.
 constexpr int32_t TextNotANumber = 20081;
 constexpr int32_t TextWeightsSumZero = 20453;
+constexpr int32_t TextWeightNegative = 20503;
 
 class TNewFormChildrenWeights : public QDialog {
  public:

@@ -346,39 +346,46 @@ TEST_F(StatisticsForm, BarMarksNeverOverlap) {
   EXPECT_TRUE(Sine->MarkItems[size_t(Top - Sine->Heights.begin())]->isVisible());
 }
 
-// The tool panel: unpinned it lies hidden over the window's top, slides in
-// from the strip there and goes once the pointer is more than 3 pixels
-// away; pinned it stands at the top of the window and stays.
-// A window narrower than its tabs (a screen 1024 pixels wide): the tab
-// bar's right arrow, clicked, brings every tab up to "Статистика", and a
-// click on that tab shows the table of statistics.
-TEST_F(StatisticsForm, EveryTabIsReachedByTheTabBarsArrowInANarrowWindow) {
+// Every tab shows in the tab bar, without scroll arrows, at the window's
+// own size, in a window as wide as a screen 1024 pixels wide (768 high) and
+// in a narrower one: a click on each tab, "Фаза" (the modulus and phase
+// view) and "Статистика" among them, shows its page.
+TEST_F(StatisticsForm, EveryTabShowsInTheTabBarWhateverTheWidth) {
   TStatisticsForm F;
   F.AddVariable(*MakeVar("sine", "", Sine()));
-  F.resize(640, 560);
   F.show();
   QApplication::processEvents();
   QTabBar* Bar = F.StatisticsPages->tabBar();
-  const int Last = F.StatisticsPages->indexOf(F.StatisticsList);
-  ASSERT_GE(Last, 0);
-  ASSERT_TRUE(F.StatisticsPages->isTabVisible(Last));
-  QToolButton* Right = nullptr;
-  for (QToolButton* B : Bar->findChildren<QToolButton*>())
-    if (B->arrowType() == Qt::RightArrow) Right = B;
-  ASSERT_NE(Right, nullptr);
-  ASSERT_TRUE(Right->isVisible()) << "the tabs fit; the window is not narrow enough";
-  for (int i = 0; i < 20 && !Bar->rect().contains(Bar->tabRect(Last)); ++i) {
-    if (!Right->isEnabled()) break;
-    QTest::mouseClick(Right, Qt::LeftButton);
+  const QSize Own = F.size();
+  const QSize Sizes[] = {Own, QSize(1024, 768), QSize(640, 560)};
+  for (const QSize& Size : Sizes) {
+    SCOPED_TRACE(std::to_string(Size.width()) + " x " + std::to_string(Size.height()));
+    F.resize(Size);
     QApplication::processEvents();
+    for (QToolButton* B : Bar->findChildren<QToolButton*>())
+      EXPECT_FALSE(B->isVisible()) << "a scroll arrow shows";
+    int Shown = 0;
+    for (int i = 0; i < F.StatisticsPages->count(); ++i) {
+      if (!F.StatisticsPages->isTabVisible(i)) continue;
+      ++Shown;
+      SCOPED_TRACE(Bar->tabToolTip(i).toStdString());
+      const QRect R = Bar->tabRect(i);
+      EXPECT_TRUE(Bar->rect().contains(R)) << "the tab lies outside the bar";
+      QTest::mouseClick(Bar, Qt::LeftButton, {}, R.center());
+      EXPECT_EQ(F.StatisticsPages->currentIndex(), i);
+    }
+    EXPECT_GE(Shown, 7);
   }
-  ASSERT_TRUE(Bar->rect().contains(Bar->tabRect(Last).center()))
-      << "the arrow stopped at " << Bar->tabText(Bar->currentIndex()).toStdString();
-  QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->tabRect(Last).center());
-  EXPECT_EQ(F.StatisticsPages->currentIndex(), Last);
+  const int Phase = F.StatisticsPages->indexOf(F.StatisticsList) - 1;
+  EXPECT_EQ(Bar->tabToolTip(Phase).toStdString(), LoadString(37));
+  QTest::mouseClick(Bar, Qt::LeftButton, {},
+                    Bar->tabRect(F.StatisticsPages->indexOf(F.StatisticsList)).center());
   EXPECT_EQ(F.windowTitle().toStdString(), LoadString(57));
 }
 
+// The tool panel: unpinned it lies hidden over the window's top, slides in
+// from the strip there and goes once the pointer is more than 3 pixels
+// away; pinned it stands at the top of the window and stays.
 TEST_F(StatisticsForm, TheToolPanelSlidesInUnlessPinned) {
   TVXStatisticsForm F;
   F.setAttribute(Qt::WA_DeleteOnClose, false);

@@ -239,6 +239,19 @@ TEST_F(ChildrenWeights, ItsControlsTakeClicksAndKeys) {
          EXPECT_EQ(Boxes(), std::vector<std::string>{LoadString(TextNotANumber)});
          EXPECT_EQ(F->StringGrid->currentRow(), 1);
        }},
+      // Typed over the cell that held no number (its boxes are not this row's).
+      {"-1 typed into Comfort", [&] { TypeCell(1, "-1"); }, [&] { Boxes(); }},
+      {"a click on Wear refused for the negative weight", [&] { Cell(2); },
+       [&] {
+         EXPECT_EQ(Boxes(), std::vector<std::string>{LoadString(TextWeightNegative)});
+         EXPECT_EQ(F->StringGrid->currentRow(), 1);
+       }},
+      {"\"OK\" refused for it too", [&] { ClickControl(F->btnOK); },
+       [&] {
+         EXPECT_EQ(Boxes(), std::vector<std::string>{LoadString(TextWeightNegative)});
+         EXPECT_TRUE(F->isVisible());
+         EXPECT_GE(Of(*F->Weights)[1], 0.0);
+       }},
       {"the \"Диаграмма\" tab", [&] { ClickTab(F->pcMain, F->pcMain->indexOf(F->tsDiagram)); },
        [&] {
          EXPECT_EQ(F->pcMain->currentWidget(), F->tsDiagram);

@@ -117,4 +117,68 @@ TEST_F(Restriction, ButtonsAndPickerTakeClicks) {
   EXPECT_FALSE(F.isVisible());
 }
 
+// Every pick of the picker closes it, by a click or by Enter, whatever the
+// node: a value restricts the criterion, the root or a condition leaves the
+// restriction as it was.
+TEST_F(Restriction, EveryPickClosesThePicker) {
+  TExternalConditionsTemplate T;
+  AddCondition(T, "Speed", "[10, 20]");
+  AddCondition(T, "Load", "[1, 2, 3]");
+  TnewAHPHierarchy H;
+  TnewHierarchicalNode* C = Criterion(H, T);
+  struct TCase {
+    const char* What;
+    std::vector<int> Path;  // from the root
+    bool ByEnter;
+    int Index, SubIndex;  // the restriction afterwards
+  };
+  const TCase Cases[] = {
+      {"a click on the root", {}, false, -1, -1},  {"a click on a condition", {1}, false, -1, -1},
+      {"a click on a value", {1, 2}, false, 1, 2}, {"Enter on the root", {}, true, -1, -1},
+      {"Enter on a condition", {0}, true, -1, -1}, {"Enter on a value", {0, 1}, true, 0, 1},
+  };
+  TFormExCRestriction F(C);
+  F.Show();
+  F.show();
+  QApplication::processEvents();
+  for (const TCase& K : Cases) {
+    SCOPED_TRACE(K.What);
+    C->SetExcIndex(-1);
+    C->SetExcSubIndex(-1);
+    QTest::mouseClick(F.btnSetRestriction, Qt::LeftButton);
+    ASSERT_FALSE(F.Picker.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(F.Picker.data()));
+    QTreeWidget* Tree = F.Picker->TreeView1;
+    QTreeWidgetItem* Node = Tree->topLevelItem(0);
+    for (int i : K.Path) {
+      Node->setExpanded(true);
+      Node = Node->child(i);
+    }
+    ASSERT_NE(Node, nullptr);
+    Tree->scrollToItem(Node);
+    if (K.ByEnter) {
+      // The arrow keys move to the node without picking.
+      Tree->setFocus();
+      QTest::keyClick(Tree, Qt::Key_Home);
+      if (!F.Picker.isNull())
+        while (Tree->currentItem() != Node && Tree->currentItem() != nullptr) {
+          QTreeWidgetItem* Before = Tree->currentItem();
+          QTest::keyClick(Tree, Qt::Key_Down);
+          if (F.Picker.isNull() || Tree->currentItem() == Before) break;
+        }
+      ASSERT_FALSE(F.Picker.isNull());
+      ASSERT_TRUE(F.Picker->isVisible()) << "closed before Enter";
+      ASSERT_EQ(Tree->currentItem(), Node);
+      QTest::keyClick(Tree, Qt::Key_Return);
+    } else {
+      QTest::mouseClick(Tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        Tree->visualItemRect(Node).center());
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(F.Picker.isNull() || !F.Picker->isVisible());
+    EXPECT_EQ(C->ExcIndex(), K.Index);
+    EXPECT_EQ(C->ExcSubIndex(), K.SubIndex);
+  }
+}
+
 }  // namespace
