@@ -309,19 +309,9 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   RT->addLayout(RB);
   R->addLayout(RT);
   gbProtocol = new QGroupBox("Протокол", tsRun);
-  auto* GPr = new QVBoxLayout(gbProtocol);
-  MemoProtocol = new QPlainTextEdit(gbProtocol);
-  MemoProtocol->setReadOnly(true);
-  MemoProtocol->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  MemoProtocol->setContextMenuPolicy(Qt::CustomContextMenu);
-  GPr->addWidget(MemoProtocol);
+  MemoProtocol = AddTaskProtocolMemo(this, gbProtocol, pmProtocol, "miProtocolClear",
+                                     [this] { miProtocolClearClick(); });
   R->addWidget(gbProtocol, 1);
-  pmProtocol = new QMenu(this);
-  QAction* miProtocolClear = pmProtocol->addAction("Очистить протокол");
-  miProtocolClear->setObjectName("miProtocolClear");
-  connect(miProtocolClear, &QAction::triggered, this, [this] { miProtocolClearClick(); });
-  connect(MemoProtocol, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& At) { pmProtocol->popup(MemoProtocol->mapToGlobal(At)); });
   PageControlMain->addTab(tsRun, "Выполнение");
   connect(btnMethodParam, &QPushButton::clicked, this, [this] { btnMethodParamClick(); });
   connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
@@ -356,15 +346,7 @@ TFormOptMain::~TFormOptMain() {
   if (OptimumProject == Project) OptimumProject = nullptr;
   FOwned.reset();
   Project = nullptr;
-  ProjectWindowOpen = false;
-  UnbindTaskModelNotice();
-  MainObject.CloseModel();
-  ModelRootFolder().clear();
-  ShellModelName().clear();
-  // The main window's commands as for no open model, whether or not the
-  // task's model was still open.
-  if (SimulationForm) SimulationForm->SetObjectOpened(false);
-  if (dmSimulation) dmSimulation->UnregisterWindow(this);
+  CloseTaskWindowModel(this);
 }
 
 void TFormOptMain::SetProject(TOptimumCalculation* AProject) {
@@ -448,18 +430,10 @@ void TFormOptMain::ShowHierarchy() {
 
 void TFormOptMain::SelectSubsystem(int32_t I) {
   SelectedSubsystem = I;
-  if (I >= 1 && I <= SubsystemCount && size_t(I) < SimSubsystems.size() && SimSubsystems[size_t(I)])
-    if (TVXSimpleObject* M = SimSubsystems[size_t(I)]->ModelObject) {
-      IdentifierEditor->SetIdentifierList(M->GetIdentifierList());
-      IdentifierEditor->UpdateTabs();
-    }
+  ShowSubsystemIdentifiers(IdentifierEditor, I);
 }
 
-void TFormOptMain::ClearElementLists() {
-  if (ParameterTree) ParameterTree->SetList(nullptr);
-  FreeElemList(FPickerList);
-  FPickerList = nullptr;
-}
+void TFormOptMain::ClearElementLists() { ReleasePickerList(ParameterTree, FPickerList); }
 
 void TFormOptMain::ModelGone() {
   ClearElementLists();
@@ -498,17 +472,10 @@ int32_t TFormOptMain::MethodIndex() const { return std::max(0, MethodButtons->ch
 
 void TFormOptMain::EditModelButtonClick() {
   if (!Project) return;
-  // The model about to be opened replaces the one the frames show.
-  InitialConditionsFrame->SetSubsystem(nullptr);
-  IdentifierEditor->SetIdentifierList(nullptr);
-  const std::string Folder = SelectModelForTask();
-  if (!Folder.empty() && ChangeTaskModel(Folder)) return;
-  // Nothing changed: the task's model is the open one again.
-  if (Project->HasTask()) {
-    TStrings Lines;
-    EnsureTaskModel(Project->TaskFolder(), Lines);
-  }
-  FillControls();
+  ChooseTaskModel(
+      InitialConditionsFrame, IdentifierEditor, Project->HasTask(), Project->TaskFolder(),
+      [this](const std::string& Folder) { return ChangeTaskModel(Folder); },
+      [this] { FillControls(); });
 }
 
 bool TFormOptMain::ChangeTaskModel(const std::string& Folder) {
@@ -708,44 +675,20 @@ void TFormOptMain::closeEvent(QCloseEvent* Event) {
 // Opening from the main window
 
 TFormOptMain* NewOptProjectWindow(const std::string& Folder) {
-  const std::string F = Folder.empty() ? NewOptProjectFolder() : Folder;
-  if (F.empty()) return nullptr;
-  auto P = NewSavedTaskProject<TOptimumCalculation>(F);
-  if (!P) return nullptr;
-  auto* W = new TFormOptMain;
-  W->SetProject(P.release());
-  return W;
+  return NewTaskProjectWindow<TFormOptMain, TOptimumCalculation>(Folder, NewOptProjectFolder);
 }
 
 TFormOptMain* OpenOptProjectWindow(const std::string& Folder) {
-  const std::string F = Folder.empty() ? SelectOptProjectFolder() : Folder;
-  if (F.empty()) return nullptr;
-  auto P = std::make_unique<TOptimumCalculation>();
-  BeginTaskProjectOpen();
-  if (!P->OpenProject(F)) {
-    EndTaskProjectOpen(false);
-    Box(FormatText(LoadString(20305), {F}), mtError);
-    return nullptr;
-  }
-  auto* W = new TFormOptMain;
-  W->SetProject(P.release());
-  return W;
+  return OpenTaskProjectWindow<TFormOptMain, TOptimumCalculation>(
+      Folder, SelectOptProjectFolder,
+      [](const std::string& F) { Box(FormatText(LoadString(20305), {F}), mtError); });
 }
 
 void InstallOptimisationWindows() {
-  SimulationCommandHooks.OptNew = [] {
-    if (NoTaskWindowOpen(FOpenWindow)) HostTaskWindow(NewOptProjectWindow(), FOpenWindow);
-  };
-  SimulationCommandHooks.OptOpen = [] {
-    if (NoTaskWindowOpen(FOpenWindow)) HostTaskWindow(OpenOptProjectWindow(), FOpenWindow);
-  };
-  SimulationCommandHooks.OptReopen = [](const std::string& Folder) {
-    if (!NoTaskWindowOpen(FOpenWindow)) return;
-    TFormOptMain* W = OpenOptProjectWindow(Folder);
-    // The shell's reopening reports a folder that did not open.
-    if (!W) throw std::runtime_error("not opened");
-    HostTaskWindow(W, FOpenWindow);
-  };
+  InstallTaskWindowCommands(
+      SimulationCommandHooks.OptNew, SimulationCommandHooks.OptOpen,
+      SimulationCommandHooks.OptReopen, FOpenWindow, [] { return NewOptProjectWindow(); },
+      [](const std::string& Folder) { return OpenOptProjectWindow(Folder); });
   // "Текущий инспектор" brings the open optimisation window to the front.
   SimulationCommandHooks.OptimisationProjectWindow = []() -> QWidget* { return FOpenWindow; };
 }

@@ -181,19 +181,9 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
   RB->addWidget(btnStop);
   R->addLayout(RB);
   auto* Prot = new QGroupBox("Протокол выполнения основных расчетов", tsRun);
-  auto* PR = new QVBoxLayout(Prot);
-  MemoProtocol = new QPlainTextEdit(Prot);
-  MemoProtocol->setReadOnly(true);
-  MemoProtocol->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  MemoProtocol->setContextMenuPolicy(Qt::CustomContextMenu);
-  PR->addWidget(MemoProtocol);
+  MemoProtocol = AddTaskProtocolMemo(this, Prot, pmProtocol, "miClearProtocol",
+                                     [this] { miClearProtocolClick(); });
   R->addWidget(Prot, 1);
-  pmProtocol = new QMenu(this);
-  QAction* miClearProtocol = pmProtocol->addAction("Очистить протокол");
-  miClearProtocol->setObjectName("miClearProtocol");
-  connect(miClearProtocol, &QAction::triggered, this, [this] { miClearProtocolClick(); });
-  connect(MemoProtocol, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& At) { pmProtocol->popup(MemoProtocol->mapToGlobal(At)); });
   PageControlMain->addTab(tsRun, "Выполнение");
   connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
   connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
@@ -283,15 +273,7 @@ TFormPreliminaryAnalysis::~TFormPreliminaryAnalysis() {
   }
   FOwned.reset();
   Project = nullptr;
-  ProjectWindowOpen = false;
-  UnbindTaskModelNotice();
-  MainObject.CloseModel();
-  ModelRootFolder().clear();
-  ShellModelName().clear();
-  // The main window's commands as for no open model, whether or not the
-  // task's model was still open.
-  if (SimulationForm) SimulationForm->SetObjectOpened(false);
-  if (dmSimulation) dmSimulation->UnregisterWindow(this);
+  CloseTaskWindowModel(this);
 }
 
 void TFormPreliminaryAnalysis::SetProject(TPreliminaryAnalysisProject* AProject) {
@@ -330,18 +312,10 @@ void TFormPreliminaryAnalysis::SetLocked(bool On) {
 
 void TFormPreliminaryAnalysis::SetIdentifierSubsystem(int32_t I) {
   IdentifierSubsystem = I;
-  if (I >= 1 && I <= SubsystemCount && size_t(I) < SimSubsystems.size() && SimSubsystems[size_t(I)])
-    if (TVXSimpleObject* M = SimSubsystems[size_t(I)]->ModelObject) {
-      IdentifierFrame->SetIdentifierList(M->GetIdentifierList());
-      IdentifierFrame->UpdateTabs();
-    }
+  ShowSubsystemIdentifiers(IdentifierFrame, I);
 }
 
-void TFormPreliminaryAnalysis::ModelChanged() {
-  if (ParameterPicker) ParameterPicker->SetList(nullptr);
-  FreeElemList(FPickerList);
-  FPickerList = nullptr;
-}
+void TFormPreliminaryAnalysis::ModelChanged() { ReleasePickerList(ParameterPicker, FPickerList); }
 
 std::string TFormPreliminaryAnalysis::RangeText(const TPreOptimumParameter& P) {
   std::string Text(1, '[');
@@ -534,17 +508,10 @@ void TFormPreliminaryAnalysis::PageControlMainChange(int Index) {
 
 void TFormPreliminaryAnalysis::EditModelButtonClick() {
   if (!Project || Locked) return;
-  // The model about to be opened replaces the one the frames show.
-  InitialConditionsFrame->SetSubsystem(nullptr);
-  IdentifierFrame->SetIdentifierList(nullptr);
-  const std::string Folder = SelectModelForTask();
-  if (!Folder.empty() && ChangeTaskModel(Folder)) return;
-  // Nothing changed: the task's model is the open one again.
-  if (Project->HasTask()) {
-    TStrings Lines;
-    EnsureTaskModel(Project->TaskFolder(), Lines);
-  }
-  ShowDescription();
+  ChooseTaskModel(
+      InitialConditionsFrame, IdentifierFrame, Project->HasTask(), Project->TaskFolder(),
+      [this](const std::string& Folder) { return ChangeTaskModel(Folder); },
+      [this] { ShowDescription(); });
 }
 
 bool TFormPreliminaryAnalysis::ChangeTaskModel(const std::string& Folder) {
@@ -754,43 +721,19 @@ void TFormPreliminaryAnalysis::closeEvent(QCloseEvent* Event) {
 // Opening from the main window
 
 TFormPreliminaryAnalysis* NewPrelimProjectWindow(const std::string& Folder) {
-  const std::string F = Folder.empty() ? NewPrelimProjectFolder() : Folder;
-  if (F.empty()) return nullptr;
-  auto P = NewSavedTaskProject<TPreliminaryAnalysisProject>(F);
-  if (!P) return nullptr;
-  auto* W = new TFormPreliminaryAnalysis;
-  W->SetProject(P.release());
-  return W;
+  return NewTaskProjectWindow<TFormPreliminaryAnalysis, TPreliminaryAnalysisProject>(
+      Folder, NewPrelimProjectFolder);
 }
 
 TFormPreliminaryAnalysis* OpenPrelimProjectWindow(const std::string& Folder) {
-  const std::string F = Folder.empty() ? SelectPrelimProjectFolder() : Folder;
-  if (F.empty()) return nullptr;
-  auto P = std::make_unique<TPreliminaryAnalysisProject>();
-  BeginTaskProjectOpen();
-  if (!P->OpenProject(F)) {
-    EndTaskProjectOpen(false);
-    return nullptr;
-  }
-  auto* W = new TFormPreliminaryAnalysis;
-  W->SetProject(P.release());
-  return W;
+  return OpenTaskProjectWindow<TFormPreliminaryAnalysis, TPreliminaryAnalysisProject>(
+      Folder, SelectPrelimProjectFolder);
 }
 
 void InstallPreliminaryAnalysisWindows() {
-  SimulationCommandHooks.PreAnalysisNew = [] {
-    if (NoTaskWindowOpen(FOpenWindowPrelimForm))
-      HostTaskWindow(NewPrelimProjectWindow(), FOpenWindowPrelimForm);
-  };
-  SimulationCommandHooks.PreAnalysisOpen = [] {
-    if (NoTaskWindowOpen(FOpenWindowPrelimForm))
-      HostTaskWindow(OpenPrelimProjectWindow(), FOpenWindowPrelimForm);
-  };
-  SimulationCommandHooks.PreAnalysisReopen = [](const std::string& Folder) {
-    if (!NoTaskWindowOpen(FOpenWindowPrelimForm)) return;
-    TFormPreliminaryAnalysis* W = OpenPrelimProjectWindow(Folder);
-    // The shell's reopening reports a folder that did not open.
-    if (!W) throw std::runtime_error("not opened");
-    HostTaskWindow(W, FOpenWindowPrelimForm);
-  };
+  InstallTaskWindowCommands(
+      SimulationCommandHooks.PreAnalysisNew, SimulationCommandHooks.PreAnalysisOpen,
+      SimulationCommandHooks.PreAnalysisReopen, FOpenWindowPrelimForm,
+      [] { return NewPrelimProjectWindow(); },
+      [](const std::string& Folder) { return OpenPrelimProjectWindow(Folder); });
 }

@@ -1,5 +1,6 @@
 #include "optimisation/project/ui/TaskPages.h"
 
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,6 +15,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 #include <filesystem>
 
@@ -373,4 +376,85 @@ void RememberTaskProject(const fs::path& Folder, std::string& Last, TRecentList*
   if (!Recent) return;
   Recent->Add(Folder.string());
   Recent->Save(SimulatorProductKey);
+}
+
+QPlainTextEdit* AddTaskProtocolMemo(QWidget* Owner, QGroupBox* Box, QMenu*& Menu,
+                                    const char* ClearName, const std::function<void()>& Clear) {
+  auto* L = new QVBoxLayout(Box);
+  auto* Memo = new QPlainTextEdit(Box);
+  Memo->setReadOnly(true);
+  Memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  Memo->setContextMenuPolicy(Qt::CustomContextMenu);
+  L->addWidget(Memo);
+  Menu = new QMenu(Owner);
+  QAction* ClearAction = Menu->addAction("Очистить протокол");
+  ClearAction->setObjectName(ClearName);
+  QObject::connect(ClearAction, &QAction::triggered, Owner, Clear);
+  QMenu* M = Menu;
+  QObject::connect(Memo, &QWidget::customContextMenuRequested, Owner,
+                   [M, Memo](const QPoint& At) { M->popup(Memo->mapToGlobal(At)); });
+  return Memo;
+}
+
+void InstallTaskWindowCommands(std::function<void()>& New, std::function<void()>& Open,
+                               std::function<void(const std::string&)>& Reopen,
+                               QPointer<QWidget>& Window, const std::function<QWidget*()>& MakeNew,
+                               const std::function<QWidget*(const std::string&)>& MakeOpen) {
+  QPointer<QWidget>* W = &Window;
+  New = [W, MakeNew] {
+    if (NoTaskWindowOpen(*W)) HostTaskWindow(MakeNew(), *W);
+  };
+  Open = [W, MakeOpen] {
+    if (NoTaskWindowOpen(*W)) HostTaskWindow(MakeOpen({}), *W);
+  };
+  Reopen = [W, MakeOpen](const std::string& Folder) {
+    if (!NoTaskWindowOpen(*W)) return;
+    QWidget* Opened = MakeOpen(Folder);
+    // The shell's reopening reports a folder that did not open.
+    if (!Opened) throw std::runtime_error("not opened");
+    HostTaskWindow(Opened, *W);
+  };
+}
+
+void ChooseTaskModel(TAutoCoordForm* Initial, TIdentifierForm* Identifiers, bool HasTask,
+                     const std::filesystem::path& TaskFolder,
+                     const std::function<bool(const std::string& Folder)>& Change,
+                     const std::function<void()>& Refill) {
+  // The model about to be opened replaces the one the frames show.
+  Initial->SetSubsystem(nullptr);
+  Identifiers->SetIdentifierList(nullptr);
+  const std::string Folder = SelectModelForTask();
+  if (!Folder.empty() && Change(Folder)) return;
+  // Nothing changed: the task's model is the open one again.
+  if (HasTask) {
+    TStrings Lines;
+    EnsureTaskModel(TaskFolder, Lines);
+  }
+  Refill();
+}
+
+void CloseTaskWindowModel(QWidget* Window) {
+  ProjectWindowOpen = false;
+  UnbindTaskModelNotice();
+  MainObject.CloseModel();
+  ModelRootFolder().clear();
+  ShellModelName().clear();
+  // The main window's commands as for no open model, whether or not the
+  // task's model was still open.
+  if (SimulationForm) SimulationForm->SetObjectOpened(false);
+  if (dmSimulation) dmSimulation->UnregisterWindow(Window);
+}
+
+void ShowSubsystemIdentifiers(TIdentifierForm* Editor, int32_t I) {
+  if (I >= 1 && I <= SubsystemCount && size_t(I) < SimSubsystems.size() && SimSubsystems[size_t(I)])
+    if (TVXSimpleObject* M = SimSubsystems[size_t(I)]->ModelObject) {
+      Editor->SetIdentifierList(M->GetIdentifierList());
+      Editor->UpdateTabs();
+    }
+}
+
+void ReleasePickerList(TElemListFrm* Picker, TStringList*& List) {
+  if (Picker) Picker->SetList(nullptr);
+  FreeElemList(List);
+  List = nullptr;
 }

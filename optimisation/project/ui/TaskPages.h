@@ -18,6 +18,7 @@
 class QWidget;
 class TRecentList;
 class QGroupBox;
+class QMenu;
 class QPlainTextEdit;
 class QSplitter;
 class TElemListFrm;
@@ -117,6 +118,10 @@ void HostTaskWindow(QWidget* W, QPointer<QWidget>& Open);
 // project's. EndTaskProjectOpen(false), when no window came of it, puts
 // that back and closes what the project opened.
 void BeginTaskProjectOpen();
+// A task window Window going, its project freed: the program knows no
+// project window is open, the task's model is closed and the main window's
+// commands are those for no open model; Window leaves the window list.
+void CloseTaskWindowModel(QWidget* Window);
 void EndTaskProjectOpen(bool Opened);
 // A task window follows its task's model: when the open model is cleared
 // or closed, Reset lets go of the window's lists that point into it.
@@ -141,6 +146,24 @@ bool CopyAndOpenTaskModel(const std::string& Folder, const std::filesystem::path
 void FinishTaskModelChange(bool HadTask, const std::filesystem::path& OldTask,
                            const std::filesystem::path& ProjectFolder,
                            const std::filesystem::path& FixFile);
+
+// The task's model chosen with the model chooser: the initial-conditions
+// frame and the identifier editor let go of the open model first; Change
+// makes the chosen folder's model the task's. When nothing changed (nothing
+// chosen, or Change answered false) the task's model (TaskFolder, when
+// HasTask) is open again and Refill shows it.
+void ChooseTaskModel(TAutoCoordForm* Initial, TIdentifierForm* Identifiers, bool HasTask,
+                     const std::filesystem::path& TaskFolder,
+                     const std::function<bool(const std::string& Folder)>& Change,
+                     const std::function<void()>& Refill);
+
+// The identifier editor shows the identifiers of simulation subsystem I
+// (nothing for an index that is not a subsystem's).
+void ShowSubsystemIdentifiers(TIdentifierForm* Editor, int32_t I);
+// The parameter page's identifier tree (Picker, may be null) lets go of
+// List, which is freed.
+class TStringList;
+void ReleasePickerList(TElemListFrm* Picker, TStringList*& List);
 
 // PopupSubsystems under the subsystem edit Edit: a pick shows its path in
 // Edit (the tool tip "Subsystem: path") and gives its index to Select.
@@ -195,3 +218,53 @@ TTaskParameterPage AddTaskParameterPage(QWidget* Owner, QTabWidget* Tabs, const 
 // its memo (returned) writes its lines into Comments() on every edit.
 QPlainTextEdit* AddTaskCommentPage(QTabWidget* Tabs, QWidget*& Page,
                                    const std::function<std::vector<std::string>*()>& Comments);
+
+// The run protocol of a task window in its group Box (added to Box's
+// layout): a read-only memo in the fixed font whose pop-up menu (owned by
+// Owner) holds "Очистить протокол" (its object name ClearName) calling
+// Clear.
+QPlainTextEdit* AddTaskProtocolMemo(QWidget* Owner, QGroupBox* Box, QMenu*& Menu,
+                                    const char* ClearName, const std::function<void()>& Clear);
+
+// The main window's commands of a kind of task window: New, Open and
+// Reopen show the window that MakeNew (a new project) or MakeOpen (the
+// project of a folder; empty: chosen) makes, one window at a time (Open
+// follows it); Reopen of a folder that does not open throws, for the
+// shell's reopening to report.
+void InstallTaskWindowCommands(std::function<void()>& New, std::function<void()>& Open,
+                               std::function<void(const std::string&)>& Reopen,
+                               QPointer<QWidget>& Window, const std::function<QWidget*()>& MakeNew,
+                               const std::function<QWidget*(const std::string&)>& MakeOpen);
+
+// A task window of TWindow over a project of TProject: new in Folder (empty:
+// named by NewFolder), or opened from Folder (empty: chosen by Select); a
+// project that does not open gives Refused its folder. Null when nothing
+// was chosen or the project was not saved or opened.
+template <class TWindow, class TProject>
+TWindow* NewTaskProjectWindow(const std::string& Folder,
+                              const std::function<std::string()>& NewFolder) {
+  const std::string F = Folder.empty() ? NewFolder() : Folder;
+  if (F.empty()) return nullptr;
+  auto P = NewSavedTaskProject<TProject>(F);
+  if (!P) return nullptr;
+  auto* W = new TWindow;
+  W->SetProject(P.release());
+  return W;
+}
+template <class TWindow, class TProject>
+TWindow* OpenTaskProjectWindow(const std::string& Folder,
+                               const std::function<std::string()>& Select,
+                               const std::function<void(const std::string&)>& Refused = {}) {
+  const std::string F = Folder.empty() ? Select() : Folder;
+  if (F.empty()) return nullptr;
+  auto P = std::make_unique<TProject>();
+  BeginTaskProjectOpen();
+  if (!P->OpenProject(F)) {
+    EndTaskProjectOpen(false);
+    if (Refused) Refused(F);
+    return nullptr;
+  }
+  auto* W = new TWindow;
+  W->SetProject(P.release());
+  return W;
+}
