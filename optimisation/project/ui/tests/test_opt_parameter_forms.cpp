@@ -219,6 +219,25 @@ TEST_F(OptParameterForms, ItsFieldsTakeKeysAndClicks) {
     Drive(&Typed, [&] { QTest::keyClick(F->ceInitialValue, Qt::Key_Escape); });
     EXPECT_FALSE(EditOptimumParameter(P));
     EXPECT_EQ(P.StartValue, 7);
+
+    // A new parameter without a name: OK refused by 20308 before the
+    // accuracy 0 is looked at, the name field focused.
+    TOptimumParameter New;
+    const std::vector<TRow> Unnamed = {{"no name, accuracy 0, OK",
+                                        [&] {
+                                          Open();
+                                          Type(F->ceAccuracy, "0");
+                                          ClickControl(F->btnOK);
+                                        },
+                                        [&] {
+                                          EXPECT_TRUE(Warned(20308));
+                                          EXPECT_FALSE(Warned(20309));
+                                          EXPECT_TRUE(F->isVisible());
+                                          EXPECT_TRUE(F->EditParameterName->hasFocus());
+                                        }}};
+    Drive(&Unnamed, [&] { ClickControl(F->btnCancel); });
+    EXPECT_FALSE(EditOptimumParameter(New));
+    EXPECT_TRUE(New.Name.empty());
   }
   {
     SCOPED_TRACE("response-surface parameter");
