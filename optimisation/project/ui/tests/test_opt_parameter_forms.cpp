@@ -230,8 +230,12 @@ TEST_F(OptParameterForms, ItsFieldsTakeKeysAndClicks) {
                                           ClickControl(F->btnOK);
                                         },
                                         [&] {
-                                          EXPECT_TRUE(Warned(20308));
-                                          EXPECT_FALSE(Warned(20309));
+                                          std::string All;
+                                          for (const std::string& L : Warnings()) All += L + "\n";
+                                          EXPECT_NE(All.find(LoadString(20308)), std::string::npos)
+                                              << All;
+                                          EXPECT_EQ(All.find(LoadString(20309)), std::string::npos)
+                                              << All;
                                           EXPECT_TRUE(F->isVisible());
                                           EXPECT_TRUE(F->EditParameterName->hasFocus());
                                         }}};
