@@ -586,3 +586,37 @@ TEST(CouplingLoops, ARecordingCarriesTheCutJointsReaction) {
     EXPECT_GT(Largest, 2.0);
   }
 }
+
+// The recording of the rod pendulum (vxsimul /B /X) holds its rod's pull:
+// a force along the rod, whose ends stay the rod's length apart (the bob's
+// point (0.3, 0, -0.1) on a hinge about y 1 m below the bob's origin, the
+// ground's point (0.8, 0.1, 1), the length 1.2 + 0.1 sin 2t).
+TEST(CouplingLoops, ARecordingCarriesTheRodsPull) {
+  TTempFolder Temp;
+  const fs::path F = Temp.Path / "rod_pendulum";
+  fs::copy(GeneratedExample("rod_pendulum"), F, fs::copy_options::recursive);
+  std::vector<std::vector<double>> Run;
+  for (const std::vector<float>& Fr :
+       RecordingFrames(RunBatchRecording(F, "  tout=1; step=0.01; error=1e-9; method=bdf;\n"), 101))
+    Run.emplace_back(Fr.begin(), Fr.end());
+  ASSERT_EQ(Run.size(), 101u);
+  // Time, q, v, a of the hinge, then the rod's slot.
+  ASSERT_EQ(Run[0].size(), 1u + 3 + 6);
+  double WorstLength = 0, WorstAlong = 0, Least = 1e9;
+  for (const std::vector<double>& Fr : Run) {
+    const double q = Fr[1], c = std::cos(q), s = std::sin(q);
+    const std::array<double, 3> P1{-s + 0.3 * c - 0.1 * s, 0, -c - 0.3 * s - 0.1 * c};
+    const std::array<double, 3> d{P1[0] - 0.8, P1[1] - 0.1, P1[2] - 1};
+    const double L = std::hypot(d[0], d[1], d[2]);
+    WorstLength = std::max(WorstLength, std::fabs(L - (1.2 + 0.1 * std::sin(2 * Fr[0]))));
+    const double Fx = Fr[4], Fy = Fr[5], Fz = Fr[6];
+    const double Pull = std::hypot(Fx, Fy, Fz);
+    Least = std::min(Least, Pull);
+    // |F x d| / (|F| |d|): the sine of the angle between force and rod.
+    const double cx = Fy * d[2] - Fz * d[1], cy = Fz * d[0] - Fx * d[2], cz = Fx * d[1] - Fy * d[0];
+    WorstAlong = std::max(WorstAlong, std::hypot(cx, cy, cz) / (Pull * L));
+  }
+  EXPECT_LE(WorstLength, 1e-6);
+  EXPECT_GT(Least, 1.0);
+  EXPECT_LE(WorstAlong, 1e-5);
+}
