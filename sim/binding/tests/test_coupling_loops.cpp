@@ -8,7 +8,10 @@
 // bodies of the host's subsystem: a model that holds some of its bodies in
 // one moves as its copy with every body in one model, also when the loop is
 // closed by the sub-model's joint to the outside connected to a host body;
-// the four-bars keep their loop closed and their energy.
+// the four-bars keep their loop closed and their energy. A slider-crank
+// closed by a joint between bodies of two subsystems, either way round,
+// moves as its one-model copy under every method, and a recording holds the
+// reaction of its cut joint (and the rod pendulum's the pull of its rod).
 #include <gtest/gtest.h>
 
 #include <algorithm>
