@@ -132,6 +132,10 @@ void TSimCutJoint::SetJoint(TSimJoint* AJoint, int32_t Index) {
 
 bool TSimCutJoint::SameSubsystem() const { return Subsys1 == Subsys2; }
 
+TSimSubsystem* TSimCutJoint::JointSubsystem() const {
+  return SubsystemAt(OwnerSubsystem > 0 ? OwnerSubsystem : Subsys1);
+}
+
 std::vector<std::vector<double>>& TSimCutJoint::Body2Rows() {
   return SameSubsystem() ? Rows : Rows2;
 }
@@ -176,20 +180,21 @@ int32_t TSimCutJoint::ConstrCalcNumber(const TSimSubsystem& S) const {
 }
 
 void TSimCutJoint::CorrectJointCoordinates(const std::array<double*, 3>& D1,
-                                           const std::array<double*, 3>& D2) {
+                                           const std::array<double*, 3>& D2,
+                                           const std::array<double*, 3>& DJ) {
   if (Joint == nullptr) return;
   const int32_t n = std::min({JointCoordCount, EliminatedRows, int32_t(Rows.size())});
   const int32_t f = Joint->FirstCoord;
   for (int32_t i = 0; i < n; ++i)
     for (int32_t l = 0; l < Levels(); ++l) {
-      if (D1[size_t(l)] == nullptr) continue;
+      if (D1[size_t(l)] == nullptr || DJ[size_t(l)] == nullptr) continue;
       double e = -Residuals[size_t(l)][size_t(i)];
       const std::vector<double>& r = Rows[size_t(i)];
       for (size_t c = 0; c < r.size(); ++c) e -= r[c] * D1[size_t(l)][c];
       if (!Rows2.empty() && D2[size_t(l)] != nullptr)
         for (size_t c = 0; c < Rows2[size_t(i)].size(); ++c)
           e -= Rows2[size_t(i)][c] * D2[size_t(l)][c];
-      D1[size_t(l)][f + i] = e;
+      DJ[size_t(l)][f + i] = e;
     }
 }
 
@@ -206,7 +211,7 @@ TSimCutRod::TSimCutRod(TBasicElement* AModelElement) : TSimCutJoint(AModelElemen
 
 void TSimCutRod::Evaluate(bool UseStoredState) {
   TSimCutJoint::Evaluate(UseStoredState);
-  TSimSubsystem* S = Subsystem1();
+  TSimSubsystem* S = JointSubsystem();
   if (S == nullptr || Rows.empty()) return;
   const int32_t k = ConstrCalcNumber(*S);
   CallConstrCalc(JointData.data(), nullptr, nullptr, S->isubs, k);
@@ -417,10 +422,14 @@ void TSimCutGeneralized::JointColumns(const simmath_M3& A1, const TVec3& r2) {
   // origin (u) and angular velocity (w) per unit rate, in body-1 axes, turned
   // global and referred to the inertial origin.
   const TJoint* MJ = Joint != nullptr ? Joint->ModelJoint : nullptr;
-  // With a library the subsystem's joint matrices hold the joint's columns
-  // (SMatrCalc, global axes, at the subsystem origin).
-  const TSimSubsystem* S = Subsystem1();
+  // With a library the joint matrices of the joint's subsystem hold the
+  // joint's columns (SMatrCalc, at the subsystem origin), as far as the
+  // library knows the joint's bodies: a body in another subsystem is not
+  // among its bodies.
+  const TSimSubsystem* S = JointSubsystem();
   const bool FromLibrary = S != nullptr && !S->NoLibrary && Joint != nullptr;
+  const bool Knows1 = S != nullptr && Subsys1 == S->isubs;
+  const bool Knows2 = S != nullptr && Subsys2 == S->isubs;
   for (int32_t k = 0; k < JointCoordCount; ++k) {
     V3 t{}, w{};
     const size_t e = FromLibrary ? size_t(Joint->FirstCoord + k) : 0;
@@ -428,12 +437,33 @@ void TSimCutGeneralized::JointColumns(const simmath_M3& A1, const TVec3& r2) {
       if (6 * (e + 1) <= S->JointRows.size()) {
         t = {S->JointRows[6 * e], S->JointRows[6 * e + 1], S->JointRows[6 * e + 2]};
         w = {S->JointRows[6 * e + 3], S->JointRows[6 * e + 4], S->JointRows[6 * e + 5]};
-        if (S->Translated && !ExternalLink) t = Add(t, Cross(V3(S->Translation), w));
-        // A second body in another subsystem is unknown to the library: its
-        // columns are referred to the inertial origin here, as the
-        // translational conditions are (about body 2's origin, and through
-        // the connection point's offset when the joint ends there).
-        if (!SameSubsystem() && Body2 > 0) t = Add(t, Cross(Add(r2, Link2Offset), w));
+        if (Knows1) {
+          // Global axes.
+          if (S->Translated && !ExternalLink) t = Add(t, Cross(V3(S->Translation), w));
+          // A second body in another subsystem is unknown to the library:
+          // its columns are referred to the inertial origin here, as the
+          // translational conditions are (about body 2's origin, and
+          // through the connection point's offset when the joint ends
+          // there).
+          if (!Knows2 && Body2 > 0) t = Add(t, Cross(Add(r2, Link2Offset), w));
+        } else {
+          // Body 1 lies in another subsystem: the library holds the joint's
+          // axis (G) and the velocity of body 2's origin (Y) in body 1's
+          // axes, Y with the lever of body 2's origin when it knows body 2.
+          V3 G = w, Y = t;
+          const M3 Rot(S->Rotation);
+          if (S->Rotated) {
+            G = MulT(Rot, G);
+            Y = MulT(Rot, Y);
+          }
+          if (Knows2) {
+            V3 r2l = S->Translated ? Sub(r2, V3(S->Translation)) : r2;
+            if (S->Rotated) r2l = MulT(Rot, r2l);
+            Y = Sub(Y, Cross(r2l, G));
+          }
+          w = MulT(A1, G);
+          t = Add(MulT(A1, Y), Cross(Add(r2, Link2Offset), w));
+        }
       }
     } else if (MJ != nullptr && size_t(k) < MJ->CoordinateAxes.size()) {
       const TCoordinateAxis& X = MJ->CoordinateAxes[size_t(k)];
@@ -448,7 +478,7 @@ void TSimCutGeneralized::JointColumns(const simmath_M3& A1, const TVec3& r2) {
 }
 
 bool TSimCutGeneralized::CurrentTransform(simmath_M3& R, TVec3& T) {
-  TSimSubsystem* S = Subsystem1();
+  TSimSubsystem* S = JointSubsystem();
   if (S == nullptr || (!S->NoLibrary && LibraryNumber == 0)) return false;
   // A buffer of its own: the rows of the solver keep the joint's data.
   std::array<double, 60> Data = JointData;
@@ -461,7 +491,7 @@ bool TSimCutGeneralized::CurrentTransform(simmath_M3& R, TVec3& T) {
 
 void TSimCutGeneralized::Evaluate(bool UseStoredState) {
   TSimCutJoint::Evaluate(UseStoredState);
-  TSimSubsystem* S = Subsystem1();
+  TSimSubsystem* S = JointSubsystem();
   if (S == nullptr || Rows.size() < 6) return;
   const int32_t L = Levels();
   for (auto& c : JointCols) std::fill(c.begin(), c.end(), 0.0);
@@ -692,6 +722,9 @@ void BuildCutJointElements(TSimSubsystem* S) {
       C = std::make_unique<TSimCutGeneralized>(R.ModelJoint);
     if (!C) continue;
     C->SetJoint(&R, int32_t(j));
+    // The joint's coordinates and its library are those of the subsystem
+    // whose joint list holds it, wherever its bodies lie.
+    C->OwnerSubsystem = S->isubs;
     C->LibraryNumber = LibraryJointNumber(*S, int32_t(j));
     C->Prepare();
     S->ElementLists["Constraints"].push_back(C.get());

@@ -82,10 +82,12 @@ class TSimCutJoint : public TSimConstraint {
   void Evaluate(bool UseStoredState) override;
   void SetJoint(TSimJoint* AJoint, int32_t Index);
   // Solves the rows that hold the joint's own coordinates for them, from the
-  // corrections D[l] (l < RhsCount) of the subsystems. Only rows that hold
-  // an eliminated joint coordinate are read; coordinates without such a row
-  // keep their corrections.
-  void CorrectJointCoordinates(const std::array<double*, 3>& D1, const std::array<double*, 3>& D2);
+  // corrections D1[l], D2[l] (l < RhsCount) of the subsystems of body 1 and
+  // body 2, into the corrections DJ[l] of the joint's subsystem (which need
+  // be neither). Only rows that hold an eliminated joint coordinate are
+  // read; coordinates without such a row keep their corrections.
+  void CorrectJointCoordinates(const std::array<double*, 3>& D1, const std::array<double*, 3>& D2,
+                               const std::array<double*, 3>& DJ);
 
   TSimJoint* Joint = nullptr;
   int32_t JointNumber = 0;  // from 1
@@ -108,6 +110,9 @@ class TSimCutJoint : public TSimConstraint {
   // body-2 part is then added with the opposite sign), else Rows2.
   std::vector<std::vector<double>>& Body2Rows();
   bool SameSubsystem() const;
+  // The subsystem whose joint list holds the joint: its library computes the
+  // joint's geometry and holds its coordinates.
+  TSimSubsystem* JointSubsystem() const;
   // Makes Code the run code, once per run of this element; the run reports
   // it at its end.
   void ReportOnce(int32_t Code);

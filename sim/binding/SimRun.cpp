@@ -146,9 +146,11 @@ std::string CheckRunValues(bool Recorded, bool StepFirst) {
 namespace {
 
 // Every cut joint of the open model with the first of its constraint slots
-// in block 3 (a joint takes as many slots as it has constraints).
+// in block 3 (a joint takes as many slots as it has constraints), in the
+// constraint lists of the subsystems in their order, wherever its bodies
+// lie; returns the slots of the cut joints.
 template <typename F>
-void ForEachReactionSlot(F&& Visit) {
+size_t ForEachReactionSlot(F&& Visit) {
   size_t slot = 0;
   for (int32_t s = 1; s <= SubsystemCount; ++s)
     for (TSimConstraint* C : SubsystemConstraints(SimSubsystems[size_t(s)].get())) {
@@ -158,6 +160,7 @@ void ForEachReactionSlot(F&& Visit) {
       Visit(*Cut, slot);
       slot += size_t(std::max(J->CutConstraints, 1));
     }
+  return slot;
 }
 
 }  // namespace
@@ -253,7 +256,7 @@ void BuildSimRun(TSimRun& R) {
       R.Frame.Members.push_back({S.NState, S.Coords.data(), S.Velocities.data(),
                                  S.Accelerations.data(), S.PredictorCoords.data(),
                                  S.PredictorVelocities.data()});
-      constraints += S.CutConstraintCount + S.UserConstraintCount;
+      constraints += S.UserConstraintCount;
     }
     T->Linear = LinearFlag;
     T->NullSpace = IntegrationSettings.NullSpace;
@@ -306,6 +309,10 @@ void BuildSimRun(TSimRun& R) {
     R.Model.Trees.push_back(T.get());
     R.Trees.push_back(std::move(T));
   }
+  // Block 3 has a slot for every cut joint the reaction walk visits, a
+  // joint that joins two subsystems too, so writer, reader and the joints
+  // agree by construction; the user constraints' slots follow (zeros).
+  constraints += int32_t(ForEachReactionSlot([](TSimCutJoint&, size_t) {}));
   R.Frame.ConstraintCount = ConstraintFlag ? constraints : 0;
   R.Frame.ContactCount = ContactRecordLength();
   R.Frame.WriteContacts = [](std::vector<double>& Out) { WriteContactStates(Out); };
@@ -416,7 +423,15 @@ int32_t RunOpenModel(int32_t Mode) {
   TSimRun run;
   BuildSimRun(run);
   NewtonConstraintFailed = false;
+  // A recording carries the cut joints' reactions: the run computes them
+  // while it records (a linear model's constraints are its dependent
+  // coordinates, its block stays zeros). Put back before the observers end,
+  // which put back what they switched on.
+  const bool SavedReactions = RunState.Reactions;
+  if (Mode != RunModeForceTest && RunRecording.On && run.Frame.ConstraintCount > 0 && !LinearFlag)
+    RunState.Reactions = ComputeCutReactions = true;
   int32_t code = RunIntegration(run.Model, Mode);
+  RunState.Reactions = ComputeCutReactions = SavedReactions;
   const int32_t observed = RunEnd(code);
   if (code == 0) code = observed;
   // Its recording is whole, but the run did not reach its end: not a

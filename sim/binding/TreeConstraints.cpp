@@ -202,15 +202,21 @@ void CorrectTreeCutJoints(int32_t Tree) {
     for (TSimConstraint* E : SubsystemConstraints(&S)) {
       auto* Cut = dynamic_cast<TSimCutJoint*>(E);
       if (Cut == nullptr) continue;
-      const std::array<double*, 3> D1{S.CorrectionsQ.data(), S.CorrectionsV.data(),
+      // The joint's coordinates are this subsystem's; its rows run over the
+      // coordinates of its bodies' subsystems, wherever those lie.
+      auto Corrections = [](int32_t s) -> std::array<double*, 3> {
+        if (s < 1 || size_t(s) >= SimSubsystems.size() || !SimSubsystems[size_t(s)])
+          return {nullptr, nullptr, nullptr};
+        TSimSubsystem& O = Sub(s);
+        return {O.CorrectionsQ.data(), O.CorrectionsV.data(), O.Accelerations.data()};
+      };
+      const std::array<double*, 3> DJ{S.CorrectionsQ.data(), S.CorrectionsV.data(),
                                       S.Accelerations.data()};
-      std::array<double*, 3> D2{nullptr, nullptr, nullptr};
-      if (Cut->Subsys2 >= 1 && Cut->Subsys2 != Cut->Subsys1 &&
-          size_t(Cut->Subsys2) < SimSubsystems.size()) {
-        TSimSubsystem& O = Sub(Cut->Subsys2);
-        D2 = {O.CorrectionsQ.data(), O.CorrectionsV.data(), O.Accelerations.data()};
-      }
-      Cut->CorrectJointCoordinates(D1, D2);
+      const std::array<double*, 3> D1 = Corrections(Cut->Subsys1);
+      const std::array<double*, 3> D2 = Cut->Subsys2 != Cut->Subsys1
+                                            ? Corrections(Cut->Subsys2)
+                                            : std::array<double*, 3>{nullptr, nullptr, nullptr};
+      Cut->CorrectJointCoordinates(D1, D2, DJ);
     }
   }
 }
