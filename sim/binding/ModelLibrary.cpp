@@ -272,11 +272,14 @@ bool LoadModelLibrary(TSimSubsystem* S, int32_t InstanceCount) {
   // says so, and the run gate refuses every run for it.
   if (S->ModelObject != nullptr && !S->ModelObject->EqnOk) {
     const std::vector<std::string> Args = {S->ModelObject->GetName(), File.string()};
+    // An unattended run's log says it here, before anything else of the
+    // open may fail for the model without its library.
+    const bool Batch = InBatchMode();
     SetRunBar(TRunBarKind::LibraryOlder, S->Folder.string(),
-              FormatText(LoadString(TextEquationsNotValidRun), Args), S->Folder.string());
-    if (!InBatchMode())
-      LoggedMessageDlg(FormatText(LoadString(TextEquationsNotValidView), Args), mtWarning,
-                       TMsgDlgButtons{mbOK});
+              FormatText(LoadString(TextEquationsNotValidRun), Args), S->Folder.string(), Batch);
+    LoggedMessageDlg(
+        FormatText(LoadString(Batch ? TextEquationsNotValidRun : TextEquationsNotValidView), Args),
+        Batch ? mtError : mtWarning, TMsgDlgButtons{mbOK});
     S->NoLibrary = true;
     return true;
   }
@@ -319,11 +322,15 @@ bool LoadModelLibrary(TSimSubsystem* S, int32_t InstanceCount) {
     S->Entries.fill(nullptr);
     S->ReleaseLibrary();
     S->NoLibrary = true;
+    // An unattended run's log says it here, before anything else of the
+    // open may fail for the model without its library.
+    const bool Batch = InBatchMode();
     SetRunBar(TRunBarKind::LibraryOlder, S->Folder.string(),
-              FormatText(LoadString(TextDescriptionChangedRun), Args), S->Folder.string());
-    if (!InBatchMode())
-      LoggedMessageDlg(FormatText(LoadString(TextDescriptionChangedView), Args), mtWarning,
-                       TMsgDlgButtons{mbOK});
+              FormatText(LoadString(TextDescriptionChangedRun), Args), S->Folder.string(), Batch);
+    LoggedMessageDlg(
+        FormatText(LoadString(Batch ? TextDescriptionChangedRun : TextDescriptionChangedView),
+                   Args),
+        Batch ? mtError : mtWarning, TMsgDlgButtons{mbOK});
     return true;
   }
   if (!LibraryCall(*S, meInPzMem, [&] { S->Entry<TPzMemProc>(meInPzMem)(InstanceCount); })) {

@@ -1,7 +1,7 @@
 #include "sim/binding/RunVerdict.h"
 
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "elementbase/MessageLog.h"
 #include "elementbase/ReadUtil.h"
@@ -65,8 +65,8 @@ std::string MethodName(int32_t Method) {
 }  // namespace
 
 void SetRunBar(TRunBarKind Kind, const std::string& Key, const std::string& Text,
-               const std::string& BuildFolder) {
-  TRunBar Bar{Kind, Text, BuildFolder};
+               const std::string& BuildFolder, bool Told) {
+  TRunBar Bar{Kind, Text, BuildFolder, Told};
   for (auto& [K, B] : Recorded())
     if (K.first == Kind && K.second == Key) {
       B = std::move(Bar);
@@ -127,6 +127,7 @@ bool RunMayStart() {
     RunGateHooks.Refused(Bars);
     return false;
   }
-  for (const TRunBar& B : Bars) LoggedMessageDlg(B.Text, mtError, TMsgDlgButtons{mbOK});
+  for (const TRunBar& B : Bars)
+    if (!B.Told) LoggedMessageDlg(B.Text, mtError, TMsgDlgButtons{mbOK});
   return false;
 }

@@ -23,6 +23,9 @@ struct TRunBar {
   // The model folder whose equations and library a build would make anew;
   // empty where a build is no remedy.
   std::string BuildFolder;
+  // Already said where it was found (in an unattended run's log): the gate
+  // does not log it again.
+  bool Told = false;
 };
 
 // The reasons the open model cannot run now; empty when it may run. The
@@ -34,7 +37,7 @@ std::vector<TRunBar> RunBars();
 // folder of a library, the file of a configuration). Setting a kind's
 // reason for a key replaces it.
 void SetRunBar(TRunBarKind Kind, const std::string& Key, const std::string& Text,
-               const std::string& BuildFolder = {});
+               const std::string& BuildFolder = {}, bool Told = false);
 void ClearRunBar(TRunBarKind Kind);
 // At every open and close of a model.
 void ClearRunBars();
