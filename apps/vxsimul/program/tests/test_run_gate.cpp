@@ -9,6 +9,7 @@
 // window opened as the program opens it, with mouse and key events.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -33,7 +34,9 @@
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/RunVerdict.h"
 #include "sim/binding/SimRun.h"
+#include "sim/binding/SimSubsystem.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/ui/IntegrationForm.h"
 #include "sim/solvers/ui/PauseForm.h"
@@ -346,6 +349,54 @@ TEST_F(RunGateTest, EveryPathThatStartsARunRefusesAModelThatMayNotRunWithItsReas
       }
     }
   EXPECT_TRUE(Unexpected.empty()) << ::testing::PrintToString(Unexpected);
+}
+
+}  // namespace
+
+namespace {
+
+// The build the window offers, taken: VxInput generates the equations and
+// builds the library of the model folder, and the window opens the model
+// again with it, which then may run.
+TEST_F(RunGateTest, TheBuildTheWindowOffersIsMadeAndTheModelOpensWithItsLibrary) {
+  std::string Config;
+  const fs::path Model = Reasoned(TReason::LeftOut, "built", &Config);
+  std::vector<std::string> Opening;
+  std::unique_ptr<TSimulationForm> F;
+  Watch(
+      [&] {
+        F = std::make_unique<TSimulationForm>(std::vector<std::string>{Model.string()});
+        F->show();
+        SimProgPumpUntil([] { return MainObject.IsOpen(); });
+      },
+      Opening);
+  ASSERT_TRUE(MainObject.IsOpen());
+  ASSERT_TRUE(SimSubsystems[1]->NoLibrary);
+  std::vector<std::string> Offers;
+  SimProgAnswerModals([&] { SimProgChooseAction(*F, F->Item("miSymulation")); },
+                      [&](QWidget* M) {
+                        auto* B = qobject_cast<QMessageBox*>(M);
+                        QAbstractButton* Yes = nullptr;
+                        if (B != nullptr)
+                          for (QAbstractButton* K : B->buttons())
+                            if (K->text().remove('&') == QString::fromUtf8("Да")) Yes = K;
+                        if (Yes == nullptr) {
+                          Refuse(M);
+                          return;
+                        }
+                        Offers.push_back(B->text().toStdString());
+                        QTest::mouseClick(Yes, Qt::LeftButton, {}, Yes->rect().center());
+                      });
+  ASSERT_EQ(Offers.size(), 1u) << ::testing::PrintToString(Unexpected);
+  EXPECT_NE(Offers[0].find(LongestTextPiece(LoadString(91480))), std::string::npos) << Offers[0];
+  EXPECT_TRUE(SimProgPumpUntil([] { return MainObject.IsOpen(); }, 5000));
+  EXPECT_TRUE(fs::exists(Model / "VxTask.so"));
+  ASSERT_TRUE(MainObject.IsOpen());
+  EXPECT_FALSE(SimSubsystems[1]->NoLibrary);
+  EXPECT_EQ(F->ModelFolder(), Model.string());
+  EXPECT_TRUE(RunBars().empty()) << RunBarsText(RunBars());
+  EXPECT_TRUE(Unexpected.empty()) << ::testing::PrintToString(Unexpected);
+  F.reset();
 }
 
 }  // namespace
