@@ -23,6 +23,7 @@
 #include "sim/binding/LibraryGuard.h"
 #include "sim/binding/LinearForceElements.h"
 #include "sim/binding/ModelLibrary.h"
+#include "sim/binding/RunVerdict.h"
 #include "sim/binding/SimBodies.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimSubsystem.h"
@@ -415,18 +416,18 @@ bool TMainObject::ReadChcFile(const std::filesystem::path& File) {
 
 namespace {
 
-// Texts of a model whose subsystem without a library holds elements that
-// only the library computes.
-constexpr int32_t TextNeedsLibraryRun = 91465;
+// The text of a model opened in the window whose subsystem without a
+// library holds elements that only the library computes.
 constexpr int32_t TextNeedsLibraryView = 91466;
 
 }  // namespace
 
 // A subsystem without a library is computed by the built-in objects; where
 // they leave out elements of its equations (logged one by one when the
-// elements were built), its motion would be another model's. An unattended
-// run is refused naming them; the window says so when it opens the model.
-bool TMainObject::ModelComputableWithoutLibraries(bool Run) {
+// elements were built), its motion would be another model's. The window
+// says so when it opens the model (Warn); a run is refused by the run gate
+// (RunMayStart), which reads the same lists.
+bool TMainObject::ModelComputableWithoutLibraries(bool Warn) {
   bool Computable = true;
   for (int32_t i = 1; i <= SubsystemCount && size_t(i) < SimSubsystems.size(); ++i) {
     const TSimSubsystem& S = *SimSubsystems[size_t(i)];
@@ -436,12 +437,7 @@ bool TMainObject::ModelComputableWithoutLibraries(bool Run) {
     for (const std::string& E : S.LeftOut) Items += (Items.empty() ? "" : ", ") + E;
     const std::vector<std::string> Args = {S.ModelObject != nullptr ? S.ModelObject->GetName() : "",
                                            S.Folder.string(), Items};
-    if (Run && InBatchMode()) {
-      LoggedMessageDlg(FormatText(LoadString(TextNeedsLibraryRun), Args), mtError,
-                       TMsgDlgButtons{mbOK});
-      return false;
-    }
-    if (!Run && !InBatchMode())
+    if (Warn && !InBatchMode())
       LoggedMessageDlg(FormatText(LoadString(TextNeedsLibraryView), Args), mtWarning,
                        TMsgDlgButtons{mbOK});
   }
@@ -455,6 +451,8 @@ bool TMainObject::OpenModel(TVXSimpleObject* Given, bool RestoreSession) {
   try {
     // A library that fails during the open ends it (text 845 below).
     TLibraryOpenScope LibraryScope;
+    // The reasons a model may not run are found anew for this model.
+    ClearRunBars();
     // A model opens at its start: the time an earlier run left behind must not
     // reach the first evaluations of this one.
     ModelTime = 0;
@@ -477,7 +475,7 @@ bool TMainObject::OpenModel(TVXSimpleObject* Given, bool RestoreSession) {
       ParameterPointers[size_t(i - 1)] = Parameters[size_t(i - 1)].data();
     }
     for (int32_t i = 1; i <= n; ++i) SimSubsystems[size_t(i)]->BuildElements();
-    ModelComputableWithoutLibraries(false);
+    ModelComputableWithoutLibraries(true);
     if (SimHooks.BuildTrees) SimHooks.BuildTrees();
     InitModelLibraries();
     ThrowPendingLibraryFault();
@@ -550,6 +548,7 @@ std::string TMainObject::ElementFullName(const TBasicElement* Element) const {
 }
 
 void TMainObject::ReleaseModel() {
+  ClearRunBars();
   OutputKinematicsOwed = false;
   LawNames.clear();
   const bool WasOpen = FModel != nullptr;

@@ -51,11 +51,10 @@ class TMainObject {
   // CurrentModelName, or an already loaded model object, which the main
   // object then owns. False (with the reason shown) leaves no model open.
   bool OpenModel(TVXSimpleObject* Given, bool RestoreSession);
-  // False when a subsystem without a library holds elements that its
-  // built-in objects do not compute. For a Run that is unattended it says
-  // why (the run is then refused); at the open (not Run) it warns the
-  // window.
-  bool ModelComputableWithoutLibraries(bool Run);
+  // Whether every subsystem without a library is computed whole by the
+  // built-in objects; Warn shows the window why not (the run gate reads the
+  // same lists and refuses runs).
+  bool ModelComputableWithoutLibraries(bool Warn);
   // Sets ModelsFolder and CurrentModelName from a model folder and opens it.
   bool OpenModelFolder(const std::filesystem::path& Folder);
   bool LoadModel(TVXSimpleObject* Given);

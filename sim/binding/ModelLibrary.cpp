@@ -15,6 +15,7 @@
 #include "platform/Text.h"
 #include "sim/binding/LibraryGuard.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/RunVerdict.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/errors/ErrorCodes.h"
 
@@ -266,19 +267,19 @@ bool LoadModelLibrary(TSimSubsystem* S, int32_t InstanceCount) {
   }
   // A description saved after an edit without new equations (eqn_ok false)
   // no longer matches its library, whatever the counts say: the library
-  // would run the physics of the earlier description. An unattended run is
-  // refused; the window opens the model without the library, so that its
-  // recordings can be viewed, and says so.
+  // would run the physics of the earlier description. The model opens
+  // without the library, so that its recordings can be viewed; the window
+  // says so, and the run gate refuses every run for it.
   if (S->ModelObject != nullptr && !S->ModelObject->EqnOk) {
     const std::vector<std::string> Args = {S->ModelObject->GetName(), File.string()};
-    if (InBatchMode()) {
-      LoggedMessageDlg(FormatText(LoadString(TextEquationsNotValidRun), Args), mtError,
-                       TMsgDlgButtons{mbOK});
-      S->InstanceCount = 0;
-      return false;
-    }
-    LoggedMessageDlg(FormatText(LoadString(TextEquationsNotValidView), Args), mtWarning,
-                     TMsgDlgButtons{mbOK});
+    // An unattended run's log says it here, before anything else of the
+    // open may fail for the model without its library.
+    const bool Batch = InBatchMode();
+    SetRunBar(TRunBarKind::LibraryOlder, S->Folder.string(),
+              FormatText(LoadString(TextEquationsNotValidRun), Args), S->Folder.string(), Batch);
+    LoggedMessageDlg(
+        FormatText(LoadString(Batch ? TextEquationsNotValidRun : TextEquationsNotValidView), Args),
+        Batch ? mtError : mtWarning, TMsgDlgButtons{mbOK});
     S->NoLibrary = true;
     return true;
   }
@@ -315,20 +316,21 @@ bool LoadModelLibrary(TSimSubsystem* S, int32_t InstanceCount) {
   }
   // A description changed after the build (by hand, by another program)
   // with its counts and profile kept: the library would run the earlier
-  // one. Refused as a description whose equations are marked not valid.
+  // one. Left as a description whose equations are marked not valid.
   if (const std::string Reason = LibraryDescriptionDiffers(S); !Reason.empty()) {
     const std::vector<std::string> Args = {S->ModelObject->GetName(), File.string(), Reason};
     S->Entries.fill(nullptr);
     S->ReleaseLibrary();
     S->NoLibrary = true;
-    if (InBatchMode()) {
-      LoggedMessageDlg(FormatText(LoadString(TextDescriptionChangedRun), Args), mtError,
-                       TMsgDlgButtons{mbOK});
-      S->InstanceCount = 0;
-      return false;
-    }
-    LoggedMessageDlg(FormatText(LoadString(TextDescriptionChangedView), Args), mtWarning,
-                     TMsgDlgButtons{mbOK});
+    // An unattended run's log says it here, before anything else of the
+    // open may fail for the model without its library.
+    const bool Batch = InBatchMode();
+    SetRunBar(TRunBarKind::LibraryOlder, S->Folder.string(),
+              FormatText(LoadString(TextDescriptionChangedRun), Args), S->Folder.string(), Batch);
+    LoggedMessageDlg(
+        FormatText(LoadString(Batch ? TextDescriptionChangedRun : TextDescriptionChangedView),
+                   Args),
+        Batch ? mtError : mtWarning, TMsgDlgButtons{mbOK});
     return true;
   }
   if (!LibraryCall(*S, meInPzMem, [&] { S->Entry<TPzMemProc>(meInPzMem)(InstanceCount); })) {

@@ -24,6 +24,7 @@
 #include "sim/binding/ModelEnergy.h"
 #include "sim/binding/Quaternions.h"
 #include "sim/binding/RunObservers.h"
+#include "sim/binding/RunVerdict.h"
 #include "sim/binding/SimConstraints.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimSubsystem.h"
@@ -413,10 +414,11 @@ int32_t RunOpenModel(int32_t Mode) {
     ReportError(RunCodeStopSignal, StopSignalName(Signal), ErrorKind::Error);
     return RunCodeStopSignal;
   }
-  // An unattended run of a model whose built-in objects leave out elements
-  // of its equations would compute another model: refused, named.
-  if (!MainObject.ModelComputableWithoutLibraries(true) && InBatchMode())
-    return RunCodeNeedsLibrary;
+  // A model that may not run (its library missing or older than its
+  // description, its run configuration not read whole, a method its kind
+  // does not take) is refused with its reasons, whichever command started
+  // the run.
+  if (!RunMayStart()) return RunCodeNeedsLibrary;
   // The observers come first: what they record may need the joint
   // reactions, which the run takes over when it is built.
   if (!RunStart(Mode, false)) return RunCodeStopped;

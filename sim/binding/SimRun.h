@@ -45,8 +45,7 @@ void BuildSimRun(TSimRun& Run);
 extern bool ServerStopRequested;
 // Builds the run of the open model and runs it once in Mode; the run code,
 // already reported.
-// The run code of an unattended run refused because a subsystem without a
-// library holds elements its built-in objects do not compute (the code of a
-// model that cannot be run).
+// The run code of a run the run gate refused (RunMayStart): the model may
+// not run, for the reasons the gate gave.
 constexpr int32_t RunCodeNeedsLibrary = 160;
 int32_t RunOpenModel(int32_t Mode);

@@ -150,9 +150,12 @@ std::vector<std::string> UnsupportedCouplingJoints() {
                               (R->JointType >= JointType::Rotat &&
                                R->JointType <= JointType::Comm && R->CoordCount < 6);
       if (!Conditions) continue;
-      // Named from the opened model down: "bc", "front.wheelset.pin".
+      // Named from the opened model down ("bc", "front.wheelset.pin") with
+      // the type its description gives it: the refusal says which joint
+      // and of what type, never another type's conditions.
       const TVXSimpleObject* Root = Sub(1).ModelObject;
-      Names.push_back(Root != nullptr ? Root->FullName(J, false) : J->GetName());
+      Names.push_back((Root != nullptr ? Root->FullName(J, false) : J->GetName()) + " (" +
+                      JointTypeName(R->JointType) + ")");
     }
   }
   return Names;

@@ -8,6 +8,7 @@
 #include "model/VXObject.h"
 #include "sim/analysis/Equilibrium.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/RunVerdict.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimRun.h"
 #include "sim/shell/ModelSession.h"
@@ -184,6 +185,9 @@ int32_t RunBatchOnOpenModel(const TSimulSwitches& S, bool CloseAfter) {
     if (CloseAfter) MainObject.CloseModel();
     return Code;
   };
+  // Nothing of the run (its variable list, the equilibrium it starts from)
+  // is done for a model that may not run; the gate logs why.
+  if (!RunMayStart()) return finish(1);
   if (!S.VariableFile.empty()) {
     if (!BatchHooks.LoadVariableList)
       AddLogLine(FormatText(LoadString(TextSwitchNotAvailable), {"/V"}));

@@ -155,13 +155,11 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
 
   const fs::path icf = InFolder(ModelFolder, Files.Config, "last.icf");
   if (present(icf) && !ReadSessionConfig(icf)) {
-    // A file that stops at an error keeps what was read: only a file that
+    // A file that stops at an error keeps what was read, and the run gate
+    // refuses every run until a configuration reads whole: only a file that
     // cannot be loaded at all fails the restore.
     TStrings lines;
-    if (!LoadTextFile(icf, &lines))
-      refuse(icf);
-    else if (Files.Strict)
-      notWhole(icf);
+    if (!LoadTextFile(icf, &lines)) refuse(icf);
   }
   if (unreadable) return false;
   if (!Files.Finish.empty()) {

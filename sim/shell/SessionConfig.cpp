@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/SystemText.h"
 #include "sim/binding/ForceOptions.h"
+#include "sim/binding/RunVerdict.h"
 #include "sim/binding/SimElements.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/solvers/IntegrationSettings.h"
@@ -26,6 +27,7 @@ namespace {
 constexpr int32_t TextRunConfigurationOf = 111;
 constexpr int32_t TextLineErrorSessionConfig = 347;
 constexpr int32_t TextSectionPassedOver = 90491;
+constexpr int32_t TextNotReadWhole = 90494;
 constexpr int32_t TextMethodNotForLinear = 90487;
 constexpr int32_t TextMethodNotForNonLinear = 90488;
 constexpr int32_t CodeCannotCreateSessionConfig = 48;
@@ -55,6 +57,8 @@ int32_t NextStatement(TReadUtilRec& Rec, std::string& S) {
 // Why the statement of the next line error is refused, when a reader knows
 // more than that the value is bad.
 std::string LineErrorReason;
+// The text of the last line error, for the run gate's reason.
+std::string LastLineError;
 
 // The line error of this file: text 347 and the statement (with the
 // reason, when one was given); reading ends.
@@ -62,7 +66,8 @@ int32_t LineError(TReadUtilRec& Rec) {
   std::string Text = LoadString(TextLineErrorSessionConfig) + CutQuotedText(Rec.LastStatement);
   if (!LineErrorReason.empty()) Text += " — " + LineErrorReason;
   LineErrorReason.clear();
-  LoggedMessageDlg(AtReadPlace(Text), mtError, TMsgDlgButtons{mbOK});
+  LastLineError = AtReadPlace(Text);
+  LoggedMessageDlg(LastLineError, mtError, TMsgDlgButtons{mbOK});
   Rec.ErrorFlag = 1;
   return 0;
 }
@@ -214,6 +219,7 @@ bool WriteSessionConfig(const std::filesystem::path& FileName) {
   std::string why;
   if (AtomicWriteText(FileName, SessionConfigText(FileName), &why)) {
     MarkReadWhole(FileName);
+    ClearRunBar(TRunBarKind::ConfigNotWhole);
     return true;
   }
   // Nothing was created, or the temporary file could not be written or put
@@ -448,10 +454,19 @@ bool ReadSessionConfigFile(const std::filesystem::path& FileName) {
 bool ReadSessionConfig(const std::filesystem::path& FileName) {
   // The messages of the reading name this file and the line they stop at.
   const TReadFileScope Reading(FileName);
+  LastLineError.clear();
   const bool whole = ReadSessionConfigFile(FileName);
-  if (whole)
+  // The settings of a file that stopped at an error are partly the file's,
+  // partly defaults: no run starts with them until a configuration is read
+  // whole or the settings in force are written as one.
+  ClearRunBar(TRunBarKind::ConfigNotWhole);
+  if (whole) {
     MarkReadWhole(FileName);
-  else
+  } else {
     MarkReadIncomplete(FileName);
+    std::string Reason = FormatText(LoadString(TextNotReadWhole), {FileName.string()});
+    if (!LastLineError.empty()) Reason += ": " + LastLineError;
+    SetRunBar(TRunBarKind::ConfigNotWhole, FileName.string(), Reason);
+  }
   return whole;
 }

@@ -87,6 +87,22 @@ TEST(CouplingLoops, ALoopClosedAcrossSubsystemsIsRefusedNamingItsJoint) {
   }
 }
 
+// The refusal names each joint with the type its description gives it
+// ("bc (rod)"), so that the text never says a rod or a point joint where
+// the joint is of another type: the loop across subsystems closed by a
+// rod, without a library (as vxinput leaves a model it refuses).
+TEST(CouplingLoops, TheRefusalNamesEachJointWithItsOwnType) {
+  TTempFolder Temp;
+  const fs::path F = Temp.Path / "rod";
+  fs::copy(LoopData / "loop_across" / "rod_external", F, fs::copy_options::recursive);
+  fs::remove(F / "VxTask.so");
+  const TProcessResult R = RunModelBatch(F);
+  const std::string Log = ReadAll(F.string() + ".sim.log");
+  EXPECT_FALSE(R.Ok()) << Log;
+  EXPECT_FALSE(fs::exists(F / "run.xva"));
+  EXPECT_NE(Log.find(FormatText(LoadString(90464), {"bc (rod)"})), std::string::npos) << Log;
+}
+
 // The recording of the model built from From, run to 3 s with its output
 // every 0.01 s, as frames of doubles; empty when the run failed.
 std::vector<std::vector<double>> LoopRecording(const std::string& Name, const fs::path& From,

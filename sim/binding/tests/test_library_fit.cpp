@@ -20,6 +20,7 @@
 #include "platform/DynLib.h"
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
+#include "sim/binding/SimRun.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 
@@ -79,15 +80,17 @@ TEST_F(LibraryFitTest, ALibraryIsAskedAboutItsModelBeforeAnythingElse) {
     bool Opens;
     std::function<std::string(const fs::path&)> Shown;
     std::string Fingerprint = "";  // the fingerprint the library answers
+    // Opens without its library, for viewing; every run is refused.
+    bool Viewed = false;
   };
   const TCase Cases[] = {
       {"tl_info_fits", "", true, {}, Fingerprint},
       {"tl_info_fits", Full, true, {}, Fingerprint},
       // Built from another description, or before libraries held its
       // fingerprint.
-      {"tl_info_fits", Full, false,
-       Changed(FormatText(LoadString(91463), {"00000000000004d2", Fingerprint})), "4d2"},
-      {"tl_info_fits", Full, false, Changed(LoadString(91464)), ""},
+      {"tl_info_fits", Full, true,
+       Changed(FormatText(LoadString(91463), {"00000000000004d2", Fingerprint})), "4d2", true},
+      {"tl_info_fits", Full, true, Changed(LoadString(91464)), "", true},
       {"tl_info_coords3", Full, false, Refusal(LoadString(90091), "3", "2"), ""},
       {"tl_info_ids2", Full, false, Refusal(LoadString(90094), "2", "1"), ""},
       // The library writes column 1 down to row 2, the folder keeps row 2
@@ -122,6 +125,17 @@ TEST_F(LibraryFitTest, ALibraryIsAskedAboutItsModelBeforeAnythingElse) {
     unsetenv("TL_FINGERPRINT");
     const bool Asks = std::string(C.Variant) != "tl_v30";
     EXPECT_EQ(CountEvents("VXModelInfo") > 0, Asks);
+    if (C.Viewed) {
+      // Loaded, asked about its model and released; the run is refused.
+      EXPECT_TRUE(SimSubsystems[1]->NoLibrary);
+      EXPECT_EQ(CountEvents("load"), 1);
+      EXPECT_EQ(CountEvents("unload"), 1);
+      EXPECT_EQ(CountEvents("InPzMem"), 0);
+      EXPECT_EQ(RunOpenModel(0), RunCodeNeedsLibrary);
+      EXPECT_TRUE(LogHas(C.Shown(Folder / "VxTask.so"))) << C.Shown(Folder / "VxTask.so");
+      MainObject.CloseModel();
+      continue;
+    }
     if (C.Opens) {
       EXPECT_EQ(CountEvents("InPzMem"), 1);
       EXPECT_EQ(CountEvents("DllInitData"), 1);

@@ -32,6 +32,7 @@
 #include "platform/ui/ChildWindows.h"
 #include "platform/ui/MdiWindowMenu.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/RunVerdict.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/shell/ShellState.h"
@@ -131,6 +132,13 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
     LoadIdentMacros(std::filesystem::path(ModelsFolder) / CurrentModelName / "macros",
                     SimulationForm->Module->IdentifierMacros);
   };
+  // Runs the gate refuses are refused in this window's words.
+  RunGateHooks.Refused = [](const std::vector<TRunBar>& Bars) {
+    if (SimulationForm)
+      SimulationForm->RefuseRun(Bars);
+    else
+      LoggedMessageDlg(RunBarsText(Bars), mtError, TMsgDlgButtons{mbOK});
+  };
   SimHooks.RequestClose = [] {
     if (SimulationForm)
       QTimer::singleShot(0, SimulationForm, [] {
@@ -165,6 +173,7 @@ TSimulationForm::~TSimulationForm() {
   SimHooks.ModelStateChanged = nullptr;
   SimHooks.FinishOpen = nullptr;
   SimHooks.RequestClose = nullptr;
+  RunGateHooks.Refused = nullptr;
   if (SimulationForm == this) SimulationForm = nullptr;
 }
 

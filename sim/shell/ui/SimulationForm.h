@@ -26,6 +26,7 @@ class TBasicElement;
 class TIdentMacrosForm;
 class TIntAnimationWindow;
 class TdmSimulation;
+struct TRunBar;
 
 // The commands whose windows belong to other parts of the program: one hook
 // a command, installed by the part that owns the window. A command whose
@@ -195,6 +196,15 @@ class TSimulationForm : public QMainWindow {
   void miOpenObjectClick();
   // The simulation inspector command.
   void miSymulationClick();
+  // The run gate's refusal in the window: the reasons of an unattended
+  // run's refusal; where a build of the equations and the library is the
+  // remedy, the build is offered and, when taken, made by VxInput and the
+  // model opened again.
+  void RefuseRun(const std::vector<TRunBar>& Bars);
+  // VxInput generates the equations of the model folder Folder and builds
+  // its library; the open model is then closed and opened again. False (with
+  // the reason shown) when the build failed.
+  bool BuildModelLibrary(const std::string& Folder);
   // A configuration of the sub-menu (caption without "&").
   void ReadConfiguration(const std::string& Caption);
   // Read a run configuration with the open dialog.

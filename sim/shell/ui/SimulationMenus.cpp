@@ -27,6 +27,7 @@
 #include "elementbase/BasicElement.h"
 #include "elementbase/IdentMacr.h"
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "elementbase/ui/IdentMacrForm.h"
 #include "foundation/Globals.h"
@@ -43,10 +44,12 @@
 #include "model/PathCoordinate.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
+#include "platform/Process.h"
 #include "platform/QtText.h"
 #include "platform/ui/ChildWindows.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Quaternions.h"
+#include "sim/binding/RunVerdict.h"
 #include "sim/binding/SimBodies.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimRun.h"
@@ -78,6 +81,9 @@ constexpr int32_t TextOpenFailed = 845;
 constexpr int32_t TextNoPanel = 359;
 constexpr int32_t TextLinearType = 365;
 constexpr int32_t TextNotAvailable = 90493;
+constexpr int32_t TextOfferBuild = 91480;
+constexpr int32_t TextBuildFailed = 91481;
+constexpr int32_t TextConfigRemedy = 91482;
 constexpr int32_t ErrorNoLibrary = 166;
 constexpr const char* LibraryName = "VxTask.so";
 
@@ -403,6 +409,8 @@ void TSimulationForm::BuildMenus() {
       Item("miLinearAnalysis")->setEnabled(false);
       return;
     }
+    // Linear analysis computes the model as a run does.
+    if (!RunMayStart()) return;
     for (const char* N : {"miReopen", "miAnalysis", "tbtnSimulationRun", "tbtnLinearAnalysis",
                           "miOpenObject", "miClose", "tbtnOpenObject"})
       Item(N)->setEnabled(false);
@@ -811,8 +819,65 @@ void TSimulationForm::MRUManagerClick(const std::string& Entry) {
   miFile->setEnabled(true);
 }
 
+void TSimulationForm::RefuseRun(const std::vector<TRunBar>& Bars) {
+  std::string Text = RunBarsText(Bars);
+  std::string Folder;
+  bool Config = false;
+  for (const TRunBar& B : Bars) {
+    if (Folder.empty()) Folder = B.BuildFolder;
+    Config = Config || B.Kind == TRunBarKind::ConfigNotWhole;
+  }
+  if (Config) Text += "\n\n" + LoadString(TextConfigRemedy);
+  if (Folder.empty()) {
+    LoggedMessageDlg(Text, mtError, TMsgDlgButtons{mbOK});
+    return;
+  }
+  // The remedy is a build: offered, made by VxInput, and the model opened
+  // again with the library it built.
+  Text += "\n\n" + FormatText(LoadString(TextOfferBuild), {Folder});
+  if (LoggedMessageDlg(Text, mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes) return;
+  BuildModelLibrary(Folder);
+}
+
+bool TSimulationForm::BuildModelLibrary(const std::string& Folder) {
+  const std::string Model = ModelFolder();
+  const fs::path Input = fs::path(InstallRoot) / "bin" / "vxinput";
+  std::error_code Ec;
+  const fs::path Log =
+      fs::temp_directory_path(Ec) /
+      ("vxsimul-build-" + std::to_string(QCoreApplication::applicationPid()) + ".log");
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const TProcessResult R =
+      RunTreeAndWait(Input.string(), {Folder, "/G", "/C"}, fs::path(Folder), Log, -1, true);
+  QApplication::restoreOverrideCursor();
+  std::string Output;
+  if (!R.Ok()) {
+    TStrings Lines;
+    if (LoadTextFile(Log, &Lines))
+      for (size_t i = Lines.size() > 8 ? Lines.size() - 8 : 0; i < Lines.size(); ++i)
+        Output += (Output.empty() ? "" : "\n") + Lines[i];
+  }
+  fs::remove(Log, Ec);
+  if (!R.Ok()) {
+    std::string Why =
+        !R.Started || R.Crashed || R.TimedOut ? R.Error : "exit code " + std::to_string(R.ExitCode);
+    if (!Output.empty()) Why += "\n" + Output;
+    LoggedMessageDlg(FormatText(LoadString(TextBuildFailed), {Folder, Why}), mtError,
+                     TMsgDlgButtons{mbOK});
+    return false;
+  }
+  // The model is opened anew: the new library is loaded and its reasons
+  // found again.
+  miCloseClick();
+  return OpenObject(Model, false, true);
+}
+
 void TSimulationForm::miSymulationClick() {
   if (!NeedsModel()) return;
+  // A model that may not run says why (and offers the build) before its
+  // inspector opens; the inspector then serves for viewing and its start is
+  // refused the same way.
+  if (!RunMayStart() && !MainObject.IsOpen()) return;
   for (const char* N : {"miReopen", "miAnalysis", "tbtnSimulationRun", "tbtnLinearAnalysis",
                         "miOpenObject", "tbtnOpenObject", "miClose"})
     Item(N)->setEnabled(false);
@@ -830,6 +895,7 @@ void TSimulationForm::miSymulationClick() {
 void TSimulationForm::HandleRunRequest(int32_t WParam) {
   switch (WParam) {
     case RunRequest::FullRun: {
+      if (!RunMayStart()) break;
       miFile->setEnabled(false);
       EnableItem("mifAnalysis", false);
       EnableProjectCommands(false);
@@ -854,6 +920,7 @@ void TSimulationForm::HandleRunRequest(int32_t WParam) {
       EnableProjectCommands(true);
       break;
     case RunRequest::ForceTest:
+      if (!RunMayStart()) break;
       miFile->setEnabled(false);
       EnableProjectCommands(false);
       RunFromRequest = true;
