@@ -71,12 +71,6 @@ class TIntRailWheel {
   std::array<double, 2> InitialGap{0, 0};
   std::array<double, 2> InitialProfileHeight{0, 0};
   std::array<double, 2> CouplingFriction{-1, -1};
-  // The inertia (kg m^2) against which one coupling turns its wheel past
-  // the axle, seen on the axle's rate, and the step factor heff of the
-  // evaluation in progress; with both above 0 a coupling's torque at most
-  // stops the slide within the step (0: no limit).
-  double CouplingInertia = 0;
-  double CouplingStepFactor = 0;
   // Initial rotation velocity of the axle given by Initialize.
   double InitialSpin = 0;
   int32_t LeftProfileIndex = -1;

@@ -168,21 +168,9 @@ void ApplyCoupledWheelForces(TIntRailWheel& W, const TWheelForces& R, int32_t Nu
       Vertical[size_t(Side - 1)] = Rec[SideRec::RailFz];
       Lateral[size_t(Side - 1)] = Rec[SideRec::RailFy];
     }
-  // The step's factor heff and the inertia against which a coupling turns
-  // its wheel past the axle (the axle, shared by both wheels, and the
-  // lighter wheel, seen on the axle's rate), which limit its torque to what
-  // stops the slide within the step.
-  W.CouplingStepFactor = StoredStateFlag ? VelocityStepFactor : 0.0;
-  W.CouplingInertia = 0;
-  if (size_t(std::max({W.AxleBody, W.LeftWheelBody, W.RightWheelBody})) < S->Bodies.size()) {
-    const double Ia = S->Bodies[size_t(W.AxleBody)]->Inertia[4];
-    const double Iw = std::min(S->Bodies[size_t(W.LeftWheelBody)]->Inertia[4],
-                               S->Bodies[size_t(W.RightWheelBody)]->Inertia[4]);
-    const double Ratio = W.RadiusCenter != 0
-                             ? 1 + std::max(W.DeltaRDiffLeft, W.DeltaRDiffRight) / W.RadiusCenter
-                             : 1.0;
-    if (Ia > 0 && Iw > 0) W.CouplingInertia = 1 / (2 / Ia + Ratio * Ratio / Iw);
-  }
+  // The coupling's loads are a function of the state alone, whatever the
+  // integrator's step in progress: every method integrates the same
+  // equations.
   const TCouplingLoads C = ComputeWheelCoupling(W, S->CurrentCoordinates(), S->CurrentVelocities(),
                                                 A, Vertical, Lateral);
   const int32_t Wheels[2]{W.LeftWheelBody, W.RightWheelBody};

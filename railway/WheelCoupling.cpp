@@ -56,10 +56,6 @@ TCouplingLoads ComputeWheelCoupling(TIntRailWheel& W, const double* X, const dou
     L.Sliding[I] = std::fabs(S) > SlippageThreshold;
     if (L.Sliding[I]) Marks += K;
     double T = Mu * Q * Phi;
-    // Within one step the torque may at most stop the wheel's slide past
-    // the axle, never reverse it.
-    if (W.CouplingInertia > 0 && W.CouplingStepFactor > 0 && Rc != 0)
-      T = std::min(T, W.CouplingInertia * std::fabs(S * Vx) / (Rc * W.CouplingStepFactor));
     if (S > 0) T = -T;
     L.Torque[I] = T;
     W.CouplingState[I][2] = -Theta;

@@ -25,6 +25,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "railway/RailVehicle.h"
@@ -227,25 +228,23 @@ std::vector<TFamilyRow> FamilyRows() {
 // What the measure may gain, in every row alike: what the run's error
 // allows, 0.01 J at 1e-7 (the largest rise, 0.005 J, is the coupled wheels'
 // over a minute). Before the vehicle's weight rested on its wheels from the
-// start, the wheelset beside the boxes rose and gained 0.38 J; while the
-// coupling's torque could reverse a wheel's slide within a step, the
-// coupled wheels gained 6.6 J in a minute; while the contact point of a
-// yawed wheel lay straight across the rail, every wheelset model gained 1 to
-// 2 J in the curve; while the contact matrices ended at the sixth (tenth)
-// coordinate, the coupled wheels with them gained 0.10 J in 10 s at 1e-8.
-// The recording holds singles: the measure resolves about m v^2 2^-24 per
-// body (6 mJ for the 1200 kg wheelset at 10 m/s), so a rise or slope below
-// that says nothing (the coupled wheels' 0.1-0.5 mW over a minute are of
-// that size; measured in the run in double they are 50-60 uW without the
-// contact matrices, at every error, and 0.1 uW with them). The rise is
-// allowed besides twice what the recording resolves of the bodies' energy
-// at the start (TRailEnergy::Resolution: 9 mJ for a wheelset, 0.10 J for the
-// two-axle vehicle at 10 m/s): a vehicle started at rest on its rails
-// scatters by that much with nothing gained (the two-axle vehicle by up to
-// 0.022 J, the six-degree wheelsets by steps of 1.3 mJ up to 6.4 mJ). While
-// its start dropped it by a micrometre (its sides 0.6 % under their loads)
-// the measure started 0.0096 J (the vehicle 0.97 J) above where the run
-// settled and hid that scatter.
+// start, the wheelset beside the boxes rose and gained 0.38 J; the coupled
+// wheels once gained 6.6 J in a minute under Park, which a cap on their
+// coupling's torque within Park's steps was to stop (the cap made Park
+// integrate other equations; without it they gain nothing here now); while
+// the contact point of a yawed wheel lay straight across the rail, every
+// wheelset model gained 1 to 2 J in the curve; while the contact matrices ended at the sixth
+// (tenth) coordinate, the coupled wheels with them gained 0.10 J in 10 s at 1e-8. The recording
+// holds singles: the measure resolves about m v^2 2^-24 per body (6 mJ for the 1200 kg wheelset at
+// 10 m/s), so a rise or slope below that says nothing (the coupled wheels' 0.1-0.5 mW over a minute
+// are of that size; measured in the run in double they are 50-60 uW without the contact matrices,
+// at every error, and 0.1 uW with them). The rise is allowed besides twice what the recording
+// resolves of the bodies' energy at the start (TRailEnergy::Resolution: 9 mJ for a wheelset, 0.10 J
+// for the two-axle vehicle at 10 m/s): a vehicle started at rest on its rails scatters by that much
+// with nothing gained (the two-axle vehicle by up to 0.022 J, the six-degree wheelsets by steps
+// of 1.3 mJ up to 6.4 mJ). While its start dropped it by a micrometre (its sides 0.6 % under their
+// loads) the measure started 0.0096 J (the vehicle 0.97 J) above where the run settled and hid that
+// scatter.
 double Allowance(const TFamilyRow& R) { return 1e5 * R.Tolerance(); }
 // Least-squares slope of the measure after the start-up (2 s), watts.
 double SlopeAllowance(const TFamilyRow& R) { return 5e5 * R.Tolerance(); }
@@ -257,6 +256,10 @@ double SlopeAllowance(const TFamilyRow& R) { return 5e5 * R.Tolerance(); }
 // non-linear Gear lost 111 mW, and from 3 km the coupled wheels gained
 // 1.9 mW (0.10 J in a minute).
 constexpr double FarSlopeAllowance = 5e-4;
+// The hunting runs: their length, where the fit of the growth starts, and
+// their error (at 1e-7 the non-linear Gear's coupled wheelset grew with
+// 10.7 s, at 1e-8 with the others' 15.9 s).
+constexpr double HuntingSeconds = 20, HuntingFitFrom = 6, HuntingTolerance = 1e-8;
 
 std::string Num(double V) {
   std::ostringstream S;
@@ -412,6 +415,80 @@ TEST_F(RailwayModelRuns, TheCoupledWheelsCoastTenMinutesAtTheirSpeed) {
   RecordProperty("speed_change", Num(Last - First));
   EXPECT_NEAR(F.back()[1], 6000, 1);
   EXPECT_NEAR(Last, First, 1e-5);
+}
+
+// The e-folding time of a hunting that grows: from the output points Frames
+// (t, x, y, ...) the largest |y| of each half wave from From on, fitted as
+// log |y| = a + t / T by least squares; 0 when fewer than four half waves
+// were seen.
+double HuntingEFoldTime(const std::vector<std::vector<float>>& Frames, double From) {
+  std::vector<std::pair<double, double>> Peaks;  // time, log |y|
+  double Best = 0, BestT = 0;
+  int Sign = 0;
+  for (const std::vector<float>& F : Frames) {
+    if (F[0] < From) continue;
+    const double Y = F[2];
+    const int S = Y > 0 ? 1 : Y < 0 ? -1 : 0;
+    if (S != Sign && S != 0) {
+      if (Sign != 0 && Best > 0) Peaks.push_back({BestT, std::log(Best)});
+      Sign = S;
+      Best = 0;
+    }
+    if (std::fabs(Y) > Best) {
+      Best = std::fabs(Y);
+      BestT = F[0];
+    }
+  }
+  // The first half wave may have begun before From.
+  if (!Peaks.empty()) Peaks.erase(Peaks.begin());
+  if (Peaks.size() < 4) return 0;
+  double St = 0, Sl = 0, Stt = 0, Stl = 0;
+  const double N = double(Peaks.size());
+  for (const auto& [T, L] : Peaks) {
+    St += T;
+    Sl += L;
+    Stt += T * T;
+    Stl += T * L;
+  }
+  const double Rate = (N * Stl - St * Sl) / (N * Stt - St * St);
+  return Rate != 0 ? 1 / Rate : 0;
+}
+
+// Every method integrates the same equations: the six-degree and the
+// coupled wheelset, started 1e-9 m off the centre line at 10 m/s on
+// straight even track, hunt with a growing wave whose e-folding time is
+// the same under Park, the non-linear Gear, BDF and ABM (within 3 % of
+// their mean; the six-degree wheelset's 16.4 s, the coupled wheelset's
+// 15.9 s), and none leaves the rail. Eight runs of 20 s, four minutes.
+// While the coupled wheels' friction torque was capped by what stopped a
+// wheel's slide within a step of Park or Gear, which BDF and ABM never
+// cap, their hunting grew with 5.4 s under Park and Gear and 15.8 s under
+// BDF and ABM, and Park derailed it after 73 s.
+TEST_F(RailwayModelRuns, HuntingGrowsAlikeUnderEveryMethod) {
+  if (SanitizerBuild) GTEST_SKIP() << "long runs, in the plain build only";
+  constexpr double Seconds = HuntingSeconds, FitFrom = HuntingFitFrom;
+  for (const char* Model : {"sixdof", "coupled"}) {
+    const TFamilyModel& M = FamilyModel(Model);
+    if (BuiltFamilyModel(M).empty()) GTEST_SKIP() << "the model library was not built";
+    std::map<std::string, double> Times;
+    for (const char* Method : {"park", "gearnl", "bdf", "abm"}) {
+      SCOPED_TRACE(std::string(Model) + " under " + Method);
+      std::vector<std::vector<float>> F;
+      Run(M, std::string("hunt_") + Model + "_" + Method, 10, 1e-9, false, false, Seconds, F, {},
+          std::string("method = ") + Method + ";", HuntingTolerance);
+      ASSERT_EQ(F.size(), size_t(std::lround(Seconds / 0.02)) + 1);
+      Times[Method] = HuntingEFoldTime(F, FitFrom);
+      RecordProperty(std::string(Model) + "_" + Method + "_efold_s", Num(Times[Method]));
+      EXPECT_GT(Times[Method], 0);
+    }
+    double Mean = 0;
+    for (const auto& [Method, T] : Times) Mean += T / double(Times.size());
+    for (const auto& [Method, T] : Times)
+      EXPECT_NEAR(T, Mean, 0.03 * Mean) << Model << " " << Method;
+    if (std::string(Model) == "sixdof") {
+      EXPECT_NEAR(Mean, 16.4, 0.05 * 16.4);
+    }
+  }
 }
 
 // Climbing the cant costs kinetic energy: the pitch-locked wheelset (1200 kg,

@@ -54,14 +54,15 @@ TEST_F(RunMethodsInBatch, EveryMethodWordOverEveryKindOfModel) {
   // said as such).
   const char* Families = "all_families";
   const TRow Rows[] = {
-      {Linear, "gear", 0},        {Linear, "r-k", 0},        {Linear, "park", 0},
-      {Linear, "bdf", 0},         {Linear, "abm", 0},        {Linear, "gearnl", 0},
-      {Linear, "newmark", 90487}, {Linear, "rk4", 90487},    {NonLinear, "bdf", 0},
-      {NonLinear, "abm", 0},      {NonLinear, "park", 0},    {NonLinear, "gearnl", 0},
-      {NonLinear, "gear", 90488}, {NonLinear, "r-k", 90488}, {Railway, "bdf", 0},
-      {Railway, "abm", 0},        {Railway, "park", 0},      {Railway, "gearnl", 0},
-      {Railway, "gear", 90488},   {Railway, "r-k", 90488},   {Railway, "rk4", 90488},
-      {Families, "gear", 0},      {Families, "r-k", 0},      {Families, "park", 0},
+      {Linear, "gear", 0},        {Linear, "r-k", 0},          {Linear, "park", 0},
+      {Linear, "bdf", 0},         {Linear, "abm", 0},          {Linear, "gearnl", 0},
+      {Linear, "newmark", 90487}, {Linear, "rk4", 90487},      {NonLinear, "bdf", 0},
+      {NonLinear, "abm", 0},      {NonLinear, "park", 0},      {NonLinear, "gearnl", 0},
+      {NonLinear, "gear", 90488}, {NonLinear, "r-k", 90488},   {NonLinear, "newmark", 90488},
+      {Railway, "bdf", 0},        {Railway, "abm", 0},         {Railway, "park", 0},
+      {Railway, "gearnl", 0},     {Railway, "gear", 90488},    {Railway, "r-k", 90488},
+      {Railway, "rk4", 90488},    {Railway, "newmark", 90488}, {Families, "gear", 0},
+      {Families, "r-k", 0},       {Families, "park", 0},
 
   };
   // The recordings of the methods that ran, per example.
@@ -86,7 +87,7 @@ TEST_F(RunMethodsInBatch, EveryMethodWordOverEveryKindOfModel) {
     EXPECT_FALSE(fs::exists(F / "run.xva"));
     const std::string Said = FormatText(
         ShippedText(R.Refusal), {R.Word, R.Refusal == 90487 ? "gear, r-k, park, bdf, abm, gearnl"
-                                                            : "bdf, abm, park, gearnl, newmark"});
+                                                            : "bdf, abm, park, gearnl"});
     ASSERT_FALSE(ShippedText(R.Refusal).empty());
     EXPECT_NE(Log.find(Said), std::string::npos) << Log;
   }

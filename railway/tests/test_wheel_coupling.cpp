@@ -125,38 +125,25 @@ TEST(WheelCoupling, TakesEnergyOutNeverPutsIn) {
   }
 }
 
-// Within one step (factor heff) of the integration the coupling's torque at
-// most stops the wheel's slide past the axle, never reverses it: the slide
-// the step leaves, r + heff Rc T / I (I the inertia the coupling turns),
-// keeps the sign of r. A friction that reversed the slide within the step
-// pushed the wheel the other way until the next evaluation and fed the
-// wheelset energy. Outside a step (heff 0) and where the law's torque
-// stops nothing within it, the torque is the law's.
-TEST(WheelCoupling, TorqueNeverReversesTheSlideWithinAStep) {
+// The coupling's torque is the slippage law's at every slide, a function of
+// the state alone: no step of an integration in progress caps it (a cap by
+// what stops the slide within Park's step made Park and the non-linear Gear
+// integrate other equations than BDF and ABM).
+TEST(WheelCoupling, TorqueIsTheLawsAtEverySlide) {
   TIntRailWheel W;
   SetTypeThreeWheel(W);
   W.DeltaRDiffLeft = W.DeltaRDiffRight = 0.01;
   W.CouplingFriction = {0.3, 0.3};
-  W.CouplingInertia = 6.6;
   const double Vx = 10, Wheel = 22, Ratio = 1 + 0.01 / 0.5, Q = 50000;
   const std::array<double, 9> A{1, 0, 0, 0, 1, 0, 0, 0, 1};
-  for (double Heff : {0.0, 1e-7, 1e-5, 1e-3, 0.01})
-    for (double S : {-1e-2, -2e-4, -1e-5, 1e-6, 1e-4, 3e-3}) {
-      SCOPED_TRACE(Heff);
-      SCOPED_TRACE(S);
-      W.CouplingStepFactor = Heff;
-      const double R = S * Vx, Axle = Ratio * Wheel + R;
-      const double X[6] = {0, 0, 0, 0, 0, 0};
-      const double V[6] = {Vx, Axle, 0, Wheel, 0, Wheel};
-      const TCouplingLoads L = ComputeWheelCoupling(W, X, V, A, {Q, Q}, {0, 0});
-      const double T = L.Torque[0];
-      const double Law = (S > 0 ? -1 : 1) * 0.3 * Q * SlippageFriction(std::fabs(S));
-      EXPECT_LE(T * S, 0);
-      if (Heff == 0 || 0.3 * Q * 0.5 * Heff / 6.6 <= std::fabs(R) * 1e-3) {
-        EXPECT_NEAR(T, Law, 1e-9 * Q);
-      } else {
-        EXPECT_LE(std::fabs(T), std::fabs(Law) * (1 + 1e-9));
-        EXPECT_GE((R + Heff * 0.5 * T / 6.6) * R, -1e-9 * R * R);
-      }
-    }
+  for (double S : {-1e-2, -2e-4, -1e-5, 1e-6, 1e-4, 3e-3}) {
+    SCOPED_TRACE(S);
+    const double R = S * Vx, Axle = Ratio * Wheel + R;
+    const double X[6] = {0, 0, 0, 0, 0, 0};
+    const double V[6] = {Vx, Axle, 0, Wheel, 0, Wheel};
+    const TCouplingLoads L = ComputeWheelCoupling(W, X, V, A, {Q, Q}, {0, 0});
+    const double Law = (S > 0 ? -1 : 1) * 0.3 * Q * SlippageFriction(std::fabs(S));
+    EXPECT_NEAR(L.Torque[0], Law, 1e-9 * Q);
+    EXPECT_LE(L.Torque[0] * S, 0);
+  }
 }

@@ -28,10 +28,12 @@ std::string NameOf(double Value, const std::string& Text) {
   return Text.empty() ? FormatG15(Value) : TrimText(Text);
 }
 
+// A method number with a step routine (3 is Gear 2 while its start step
+// runs).
 bool ValidMethod(double v) {
   if (!std::isfinite(v) || v != std::floor(v)) return false;
   const int32_t m = int32_t(v);
-  return (m >= MethodBDF && m <= MethodPark) || m == MethodNewmark || m == MethodGearNonLinear;
+  return (m >= MethodBDF && m <= MethodPark) || m == MethodGearNonLinear;
 }
 
 // The rounded absolute value when it lies in Lo..Hi, else Fallback.
@@ -160,38 +162,34 @@ void CapParkTolerance(TIntegrationSettings& S) {
 
 namespace {
 
-// Method words: a linear model knows r-k, gear and park, and the implicit
-// methods bdf, abm and gearnl; another model bdf, abm, park, newmark and
-// gearnl.
+// Method words, one table per model kind: a linear model takes gear, r-k
+// and park, and the implicit methods bdf, abm and gearnl, whose steps run
+// its prepared equations; another model bdf, abm, park and gearnl. Only
+// methods with a step routine are listed: the reader, the writer and the
+// words a refusal names all come from these tables.
+struct TMethodWord {
+  const char* Word;
+  int32_t Method;
+};
+constexpr TMethodWord LinearWords[] = {{"gear", MethodGear2}, {"r-k", MethodRungeKutta4},
+                                       {"park", MethodPark},  {"bdf", MethodBDF},
+                                       {"abm", MethodABM},    {"gearnl", MethodGearNonLinear}};
+constexpr TMethodWord NonLinearWords[] = {
+    {"bdf", MethodBDF}, {"abm", MethodABM}, {"park", MethodPark}, {"gearnl", MethodGearNonLinear}};
+
+template <size_t N>
+const TMethodWord* FindMethod(const TMethodWord (&Table)[N], int32_t Method) {
+  for (const TMethodWord& W : Table)
+    if (W.Method == Method) return &W;
+  return nullptr;
+}
+
+// The word the writer gives the settings' method; a method the kind does
+// not list is written as the kind's own (gear, bdf).
 std::string MethodWord(const TIntegrationSettings& S) {
-  if (S.Model.Linear) {
-    switch (S.Method) {
-      case MethodRungeKutta4:
-        return "r-k";
-      case MethodPark:
-        return "park";
-      case MethodBDF:
-        return "bdf";
-      case MethodABM:
-        return "abm";
-      case MethodGearNonLinear:
-        return "gearnl";
-      default:
-        return "gear";
-    }
-  }
-  switch (S.Method) {
-    case MethodABM:
-      return "abm";
-    case MethodPark:
-      return "park";
-    case MethodNewmark:
-      return "newmark";
-    case MethodGearNonLinear:
-      return "gearnl";
-    default:
-      return "bdf";
-  }
+  const TMethodWord* W =
+      S.Model.Linear ? FindMethod(LinearWords, S.Method) : FindMethod(NonLinearWords, S.Method);
+  return W ? W->Word : S.Model.Linear ? "gear" : "bdf";
 }
 
 // A number of a section: the absolute value; no number gives NaN (reported
@@ -202,26 +200,24 @@ double SectionNumber(const std::string& Value) { return std::fabs(TextToNumber(V
 
 int32_t MethodOfWord(const std::string& Word, const TModelKindFlags& Kind) {
   const std::string w = LowerText(TrimText(Word));
-  if (Kind.Linear) {
-    // The implicit methods run a linear model's prepared equations too.
-    if (w == "gear") return MethodGear2;
-    if (w == "r-k") return MethodRungeKutta4;
-    if (w == "park") return MethodPark;
-    if (w == "bdf") return MethodBDF;
-    if (w == "abm") return MethodABM;
-    if (w == "gearnl") return MethodGearNonLinear;
+  auto Find = [&w](const auto& Table) {
+    for (const TMethodWord& M : Table)
+      if (w == M.Word) return M.Method;
     return -1;
-  }
-  if (w == "abm") return MethodABM;
-  if (w == "bdf") return MethodBDF;
-  if (w == "park") return MethodPark;
-  if (w == "gearnl") return MethodGearNonLinear;
-  if (w == "newmark") return MethodNewmark;
-  return -1;
+  };
+  return Kind.Linear ? Find(LinearWords) : Find(NonLinearWords);
 }
 
 std::string MethodWordsOf(const TModelKindFlags& Kind) {
-  return Kind.Linear ? "gear, r-k, park, bdf, abm, gearnl" : "bdf, abm, park, gearnl, newmark";
+  std::string Out;
+  auto Join = [&Out](const auto& Table) {
+    for (const TMethodWord& M : Table) Out += (Out.empty() ? "" : ", ") + std::string(M.Word);
+  };
+  if (Kind.Linear)
+    Join(LinearWords);
+  else
+    Join(NonLinearWords);
+  return Out;
 }
 
 void BeginIntegrSection(TIntegrationSettings& S) {

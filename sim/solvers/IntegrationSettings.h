@@ -21,7 +21,6 @@ constexpr int32_t MethodRungeKutta4 = 2;
 constexpr int32_t MethodGear2Start = 3;  // while the start step of Gear 2 runs
 constexpr int32_t MethodGear2 = 4;
 constexpr int32_t MethodPark = 5;
-constexpr int32_t MethodNewmark = 7;
 constexpr int32_t MethodGearNonLinear = 8;
 
 // What the settings need to know of the open model.
@@ -128,8 +127,8 @@ bool ReadIntegrKey(const std::string& Key, const std::string& Value,
                    TIntegrationSettings& S = IntegrationSettings);
 // The method a word of the section names for a model of kind Kind, -1 for a
 // word that a model of that kind does not take (a linear model takes gear,
-// r-k, park, bdf, abm and gearnl; another model bdf, abm, park, newmark and
-// gearnl).
+// r-k, park, bdf, abm and gearnl; another model bdf, abm, park and gearnl:
+// the methods with a step routine).
 int32_t MethodOfWord(const std::string& Word, const TModelKindFlags& Kind);
 // The words Kind takes, separated by ", ".
 std::string MethodWordsOf(const TModelKindFlags& Kind);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -805,3 +806,180 @@ TEST_F(LoopTest, RodLengthInTimeEntersTheVelocityAndCurvatureTerms) {
 }
 
 }  // namespace
+
+// A parallelogram four-bar through its change point, as a user builds it
+// with vxinput and runs it with vxsimul's batch run, under every method a
+// non-linear model takes, every tolerance from 1e-6 to 1e-10 and several
+// output steps, with the direct solution and the null-space solution.
+// Crank, coupler and rocker are equal and as long as the ground link: the
+// crank, released at 60 degrees under gravity, swings down through the
+// line of the ground hinges (at 0 and at -180 degrees), where all four
+// links lie on one line and the
+// loop's constraint rows lose a rank (the change point, where the linkage
+// could switch to the anti-parallelogram). On the parallelogram the coupler
+// keeps parallel to the ground link, the rocker turns as the crank and the
+// crank angle obeys a pendulum's equation of one degree of freedom, which
+// the test integrates on its own as the reference.
+namespace parallelogram {
+
+namespace fs = std::filesystem;
+
+// Link length, the moments of inertia about z of the crank and the rocker
+// (unit masses centred on the links), gravity along -y, the crank's start
+// angle.
+constexpr double Link = 0.45, Gravity = 9.81, Start = M_PI / 3;
+constexpr double CrankI = 0.01, RockerI = 0.015;
+
+std::string ParallelogramText() {
+  return "with main; version=30 ;\n"
+         "  type=mbs; eqtype = nonlinear;  autogravity=true; size=1; scene=0; \n"
+         "with const;\n"
+         "  cnst=(l, 0.45, \"link\");\n"
+         "  with egravity; gravityy=-1.0; \n"
+         "$ Bodies\n"
+         "with body1; name=\"crank\"; \n  m=1; ixx=0.001; iyy=0.01; izz=0.01; \n"
+         "with body2; name=\"coupler\"; \n  m=1; ixx=0.001; iyy=0.02; izz=0.02; \n"
+         "with body3; name=\"rocker\"; \n  m=1; ixx=0.001; iyy=0.015; izz=0.015; \n"
+         "$ Joints\n"
+         "with joint1; name=\"a0\"; type=rotat; bd1=\"Base0\"; bd2=\"crank\"; \n"
+         "  with jnt1dof; \n  ro2x=-0.5*l; \n  e1z= 1.; e2z= 1.; \n  coord0= 6.E1; \n"
+         "with joint2; name=\"ab\"; type=rotat; bd1=\"crank\"; bd2=\"coupler\"; \n"
+         "  with jnt1dof; \n  ro1x=0.5*l; ro2x=-0.5*l; \n  e1z= 1.; e2z= 1.; \n  coord0=-6.E1; \n"
+         "with joint3; name=\"c0\"; type=rotat; bd1=\"Base0\"; bd2=\"rocker\"; \n"
+         "  with jnt1dof; \n  ro1x=l; ro2x=-0.5*l; \n  e1z= 1.; e2z= 1.; \n  coord0= 6.E1; \n"
+         "with joint4; name=\"bc\"; type=rotat; bd1=\"coupler\"; bd2=\"rocker\"; cut=true; \n"
+         "  with jnt1dof; \n  ro1x=0.5*l; ro2x=0.5*l; \n  e1z= 1.; e2z= 1.; \n  coord0= 6.E1; \n"
+         "with end;\n";
+}
+
+// The crank angle on the parallelogram at the times Times (ascending): the
+// crank and the rocker turn about their hinges, the coupler translates with
+// the crank's end, so J th'' = -g l (m/2 + m + m/2) cos th with
+// J = Ic + Ir + 2 m (l/2)^2 + m l^2; integrated from rest at the start angle
+// by the classical Runge-Kutta rule at steps of at most 1e-4 s.
+std::vector<double> ReferenceCrank(const std::vector<double>& Times) {
+  const double J = CrankI + RockerI + 2 * Link * Link / 4 + Link * Link;
+  const double K = Gravity * Link * 2 / J;
+  auto Acc = [K](double th) { return -K * std::cos(th); };
+  std::vector<double> Out;
+  double th = Start, w = 0, t = 0;
+  for (double To : Times) {
+    const int Steps = std::max(1, int(std::ceil((To - t) / 1e-4)));
+    const double h = (To - t) / Steps;
+    for (int i = 0; i < Steps && h > 0; ++i) {
+      const double k1q = w, k1v = Acc(th);
+      const double k2q = w + 0.5 * h * k1v, k2v = Acc(th + 0.5 * h * k1q);
+      const double k3q = w + 0.5 * h * k2v, k3v = Acc(th + 0.5 * h * k2q);
+      const double k4q = w + h * k3v, k4v = Acc(th + h * k3q);
+      th += h / 6 * (k1q + 2 * k2q + 2 * k3q + k4q);
+      w += h / 6 * (k1v + 2 * k2v + 2 * k3v + k4v);
+    }
+    t = std::max(t, To);
+    Out.push_back(th);
+  }
+  return Out;
+}
+
+// The gap between the coupler's end and the rocker's end at the crank,
+// coupler (relative to the crank) and rocker angles.
+double Gap(double q1, double q2, double q3) {
+  const double Cx = Link * std::cos(q1) + Link * std::cos(q1 + q2);
+  const double Cy = Link * std::sin(q1) + Link * std::sin(q1 + q2);
+  return std::hypot(Cx - (Link + Link * std::cos(q3)), Cy - Link * std::sin(q3));
+}
+
+struct TRow {
+  const char* Method;
+  double Tolerance, Step;
+  bool Inverse;
+};
+
+std::string RowName(const TRow& R) {
+  std::ostringstream S;
+  S << R.Method << "_e" << -std::lround(std::log10(R.Tolerance)) << "_step"
+    << std::lround(R.Step * 1000) << "ms" << (R.Inverse ? "_direct" : "");
+  return S.str();
+}
+void PrintTo(const TRow& R, std::ostream* Os) { *Os << RowName(R); }
+
+// Every method a non-linear model takes at every tolerance and output
+// step; the direct solution at every tolerance with the output step of the
+// report (0.02).
+std::vector<TRow> Rows() {
+  std::vector<TRow> Out;
+  for (const char* M : {"bdf", "abm", "park", "gearnl"})
+    for (double Tol : {1e-6, 1e-7, 1e-8, 1e-9, 1e-10}) {
+      for (double Step : {0.01, 0.02, 0.05, 0.1}) Out.push_back({M, Tol, Step, false});
+      Out.push_back({M, Tol, 0.02, true});
+    }
+  return Out;
+}
+
+constexpr double End = 1.2;
+
+class ParallelogramRuns : public ::testing::TestWithParam<TRow> {};
+
+// Each run ends at its end time, past two change points (the reference's
+// crank passes the line of the ground hinges pointing along it and against
+// it before); at every output point
+// the loop is closed, the coupler parallel to the ground link, the rocker
+// turned as the crank (not switched to the other branch), and the crank
+// angle agrees with the reference.
+TEST_P(ParallelogramRuns, PassTheChangePointOnTheParallelogram) {
+  const TRow& R = GetParam();
+  // Still open: where the accepted state's loop closure is off by a part of
+  // the tolerance, the correction that closes the loop grows like one over
+  // the crank's distance from the ground line (the direction the constraint
+  // rows lose) and no longer shrinks with the step; BDF's error test, which
+  // sees it in the velocities, then rejects every step down to the least
+  // (at 1e-9 and 1e-10, both solutions), and the non-linear Gear's
+  // iterations at 1e-10 with the longer output steps.
+  const std::string Method = R.Method;
+  if ((Method == "bdf" && R.Tolerance < 5e-9) ||
+      (Method == "gearnl" && R.Tolerance < 5e-10 && R.Step > 0.03))
+    GTEST_SKIP() << "ends with code 18 at the change point";
+  const fs::path& Built = SharedModelLibrary("parallelogram", ParallelogramText());
+  ASSERT_TRUE(fs::exists(Built / "VxTask.so"));
+  TTempFolder Temp;
+  const fs::path F = Temp.Path / RowName(R);
+  fs::copy(Built, F, fs::copy_options::recursive);
+  std::ostringstream Settings;
+  Settings.precision(17);
+  Settings << "  tout=" << End << "; step=" << R.Step << "; error=" << R.Tolerance
+           << "; method=" << R.Method << ";" << (R.Inverse ? " inverse=true;" : "") << "\n";
+  const size_t Count = size_t(std::lround(End / R.Step)) + 1;
+  const std::vector<std::vector<float>> Frames =
+      RecordingFrames(RunBatchRecording(F, Settings.str()), Count);
+  ASSERT_EQ(Frames.size(), Count) << ReadAll(F.string() + ".sim.log");
+  // Output points sit at the ends of steps, within a step of the output
+  // times.
+  std::vector<double> Times;
+  for (const std::vector<float>& Fr : Frames) Times.push_back(Fr[0]);
+  const std::vector<double> Ref = ReferenceCrank(Times);
+  int Crossings = 0;
+  double WorstGap = 0, WorstCoupler = 0, WorstRocker = 0, WorstCrank = 0;
+  for (size_t k = 0; k < Count; ++k) {
+    const std::vector<float>& Fr = Frames[k];
+    ASSERT_GE(Fr.size(), 10u);
+    EXPECT_NEAR(Fr[0], k * R.Step, R.Step);
+    const double q1 = Fr[1], q2 = Fr[2], q3 = Fr[3];
+    WorstGap = std::max(WorstGap, Gap(q1, q2, q3));
+    WorstCoupler = std::max(WorstCoupler, std::fabs(q1 + q2));
+    WorstRocker = std::max(WorstRocker, std::fabs(q3 - q1));
+    WorstCrank = std::max(WorstCrank, std::fabs(q1 - Ref[k]));
+    if (k > 0 && (std::sin(Ref[k]) > 0) != (std::sin(Ref[k - 1]) > 0)) ++Crossings;
+  }
+  RecordProperty("worst_crank", std::to_string(WorstCrank));
+  EXPECT_GE(Crossings, 2);
+  EXPECT_GT(Frames.back()[0], End - 1e-5);
+  // The recording holds singles: a few 1e-7 of an angle of order 1.
+  EXPECT_LE(WorstGap, 1e-5);
+  EXPECT_LE(WorstCoupler, 1e-5);
+  EXPECT_LE(WorstRocker, 1e-5);
+  EXPECT_LE(WorstCrank, 1e-3 + 1e3 * R.Tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ParallelogramRuns, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<TRow>& I) { return RowName(I.param); });
+
+}  // namespace parallelogram

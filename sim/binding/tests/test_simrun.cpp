@@ -267,11 +267,22 @@ TEST_F(BatchRunTest, BatchRunRecordsAndFailuresExitNonZero) {
   EXPECT_EQ(fs::file_size(F / "pend.xva"), 8020u);
   EXPECT_TRUE(fs::exists(F / "pend.xvp"));
 
-  // Method 7 has no step routine: refused, logged, non-zero.
+  // A tolerance no step meets: the steps fall below their least (code 18),
+  // logged, non-zero.
+  MessageLog->clear();
+  F = Pendulum("with integr; tout = 1; step = 0.01; error = 1e-30; method = bdf;\n");
+  EXPECT_EQ(RunBatch(ReadSimulSwitches({F.string(), "/B"})), 1);
+  EXPECT_NE(JoinedLog().find(LoadString(371).substr(0, 20)), std::string::npos) << JoinedLog();
+
+  // Newmark has no step routine: the word is refused as the configuration
+  // is read and nothing runs.
   MessageLog->clear();
   F = Pendulum("with integr; tout = 1; step = 0.01; method = newmark;\n");
   EXPECT_EQ(RunBatch(ReadSimulSwitches({F.string(), "/B"})), 1);
-  EXPECT_NE(JoinedLog().find(LoadString(397).substr(0, 20)), std::string::npos) << JoinedLog();
+  EXPECT_NE(JoinedLog().find(FormatText(LoadString(90488), {"newmark", "bdf, abm, park, gearnl"})),
+            std::string::npos)
+      << JoinedLog();
+  EXPECT_EQ(JoinedLog().find(LoadString(397).substr(0, 20)), std::string::npos) << JoinedLog();
 
   // A recording into a folder that cannot be written.
   MessageLog->clear();

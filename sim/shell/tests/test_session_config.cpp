@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "ShellTestSupport.h"
 #include "foundation/Globals.h"
@@ -15,6 +17,7 @@
 #include "sim/binding/ForceOptions.h"
 #include "sim/binding/SimElements.h"
 #include "sim/solvers/IntegrationSettings.h"
+#include "sim/solvers/tests/MethodWords.h"
 
 namespace fs = std::filesystem;
 
@@ -108,17 +111,11 @@ TEST_F(SessionConfigTest, MethodWordsByKindOfModel) {
     bool Linear;
     int32_t Method;
     const char* Word;
-  } Cases[] = {{true, MethodRungeKutta4, "r-k"},
-               {true, MethodGear2, "gear"},
-               {true, MethodPark, "park"},
-               {true, MethodBDF, "bdf"},
-               {true, MethodABM, "abm"},
-               {true, MethodGearNonLinear, "gearnl"},
-               {false, MethodBDF, "bdf"},
-               {false, MethodABM, "abm"},
-               {false, MethodPark, "park"},
-               {false, MethodNewmark, "newmark"},
-               {false, MethodGearNonLinear, "gearnl"}};
+  } Cases[] = {{true, MethodRungeKutta4, "r-k"}, {true, MethodGear2, "gear"},
+               {true, MethodPark, "park"},       {true, MethodBDF, "bdf"},
+               {true, MethodABM, "abm"},         {true, MethodGearNonLinear, "gearnl"},
+               {false, MethodBDF, "bdf"},        {false, MethodABM, "abm"},
+               {false, MethodPark, "park"},      {false, MethodGearNonLinear, "gearnl"}};
   for (const auto& C : Cases) {
     IntegrationSettings.Model.Linear = C.Linear;
     IntegrationSettings.Method = C.Method;
@@ -128,7 +125,7 @@ TEST_F(SessionConfigTest, MethodWordsByKindOfModel) {
         << T;
     // Read back into the other method, the word gives the method again
     // (a linear model's implicit methods too, which were written as gear).
-    IntegrationSettings.Method = MethodNewmark + 10;
+    IntegrationSettings.Method = MethodGearNonLinear + 10;
     std::ofstream(Folder / "a.icf", std::ios::binary) << T;
     ASSERT_TRUE(ReadSessionConfig(Folder / "a.icf"));
     EXPECT_EQ(IntegrationSettings.Method, C.Method) << C.Word;
@@ -360,7 +357,8 @@ TEST_F(SessionConfigTest, MethodWordsOverModelKinds) {
       {"bdf", MethodBDF, MethodBDF},
       {"abm", MethodABM, MethodABM},
       {"gearnl", MethodGearNonLinear, MethodGearNonLinear},
-      {"newmark", -1, MethodNewmark},
+      // Newmark has no step routine: no kind takes it.
+      {"newmark", -1, -1},
       {"rk4", -1, -1},
       {"", -1, -1},
   };
@@ -371,7 +369,7 @@ TEST_F(SessionConfigTest, MethodWordsOverModelKinds) {
       IntegrationSettings = Start;
       IntegrationSettings.Model.Linear = K.Linear;
       IntegrationSettings.Model.Railway = K.Railway;
-      IntegrationSettings.Method = MethodNewmark;
+      IntegrationSettings.Method = MethodGearNonLinear + 10;
       MessageLog->clear();
       const int32_t Expected = K.Linear ? W.Linear : W.NonLinear;
       const bool Read1 =
@@ -391,9 +389,9 @@ TEST_F(SessionConfigTest, MethodWordsOverModelKinds) {
       EXPECT_EQ(Said.find(LoadString(871) + " "), 0u) << Said;
       EXPECT_NE(Said.find("a.icf"), std::string::npos) << Said;
       EXPECT_NE(Said.find(LoadString(347) + "method="), std::string::npos) << Said;
-      const std::string Reason = FormatText(LoadString(K.Linear ? 90487 : 90488),
-                                            {W.Word, K.Linear ? "gear, r-k, park, bdf, abm, gearnl"
-                                                              : "bdf, abm, park, gearnl, newmark"});
+      const std::string Reason = FormatText(
+          LoadString(K.Linear ? 90487 : 90488),
+          {W.Word, K.Linear ? "gear, r-k, park, bdf, abm, gearnl" : "bdf, abm, park, gearnl"});
       ASSERT_FALSE(LoadString(K.Linear ? 90487 : 90488).empty());
       EXPECT_NE(Said.find(Reason), std::string::npos) << Said;
     }
@@ -403,6 +401,22 @@ TEST_F(SessionConfigTest, MethodWordsOverModelKinds) {
   IntegrationSettings.Method = MethodRungeKutta4;
   EXPECT_TRUE(Read("with integr; tout=3;\r\nwith end;\r\n"));
   EXPECT_EQ(IntegrationSettings.Method, MethodGear2);
+  // The words a refusal offers are exactly the words a run integrates with:
+  // each is written for its method, read back to it, and has a step routine.
+  for (const TKind& K : Kinds) {
+    SCOPED_TRACE(K.Name);
+    TModelKindFlags Kind;
+    Kind.Linear = K.Linear;
+    Kind.Railway = K.Railway;
+    std::set<std::string> Offered;
+    const std::string Words = MethodWordsOf(Kind);
+    for (size_t At = 0; At <= Words.size();) {
+      const size_t End = std::min(Words.find(", ", At), Words.size());
+      Offered.insert(Words.substr(At, End - At));
+      At = End + 2;
+    }
+    EXPECT_EQ(Offered, RunnableMethodWords(Kind)) << Words;
+  }
 }
 
 // Window sections: passed over with one line before their hook exists,

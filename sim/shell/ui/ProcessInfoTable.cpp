@@ -150,7 +150,7 @@ void TProcessInfoTable::Reset(int32_t AMode) {
   if (Mode == 0) {
     Checks = RememberedProcessChecks;
     const int32_t M = IntegrationSettings.Method;
-    if (M == MethodPark || M == MethodNewmark || M == MethodGearNonLinear) {
+    if (M == MethodPark || M == MethodGearNonLinear) {
       CheckBoxes[4]->setText(QString::fromStdString(LoadString(TextIterations)));
       CheckBoxes[4]->setToolTip(QString::fromStdString(LoadString(TextIterationsHint)));
     }

@@ -271,9 +271,9 @@ TEST_F(IntegrationSettingsTest, SectionsRoundTrip) {
     bool Linear;
     int32_t Method;
   };
-  for (const Case c : {Case{false, MethodABM}, Case{false, MethodPark}, Case{false, MethodNewmark},
-                       Case{false, MethodGearNonLinear}, Case{true, MethodRungeKutta4},
-                       Case{true, MethodGear2}, Case{true, MethodPark}}) {
+  for (const Case c :
+       {Case{false, MethodABM}, Case{false, MethodPark}, Case{false, MethodGearNonLinear},
+        Case{true, MethodRungeKutta4}, Case{true, MethodGear2}, Case{true, MethodPark}}) {
     TIntegrationSettings S;
     S.Model.Linear = c.Linear;
     S.Method = c.Method;

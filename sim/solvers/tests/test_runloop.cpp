@@ -374,7 +374,7 @@ TEST_F(RunLoopTest, FailuresEndWithTheirCodeAndTheInitialState) {
     int32_t LogText;
   };
   const TCase Cases[] = {
-      {"Newmark has no step routine", MethodNewmark, nullptr, RunCodeMethodNotBuilt, 397},
+      {"a method number without a step routine", 7, nullptr, RunCodeMethodNotBuilt, 397},
       {"zero mass", MethodBDF, [](TOscillatorModel& m) { m.Mass = 0; }, 58, 392},
       {"force NaN after 1 s", MethodBDF,
        [](TOscillatorModel& m) {

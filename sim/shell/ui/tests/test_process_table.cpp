@@ -119,7 +119,7 @@ TEST_F(ProcessTableTest, CheckStatesAreCarriedToTheNextTable) {
   EXPECT_EQ(Boxes(*T), Replayed);
 }
 
-TEST_F(ProcessTableTest, ParkNewmarkAndGearNonlinearShowIterations) {
+TEST_F(ProcessTableTest, ParkAndGearNonlinearShowIterations) {
   const std::string Order = "Порядок/итерации";
   struct TCase {
     int32_t Method;
@@ -128,7 +128,6 @@ TEST_F(ProcessTableTest, ParkNewmarkAndGearNonlinearShowIterations) {
   const TCase Cases[] = {{MethodBDF, Order},
                          {MethodABM, Order},
                          {MethodPark, LoadString(413)},
-                         {MethodNewmark, LoadString(413)},
                          {MethodGearNonLinear, LoadString(413)}};
   for (const TCase& C : Cases) {
     TProcessInfoTable T;

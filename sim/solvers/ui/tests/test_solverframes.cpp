@@ -48,7 +48,7 @@ TEST_F(SolverFrameTest, ItemsAndMethodsMapBothWays) {
   };
   // A method a frame does not list is shown as its item 1.
   const Case cases[] = {{MethodBDF, 0, 1},          {MethodABM, 1, 1},  {MethodRungeKutta4, 1, 0},
-                        {MethodGear2, 1, 1},        {MethodPark, 2, 2}, {MethodNewmark, 1, 1},
+                        {MethodGear2, 1, 1},        {MethodPark, 2, 2}, {7, 1, 1},
                         {MethodGearNonLinear, 3, 1}};
   for (const Case& c : cases) {
     IntegrationSettings.Method = c.Method;
