@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -266,60 +267,77 @@ struct TKeyRow {
   // name; no element: the two runs agree.
   std::string Element;
   std::vector<std::string> Keys;
-  // A hand value: coordinate Coord (from 0) at 1 s, in both runs.
+  // A hand value: coordinate Coord (from 0) at the time of the last frame
+  // (the output point at 1 s), in both runs.
   int Coord = -1;
-  double Final = 0;
+  std::function<double(double)> Final;
   // A model whose motion with its library this one's must give (the same
   // model written another way).
   std::string Reference;
 };
+
+TKeyRow Agreeing(const std::string& Case, const std::string& Model, int Coord = -1,
+                 std::function<double(double)> Final = {}, const std::string& Reference = "") {
+  TKeyRow R;
+  R.Case = Case;
+  R.Model = Model;
+  R.Coord = Coord;
+  R.Final = Final;
+  R.Reference = Reference;
+  return R;
+}
+
+TKeyRow Refused(const std::string& Case, const std::string& Model, const std::string& Element,
+                const std::vector<std::string>& Keys) {
+  TKeyRow R;
+  R.Case = Case;
+  R.Model = Model;
+  R.Element = Element;
+  R.Keys = Keys;
+  return R;
+}
 
 // The agreeing rows: together they set every key that a kind of the
 // built-in objects names as computed (the test below checks that).
 std::vector<TKeyRow> AgreeingKeyRows() {
   std::vector<TKeyRow> R;
   // Issue 145: x'' = (10 - 50 x') / 2 from rest at 0.1:
-  // x(1) = 0.1 + 0.2 (1 - 0.04 (1 - e^-25)) = 0.292. The built-in objects
-  // dropped the preload: x stayed at 0.1.
-  R.push_back({"145: damper preload fx = 10, c11 = 50 on a 2 kg slider",
+  // x(t) = 0.1 + 0.2 (t - 0.04 (1 - e^(-t/0.04))), 0.292 at 1 s. The built-in
+  // objects dropped the preload: x stayed at 0.1.
+  R.push_back(
+      Agreeing("145: damper preload fx = 10, c11 = 50 on a 2 kg slider",
                KeyModel("0", Slider + "with lfrc1; name=\"damper\"; type=diss; bd1=\"Base0\"; "
                                       "bd2=\"m1\"; \n  fx=10; c11=50; \n"),
-               "",
-               {},
-               0,
-               0.1 + 0.2 * (1 - 0.04 * (1 - std::exp(-25.0)))});
+               0, [](double t) { return 0.1 + 0.2 * (t - 0.04 * (1 - std::exp(-t / 0.04))); }));
   // Issue 145: every preload of a damper (fz and ty among them), and every
   // element of its matrix; and every computed key of an elastic linear
   // force, its frame and the neutral point of point 2 among them.
-  R.push_back(
-      {"145: preloads fx..tz of a damper and of an elastic linear force, both matrices whole",
-       KeyModel("-1", TwoFreeBodies("m=2; ixx=0.1; iyy=0.2; izz=0.3;",
-                                    "m=1; ixx=0.05; iyy=0.06; izz=0.07; rcx=0.05;") +
-                          "with lfrc1; name=\"mount\"; type=elast; bd1=\"Base0\"; bd2=\"a\"; \n"
-                          "  ro1x=0.1; ro2y=0.05; \n"
-                          "  fx=0.5; fy=-0.3; fz=19.6; tx=0.05; ty=-0.04; tz=0.03; \n"
-                          "  ro2x1=0.12; ro2y1=-0.02; ro2z1=0.01; \n  autocomputing=true; \n"
-                          "  axis1=3; angle1= 1.E1; axis2=1; angle2= 5.; axis3=2; angle3=-4.; \n" +
-                          FullMatrix(400, 20) +
-                          "with lfrc2; name=\"damper\"; type=diss; bd1=\"a\"; bd2=\"b\"; \n"
-                          "  ro1z=-0.1; ro2x=0.02; \n"
-                          "  fx=1; fy=-2; fz=3; tx=0.1; ty=0.2; tz=-0.3; \n"
-                          "  ro2x1=0.3; \n  axis1=2; angle1= 3.E1; \n" +
-                          FullMatrix(5, 0.5)),
-       "",
-       {}});
+  R.push_back(Agreeing(
+      "145: preloads fx..tz of a damper and of an elastic linear force, both matrices whole",
+      KeyModel("-1", TwoFreeBodies("m=2; ixx=0.1; iyy=0.2; izz=0.3;",
+                                   "m=1; ixx=0.05; iyy=0.06; izz=0.07; rcx=0.05;") +
+                         "with lfrc1; name=\"mount\"; type=elast; bd1=\"Base0\"; bd2=\"a\"; \n"
+                         "  ro1x=0.1; ro2y=0.05; \n"
+                         "  fx=0.5; fy=-0.3; fz=19.6; tx=0.05; ty=-0.04; tz=0.03; \n"
+                         "  ro2x1=0.12; ro2y1=-0.02; ro2z1=0.01; \n  autocomputing=true; \n"
+                         "  axis1=3; angle1= 1.E1; axis2=1; angle2= 5.; axis3=2; angle3=-4.; \n" +
+                         FullMatrix(400, 20) +
+                         "with lfrc2; name=\"damper\"; type=diss; bd1=\"a\"; bd2=\"b\"; \n"
+                         "  ro1z=-0.1; ro2x=0.02; \n"
+                         "  fx=1; fy=-2; fz=3; tx=0.1; ty=0.2; tz=-0.3; \n"
+                         "  ro2x1=0.3; \n  axis1=2; angle1= 3.E1; \n" +
+                         FullMatrix(5, 0.5))));
   // Issue 145: the moment preload of an elastic linear force turns the arm
   // (0.3122 rad at 1 s without it, 0.3753 with it).
-  R.push_back({"145: moment preload ty of an elastic linear force on an arm",
+  R.push_back(
+      Agreeing("145: moment preload ty of an elastic linear force on an arm",
                KeyModel("-1",
                         "with body1; name=\"arm\"; \n  m=1; ixx=0.05; iyy=0.05; izz=0.01; "
                         "rcz=-0.3; \n"
                         "with joint1; name=\"hinge\"; type=rotat; bd1=\"Base0\"; bd2=\"arm\"; \n"
                         "  with jnt1dof; \n  e1y= 1.; e2y= 1.; \n  coord0= 2.E1; \n"
                         "with lfrc1; name=\"twist\"; type=elast; bd1=\"Base0\"; bd2=\"arm\"; \n"
-                        "  ty=0.5; c55=2; \n"),
-               "",
-               {}});
+                        "  ty=0.5; c55=2; \n")));
   // Issue 145: an axis of length 2 is the unit axis; the library moved the
   // slider by twice its coordinate (the arm at 0.579 rad at 1 s, the
   // built-in objects at 0.350).
@@ -337,56 +355,49 @@ std::vector<TKeyRow> AgreeingKeyRows() {
             "with bfrc; name=\"spring\"; type=linear; bd1=\"Base0\"; bd2=\"s\"; \n"
             "  ro1x=-1; argument=x; \n  k=40; x0=0.7; \n");
   };
-  R.push_back({"145: a translation whose axis has length 2 moves as along the unit axis",
-               AxisModel("2."),
-               "",
-               {},
-               -1,
-               0,
-               AxisModel("1.")});
+  R.push_back(Agreeing("145: a translation whose axis has length 2 moves as along the unit axis",
+                       AxisModel("2."), -1, {}, AxisModel("1.")));
   // The computed keys of bodies and joints: inertia with products and a
   // centre of mass; a chain of every transformation kind with expression
   // force laws and a time function; a rotational joint's constant parts;
   // a driven joint; a six-coordinate joint off zero; weights and marks.
-  R.push_back(
-      {"body and joint keys",
-       KeyModel("-1",
-                "with images;\n  OBJECT;\n    name=\"box\";\n   BAR;\n    VisibleSide=vsFront;\n"
-                "    material=11169350,16777215,0,0,10,1;\n    shift=0,0,-0.05;\n    width=1;\n"
-                "    discret=0;\n    box=0.2,0.1,0.1;\nend;\n"
-                "with body1; name=\"base\"; \n  m=3; ixx=0.3; iyy=0.2; izz=0.25; \n"
-                "with body2; name=\"arm\"; \n"
-                "  m=2; ixx=0.1; ixy=0.01; ixz=-0.02; iyy=0.12; iyz=0.005; izz=0.05; \n"
-                "  rcx=0.1; rcy=0.02; rcz=-0.2; \n"
-                "with body3; name=\"link\"; \n  m=0.5; ixx=0.01; iyy=0.01; izz=0.01; rcz=-0.1; \n"
-                "with body4; name=\"lift\"; \n  m=0.4; ixx=0.01; iyy=0.01; izz=0.01; \n"
-                "with body5; name=\"box\"; igrobj=1; \n  AutoCalcInertia=true; m=1.5; \n"
-                "with joint1; name=\"float\"; type=6dof; bd1=\"Base0\"; bd2=\"base\"; weight=2; \n"
-                "  with jnt6dof; \n  angles=Cardan(321); \n  x0=0.1; \n  y0=-0.1; \n  z0=0.2; \n"
-                "  angle1=5; \n  angle2=10; \n  angle3=-5; \n  canlinear1=false; "
-                "canlinear2=false; canlinear3=false; \n"
-                "with joint2; name=\"carriage\"; type=comm; bd1=\"base\"; bd2=\"arm\"; \n"
-                "  with et; type=tc; ex=0.1; ez=-0.5; \n"
-                "  with et; type=tv; canlinear = false; ex= 1.; coord0= 2.E-1; "
-                "jfrctype=expression; \n  expression=-20*x-0.5*v; \n"
-                "  with et; type=rt; ez= 1.; \n  functiontype=expression;\n"
-                "  function=0.4+0.1*t*t*t;\n"
-                "  with et; type=rv; ey= 1.; coord0= 1.E1; jfrctype=expression; \n"
-                "  expression=-2*x; \n"
-                "  with et; type=rc; ex= 1.; coord0= 1.5E1; \n"
-                "  with et; type=tt; ey= 1.; \n  functiontype=expression;\n"
-                "  function=0.05*t;\n"
-                "  with et; type=tc; ex=-0.05; ey=0.02; \n"
-                "with joint3; name=\"pin\"; type=rotat; bd1=\"arm\"; bd2=\"link\"; \n"
-                "  with jnt1dof; canlinear = false; \n  ro1x=0.1; \n  e1x= 1.; e2x= 1.; \n"
-                "  constx= 5.E-2; consta= 1.5E1; coord0= 2.E1; \n"
-                "with joint4; name=\"drive\"; type=transl; bd1=\"base\"; bd2=\"lift\"; \n"
-                "  with jnt1dof; tfunc = true; \n  e1z= 1.; e2z= 1.; \n"
-                "  functiontype=expression;\n  function=0.1*sin(3*t);\n"
-                "with joint5; name=\"boxhinge\"; type=rotat; bd1=\"base\"; bd2=\"box\"; \n"
-                "  with jnt1dof; \n  ro1y=0.2; \n  e1y= 1.; e2y= 1.; \n  coord0= 3.E1; \n"),
-       "",
-       {}});
+  R.push_back(Agreeing(
+      "body and joint keys",
+      KeyModel("-1",
+               "with images;\n  OBJECT;\n    name=\"box\";\n   BAR;\n    VisibleSide=vsFront;\n"
+               "    material=11169350,16777215,0,0,10,1;\n    shift=0,0,-0.05;\n    width=1;\n"
+               "    discret=0;\n    box=0.2,0.1,0.1;\n    density=1000;\nend;\n"
+               "with body1; name=\"base\"; \n  m=3; ixx=0.3; iyy=0.2; izz=0.25; \n"
+               "with body2; name=\"arm\"; \n"
+               "  m=2; ixx=0.1; ixy=0.01; ixz=-0.02; iyy=0.12; iyz=0.005; izz=0.05; \n"
+               "  rcx=0.1; rcy=0.02; rcz=-0.2; \n"
+               "with body3; name=\"link\"; \n  m=0.5; ixx=0.01; iyy=0.01; izz=0.01; rcz=-0.1; \n"
+               "with body4; name=\"lift\"; \n  m=0.4; ixx=0.01; iyy=0.01; izz=0.01; \n"
+               "with body5; name=\"box\"; igrobj=1; \n  AutoCalcInertia=true; m=1.5; \n"
+               "with joint1; name=\"float\"; type=6dof; bd1=\"Base0\"; bd2=\"base\"; weight=2; \n"
+               "  with jnt6dof; \n  angles=Cardan(321); \n  x0=0.1; \n  y0=-0.1; \n  z0=0.2; \n"
+               "  angle1=5; \n  angle2=10; \n  angle3=-5; \n  canlinear1=false; "
+               "canlinear2=false; canlinear3=false; \n"
+               "with joint2; name=\"carriage\"; type=comm; bd1=\"base\"; bd2=\"arm\"; \n"
+               "  with et; type=tc; ex=0.1; ez=-0.5; \n"
+               "  with et; type=tv; canlinear = false; ex= 1.; coord0= 2.E-1; "
+               "jfrctype=expression; \n  expression=-20*x-0.5*v; \n"
+               "  with et; type=rt; ez= 1.; \n  functiontype=expression;\n"
+               "  function=0.4+0.1*t*t*t;\n"
+               "  with et; type=rv; ey= 1.; coord0= 1.E1; jfrctype=expression; \n"
+               "  expression=-2*x; \n"
+               "  with et; type=rc; ex= 1.; coord0= 1.5E1; \n"
+               "  with et; type=tt; ey= 1.; \n  functiontype=expression;\n"
+               "  function=0.05*t;\n"
+               "  with et; type=tc; ex=-0.05; ey=0.02; \n"
+               "with joint3; name=\"pin\"; type=rotat; bd1=\"arm\"; bd2=\"link\"; \n"
+               "  with jnt1dof; canlinear = false; \n  ro1x=0.1; \n  e1x= 1.; e2x= 1.; \n"
+               "  constx= 5.E-2; consta= 1.5E1; coord0= 2.E1; \n"
+               "with joint4; name=\"drive\"; type=transl; bd1=\"base\"; bd2=\"lift\"; \n"
+               "  with jnt1dof; tfunc = true; \n  e1z= 1.; e2z= 1.; \n"
+               "  functiontype=expression;\n  function=0.1*sin(3*t);\n"
+               "with joint5; name=\"boxhinge\"; type=rotat; bd1=\"base\"; bd2=\"box\"; \n"
+               "  with jnt1dof; \n  ro1y=0.2; \n  e1y= 1.; e2y= 1.; \n  coord0= 3.E1; \n")));
   return R;
 }
 
@@ -398,40 +409,36 @@ std::vector<TKeyRow> RefusedKeyRows() {
       "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; bd2=\"m1\"; \n"
       "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n  coord0= 1.E-1; \n";
   return {
-      {"the bilinear set of an elastic linear force",
-       KeyModel("0", Body + "with lfrc1; name=\"stop\"; type=elast; bilinear=true; "
-                            "bd1=\"Base0\"; bd2=\"m1\"; \n  c11=1000; \n  dheight=0.05; \n"
-                            "  b11=500; \n"),
-       "stop",
-       {"bilinear", "dheight", "b11"}},
-      {"point 2 of a linear force placed at the zero configuration",
-       KeyModel("0", Body + "with lfrc1; name=\"mount\"; type=elast; bd1=\"Base0\"; bd2=\"m1\"; "
-                            "\n  c11=100; \n  autodetection2=true;\n"),
-       "mount",
-       {"autodetection2"}},
-      {"the added mass of a body",
-       KeyModel("0",
-                "with body1; name=\"m1\"; \n  m=2; ixx=0.1; iyy=0.1; izz=0.1; \n"
-                "  am11=0.5; am22=0.5; \n"
-                "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; bd2=\"m1\"; \n"
-                "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n  coord0= 1.E-1; \n"
-                "with lfrc1; name=\"push\"; type=elast; bd1=\"Base0\"; bd2=\"m1\"; \n"
-                "  fx=1; \n"),
-       "m1",
-       {"am11", "am22"}},
-      {"a joint force law that is not an expression",
-       KeyModel("0",
-                "with body1; name=\"m1\"; \n  m=2; ixx=0.1; iyy=0.1; izz=0.1; \n"
-                "with joint1; name=\"slide\"; type=comm; bd1=\"Base0\"; bd2=\"m1\"; \n"
-                "  with et; type=tv; ex= 1.; coord0= 1.E-1; jfrctype=linear; argument=x; \n"
-                "  k=20; x0=0; \n"),
-       "slide",
-       {"k"}},
-      {"a bipolar force of an outside law",
-       KeyModel("0", Body + "with bfrc; name=\"pull\"; type=external; bd1=\"Base0\"; "
-                            "bd2=\"m1\"; \n  ro1x=1; \n  forcename=pull; \n"),
-       "pull",
-       {"forcename"}},
+      Refused("the bilinear set of an elastic linear force",
+              KeyModel("0", Body + "with lfrc1; name=\"stop\"; type=elast; bilinear=true; "
+                                   "bd1=\"Base0\"; bd2=\"m1\"; \n  c11=1000; \n  dheight=0.05; \n"
+                                   "  b11=500; \n"),
+              "stop", {"bilinear", "dheight", "b11"}),
+      Refused(
+          "point 2 of a linear force placed at the zero configuration",
+          KeyModel("0", Body + "with lfrc1; name=\"mount\"; type=elast; bd1=\"Base0\"; bd2=\"m1\"; "
+                               "\n  c11=100; \n  autodetection2=true;\n"),
+          "mount", {"autodetection2"}),
+      Refused("the added mass of a body",
+              KeyModel("0",
+                       "with body1; name=\"m1\"; \n  m=2; ixx=0.1; iyy=0.1; izz=0.1; \n"
+                       "  am11=0.5; am22=0.5; \n"
+                       "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; bd2=\"m1\"; \n"
+                       "  with jnt1dof; \n  e1x= 1.; e2x= 1.; \n  coord0= 1.E-1; \n"
+                       "with lfrc1; name=\"push\"; type=elast; bd1=\"Base0\"; bd2=\"m1\"; \n"
+                       "  fx=1; \n"),
+              "m1", {"am11", "am22"}),
+      Refused("a joint force law that is not an expression",
+              KeyModel("0",
+                       "with body1; name=\"m1\"; \n  m=2; ixx=0.1; iyy=0.1; izz=0.1; \n"
+                       "with joint1; name=\"slide\"; type=comm; bd1=\"Base0\"; bd2=\"m1\"; \n"
+                       "  with et; type=tv; ex= 1.; coord0= 1.E-1; jfrctype=linear; argument=x; \n"
+                       "  k=20; x0=0; \n"),
+              "slide", {"k"}),
+      Refused("a bipolar force of an outside law",
+              KeyModel("0", Body + "with bfrc; name=\"pull\"; type=external; bd1=\"Base0\"; "
+                                   "bd2=\"m1\"; \n  ro1x=1; \n  forcename=pull; \n"),
+              "pull", {"forcename"}),
   };
 }
 
@@ -502,8 +509,8 @@ TEST(RunsWithoutLibrary, EveryKeyIsComputedAsByTheLibraryOrRefused) {
     // moves the model by 1e-2 and more within the second.
     EXPECT_LE(WorstCoordinateDifference(W, O, n), 1e-5);
     if (K.Coord >= 0) {
-      EXPECT_NEAR(W.back()[1 + size_t(K.Coord)], K.Final, 1e-4);
-      EXPECT_NEAR(O.back()[1 + size_t(K.Coord)], K.Final, 1e-4);
+      EXPECT_NEAR(W.back()[1 + size_t(K.Coord)], K.Final(W.back()[0]), 1e-5);
+      EXPECT_NEAR(O.back()[1 + size_t(K.Coord)], K.Final(O.back()[0]), 1e-5);
     }
     if (!K.Reference.empty()) {
       const fs::path G = RunWithLibrary(Temp.Path, Name + "ref", K.Reference);
@@ -568,7 +575,9 @@ TEST(RunsWithoutLibrary, EveryComputedKeyIsSetByARow) {
                        JointType::Fict, JointType::Rod})
     for (const std::string& K : JointComputedKeys(Type)) Keys.push_back(K);
   for (const std::string& K : Keys)
-    if (!Elsewhere.contains(K)) EXPECT_TRUE(Set(K)) << K << " is set by no row";
+    if (!Elsewhere.contains(K)) {
+      EXPECT_TRUE(Set(K)) << K << " is set by no row";
+    }
 }
 
 }  // namespace
