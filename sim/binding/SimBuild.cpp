@@ -549,13 +549,16 @@ void CheckComputedKeys(TSimSubsystem& S, TBasicElement* E,
 // not expressions (the joint kinematics evaluate only those).
 void ReportLibraryOnlyElements(TSimSubsystem& S) {
   const TVXSimpleObject* M = S.ModelObject;
-  // The bodies and the joints, key by key.
+  // The bodies and the joints, key by key (a joint to the outside as the
+  // link it is: with nothing connected it acts on nothing, connected it is
+  // a link to the outside below).
   for (int32_t i = 0; i < S.BodyCount; ++i)
     CheckComputedKeys(
         S, dynamic_cast<TBasicElement*>(M->ElementByIndex(i, ElementKind::Bodies, false)),
         BodyComputedKeys());
   for (int32_t j = 0; j < S.JointCount; ++j)
-    if (TJoint* J = ModelJointAt(M, j); J != nullptr && !(J->Kind == JointType::Fict && !J->Cut))
+    if (TJoint* J = ModelJointAt(M, j);
+        J != nullptr && !(J->Kind == JointType::Fict && !J->Cut) && J->GetBody2() != External)
       CheckComputedKeys(S, J, JointComputedKeys(J->Kind));
   for (int32_t i = 0; i < M->ElementCount(ElementKind::GeneralizedForces, false); ++i)
     if (auto* E = dynamic_cast<TBasicElement*>(

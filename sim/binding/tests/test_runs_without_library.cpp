@@ -580,4 +580,27 @@ TEST(RunsWithoutLibrary, EveryComputedKeyIsSetByARow) {
     }
 }
 
+// A unit axis is taken from any axis but one of length 0: the build refuses
+// that one, naming the joint (the model check's text 247), and writes no
+// library.
+TEST(RunsWithoutLibrary, TheBuildRefusesATranslationAxisOfLengthZero) {
+  TTempFolder Temp;
+  const fs::path F = Temp.Path / "zeroaxis";
+  fs::create_directories(F);
+  WriteWholeFile(F / "input.dat",
+                 KeyModel("0",
+                          "with body1; name=\"m1\"; \n  m=2; ixx=0.1; iyy=0.1; izz=0.1; \n"
+                          "with joint1; name=\"slide\"; type=transl; bd1=\"Base0\"; "
+                          "bd2=\"m1\"; \n  with jnt1dof; \n  e1x= 0.; e2x= 0.; \n"
+                          "  coord0= 1.E-1; \n"));
+  const TProcessResult R = RunModelInput(F, {"/G", "/C", "/L1"});
+  const std::string Log = ReadAll(F.string() + ".in.log");
+  ASSERT_TRUE(R.Started && !R.Crashed && !R.TimedOut) << Log;
+  EXPECT_NE(R.ExitCode, 0) << Log;
+  EXPECT_FALSE(fs::exists(F / "VxTask.so"));
+  const size_t At = Log.find(ShippedText(247));
+  ASSERT_NE(At, std::string::npos) << Log;
+  EXPECT_NE(Log.rfind("slide", At), std::string::npos) << Log;
+}
+
 }  // namespace
