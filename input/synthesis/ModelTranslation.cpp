@@ -673,7 +673,14 @@ void TranslateChain(TJoint* J, int32_t j0, JointSRec& Rec, TVXSimpleObject* Cont
       if (TETtc* D = E->Tc()) R.Vector = PointVector(Context, D->CoordText, Owner);
       if (J->Kind != JointType::Comm && i == Count - 1) Negate(R.Vector);
     } else if (TETGeneral* D = E->General()) {
-      for (size_t a = 0; a < 3; ++a) R.Vector[a] = Constant(D->Axis[int(a)]);
+      // The axis as a unit vector, as the simulation's own kinematics take
+      // it: a translation moves by its coordinate, not by the coordinate
+      // times the length of the axis typed. A zero axis stays zero (the
+      // model check refuses it).
+      const double L =
+          std::sqrt(D->Axis[0] * D->Axis[0] + D->Axis[1] * D->Axis[1] + D->Axis[2] * D->Axis[2]);
+      for (size_t a = 0; a < 3; ++a)
+        R.Vector[a] = Constant(L > 0 ? D->Axis[int(a)] / L : D->Axis[int(a)]);
       if (R.Kind == ETType::rc) R.Angle = D->Coord0 * std::numbers::pi_v<long double> / 180;
     }
     if (R.Kind == ETType::tv || R.Kind == ETType::tt) ++C.Trans;

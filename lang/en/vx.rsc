@@ -1307,6 +1307,8 @@ $ The language of the table (the language code of Qt's translation files)
 91480=Generate the equations and the model library of %s in VxInput now? After the build the model opens again
 91481=VxInput did not build the equations and the model library of %s: %s. The model stays open for viewing
 91482=Correct the file and read the run configuration again, or save the settings in force as the run configuration
+91483=%s «%s» (key %s)
+91484=Key %s of %s «%s» of the model %s is set, but the built-in simulation objects do not compute it: without the model library the element would be computed without it
 91600=The progress file %s cannot be read: %s. The project is not opened; its files are left as they are
 91601=line %s, column %s: %s
 91602=it holds no element %s

@@ -7,6 +7,7 @@
 #include "model/ModelTime.h"
 #include "model/SFrcData.h"
 #include "model/VXObject.h"
+#include "sim/binding/ElementKeys.h"
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/SimBodies.h"
 #include "sim/binding/SimSubsystem.h"
@@ -333,11 +334,20 @@ void TSimComboFriction::Evaluate() {
 
 void InstallComboFriction() {
   RegisterSimElementClass(ElementKind::SpecialForces, SpecialForceType::ComboFriction,
-                          {ComboFrictionList, [](TSimSubsystem* S, TBasicElement* E) {
+                          {ComboFrictionList,
+                           [](TSimSubsystem* S, TBasicElement* E) {
                              auto F = std::make_unique<TSimComboFriction>(E);
                              TComboFriction* D = ComboData(E);
                              F->SetLawKind(D != nullptr ? D->GetFrictionLawType() : -1,
                                            S->NoLibrary);
                              return std::unique_ptr<TSimBasicElement>(std::move(F));
+                           },
+                           // Computed here with a library too, from its whole
+                           // block, except an outside friction law: only a
+                           // library answers that (its name, "forcename").
+                           [](TBasicElement& E) {
+                             std::vector<std::string> Keys = KeysOf(E);
+                             std::erase(Keys, std::string("forcename"));
+                             return Keys;
                            }});
 }

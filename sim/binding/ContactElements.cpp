@@ -1,5 +1,7 @@
 #include "sim/binding/ContactElements.h"
 
+#include "sim/binding/ElementKeys.h"
+
 #include <cmath>
 #include <string>
 
@@ -981,11 +983,16 @@ int32_t ZNumber(TSimSubsystem* S, TBasicElement* E) {
 
 template <class T>
 TSimElementFactory Factory(const char* List) {
-  return {List, [](TSimSubsystem* S, TBasicElement* E) {
+  return {List,
+          [](TSimSubsystem* S, TBasicElement* E) {
             auto Obj = std::make_unique<T>(E);
             if constexpr (requires { Obj->SurfaceNumber; }) Obj->SurfaceNumber = ZNumber(S, E);
             return std::unique_ptr<TSimBasicElement>(std::move(Obj));
-          }};
+          },
+          // A contact is computed by its simulation object with a model library
+          // too, from its whole block (the z-surfaces, which the library
+          // answers, are refused apart).
+          [](TBasicElement& E) { return KeysOf(E); }};
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "model/ModelTime.h"
 #include "model/VXObject.h"
 #include "modellib/CommonData.h"
+#include "sim/binding/ElementKeys.h"
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimMath.h"
@@ -218,10 +219,20 @@ void GetJFrc(integer isubs, integer k, real_& value) {
 void InstallForceElements() {
   for (int32_t Type = -1; Type <= 12; ++Type) {
     RegisterSimElementClass(ElementKind::BipolarForces, Type,
-                            {BipolarForceList, [Type](TSimSubsystem* S, TBasicElement* E) {
+                            {BipolarForceList,
+                             [Type](TSimSubsystem* S, TBasicElement* E) {
                                auto F = std::make_unique<TSimBipolarFrc>(E);
                                if (!F->SetLawKind(Type, S->NoLibrary)) ReportNoLaw(E, Type);
                                return std::unique_ptr<TSimBasicElement>(std::move(F));
+                             },
+                             // The force law is evaluated here with a library
+                             // too: its keys are computed, except those of an
+                             // outside law, which only a library answers.
+                             [Type](TBasicElement& E) {
+                               auto* B = dynamic_cast<TBFrc*>(&E);
+                               return B != nullptr && B->Law && Type != ForceLaw::External
+                                          ? KeysOf(*B->Law)
+                                          : std::vector<std::string>{};
                              }});
     RegisterSimElementClass(
         ElementKind::Joints, Type,

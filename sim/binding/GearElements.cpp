@@ -6,6 +6,7 @@
 #include "foundation/Parser.h"
 #include "model/ModelEvaluator.h"
 #include "model/SFrcData.h"
+#include "sim/binding/ElementKeys.h"
 #include "sim/binding/ScalarForces.h"
 #include "sim/binding/SimBodies.h"
 #include "sim/binding/SimMath.h"
@@ -185,7 +186,10 @@ void TSimGearing::Evaluate() {
 void InstallGearing() {
   RegisterSimElementClass(
       ElementKind::SpecialForces, SpecialForceType::Gear,
-      {GearingList, [](TSimSubsystem*, TBasicElement* E) {
+      {GearingList,
+       [](TSimSubsystem*, TBasicElement* E) {
          return std::unique_ptr<TSimBasicElement>(std::make_unique<TSimGearing>(E));
-       }});
+       },
+       // Its mesh conditions are the simulation's own, with a library too.
+       [](TBasicElement& E) { return KeysOf(E); }});
 }

@@ -10,6 +10,7 @@
 #include "model/Points.h"
 #include "model/SFrcData.h"
 #include "sim/binding/Dispatch.h"
+#include "sim/binding/ElementKeys.h"
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBodies.h"
@@ -76,7 +77,10 @@ void TSimLFrc::Prepare() {
   }
   TIdentifierList* Ids = OwningIdentifiers(Model);
   auto Value = [&](const std::string& T) { return T.empty() ? 0.0 : EvaluateText(Ids, T); };
-  for (size_t i = 0; i < 3; ++i) F0[i] = Value(Model->ForceText[i]);
+  for (size_t i = 0; i < 3; ++i) {
+    F0[i] = Value(Model->ForceText[i]);
+    T0[i] = Value(Model->ForceText[i + 3]);
+  }
   ro2 = {Model->Point2.x, Model->Point2.y, Model->Point2.z};
   for (size_t k = 0; k < 9; ++k) R0[k] = Model->Rotation.e[k];
   Bilinear = Model->Bilinear;
@@ -130,6 +134,10 @@ void TSimLFrc::Evaluate() {
   const V3 P1 = BodyObj1 != nullptr ? V3(Pos1) : Attach1;
   const V3 P2 = BodyObj2 != nullptr ? V3(Pos2) : Attach2;
   const M3 Q = MatMul(A2, Transpose(A1));
+  // Both types start from the preload, as the equations of a model library
+  // do: a damper's preload acts as well as a spring's.
+  F = F0;
+  M = T0;
   if (Damping) {
     if (NonZero[0] || NonZero[2]) {
       // The body-1 point at point 2's place, and its velocity against point 2's.
@@ -152,7 +160,6 @@ void TSimLFrc::Evaluate() {
       F = Add(F, Mul(Ctr, dw));
     }
   } else {
-    F = F0;
     const V3 D = Mul(A1, Sub(Add(P1, MulT(A1, Sub(ro2, Attach1))), P2));
     const M3 Mr = MatMul(Transpose(R0), Q);
     const V3 Phi{(Mr[7] - Mr[5]) / 2, (Mr[2] - Mr[6]) / 2, (Mr[3] - Mr[1]) / 2};
@@ -302,22 +309,42 @@ void TSimExternalFrc::Evaluate() {
     AddForceToPair(Body1, Subsys1, Body2, Subsys2, Force.data(), Moment1.data());
 }
 
+// What Prepare and Evaluate above compute: the preloads, the neutral point
+// of point 2, the frame's rotations and the 6x6 matrix. The bilinear set
+// (bilinear, dheight, b11 .. b66) is left to a library, and so is the
+// placement of point 2 at the zero configuration (autodetection2).
+std::vector<std::string> LinearForceComputedKeys() {
+  std::vector<std::string> Keys = {"fx",     "fy",     "fz",     "tx",           "ty",    "tz",
+                                   "ro2x1",  "ro2y1",  "ro2z1",  "axis1",        "axis2", "axis3",
+                                   "angle1", "angle2", "angle3", "autocomputing"};
+  for (int i = 1; i <= 6; ++i)
+    for (int j = 1; j <= 6; ++j) Keys.push_back("c" + std::to_string(i) + std::to_string(j));
+  return Keys;
+}
+
 void InstallLinearForceElements() {
   RegisterSimElementClass(
       ElementKind::ExternalLinks, 0,
-      {ExternalForceList, [](TSimSubsystem* S, TBasicElement* E) {
+      {ExternalForceList,
+       [](TSimSubsystem* S, TBasicElement* E) {
          const int32_t n = int32_t(S->ElementLists[ExternalForceList].size());
          return std::unique_ptr<TSimBasicElement>(std::make_unique<TSimExternalFrc>(E, n + 1));
-       }});
+       },
+       [](TBasicElement& E) { return KeysOf(E); }});
   RegisterSimElementClass(
       ElementKind::SpecialForces, SpecialForceType::Spring,
-      {SpringList, [](TSimSubsystem*, TBasicElement* E) {
+      {SpringList,
+       [](TSimSubsystem*, TBasicElement* E) {
          return std::unique_ptr<TSimBasicElement>(std::make_unique<TSimSpring>(E));
-       }});
+       },
+       // The spring is computed here with a library too, from its whole block.
+       [](TBasicElement& E) { return KeysOf(E); }});
   for (int32_t Type : {LinearForceType::Elast, LinearForceType::Diss})
     RegisterSimElementClass(
         ElementKind::LinearForces, Type,
-        {LinearForceList, [](TSimSubsystem*, TBasicElement* E) {
+        {LinearForceList,
+         [](TSimSubsystem*, TBasicElement* E) {
            return std::unique_ptr<TSimBasicElement>(std::make_unique<TSimLFrc>(E));
-         }});
+         },
+         KeyList(LinearForceComputedKeys())});
 }

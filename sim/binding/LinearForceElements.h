@@ -31,12 +31,17 @@ class TSimLFrc : public TSimAppliedForce {
   bool Damping = false;  // type diss: the matrices act on velocities
   std::array<double, 9> Ctt{}, Ctr{}, Crt{}, Crr{}, Btt{}, Btr{}, Brt{}, Brr{};
   std::array<bool, 8> NonZero{};  // Ctt, Ctr, Crt, Crr, Btt, Btr, Brt, Brr
-  TVec3 ro2{}, F0{}, n{};
+  // F0, T0: the preload force and moment (fx..fz, tx..tz, body-1 axes),
+  // which the equations of a model library add for both types.
+  TVec3 ro2{}, F0{}, T0{}, n{};
   std::array<double, 9> R0{1, 0, 0, 0, 1, 0, 0, 0, 1};
   double h = 0, s0 = 0, e0 = 0, k1 = 0, k2 = 0;
   bool Bilinear = false;
   TVec3 Deflection{}, Rotation{};
 };
+
+// The keys of a linear force's block that TSimLFrc computes.
+std::vector<std::string> LinearForceComputedKeys();
 
 // The coil spring of a special force: axial, lateral, bending and torsional
 // stiffness about the spring's axis with the lateral-bending coupling.

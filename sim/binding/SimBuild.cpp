@@ -2,6 +2,7 @@
 
 #include "sim/binding/ArticulatedForm.h"
 #include "sim/binding/Dispatch.h"
+#include "sim/binding/ElementKeys.h"
 #include "sim/binding/ForceElements.h"
 
 #include "sim/binding/SimConstraints.h"
@@ -488,6 +489,9 @@ constexpr int32_t TextFlatSurface = 90072;
 // One element in the refusal of a model that needs its library.
 constexpr int32_t TextLeftOutItem = 91467;
 constexpr int32_t TextLinearisedEquations = 91468;
+// One key of an element in that refusal, and its log line.
+constexpr int32_t TextLeftOutKey = 91483;
+constexpr int32_t TextKeyLeftOut = 91484;
 
 std::string KindText(const TBasicElement* E) {
   const auto* L = dynamic_cast<const TBiLinkElement*>(E);
@@ -522,6 +526,21 @@ void LogLeftOut(TSimSubsystem& S, int32_t Text, const TBasicElement* E) {
   AddLogLine(FormatText(LoadString(Text), Args));
 }
 
+// A key of an element that the built-in objects leave out: the element is
+// computed, but without what the key says.
+void LogLeftOutKey(TSimSubsystem& S, const TBasicElement* E, const std::string& Key) {
+  const std::string Name = E != nullptr ? E->GetName() : "";
+  const std::string Model = S.ModelObject != nullptr ? S.ModelObject->GetName() : "";
+  S.LeftOut.push_back(FormatText(LoadString(TextLeftOutKey), {KindText(E), Name, Key}));
+  AddLogLine(FormatText(LoadString(TextKeyLeftOut), {Key, KindText(E), Name, Model}));
+}
+
+void CheckComputedKeys(TSimSubsystem& S, TBasicElement* E,
+                       const std::vector<std::string>& Computed) {
+  if (E == nullptr) return;
+  for (const std::string& Key : KeysNotComputed(*E, Computed)) LogLeftOutKey(S, E, Key);
+}
+
 // Without a library: the generalized forces (the library's force routines
 // compute them, also when they act from outside), the free joints of the
 // tree ("fict" not cut: the built-in kinematics give their body no mass
@@ -530,6 +549,17 @@ void LogLeftOut(TSimSubsystem& S, int32_t Text, const TBasicElement* E) {
 // not expressions (the joint kinematics evaluate only those).
 void ReportLibraryOnlyElements(TSimSubsystem& S) {
   const TVXSimpleObject* M = S.ModelObject;
+  // The bodies and the joints, key by key (a joint to the outside as the
+  // link it is: with nothing connected it acts on nothing, connected it is
+  // a link to the outside below).
+  for (int32_t i = 0; i < S.BodyCount; ++i)
+    CheckComputedKeys(
+        S, dynamic_cast<TBasicElement*>(M->ElementByIndex(i, ElementKind::Bodies, false)),
+        BodyComputedKeys());
+  for (int32_t j = 0; j < S.JointCount; ++j)
+    if (TJoint* J = ModelJointAt(M, j);
+        J != nullptr && !(J->Kind == JointType::Fict && !J->Cut) && J->GetBody2() != External)
+      CheckComputedKeys(S, J, JointComputedKeys(J->Kind));
   for (int32_t i = 0; i < M->ElementCount(ElementKind::GeneralizedForces, false); ++i)
     if (auto* E = dynamic_cast<TBasicElement*>(
             M->ElementByIndex(i, ElementKind::GeneralizedForces, false)))
@@ -583,6 +613,10 @@ void BuildSubsystemElements(TSimSubsystem* S) {
       if (!Obj) return;
       S->ElementLists[F->ListName].push_back(Obj.get());
       S->Elements.push_back(std::move(Obj));
+      // Without a library the element is computed by what it names.
+      if (S->NoLibrary && E != nullptr)
+        CheckComputedKeys(*S, E,
+                          F->ComputedKeys ? F->ComputedKeys(*E) : std::vector<std::string>{});
     } else if (S->NoLibrary) {
       LogLeftOut(*S, TextLeftOut, E);
     }

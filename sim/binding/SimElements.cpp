@@ -108,6 +108,10 @@ std::map<std::pair<int32_t, int32_t>, TSimElementFactory>& Registry() {
 }
 }  // namespace
 
+std::function<std::vector<std::string>(TBasicElement&)> KeyList(std::vector<std::string> Keys) {
+  return [Keys = std::move(Keys)](TBasicElement&) { return Keys; };
+}
+
 void RegisterSimElementClass(int32_t Kind, int32_t Type, TSimElementFactory Factory) {
   Registry()[{Kind, Type}] = std::move(Factory);
 }

@@ -146,7 +146,15 @@ struct TFixedVector {
 struct TSimElementFactory {
   std::string ListName;
   std::function<std::unique_ptr<TSimBasicElement>(TSimSubsystem* S, TBasicElement* Element)> Create;
+  // The keys of the model element's block that the element computes in a
+  // subsystem without a model library, besides those every kind accounts
+  // for (lower case; "block.key" for a key of one sub-block only). A key
+  // off its default that it does not name refuses such a subsystem: a kind
+  // that names none computes none.
+  std::function<std::vector<std::string>(TBasicElement& Element)> ComputedKeys;
 };
+// A list of keys that does not depend on the element.
+std::function<std::vector<std::string>(TBasicElement&)> KeyList(std::vector<std::string> Keys);
 void RegisterSimElementClass(int32_t Kind, int32_t Type, TSimElementFactory Factory);
 const TSimElementFactory* FindSimElementClass(int32_t Kind, int32_t Type);
 void ClearSimElementClasses();

@@ -75,7 +75,9 @@ TEST_F(LinearForceElementTest, PreloadAndStiffnessPushTheBlock) {
   EXPECT_EQ(F[0], 0.0);
 }
 
-TEST_F(LinearForceElementTest, DampingActsOnTheVelocityAndIgnoresThePreload) {
+// A damper acts on the velocity, from its preload force and moment (the
+// equations of a model library start from them for both types).
+TEST_F(LinearForceElementTest, DampingActsOnTheVelocityFromThePreload) {
   TSimSubsystem& S = Open(
       "with lfrc1; name=\"damper\"; type=diss; bd1=\"Base0\"; bd2=\"block\";\n"
       "  c11=8;\n");
@@ -83,6 +85,17 @@ TEST_F(LinearForceElementTest, DampingActsOnTheVelocityAndIgnoresThePreload) {
   Evaluate(S, 0.3, 0.5);
   EXPECT_NEAR(L->Force[0], -8 * 0.5, 1e-12);
   EXPECT_NEAR(S.BodyForce(1)[0], -4, 1e-12);
+  MainObject.CloseModel();
+  TSimSubsystem& P = Open(
+      "with lfrc1; name=\"damper\"; type=diss; bd1=\"Base0\"; bd2=\"block\";\n"
+      "  fx=3; fz=-1; ty=0.5; c11=8;\n");
+  auto* D = static_cast<TSimLFrc*>(P.ElementLists[LinearForceList][0]);
+  Evaluate(P, 0.3, 0.5);
+  EXPECT_NEAR(D->Force[0], 3 - 8 * 0.5, 1e-12);
+  EXPECT_NEAR(D->Force[2], -1, 1e-12);
+  EXPECT_NEAR(D->Moment2[1], 0.5, 1e-12);
+  EXPECT_NEAR(P.BodyForce(1)[0], -1, 1e-12);
+  EXPECT_NEAR(P.BodyForce(1)[2], -1, 1e-12);
 }
 
 // A preload between two bodies: body 2 takes F0, body 1 the opposite with
