@@ -466,7 +466,8 @@ bool EndsWithEndStatement(const TStrings& Lines) {
     std::string L = TrimText(*It);
     if (L.empty()) continue;
     LowerNoBlanks(L);
-    return L.starts_with("withend");
+    // Alone on its line, or the last statement of a line of several.
+    return L.starts_with("withend") || L.ends_with(";withend;") || L.ends_with(";withend");
   }
   return false;
 }

@@ -700,8 +700,9 @@ TEST_F(RunEndingsTest, AFinishConditionOrVariableKeyOutsideItsSetFailsTheBatchRu
       std::ofstream(File, std::ios::binary | std::ios::trunc) << S;
     }
     const std::string Damaged = ReadAll(File);
-    const TProcessResult P = RunAndCapture(
-        Bin("vxsimul"), {F.string(), "/B", "/Xr", "/Epend.fin", "/Vpend.var"}, Temp.Path, 300000);
+    const TProcessResult P =
+        RunAndCapture(Bin("vxsimul"), {F.string(), "/S", "/B", "/Xr", "/Epend.fin", "/Vpend.var"},
+                      Temp.Path, 300000);
     ASSERT_TRUE(P.Started && !P.TimedOut && !P.Crashed) << P.Error << P.Output;
     if (R.Old.empty()) {
       EXPECT_EQ(P.ExitCode, 0) << P.Output;
