@@ -180,6 +180,7 @@ thread_local TReadFileScope* InnermostReadFileScope = nullptr;
 
 constexpr int32_t TextFileLine = 92023;
 constexpr int32_t TextFileOnly = 92024;
+constexpr int32_t TextNoEndStatement = 93801;
 
 // The line taken last is the place of an error of the file being read.
 void NoteReadLine(const TReadUtilRec& Rec) {
@@ -459,6 +460,26 @@ void ReportUndecodedBytes(const std::filesystem::path& FileName, const TTextDeco
 }
 
 }  // namespace
+
+bool EndsWithEndStatement(const TStrings& Lines) {
+  for (auto It = Lines.rbegin(); It != Lines.rend(); ++It) {
+    std::string L = TrimText(*It);
+    if (L.empty()) continue;
+    LowerNoBlanks(L);
+    // Alone on its line, or the last statement of a line of several.
+    return L.starts_with("withend") || L.ends_with(";withend;") || L.ends_with(";withend");
+  }
+  return false;
+}
+
+bool ShowMissingEndStatement(const std::filesystem::path& File, const TStrings& Lines) {
+  size_t Last = Lines.size();
+  while (Last > 0 && TrimText(Lines[Last - 1]).empty()) --Last;
+  LoggedMessageDlg(FormatText(LoadString(TextNoEndStatement),
+                              {File.string(), std::to_string(std::max<size_t>(Last, 1))}),
+                   mtError, TMsgDlgButtons{mbOK}, 0);
+  return false;
+}
 
 bool LoadTextFile(const std::filesystem::path& FileName, TStrings* List) {
   if (List == nullptr) return false;

@@ -111,6 +111,13 @@ void RemoveBraces(std::string& S);
 void LowerNoBlanks(std::string& S);
 TStrings ListTextToStrings(const std::string& S);
 bool LoadTextFile(const std::filesystem::path& FileName, TStrings* List);
+// True when the last line of Lines that holds text is the writers' closing
+// "with end;" (blanks and case aside). The scanner takes the end of the
+// lines for it, so that a file cut short would otherwise read as whole.
+bool EndsWithEndStatement(const TStrings& Lines);
+// Shows that File (of Lines) ends without "with end;", naming its last line
+// that holds text; false.
+bool ShowMissingEndStatement(const std::filesystem::path& File, const TStrings& Lines);
 // Why FileName cannot be opened for reading, in the system's words ("No such
 // file or directory", "Permission denied", "Is a directory"); empty when it
 // can. NotFound is set when the file does not exist.

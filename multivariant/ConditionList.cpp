@@ -30,6 +30,7 @@ constexpr int32_t bkRwTrackProfiles = 50;
 constexpr int32_t bkRwTrackTypes = 51;
 constexpr int32_t TextFileIncomplete = 90950;
 constexpr int32_t TextBinaryByte = 91621;
+constexpr int32_t TextSectionTwice = 93800;
 
 }  // namespace
 
@@ -46,6 +47,25 @@ bool StoreLinesCrLf(const TStrings& Lines, const std::filesystem::path& FileName
   }
   AddLogLine(FormatText(LoadString(TextConditionsUnwritable), {FileName.string()}) + ": " + Why);
   return false;
+}
+
+bool TDistinctSections::Claim(TReadUtilRec& R, const std::string& Id, int32_t Line,
+                              const std::string& Shown) {
+  const auto [It, New] = FLines.emplace(Id, Line);
+  if (New) return true;
+  const TReadFileScope* Scope = CurrentReadFileScope();
+  LoggedMessageDlg(FormatText(LoadString(TextSectionTwice),
+                              {Scope ? Scope->File.string() : std::string(), std::to_string(Line),
+                               Shown, std::to_string(It->second)}),
+                   mtError, TMsgDlgButtons{mbOK});
+  if (R.ErrorCode == 0) R.ErrorCode = 8;
+  R.ErrorFlag = 1;
+  return false;
+}
+
+int32_t ReadLineNow() {
+  const TReadFileScope* Scope = CurrentReadFileScope();
+  return Scope ? Scope->Line : 0;
 }
 
 void StopAtStatement(TReadUtilRec& R, int32_t Code) {
@@ -121,6 +141,7 @@ void TConditionList::Remove(TCustomConditionItem* Item) {
 }
 
 void TConditionList::Clear() {
+  FReadSections.Clear();
   if (OnDelete)
     for (int32_t i = Count() - 1; i >= 0; --i) OnDelete(i);
   FItems.clear();
@@ -190,6 +211,8 @@ bool TConditionList::SaveToFile(const std::filesystem::path& FileName) const {
 
 int32_t TConditionList::ReadConditionSection(TReadUtilRec& R, int32_t Code, std::string& S,
                                              bool WithRailway) {
+  const int32_t Line = ReadLineNow();
+  const std::string Opening = TrimText(S);
   TCustomConditionItem* Item = nullptr;
   if (Code == bkNumber)
     Item = Add<TNumberConditionItem>();
@@ -209,7 +232,13 @@ int32_t TConditionList::ReadConditionSection(TReadUtilRec& R, int32_t Code, std:
     ReadStatement(R, S);
     if (R.ErrorFlag != 0) return -1;
     S = TrimText(S);
-    if (S.starts_with("with ")) return 1;
+    if (S.starts_with("with ")) {
+      // Two conditions of one name would take each other's values.
+      if (!FReadSections.Claim(R, "condition " + FoldCase(Item->Name), Line,
+                               Opening + " name=\"" + Item->Name + "\";"))
+        return -1;
+      return 1;
+    }
     std::string Key, Value;
     SplitStatement(S, Key, Value, R);
     if (R.ErrorFlag != 0) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,6 +21,28 @@ template <class T>
 std::unique_ptr<TCustomConditionItem> MakeConditionItem(TConditionList* Owner) {
   return std::make_unique<T>(Owner);
 }
+
+// The sections of one reading that each stand for one thing (a family of a
+// name, a folder, a condition of a name, a node of an experiment tree): a
+// second section of a thing already read is refused, naming the file, its
+// line and the line of the first, and the reading stops. A file with such a
+// section was not written by the program, and reading either section alone
+// would give the results of one thing to another.
+class TDistinctSections {
+ public:
+  // Claims Id for the section that opened at Line (Shown: its opening and
+  // the key that names it, as the message quotes them); false after the
+  // error is shown, R stopped.
+  bool Claim(TReadUtilRec& R, const std::string& Id, int32_t Line, const std::string& Shown);
+  void Clear() { FLines.clear(); }
+
+ private:
+  std::map<std::string, int32_t> FLines;
+};
+
+// The line of the current reading that the scanner took last (0 outside a
+// reading of a named file): the line of a section's opening just read.
+int32_t ReadLineNow();
 
 class TConditionList {
  public:
@@ -62,12 +85,15 @@ class TConditionList {
   // "with rwtrackprofiles;" or "with rwtracktypes;", the railway ones only
   // WithRailway, as the template holds them): a new item takes its keys and
   // S receives the statement that ended it. Answers 1 for a section read,
-  // 0 for another block (nothing read), -1 after an error (shown).
+  // 0 for another block (nothing read), -1 after an error (shown). A
+  // condition of a name read before in the same reading (since Clear) is
+  // refused.
   int32_t ReadConditionSection(TReadUtilRec& R, int32_t Code, std::string& S,
                                bool WithRailway = false);
 
  private:
   std::vector<std::unique_ptr<TCustomConditionItem>> FItems;
+  TDistinctSections FReadSections;
 };
 
 // Writes Lines to FileName with CR LF line ends through a temporary name;

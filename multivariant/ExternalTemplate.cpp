@@ -223,6 +223,7 @@ bool TExternalConditionsTemplate::LoadFromFile(const std::filesystem::path& File
   TReadUtilRec R;
   LoadReadUtilRec(R, Lines);
   bool NodesRead = false;
+  TDistinctSections Nodes;
   bool Ok = true;
   std::string S;
   ReadStatement(R, S);
@@ -248,12 +249,21 @@ bool TExternalConditionsTemplate::LoadFromFile(const std::filesystem::path& File
         Root.SetCascade(false);
         NodesRead = true;
       }
+      const int32_t Line = ReadLineNow();
+      const std::string Opening = S;
+      std::string Variant;
       TmvcCustomNode* Current = nullptr;
       for (;;) {
         ReadStatement(R, S);
         if (R.ErrorFlag != 0) break;
         S = TrimText(S);
-        if (S.starts_with("with ")) break;
+        if (S.starts_with("with ")) {
+          // A node switched twice: the file says two things of it.
+          if (Current)
+            Nodes.Claim(R, std::to_string(reinterpret_cast<uintptr_t>(Current)), Line,
+                        Opening + " variant=" + Variant + ";");
+          break;
+        }
         std::string Key, Value;
         SplitStatement(S, Key, Value, R);
         if (R.ErrorFlag != 0) {
@@ -261,6 +271,7 @@ bool TExternalConditionsTemplate::LoadFromFile(const std::filesystem::path& File
           break;
         }
         if (Key == "variant") {
+          Variant = TrimText(Value);
           std::vector<int32_t> Row;
           try {
             TListTokens T(Value);

@@ -211,12 +211,17 @@ bool TFinishConditions::LoadFromFile(const std::filesystem::path& FileName) {
         SplitStatement(S, Key, Val, R);
         int32_t Err = 0;
         if (Key == "enabled") {
-          C.Enabled = Val == "true";
+          // The writer's two words: any other would switch the condition
+          // off unseen and let the run go on past it.
+          const std::string V = TrimText(Val);
+          if (V != "true" && V != "false") return Fail(9);
+          C.Enabled = V == "true";
         } else if (Key == "opcode") {
           std::string V = Val;
           RemoveBlanks(V);
           const int32_t N = V.empty() ? 0 : ReadInt(V, Err);
-          if (Err != 0 || N < 0 || N > 255) return Fail(1);
+          // The four comparisons; any other number would end the run at once.
+          if (Err != 0 || N < fcGreater || N > fcLessEqual) return Fail(1);
           C.Opcode = uint8_t(N);
         } else if (Key == "value") {
           const double X = ReadFloat(Val, Err);
@@ -238,8 +243,12 @@ bool TFinishConditions::LoadFromFile(const std::filesystem::path& FileName) {
     return Fail(8);
   }
   // A file without any section would leave the reset state, which ends a
-  // run at once: it is refused.
-  return Section >= 0;
+  // run at once: it is refused. The writer ends the file with "with end;":
+  // a file cut short lacks it (the scanner takes the end of the lines for
+  // it), and its last condition may have lost its keys.
+  if (Section < 0) return false;
+  if (!EndsWithEndStatement(Lines)) return ShowMissingEndStatement(FileName, Lines);
+  return true;
 }
 
 void TFinishConditions::WriteTo(TStrings& Lines, int32_t Indent) const {

@@ -233,6 +233,7 @@ bool TMultiVariantCalculation::ReadProjectFile(const fs::path& File) {
   TReadUtilRec R;
   LoadReadUtilRec(R, Lines);
   std::set<TFamily*> Built;
+  TDistinctSections Sections;
   TFamily* Fam = nullptr;
   TFamilyLevel* Lev = nullptr;
   TVariableParameter* Par = nullptr;
@@ -256,6 +257,11 @@ bool TMultiVariantCalculation::ReadProjectFile(const fs::path& File) {
     LowerNoBlanks(Keyword);
     const int32_t Code = BlockKeywordCode(Keyword);
     if (Code == bkEnd) break;
+    const int32_t Line = ReadLineNow();
+    const std::string Opening = S;
+    // What the section stands for (its identity, and its key as quoted),
+    // claimed once it is read: a second section of one thing is refused.
+    std::vector<std::pair<std::string, std::string>> Claims;
     bool Read = true;
     switch (Code) {
       case bkMain:
@@ -268,6 +274,7 @@ bool TMultiVariantCalculation::ReadProjectFile(const fs::path& File) {
             return 7;
           return 0;
         });
+        Claims.push_back({"main", Opening});
         break;
       case bkFamily:
         Fam = AddFamily();
@@ -290,6 +297,13 @@ bool TMultiVariantCalculation::ReadProjectFile(const fs::path& File) {
           }
           return 0;
         });
+        // Two families of one name or of one folder would share their
+        // results and their entries of progress.xml.
+        Claims.push_back(
+            {"family name " + FoldCase(Fam->Name), Opening + " name=\"" + Fam->Name + "\";"});
+        if (!Fam->FolderName.empty())
+          Claims.push_back({"family folder " + Fam->FolderName,
+                            Opening + " vxtask=\"" + Fam->FolderName + "\";"});
         break;
       case bkLevel:
         if (!Fam || !(Lev = Fam->AddLevel())) {
@@ -302,6 +316,8 @@ bool TMultiVariantCalculation::ReadProjectFile(const fs::path& File) {
           Lev->Name = UnquotedValue(V);
           return 0;
         });
+        Claims.push_back({"level " + std::to_string(FamilyList.size()) + " " + FoldCase(Lev->Name),
+                          Opening + " name=\"" + Lev->Name + "\";"});
         break;
       case bkIdentifier:
         if (!Lev) {
@@ -328,6 +344,9 @@ bool TMultiVariantCalculation::ReadProjectFile(const fs::path& File) {
           }
           return 0;
         });
+        Claims.push_back({"identifier " + std::to_string(FamilyList.size()) + " " +
+                              std::to_string(Fam->LevelCount()) + " " + FoldCase(Par->Name),
+                          Opening + " idenname=\"" + Par->Name + "\";"});
         break;
       case bkExpNodeMultiVariantProject:
         if (!Fam) {
@@ -341,24 +360,35 @@ bool TMultiVariantCalculation::ReadProjectFile(const fs::path& File) {
           Built.insert(Fam);
         }
         Node = nullptr;
-        Read = ReadKeys(R, S, [&](const std::string& K, const std::string& V) {
-          if (K == "variant") {
-            Node = Fam->ExperimentRoot.FindByVariant(V);
-            // A row that leads outside the tree does not fit the levels.
-            if (!Node) return 1;
-          } else if (K == "enabled") {
-            if (Node) Node->SetEnabled(V == "true");
-          } else {
-            return 7;
-          }
-          return 0;
-        });
+        {
+          std::string Variant;
+          Read = ReadKeys(R, S, [&](const std::string& K, const std::string& V) {
+            if (K == "variant") {
+              Variant = TrimText(V);
+              Node = Fam->ExperimentRoot.FindByVariant(V);
+              // A row that leads outside the tree does not fit the levels.
+              if (!Node) return 1;
+            } else if (K == "enabled") {
+              if (Node) Node->SetEnabled(V == "true");
+            } else {
+              return 7;
+            }
+            return 0;
+          });
+          if (Node)
+            Claims.push_back({"node " + std::to_string(FamilyList.size()) + " " +
+                                  std::to_string(reinterpret_cast<uintptr_t>(Node)),
+                              Opening + " variant=" + Variant + ";"});
+        }
         break;
       default:
         StopAtStatement(R, 8);
         Read = false;
         break;
     }
+    if (Read)
+      for (const auto& [Id, Shown] : Claims)
+        if (!(Read = Sections.Claim(R, Id, Line, Shown))) break;
     if (!Read) {
       Ok = false;
       break;

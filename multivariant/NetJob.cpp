@@ -59,6 +59,8 @@ constexpr int32_t TextRunCrashedExitOn = 92019;
 constexpr int32_t TextRunCodeOn = 92020;
 constexpr int32_t TextRunNotEnded = 92021;
 constexpr int32_t TextSimulNotStarted = 92022;
+constexpr int32_t TextFileLine = 92023;
+constexpr int32_t TextFileOnly = 92024;
 
 std::string Said(int32_t Text, const std::vector<std::string>& Args) {
   return FormatText(LoadString(Text), Args);
@@ -212,20 +214,34 @@ bool ReadNetJob(const fs::path& File, TNetJob& Job, std::string& Error) {
     Error = "the job file " + File.string() + " cannot be read";
     return false;
   }
+  Job.File = File;
   std::string S, Section;
   size_t LineNumber = 0;
   TNetJobModel* M = nullptr;
-  // Numbered keys keep their numbers: a gap is a fault of the job.
-  std::vector<std::pair<size_t, std::string>> Ins, Outs;
+  // Numbered keys keep their numbers: a gap is a fault of the job. Each
+  // with its line.
+  struct TNumbered {
+    size_t Number;
+    std::string Value;
+    int32_t Line;
+    bool operator<(const TNumbered& O) const { return Number < O.Number; }
+  };
+  std::vector<TNumbered> Ins, Outs;
   auto Close = [&]() {
     if (!M) return true;
     for (auto* L : {&Ins, &Outs}) {
       std::sort(L->begin(), L->end());
       for (size_t i = 0; i < L->size(); ++i)
-        if ((*L)[i].first != i + 1) return false;
+        if ((*L)[i].Number != i + 1) return false;
     }
-    for (auto& [N, V] : Ins) M->InFiles.push_back(V);
-    for (auto& [N, V] : Outs) M->OutFiles.push_back(V);
+    for (const TNumbered& N : Ins) {
+      M->InFiles.push_back(N.Value);
+      M->InFileLines.push_back(N.Line);
+    }
+    for (const TNumbered& N : Outs) {
+      M->OutFiles.push_back(N.Value);
+      M->OutFileLines.push_back(N.Line);
+    }
     Ins.clear();
     Outs.clear();
     return true;
@@ -270,6 +286,8 @@ bool ReadNetJob(const fs::path& File, TNetJob& Job, std::string& Error) {
           return Bad("the section " + QuoteJobText(Section) + " is out of order");
         Job.Models.emplace_back();
         M = &Job.Models.back();
+      } else if (Lower != "server") {
+        return Bad("the section " + QuoteJobText(Section) + " is no section of a job");
       }
       continue;
     }
@@ -277,15 +295,27 @@ bool ReadNetJob(const fs::path& File, TNetJob& Job, std::string& Error) {
     if (Eq == std::string::npos) return Bad("the line " + QuoteJobText(S) + " is no key");
     const std::string Key = LowerText(Trimmed(S.substr(0, Eq)));
     const std::string Value = S.substr(Eq + 1);
+    // A key the section does not have is a job of another kind, or a
+    // damaged one: taking the rest of it could run what was not meant.
+    const auto Unknown = [&] {
+      return Bad("the key " + QuoteJobText(Trimmed(S.substr(0, Eq))) + " is not one of " +
+                 (Section.empty() ? std::string("a job") : "the section " + QuoteJobText(Section)));
+    };
+    const int32_t At = int32_t(LineNumber);
     if (M) {
-      if (Key == "cmdline")
+      if (Key == "cmdline") {
         M->CmdLine = Value;
-      else if (Key == "modeldir")
+        M->CmdLineLine = At;
+      } else if (Key == "modeldir") {
         M->ModelDir = Value;
-      else if (Key.starts_with("infile") && IsNumber(Key.substr(6)))
-        Ins.emplace_back(std::stoul(Key.substr(6)), Value);
-      else if (Key.starts_with("outfile") && IsNumber(Key.substr(7)))
-        Outs.emplace_back(std::stoul(Key.substr(7)), Value);
+        M->ModelDirLine = At;
+      } else if (Key.starts_with("infile") && IsNumber(Key.substr(6))) {
+        Ins.push_back({std::stoul(Key.substr(6)), Value, At});
+      } else if (Key.starts_with("outfile") && IsNumber(Key.substr(7))) {
+        Outs.push_back({std::stoul(Key.substr(7)), Value, At});
+      } else {
+        return Unknown();
+      }
     } else if (LowerText(Section) == "server") {
       if (Key == "socket")
         Job.Socket = Value;
@@ -293,6 +323,10 @@ bool ReadNetJob(const fs::path& File, TNetJob& Job, std::string& Error) {
         Job.JobId = Value;
       else if (Key == "preparing")
         Job.Preparing = Trimmed(Value) == "1";
+      else
+        return Unknown();
+    } else {
+      return Unknown();
     }
   }
   if (!Close()) return Bad("the file numbers of " + QuoteJobText(Section) + " have gaps");
@@ -348,6 +382,12 @@ std::string CheckServerCmdLine(const std::string& CmdLine, const std::string& Fo
   return {};
 }
 
+std::string AtJobLine(const fs::path& File, int32_t Line, const std::string& Msg) {
+  if (File.empty()) return Msg;
+  if (Line <= 0) return FormatText(LoadString(TextFileOnly), {File.string(), Msg});
+  return FormatText(LoadString(TextFileLine), {File.string(), std::to_string(Line), Msg});
+}
+
 std::vector<TServerRun> ServerFamilies(const TNetJob& Job, const fs::path& JobFolder) {
   std::vector<TServerRun> Families;
   std::error_code Ec;
@@ -356,6 +396,8 @@ std::vector<TServerRun> ServerFamilies(const TNetJob& Job, const fs::path& JobFo
     const TNetJobModel& M = Job.Models[k];
     TServerRun Base;
     Base.Family = int32_t(k + 1);
+    Base.JobFile = Job.File;
+    Base.ModelDirLine = M.ModelDirLine;
     std::string Dir = M.ModelDir;
     while (Dir.size() > 1 && (Dir.back() == '/' || Dir.back() == '\\')) Dir.pop_back();
     const fs::path D = fs::canonical(fs::path(Dir), Ec);
@@ -363,7 +405,8 @@ std::vector<TServerRun> ServerFamilies(const TNetJob& Job, const fs::path& JobFo
     if (Ec || Dir.empty() || fs::path(Dir).is_relative() || !fs::is_directory(D, Ec) ||
         !D.string().starts_with(Inside)) {
       // No folder of the project: nothing is written anywhere.
-      Base.Refused = Said(TextNoFamilyFolder, {QuoteJobText(M.ModelDir)});
+      Base.Refused =
+          AtJobLine(Job.File, M.ModelDirLine, Said(TextNoFamilyFolder, {QuoteJobText(M.ModelDir)}));
       Families.push_back(Base);
       continue;
     }
@@ -371,12 +414,16 @@ std::vector<TServerRun> ServerFamilies(const TNetJob& Job, const fs::path& JobFo
     Base.FolderName = D.filename().string();
     Base.InFiles = M.InFiles;
     Base.OutFiles = M.OutFiles;
-    for (const auto* L : {&M.InFiles, &M.OutFiles})
-      for (const std::string& N : *L)
-        if (Base.Refused.empty() && !IsPlainFileName(N))
-          Base.Refused = Said(TextNoPlainName, {QuoteJobText(N)});
-    if (Base.Refused.empty())
+    for (const auto& [Names, Lines] :
+         {std::pair{&M.InFiles, &M.InFileLines}, std::pair{&M.OutFiles, &M.OutFileLines}})
+      for (size_t i = 0; i < Names->size(); ++i)
+        if (Base.Refused.empty() && !IsPlainFileName((*Names)[i]))
+          Base.Refused = AtJobLine(Job.File, i < Lines->size() ? (*Lines)[i] : 0,
+                                   Said(TextNoPlainName, {QuoteJobText((*Names)[i])}));
+    if (Base.Refused.empty()) {
       Base.Refused = CheckServerCmdLine(M.CmdLine, Base.FolderName, Base.Switches, Base.OutputName);
+      if (!Base.Refused.empty()) Base.Refused = AtJobLine(Job.File, M.CmdLineLine, Base.Refused);
+    }
     Families.push_back(Base);
   }
   return Families;
@@ -759,7 +806,8 @@ void RunFamilyInParallel(const std::vector<const TServerRun*>& Runs, const TServ
     // parallel would take these for its own replacement strings.
     if (Why.empty() && (R->FolderName.find('{') != std::string::npos ||
                         R->FolderName.find('}') != std::string::npos))
-      Why = Said(TextFolderNotForParallel, {QuoteJobText(R->FolderName), "parallel"});
+      Why = AtJobLine(R->JobFile, R->ModelDirLine,
+                      Said(TextFolderNotForParallel, {QuoteJobText(R->FolderName), "parallel"}));
     std::error_code Ec;
     // The reason of an earlier failure goes: the new run gives its own.
     fs::remove(R->ModelDir / (std::to_string(R->Number) + ".txt"), Ec);
@@ -851,7 +899,8 @@ bool SendServerMessage(const TNetJob& Job, uint32_t WParam, uint32_t LParam, dou
   QLocalSocket S;
   S.connectToServer(QString::fromStdString(Job.Socket));
   if (!S.waitForConnected(3000)) return false;
-  const std::string Line = MessageLine(Job, WParam, LParam, DurationMs);
+  // The project takes reports only from the job's link.
+  const std::string Line = LinkLine(Job.JobId) + MessageLine(Job, WParam, LParam, DurationMs);
   S.write(Line.data(), qint64(Line.size()));
   const bool Ok = S.waitForBytesWritten(3000);
   S.disconnectFromServer();

@@ -19,9 +19,14 @@ struct TNetJobModel {
   std::string ModelDir;
   std::vector<std::string> InFiles;
   std::vector<std::string> OutFiles;
+  // The lines of the job file the values were read from (0: not read), for
+  // the refusals of the family.
+  int32_t CmdLineLine = 0, ModelDirLine = 0;
+  std::vector<int32_t> InFileLines, OutFileLines;
 };
 
 struct TNetJob {
+  std::filesystem::path File;        // the job file read; empty: not read from a file
   std::vector<TNetJobModel> Models;  // [Model1], [Model2], ...
   std::string Socket;                // the project's local socket; empty: none
   std::string JobId;                 // the identity the messages carry
@@ -53,8 +58,9 @@ std::string QuoteJobText(const std::string& Text, size_t Length = std::string::n
 TNetJobModel NetJobModelOfFamily(const TFamily& F, bool Record, bool SteadyStart = false);
 // The text of netjob.txt, CR LF line ends.
 std::string NetJobText(const TNetJob& Job);
-// Reads netjob.txt; false with the reason when it cannot be read or holds
-// no model section.
+// Reads netjob.txt; false with the reason (naming the file and the line)
+// when it cannot be read, holds a line that is no section or key, a key
+// its section does not have, or no model section.
 bool ReadNetJob(const std::filesystem::path& File, TNetJob& Job, std::string& Error);
 
 // One run of an experiment as the server starts it.
@@ -67,7 +73,16 @@ struct TServerRun {
   std::string OutputName;             // the /f file of the run
   std::vector<std::string> InFiles, OutFiles;
   std::string Refused;  // why the family's job is refused; empty: none
+  // The job file and the line of the family's folder, which a refusal of
+  // the folder names.
+  std::filesystem::path JobFile;
+  int32_t ModelDirLine = 0;
 };
+
+// Msg of the job file File at Line: "<file>, line <n>: Msg" in the words of
+// the program's table (the file alone without a line; Msg alone without a
+// file).
+std::string AtJobLine(const std::filesystem::path& File, int32_t Line, const std::string& Msg);
 
 // The family's runs checked against the job folder: every experiment of
 // the family that has a <n>.par and no <n>.txt yet, or a <n>.txt that says
@@ -123,9 +138,11 @@ int32_t RemoveStaleScratchFolders(const std::filesystem::path& Parent);
 // to this user and to a program that has ended (killed before it could
 // close them); the number removed.
 int32_t RemoveStaleServerSockets(const std::filesystem::path& Folder);
-// Sends one message to the project's socket, "<job> <family> <number>
-// <milliseconds>" (the run's time, 0 when unknown); false when nobody
-// listens.
+// Sends one message to the project's socket over a connection of its own
+// that introduces itself as the job's link (LinkLine), "<job> <family>
+// <number> <milliseconds>" (the run's time, 0 when unknown); false when
+// nobody listens. The project takes it only while no other connection is
+// the job's link.
 bool SendServerMessage(const TNetJob& Job, uint32_t WParam, uint32_t LParam, double DurationMs = 0);
 // The whole server: reads the job, runs the pending experiments, reports
 // them (queued, over one connection) and the end of the job; the exit code

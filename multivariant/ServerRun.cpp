@@ -126,11 +126,21 @@ void TMultiVariantCalculation::TakeServerLines(QLocalSocket* S) {
   std::vector<TServerReport> Reports;
   for (const QString& Line : Lines) {
     // The server's link to this job: told at once when the job is prepared.
+    // The job has one link, the first connection that introduces itself:
+    // the server opens it at its start, before any experiment ends.
     if ((Line + "\n").toStdString() == LinkLine(Project->ServerJobId)) {
-      S->setProperty("ServerLink", true);
-      if (Project->ServerPrepared) SayPrepared(S, Project->ServerJobId);
+      if (Alive && !Listener->property("LinkTaken").toBool()) {
+        Listener->setProperty("LinkTaken", true);
+        S->setProperty("ServerLink", true);
+        if (Project->ServerPrepared) SayPrepared(S, Project->ServerJobId);
+      }
       continue;
     }
+    // Only the connection that runs the job reports its experiments: a line
+    // of any other connection (the socket is the user's, any program of the
+    // user may write to it) would fail an experiment still running and
+    // discard its result when it comes.
+    if (!S->property("ServerLink").toBool()) continue;
     const QStringList W = Line.split(' ');
     bool A = false, B = false, C = true;
     if ((W.size() != 3 && W.size() != 4) || W[0].toStdString() != Project->ServerJobId) continue;

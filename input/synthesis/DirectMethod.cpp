@@ -405,8 +405,7 @@ void GeneralizedForces() {
         if (In.eof()) break;
         const int32_t g = ReadNumberLine(In, W.BFiles[size_t(k)]);
         if (g < 1 || g > S.DofCount)
-          throw ESynthesisError("Input/output error: coordinate " + std::to_string(g) +
-                                " out of range in " + W.BFiles[size_t(k)].string());
+          throw ESynthesisError(93818, {std::to_string(g), W.BFiles[size_t(k)].string()});
         ReadVector(In, Wg[size_t(g)]);
         Found[size_t(g)] = 1;
       }
@@ -417,8 +416,7 @@ void GeneralizedForces() {
       for (int32_t m = 1; m <= n; ++m) {
         const int32_t g = S.JointSRecs[size_t(l)].CoordOffset + m;
         if (g < 1 || g > S.DofCount || !Found[size_t(g)])
-          throw ESynthesisError("Input/output error: coordinate " + std::to_string(g) +
-                                " is missing from " + W.BFiles[size_t(k)].string());
+          throw ESynthesisError(93819, {std::to_string(g), W.BFiles[size_t(k)].string()});
         Poly s = Dot(B.PartialVelocities[size_t(g)], F);
         AddTo(s, Dot(Wg[size_t(g)], M));
         Reduce(s);

@@ -321,9 +321,11 @@ void TJointForceWalk::WriteExternalBlock(const PolyMatrix& R, const PolyVector& 
   // Appended to; created only when it does not exist yet. Any other failure
   // is the run's input/output error, never a truncated file.
   const bool Exists = std::filesystem::exists(File, Ec);
-  if (Ec) FileError(File, "cannot open");
+  if (Ec) FileError(File, TextSyntCannotOpen, Ec.value());
+  errno = 0;
   std::ofstream Out(File, Exists ? std::ios::binary | std::ios::app : std::ios::binary);
-  if (!Out) FileError(File, Exists ? "cannot append to" : "cannot create");
+  if (!Out)
+    FileError(File, Exists ? TextSyntCannotAppend : TextSyntCannotCreate, errno != 0 ? errno : EIO);
   const JointSRec& J = S.JointSRecs[size_t(FJoint)];
   if (J.SecondFlag != 0) {
     for (const Poly& P : p) {

@@ -1,11 +1,15 @@
 #include "input/synthesis/KinematicsOps.h"
 
+#include <sys/statvfs.h>
+
+#include <cerrno>
 #include <charconv>
 #include <string>
 
 #include "input/synthesis/ModelTranslation.h"
 #include "input/synthesis/PolyEngineState.h"
 #include "input/synthesis/SynthesisError.h"
+#include "platform/SystemText.h"
 
 namespace synt {
 
@@ -29,8 +33,8 @@ bool HasCosineSquare(const Poly& P) {
   return false;
 }
 
-void FileError(const std::filesystem::path& File, const std::string& What) {
-  throw ESynthesisError("Input/output error: " + What + " " + File.string());
+void FileError(const std::filesystem::path& File, int32_t Text, int Err) {
+  throw ESynthesisError(Text, {File.string(), Err != 0 ? SystemErrorText(Err) : std::string()});
 }
 
 std::ofstream CreateTempFile(const std::filesystem::path& File) {
@@ -49,18 +53,27 @@ void WriteNumberLine(std::ostream& Out, int32_t N) { Out << N << "\r\n"; }
 
 int32_t ReadNumberLine(std::istream& In, const std::filesystem::path& File) {
   std::string Line;
-  if (!std::getline(In, Line)) FileError(File, "unexpected end of");
+  if (!std::getline(In, Line)) FileError(File, TextSyntFileEnds);
   if (!Line.empty() && Line.back() == '\r') Line.pop_back();
   int32_t N = 0;
   const char* End = Line.data() + Line.size();
   auto [P, Ec] = std::from_chars(Line.data(), End, N);
-  if (Ec != std::errc() || P != End) FileError(File, "a coordinate number expected in");
+  if (Ec != std::errc() || P != End) FileError(File, TextSyntNumberExpected);
   return N;
 }
 
 void CheckWritten(std::ostream& Out, const std::filesystem::path& File) {
   Out.flush();
-  if (!Out) FileError(File, "cannot write");
+  if (Out) return;
+  // The stream keeps no reason of its own: errno holds that of the write
+  // that failed, unless a later call took it; a folder without free space
+  // says it too.
+  int Err = errno;
+  struct statvfs Fs {};
+  if ((Err == 0 || Err == EIO) && ::statvfs(File.parent_path().c_str(), &Fs) == 0 &&
+      Fs.f_bavail == 0)
+    Err = ENOSPC;
+  FileError(File, TextSyntCannotWrite, Err != 0 ? Err : EIO);
 }
 
 }  // namespace synt

@@ -104,6 +104,17 @@ int32_t ReadNumberLine(std::istream& In, const std::filesystem::path& File);
 // Checks that Out is still good after writing; raises ESynthesisError.
 void CheckWritten(std::ostream& Out, const std::filesystem::path& File);
 // The file's input/output error.
-[[noreturn]] void FileError(const std::filesystem::path& File, const std::string& What);
+// The synthesis's input/output failure on File: language text Text with the
+// file and, when Err is a system error code, its reason in the table's words.
+[[noreturn]] void FileError(const std::filesystem::path& File, int32_t Text, int Err = 0);
+// The texts of those failures.
+constexpr int32_t TextSyntCannotWrite = 93810;
+constexpr int32_t TextSyntCannotRead = 93811;
+constexpr int32_t TextSyntFileEnds = 93812;
+constexpr int32_t TextSyntNumberExpected = 93813;
+constexpr int32_t TextSyntCannotReplace = 93814;
+constexpr int32_t TextSyntCannotOpen = 93815;
+constexpr int32_t TextSyntCannotAppend = 93816;
+constexpr int32_t TextSyntCannotCreate = 93817;
 
 }  // namespace synt

@@ -1,6 +1,7 @@
 #include "input/synthesis/ModelTranslation.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <numbers>
 #include <set>
@@ -30,6 +31,7 @@
 #include "model/Subsystems.h"
 #include "model/Topology.h"
 #include "platform/Messages.h"
+#include "platform/SystemText.h"
 #include "platform/Text.h"
 
 namespace {
@@ -1145,20 +1147,30 @@ void TranslateSubsystems(TVXSimpleObject* M) {
 
 }  // namespace
 
+namespace {
+// The synthesis's files that cannot be opened, with the system's reason.
+constexpr int32_t TextSyntFileNotRead = 93822;
+constexpr int32_t TextSyntFileNotWritten = 93823;
+}  // namespace
+
 void OpenTextForRead(std::ifstream& File, const std::filesystem::path& Name) {
   if (File.is_open()) File.close();
   File.clear();
+  errno = 0;
   File.open(Name, std::ios::in | std::ios::binary);
   if (!File.is_open())
-    throw ESynthesisError("Input/output error: the file " + Name.string() + " cannot be read");
+    throw ESynthesisError(TextSyntFileNotRead,
+                          {Name.string(), SystemErrorText(errno != 0 ? errno : EIO)});
 }
 
 void OpenTextForWrite(std::ofstream& File, const std::filesystem::path& Name) {
   if (File.is_open()) File.close();
   File.clear();
+  errno = 0;
   File.open(Name, std::ios::out | std::ios::trunc | std::ios::binary);
   if (!File.is_open())
-    throw ESynthesisError("Input/output error: the file " + Name.string() + " cannot be written");
+    throw ESynthesisError(TextSyntFileNotWritten,
+                          {Name.string(), SystemErrorText(errno != 0 ? errno : EIO)});
 }
 
 int32_t NamedSymbol(const std::string& Name) {

@@ -1,5 +1,6 @@
 #include "input/synthesis/PolyStatements.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "input/synthesis/SyntValidate.h"
 #include "input/synthesis/SynthesisError.h"
 #include "input/synthesis/SynthesisModel.h"
+#include "platform/SystemText.h"
 
 namespace {
 
@@ -30,9 +32,8 @@ bool IsBreak(const std::string& s, size_t p) {
   return (s[p] == '*' || s[p] == '+' || s[p] == '-') && !IsExponentSignAt(s, p);
 }
 
-[[noreturn]] void IoError(const std::string& Why) {
-  throw ESynthesisError("Input/output error in a temporary file of the synthesis: " + Why);
-}
+// A record of a temporary file of the synthesis that does not read back.
+[[noreturn]] void IoError(const std::string& Why) { throw ESynthesisError(93821, {Why}); }
 
 // The next line without its line end; false at the end of the file.
 bool ReadLine(std::istream& File, std::string& Line) {
@@ -210,7 +211,9 @@ void PolyWriteTemp(std::ostream& File, Poly& P) {
     File << "&\r\n";
   }
   File << "@\r\n";
-  if (!File) IoError("the record could not be written");
+  // The stream keeps no reason of its own: errno holds that of the write
+  // that failed (a full disk, most often).
+  if (!File) throw ESynthesisError(93824, {SystemErrorText(errno != 0 ? errno : EIO)});
 }
 
 void PolyReadTemp(std::istream& File, Poly& P) { ReadRecord(File, &P); }

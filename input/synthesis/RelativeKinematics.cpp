@@ -91,7 +91,7 @@ void WriteRelFile(std::vector<TSlot>& Slots, bool (*Written)(const TSlot&)) {
   // The previous joint's file goes first: a reader never finds it again.
   std::error_code Ec;
   std::filesystem::remove(File, Ec);
-  if (Ec) FileError(File, "cannot replace");
+  if (Ec) FileError(File, TextSyntCannotReplace, Ec.value());
   std::ofstream Out = CreateTempFile(File);
   for (TSlot& Slot : Slots) {
     if (!Written(Slot)) continue;

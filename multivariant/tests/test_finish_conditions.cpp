@@ -248,7 +248,8 @@ TEST_F(FinishConditionsTest, RailwayDefaultWatchesThePathTravelled) {
 
 // The reader: free layout, lower-cased keys, values as they stand, errors
 // stopping the reading with what was read kept, and files that would end a
-// run before its first step refused.
+// run before its first step refused, or that are cut short (no "with
+// end;"). "enabled=" takes true or false alone.
 TEST_F(FinishConditionsTest, ReaderCasesAndFaults) {
   const std::string Three =
       "with finishcondition; enabled=true; opcode=0; value=3;\n"
@@ -265,11 +266,13 @@ TEST_F(FinishConditionsTest, ReaderCasesAndFaults) {
   } Cases[] = {
       {"plain", Three + "with end;\n", true, false, true, true, 0, 3, 2},
       {"keys in capitals, free layout",
-       "with finishcondition;\nENABLED = true;\n Op Code=1; value=\n 2.5;", true, false, true,
-       false, 1, 2.5, 10},
-      {"True in capitals reads as false",
-       "with finishcondition; enabled=True; with finishcondition; enabled=true; opcode=;", true,
-       false, false, true, 2, 10, 10},
+       "with finishcondition;\nENABLED = true;\n Op Code=1; value=\n 2.5;\nwith end;", true, false,
+       true, false, 1, 2.5, 10},
+      {"True in capitals is refused",
+       "with finishcondition; enabled=True; with finishcondition; enabled=true; opcode=; with end;",
+       false, true, true, false, 2, 10, 10},
+      {"cut short", "with finishcondition; enabled=true; opcode=0; value=3;\n", false, true, true,
+       false, 0, 3, 10},
       {"empty file", "", false, false, true, false, 2, 10, 10},
       {"no section", "with end;\n", false, false, true, false, 2, 10, 10},
       {"fourth section", Three + "with finishcondition; value=7;\n", false, true, true, true, 0, 3,
@@ -283,8 +286,8 @@ TEST_F(FinishConditionsTest, ReaderCasesAndFaults) {
        2, 4, 10},
       {"key before any section", "value=4;", false, true, true, false, 2, 10, 10},
       {"grvar before the first section is dropped",
-       "with grvar; name=\"x\"; with finishcondition; value=4;", true, false, true, false, 2, 4,
-       10},
+       "with grvar; name=\"x\"; with finishcondition; value=4; with end;", true, false, true, false,
+       2, 4, 10},
   };
   for (const TCase& C : Cases) {
     TFinishConditions S;
@@ -293,7 +296,13 @@ TEST_F(FinishConditionsTest, ReaderCasesAndFaults) {
     EXPECT_EQ(S.LoadFromFile(Write("c.fin", C.Text)), C.Result) << C.What;
     EXPECT_EQ(!MessageLog->empty(), C.Error) << C.What << "\n" << JoinedLog();
     if (C.Error) {
-      EXPECT_NE(JoinedLog().find(LoadString(347)), std::string::npos) << C.What;
+      // A line error, or the file's last line named as cut short.
+      const std::string Log = JoinedLog();
+      EXPECT_TRUE(Log.find(LoadString(347)) != std::string::npos ||
+                  Log.find(FormatText(LoadString(93801), {(Root / "c.fin").string(), "1"})) !=
+                      std::string::npos)
+          << C.What << "\n"
+          << Log;
     }
     EXPECT_EQ(S.Items(0).Enabled, C.E0) << C.What;
     EXPECT_EQ(S.Items(1).Enabled, C.E1) << C.What;
@@ -315,7 +324,7 @@ TEST_F(FinishConditionsTest, ReaderCasesAndFaults) {
 TEST_F(FinishConditionsTest, BatchSetHoldsForOneRunOnly) {
   InstallFinishConditions();
   ASSERT_TRUE(SessionHooks.LoadFinishConditions(
-      Write("a.fin", "with finishcondition; enabled=true; opcode=1; value=2.5;")));
+      Write("a.fin", "with finishcondition; enabled=true; opcode=1; value=2.5; with end;")));
   ASSERT_TRUE(FinishConditionsActive());
   EXPECT_EQ(ActiveFinishConditions->Items(0).Value, 2.5);
   // The run loop's slots follow the set.

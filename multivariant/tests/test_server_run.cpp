@@ -307,6 +307,66 @@ TEST_F(NetJobTest, PathsOutsideTheFamilyFolderRefuseTheFamily) {
   EXPECT_FALSE(Text.empty());
 }
 
+// Every refusal of a job file by the server names the file and the line it
+// stands on: a line that is no section or key, a key its section does not
+// have (an unknown key is refused, not passed over), the family's folder
+// outside the project, a file name that is no plain name, and each fault of
+// the command line. What vxcserver says (its output, and the failed
+// experiment's <n>.txt that the project's protocol shows) holds
+// "<netjob.txt>, строка <n>: ".
+TEST_F(NetJobTest, EveryRefusalOfAJobNamesItsFileAndLine) {
+  TNetJob Job;
+  Job.Models = {NetJobModelOfFamily(*F, false)};
+  Job.Socket = "vxcserver-none-" + std::to_string(getpid());
+  Job.JobId = "j2";
+  const std::string Good = NetJobText(Job);
+  struct TCase {
+    std::string Name, Old, New;
+  };
+  const std::vector<TCase> Cases = {
+      {"an unknown key of a family", "ModelDir=", "Bogus=1\r\nModelDir="},
+      {"an unknown key of the server", "Job=", "Jobs=3\r\nJob="},
+      {"an unknown section", "[Server]", "[Servers]"},
+      {"a key before every section", "[Model1]", "CmdLine=vxsimul\r\n[Model1]"},
+      {"a line that is no key", "ModelDir=", "ModelDir\r\nModelDir="},
+      {"the family's folder outside the project", "ModelDir=" + Dir().string(),
+       "ModelDir=" + (Root / "elsewhere").string()},
+      {"an input that is no plain name", "InFile2=input.dat", "InFile2=../input.dat"},
+      {"an output that is no plain name", "OutFile1=vxoutput.txt", "OutFile1=/tmp/vxoutput.txt"},
+      {"another program", "CmdLine=vxsimul", "CmdLine=sh"},
+      {"another folder", "CmdLine=vxsimul fam", "CmdLine=vxsimul other"},
+      {"more than switches", "CmdLine=vxsimul fam /s", "CmdLine=vxsimul fam extra /s"},
+      {"a switch refused", "CmdLine=vxsimul fam /s", "CmdLine=vxsimul fam /s /z"},
+      {"no output switch", " /fvxoutput.txt", ""},
+  };
+  fs::create_directories(Root / "elsewhere");
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const size_t At = Good.find(C.Old);
+    ASSERT_NE(At, std::string::npos) << C.Old;
+    std::string Text = Good;
+    Text.replace(At, C.Old.size(), C.New);
+    const fs::path File = Root / "proj" / "netjob.txt";
+    std::ofstream(File, std::ios::binary | std::ios::trunc) << Text;
+    // The line of the change (of the line a change puts first).
+    const size_t Line =
+        1 + size_t(std::count(Text.begin(), Text.begin() + std::ptrdiff_t(At), '\n'));
+    fs::remove(Dir() / "1.txt");
+    Touch(Dir() / "1.par");
+    const TProcessResult R = RunAndWait(ServerProgram(), {File.string(), "--simul", "/bin/true"},
+                                        {}, Root / "out.txt", 60000);
+    ASSERT_TRUE(R.Started);
+    EXPECT_NE(R.ExitCode, 0);
+    const std::string Said = ReadAll(Root / "out.txt") + ReadAll(Dir() / "1.txt");
+    const std::string Place = File.string() + ", line " + std::to_string(Line) + ": ";
+    const std::string Placed =
+        FormatText(LoadString(92023), {File.string(), std::to_string(Line), ""});
+    EXPECT_TRUE(Said.find(Place) != std::string::npos || Said.find(Placed) != std::string::npos)
+        << Placed << "\n"
+        << Said;
+  }
+}
+
 // A job the server cannot read still ends with "job ended" on the
 // project's socket, and the server exits with a code other than 0.
 TEST_F(NetJobTest, AnUnreadableJobStillEndsTheJob) {
@@ -328,7 +388,8 @@ TEST_F(NetJobTest, AnUnreadableJobStillEndsTheJob) {
   QElapsedTimer T;
   T.start();
   while (Received.empty() && T.elapsed() < 5000) QCoreApplication::processEvents();
-  EXPECT_EQ(Received, "j1 65536 0 0\n");
+  // Over a connection that introduces itself as the job's link.
+  EXPECT_EQ(Received, LinkLine("j1") + "j1 65536 0 0\n");
   EXPECT_NE(ReadAll(Root / "out.txt").find("job ended"), std::string::npos);
 
   // Nobody listens any more: the server computes on and ends, its
@@ -480,6 +541,65 @@ TEST_F(ServerRunTest, AnExperimentIsSaidComputedOnlyOnceItIsStored) {
   EXPECT_EQ(Memo.Said, All);
   EXPECT_EQ(StoredNumbers(P->ProjectFolder / "progress.xml"), All);
   EXPECT_EQ(SaidComputed(ReadLinesOf(P->ProjectFolder / "protocol.mvc"), "pend"), All);
+}
+
+// A line of the job written to the project's socket by another connection
+// of the user ("<job> 1 1 nan", as any program of the user can write it)
+// while experiment 1 still runs, and once more after it has finished: the
+// project takes reports only from the job's link. All eight experiments
+// are stored, each said computed once, experiment 1 with the result its
+// run left, and the server runs nothing twice (one output per experiment).
+TEST_F(ServerRunTest, OnlyTheJobsLinkReportsItsExperiments) {
+  auto P = NewProject({0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75, 2});
+  AddPendulumVariables(P->Families(0));
+  ASSERT_TRUE(P->SaveProject());
+  P->ServerProgram = ServerProgram();
+  P->ServerJobs = 1;
+  P->ClusterCalculation = true;
+  ASSERT_TRUE(P->RunOnServer()) << ProtocolText(*P);
+  TNetJob Job;
+  std::string Error;
+  ASSERT_TRUE(ReadNetJob(P->ProjectFolder / "netjob.txt", Job, Error)) << Error;
+  auto Stray = [&] {
+    QLocalSocket S;
+    S.connectToServer(QString::fromStdString(Job.Socket));
+    ASSERT_TRUE(S.waitForConnected(3000));
+    const std::string Line = Job.JobId + " 1 1 nan\n";
+    S.write(Line.data(), qint64(Line.size()));
+    ASSERT_TRUE(S.waitForBytesWritten(3000));
+    QElapsedTimer T;
+    T.start();
+    while (T.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  };
+  const fs::path Family = P->ProjectFolder / "pend";
+  EXPECT_FALSE(fs::exists(Family / "1.txt")) << "experiment 1 ended before the stray line";
+  Stray();
+  QElapsedTimer T;
+  T.start();
+  while (P->Running && !fs::exists(Family / "1.txt") && T.elapsed() < 300000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(fs::exists(Family / "1.sgr"));
+  const std::string Finished = ReadAll(Family / "1.sgr");
+  Stray();
+  while (P->Running && T.elapsed() < 300000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_FALSE(P->Running) << ProtocolText(*P);
+  EXPECT_EQ(P->DoneExperimentCount(), 8) << ProtocolText(*P);
+  EXPECT_TRUE(P->AllDone());
+  const std::set<std::string> All = {"1", "2", "3", "4", "5", "6", "7", "8"};
+  EXPECT_EQ(StoredNumbers(P->ProjectFolder / "progress.xml"), All);
+  const TStrings Protocol = ReadLinesOf(P->ProjectFolder / "protocol.mvc");
+  EXPECT_EQ(SaidComputed(Protocol, "pend"), All);
+  size_t Said = 0;
+  for (const std::string& L : Protocol)
+    Said += L.starts_with(FormatText(LoadString(20409), {"pend", "1"}));
+  EXPECT_EQ(Said, 1u) << ProtocolText(*P);
+  EXPECT_EQ(ReadAll(Family / "1.sgr"), Finished);
+  EXPECT_TRUE(fs::exists(Family / "1.par") && fs::exists(Family / "1.tgr"));
+  // Nothing failed and nothing ran again: no experiment beyond the eight.
+  EXPECT_FALSE(fs::exists(Family / "9.par"));
+  EXPECT_EQ(ProtocolText(*P).find(FormatText(LoadString(20444), {"pend", "1"})), std::string::npos)
+      << ProtocolText(*P);
 }
 
 // Two families, the second in a folder named with a blank and a "$", four
@@ -868,12 +988,12 @@ TEST_F(ServerRunTest, ServerStartAndMessagesOfAnotherJob) {
   // being prepared, and the server's link, once it introduces itself, hears
   // that it is.
   EXPECT_TRUE(Job.Preparing);
+  QLocalSocket Link;
+  Link.connectToServer(QString::fromStdString(Job.Socket));
+  ASSERT_TRUE(Link.waitForConnected(3000));
+  const std::string Hello = LinkLine(Job.JobId);
+  Link.write(Hello.data(), qint64(Hello.size()));
   {
-    QLocalSocket Link;
-    Link.connectToServer(QString::fromStdString(Job.Socket));
-    ASSERT_TRUE(Link.waitForConnected(3000));
-    const std::string Hello = LinkLine(Job.JobId);
-    Link.write(Hello.data(), qint64(Hello.size()));
     QElapsedTimer T;
     T.start();
     while (!Link.canReadLine() && T.elapsed() < 5000) {
@@ -882,19 +1002,30 @@ TEST_F(ServerRunTest, ServerStartAndMessagesOfAnotherJob) {
     }
     EXPECT_EQ(Link.readLine().toStdString(), PreparedLine(Job.JobId));
   }
-  auto Deliver = [&](const std::string& Id, uint32_t W) {
+  // Over the job's link; a connection of its own, even one that says it is
+  // the link, is no longer taken.
+  auto Deliver = [&](const std::string& Id, uint32_t W, bool OverTheLink) {
     TNetJob J = Job;
     J.JobId = Id;
-    EXPECT_TRUE(SendServerMessage(J, W, 0));
+    if (OverTheLink) {
+      const std::string Line = Id + " " + std::to_string(W) + " 0 0\n";
+      Link.write(Line.data(), qint64(Line.size()));
+      EXPECT_TRUE(Link.waitForBytesWritten(3000));
+    } else {
+      EXPECT_TRUE(SendServerMessage(J, W, 0));
+    }
     QElapsedTimer T;
     T.start();
     while (T.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   };
-  Deliver("other", JobEndedMessage);
+  Deliver("other", JobEndedMessage, true);
   EXPECT_TRUE(P->Running);
-  Deliver(Job.JobId, JobEndedMessage);
+  Deliver(Job.JobId, JobEndedMessage, false);
+  EXPECT_TRUE(P->Running);
+  Deliver(Job.JobId, JobEndedMessage, true);
   EXPECT_FALSE(P->Running);
   EXPECT_EQ(P->DoneExperimentCount(), 0);
+  Link.disconnectFromServer();
 
   // Both experiments and the job's end reach the project in one write: the
   // experiments are stored and the run ends as the last report ends it.
@@ -905,7 +1036,7 @@ TEST_F(ServerRunTest, ServerStartAndMessagesOfAnotherJob) {
     return J.JobId + " " + std::to_string(W) + " " + std::to_string(L) + " " + std::to_string(Ms) +
            "\n";
   };
-  std::string Lines;
+  std::string Lines = LinkLine(Job.JobId);
   for (const uint32_t N : {1u, 2u}) {
     std::ofstream(P->ProjectFolder / "pend" / (std::to_string(N) + ".txt"));
     Lines += MessageLine(Job, 1, N, 5);

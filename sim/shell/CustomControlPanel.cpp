@@ -31,7 +31,7 @@ constexpr int32_t TextSnapWarning = 15;
 constexpr int32_t TextLineError = 347;
 constexpr int32_t TextFileLine = 92023, TextFileOnly = 92024;
 constexpr int32_t TextPanelEmpty = 93503, TextPanelNoEnd = 93504, TextPanelTextAfterEnd = 93505,
-                  TextPanelUnknownIdentifier = 93506, TextPanelNul = 93507;
+                  TextPanelUnknownIdentifier = 93506, TextPanelControlByte = 93809;
 
 // A message of the panel's reader, with the file and the line it is at.
 void ShowAtReadPlace(const std::string& Msg, TMsgDlgType Type) {
@@ -923,12 +923,47 @@ bool TCustomControlPanel::LoadFromFile(const std::filesystem::path& Path) {
   Items.clear();
   // The reader's messages name the file and the line they stopped at.
   const TReadFileScope Reading(Path);
-  TStrings Lines;
-  LoadTextFile(Path, &Lines);
   int32_t Err = 0;
   // The scanner said the fault itself (a statement cut by the end of the
   // file): no second box.
   bool Said = false;
+  // A control byte (NUL and the others below a blank but the tab and the
+  // line ends) is no text of the panel's writer: the text reader would read
+  // it as a blank or drop it from the ends of a value, and the key would
+  // take another value or name another identifier. The file is refused at
+  // its line, naming the key and the byte.
+  std::string Raw;
+  if (ReadFileBytes(Path, Raw)) {
+    const auto Control = std::find_if(Raw.begin(), Raw.end(), [](char C) {
+      const auto B = static_cast<unsigned char>(C);
+      return B < 0x20 && B != '\t' && B != '\r' && B != '\n';
+    });
+    if (Control != Raw.end()) {
+      const size_t At = size_t(Control - Raw.begin());
+      if (TReadFileScope* Scope = CurrentReadFileScope())
+        Scope->Line = 1 + int32_t(std::count(Raw.begin(), Control, '\n'));
+      // The statement the byte stands in, from the end of the one before it
+      // (or of the line before) to its own end; its key is what comes
+      // before its "=", shown without the control bytes.
+      const size_t From = At == 0 ? std::string::npos : Raw.find_last_of(";\n", At - 1);
+      const size_t Begin = From == std::string::npos ? 0 : From + 1;
+      const size_t End = std::min(Raw.find_first_of(";\n", At), Raw.size());
+      std::string Statement = Raw.substr(Begin, End - Begin);
+      if (const size_t Eq = Statement.find('='); Eq != std::string::npos) Statement.resize(Eq);
+      std::erase_if(Statement, [](char C) { return static_cast<unsigned char>(C) < 0x20; });
+      char Byte[8];
+      std::snprintf(Byte, sizeof Byte, "0x%02X", unsigned(static_cast<unsigned char>(*Control)));
+      ShowAtReadPlace(
+          FormatText(LoadString(TextPanelControlByte), {CutQuotedText(TrimText(Statement)), Byte}),
+          mtError);
+      Err = 1;
+      Said = true;
+    }
+  }
+  // Read only once the bytes are text: the decoder's own warning would come
+  // first.
+  TStrings Lines;
+  if (!Err) LoadTextFile(Path, &Lines);
   const bool Empty = std::all_of(Lines.begin(), Lines.end(),
                                  [](const std::string& L) { return TrimText(L).empty(); });
   // The writer ends every panel with "with end;": a file without it was cut
@@ -940,22 +975,10 @@ bool TCustomControlPanel::LoadFromFile(const std::filesystem::path& Path) {
     Ended = T.starts_with("with end");
     break;
   }
-  if (Empty) {
+  if (Empty && !Err) {
     ShowAtReadPlace(LoadString(TextPanelEmpty), mtError);
     Err = 1;
     Said = true;
-  }
-  // A NUL byte (which the text reader reads as a blank) is no text of the
-  // panel's writer: the file is refused at its line.
-  std::string Raw;
-  if (!Err && ReadFileBytes(Path, Raw)) {
-    if (const size_t Nul = Raw.find('\0'); Nul != std::string::npos) {
-      if (TReadFileScope* Scope = CurrentReadFileScope())
-        Scope->Line = 1 + int32_t(std::count(Raw.begin(), Raw.begin() + long(Nul), '\n'));
-      ShowAtReadPlace(LoadString(TextPanelNul), mtError);
-      Err = 1;
-      Said = true;
-    }
   }
   TReadUtilRec Rec;
   if (!Err) {

@@ -7,6 +7,7 @@
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "platform/Paths.h"
+#include "platform/SystemText.h"
 #include "platform/Text.h"
 #include "sim/variables/OprList.h"
 
@@ -19,6 +20,10 @@ namespace {
 constexpr int32_t bkGrvar = 26, bkPage = 27, bkOprlist = 28;
 // The results of a list whose run did not finish.
 constexpr int32_t TextResultsCutShort = 93508;
+constexpr int32_t TextListNotRead = 93805;
+constexpr int32_t TextRowsNotRead = 93806;
+constexpr int32_t TextColumnsNotWritten = 93807;
+constexpr int32_t TextRowsNotDeleted = 93808;
 
 fs::path WithExtension(const std::string& File, const char* Ext) {
   fs::path P(File);
@@ -164,12 +169,12 @@ void ConvertIgrToSgr(const std::string& FileName) {
   std::vector<std::unique_ptr<TVariableInfo>> Vars;
   // Without the list the width of a row is unknown: the rows stay.
   if (!ReadListFileVariables(Tgr.string(), Vars))
-    throw EInOutError("The result list " + Tgr.string() + " cannot be read");
+    throw EInOutError(FormatText(LoadString(TextListNotRead), {Tgr.string()}));
   const size_t n = Vars.size();
   if (n > 0 && fs::exists(Igr, Ec)) {
     std::string Rows;
     if (!ReadFileBytes(Igr, Rows))
-      throw EInOutError("The result rows " + Igr.string() + " cannot be read");
+      throw EInOutError(FormatText(LoadString(TextRowsNotRead), {Igr.string()}));
     const size_t Width = n + 1;
     const size_t m = Rows.size() / (Width * sizeof(float));
     if (m > 0) {
@@ -181,9 +186,11 @@ void ConvertIgrToSgr(const std::string& FileName) {
                       &Rows[(Row * Width + Col) * sizeof(float)], sizeof(float));
       std::string Why;
       if (!AtomicWriteFile(Sgr, Columns, &Why))
-        throw EInOutError("The result columns " + Sgr.string() + " cannot be written: " + Why);
+        throw EInOutError(FormatText(LoadString(TextColumnsNotWritten), {Sgr.string(), Why}));
     }
   }
   fs::remove(Igr, Ec);
-  if (Ec) throw EInOutError("The result rows " + Igr.string() + " cannot be deleted");
+  if (Ec)
+    throw EInOutError(
+        FormatText(LoadString(TextRowsNotDeleted), {Igr.string(), SystemErrorText(Ec.value())}));
 }

@@ -507,7 +507,9 @@ int32_t TVariableInfo::ReadFromText(std::string& Statement, TReadUtilRec& Reader
     } else if (Key == "conditions") {
       Conditions = IntList(Val);
     } else if (Key == "wheel") {
-      Component = LowerText(Val) == "left" ? 0 : 1;
+      const std::string W = LowerText(TrimText(Val));
+      if (W != "left" && W != "right") Err = 4;
+      Component = W == "left" ? 0 : 1;
     } else if (Key == "loctypeadv") {
       LocTypeAdv = ReadInt(Val, Err);
     } else if (Key == "index") {

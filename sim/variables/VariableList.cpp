@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "elementbase/MessageLog.h"
 #include "foundation/LangTable.h"
 #include "platform/Paths.h"
+#include "platform/SystemText.h"
 #include "platform/Text.h"
 #include "sim/errors/ErrorCodes.h"
 #include "sim/variables/OprList.h"
@@ -27,6 +29,8 @@ TVariableListHooks ListHooks;
 constexpr int32_t ListBkGrvar = 26, ListBkPage = 27, ListBkOprlist = 28;
 constexpr int32_t TextNoneEntry = 3;
 constexpr int32_t TextVariableIgnored = 22;
+constexpr int32_t TextRowsNotWritten = 93803;
+constexpr int32_t TextRowsNotClosed = 93804;
 constexpr int32_t TextVariableNotRebound = 777;
 
 bool ModelIsOpen() { return ListHooks.ModelOpen && ListHooks.ModelOpen(); }
@@ -234,12 +238,12 @@ void WriteVariableListText(const TVariableList& List, TStrings& Lines) {
   Lines.push_back("with end;");
 }
 
-bool TVariableList::SaveToFile(const std::string& FileName) const {
+bool TVariableList::SaveToFile(const std::string& FileName, std::string* Why) const {
   TStrings Lines;
   WriteVariableListText(*this, Lines);
   std::string Text;
   for (const auto& L : Lines) Text += L + "\r\n";
-  return AtomicWriteText(FileName, Text);
+  return AtomicWriteText(FileName, Text, Why);
 }
 
 bool TVariableList::LoadFromFile(const std::string& FileName) {
@@ -253,8 +257,10 @@ bool TVariableList::LoadFromFile(const std::string& FileName) {
   }
   if (Lines.empty()) return true;
   const double Speed = HeaderSpeed(Lines.front());
-  Lines.erase(Lines.begin());
-  if (Lines.empty()) return true;
+  // The header leaves an empty line: the lines the messages name are the
+  // file's own.
+  Lines.front().clear();
+  if (Lines.size() == 1) return true;
   TReadUtilRec R;
   LoadReadUtilRec(R, Lines);
   std::string S;
@@ -387,8 +393,9 @@ bool TVariableList::BeginRecording(bool Ask) {
       return false;
     }
     // Without its list the rows could not be converted: the start is refused.
-    if (!SaveToFile(Tgr)) {
-      LoggedMessageDlg(FormatText(LoadString(TextRowsNotCreated), {Tgr}), mtError,
+    std::string Why;
+    if (!SaveToFile(Tgr, &Why)) {
+      LoggedMessageDlg(FormatText(LoadString(TextRowsNotCreated), {Tgr}) + ": " + Why, mtError,
                        TMsgDlgButtons{mbOK});
       RecordOk = false;
       return false;
@@ -397,8 +404,9 @@ bool TVariableList::BeginRecording(bool Ask) {
     if (ResultFile != nullptr) std::fclose(ResultFile);
     ResultFile = std::fopen(Igr.c_str(), "w+b");
     if (ResultFile == nullptr) {
-      LoggedMessageDlg(FormatText(LoadString(TextRowsNotCreated), {Igr}), mtError,
-                       TMsgDlgButtons{mbOK});
+      LoggedMessageDlg(
+          FormatText(LoadString(TextRowsNotCreated), {Igr}) + ": " + SystemErrorText(errno),
+          mtError, TMsgDlgButtons{mbOK});
       RecordOk = false;
       return false;
     }
@@ -439,7 +447,8 @@ std::string TVariableList::WriteRecord(double Time) {
   });
   if (!Refused.empty()) return Refused;
   if (std::fwrite(Row.data(), sizeof(float), Row.size(), ResultFile) != Row.size())
-    throw EInOutError("The result rows of " + ResultName + " cannot be written");
+    throw EInOutError(FormatText(LoadString(TextRowsNotWritten),
+                                 {ListWithExtension(ResultName, ".igr"), SystemErrorText(errno)}));
   return {};
 }
 
@@ -451,13 +460,17 @@ void TVariableList::FlushRecording() {
 void TVariableList::EndRecording() {
   if (ListKind != lkRecording || !RecordOk || IsEmpty() || ResultFile == nullptr) return;
   const bool Closed = std::fclose(ResultFile) == 0;
+  const int CloseError = errno;
   ResultFile = nullptr;
   // The rows written so far are converted even when the close failed.
   FlushResultFiles(ResultName);
   ConvertIgrToSgr(ResultName);
   // Locked, its variables now read the recorded values.
   RefreshForm();
-  if (!Closed) throw EInOutError("The result rows of " + ResultName + " cannot be closed");
+  if (!Closed)
+    throw EInOutError(
+        FormatText(LoadString(TextRowsNotClosed),
+                   {ListWithExtension(ResultName, ".igr"), SystemErrorText(CloseError)}));
 }
 
 void TVariableList::CheckAll() {

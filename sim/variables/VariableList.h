@@ -138,7 +138,8 @@ class TVariableList {
   bool LoadFromFile(const std::string& FileName);
   // Writes the list file through a temporary file; false when it cannot be
   // written (the old file stays).
-  bool SaveToFile(const std::string& FileName) const;
+  // Why, when given, receives the reason a write failed.
+  bool SaveToFile(const std::string& FileName, std::string* Why = nullptr) const;
   // Appends the page blocks with their variables.
   void SaveToStrings(TStrings& Strings) const;
 

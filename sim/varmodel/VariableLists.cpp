@@ -1,6 +1,9 @@
 #include "sim/varmodel/VariableLists.h"
 
+#include <algorithm>
+
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadFileScope.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
@@ -172,7 +175,18 @@ bool LoadBatchVariableList(const std::filesystem::path& File) {
   // In a batch run the check asks nothing: every variable that does not fit
   // the model is deleted with its line in the log.
   L.SilentCheck = !InBatchMode();
-  bool Ok = L.LoadFromFile(File.string());
+  // The reader's messages name the file and the line. The writer ends a
+  // list with "with end;": a list cut short would read its last variable
+  // with the keys it kept (a variable cut before its "type=" is read as a
+  // coordinate and records another quantity under its name).
+  const TReadFileScope Reading(File);
+  TStrings Lines;
+  // (A file without text is refused below as a list of no variable.)
+  const bool Text = LoadTextFile(File, &Lines) &&
+                    std::any_of(Lines.begin(), Lines.end(),
+                                [](const std::string& S) { return !TrimText(S).empty(); });
+  bool Ok = !Text || EndsWithEndStatement(Lines) || ShowMissingEndStatement(File, Lines);
+  Ok = Ok && L.LoadFromFile(File.string());
   L.SilentCheck = false;
   BatchDeleted = L.DeletedOnLoad;
   // A file that holds no variable (empty, a header alone, one word) is no

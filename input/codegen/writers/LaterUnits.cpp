@@ -7,6 +7,7 @@
 // its kinematics or mass-matrix block with _isubs = -2 and one in its force
 // block with _isubs = -1, through the local _code that each block sets.
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "model/Joints.h"
 #include "model/VXObject.h"
 #include "platform/Paths.h"
+#include "platform/SystemText.h"
 #include "platform/Text.h"
 
 namespace {
@@ -535,13 +537,14 @@ void WriteKinematicsUnit(TVXSimpleObject* Model) {
       // matrix.
       {
         if (size_t(n) >= W.BFiles.size() || size_t(n) >= W.DFiles.size())
-          throw ESynthesisError("Input/output error: no temporary files of body " + Num(n));
+          throw ESynthesisError(93820, {Num(n)});
         for (const std::filesystem::path& F : {W.BFiles[size_t(n)], W.DFiles[size_t(n)]})
           if (!std::filesystem::is_regular_file(F))
-            throw ESynthesisError("Input/output error: cannot read " + F.string());
+            throw ESynthesisError(93811, {F.string(), SystemErrorText(ENOENT)});
         std::ifstream BIn(W.BFiles[size_t(n)]), DIn(W.DFiles[size_t(n)]);
         if (!BIn || !DIn)
-          throw ESynthesisError("Input/output error: cannot read " + W.BFiles[size_t(n)].string());
+          throw ESynthesisError(93811, {(BIn ? W.DFiles : W.BFiles)[size_t(n)].string(),
+                                        SystemErrorText(errno != 0 ? errno : EIO)});
         for (;;) {
           BIn >> std::ws;
           if (BIn.peek() == EOF) break;

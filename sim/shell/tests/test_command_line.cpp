@@ -124,7 +124,8 @@ TEST_F(CommandLineTest, BothStartsHonourTheSwitchesOrFailWithTheReason) {
       {"finish conditions end the run after 0.3 s",
        {"/Et03.fin", "/Xr"},
        [](const fs::path& F) {
-         std::ofstream(F / "t03.fin") << "with finishcondition; enabled=true; opcode=0; value=0.3;";
+         std::ofstream(F / "t03.fin")
+             << "with finishcondition; enabled=true; opcode=0; value=0.3;\nwith end;\n";
        },
        0,
        [](const fs::path& F, const std::string&) {

@@ -640,6 +640,188 @@ TEST_F(RunEndingsTest, AFileThatDoesNotReadWholeFailsTheBatchRunNamingFileAndLin
   }
 }
 
+// The keys of a finish condition and of a variable that take a word or a
+// number of a closed set, each given one value outside it, and the two
+// files cut short (no "with end;"; the variable z of the list cut after
+// "subs=1; ielem=1;", so that it has no "type="): the batch run of the
+// pendulum with the finish conditions (t >= 2, and phi <= -0.45 on the
+// variable phi) and the variable list fails before it computes, naming the
+// file and the line. The files whole, the run goes through.
+TEST_F(RunEndingsTest, AFinishConditionOrVariableKeyOutsideItsSetFailsTheBatchRun) {
+  const std::string Fin =
+      "with finishcondition;\r\n  enabled=true; \r\n  opcode=1; \r\n  value=2; \r\n"
+      "with finishcondition;\r\n  enabled=true; \r\n  opcode=3; \r\n  value=-0.45; \r\n"
+      "  with grvar;\r\n    name=phi;\r\n    comment=\"angle\";\r\n    subs=1; ielem=1;\r\n"
+      "    type=coor; loctype=coor;\r\n"
+      "with finishcondition;\r\n  enabled=false;\r\n  opcode=2; \r\n  value=10; \r\n"
+      "with end;\r\n";
+  // Text replaced in a file, and the text on the line the output names
+  // ("" for the file's last line).
+  struct TRow {
+    const char* Name;
+    const char* File;
+    std::string Old, New, LineText;
+  };
+  const std::string Var = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var");
+  const size_t Z = Var.find("  name=z;");
+  ASSERT_NE(Z, std::string::npos);
+  const size_t ZCut = Var.find("ielem=1;", Z) + std::string("ielem=1;").size();
+  const std::vector<TRow> Rows = {
+      {"whole", "pend.fin", "", "", ""},
+      {"enabled=ture", "pend.fin", "enabled=true; \r\n  opcode=3;", "enabled=ture; \r\n  opcode=3;",
+       "enabled=ture;"},
+      {"enabled=TRUE", "pend.fin", "enabled=false;", "enabled=TRUE;", "enabled=TRUE;"},
+      {"enabled empty", "pend.fin", "enabled=false;", "enabled=;", "enabled=;"},
+      {"opcode=9", "pend.fin", "opcode=3;", "opcode=9;", "opcode=9;"},
+      {"opcode=4", "pend.fin", "opcode=1;", "opcode=4;", "opcode=4;"},
+      {"opcode=-1", "pend.fin", "opcode=2;", "opcode=-1;", "opcode=-1;"},
+      {"the finish conditions cut short", "pend.fin", "with end;\r\n", "", ""},
+      {"type=bogus", "pend.var", "type=coor; loctype=vel;", "type=bogus; loctype=vel;",
+       "type=bogus;"},
+      {"loctype=bogus", "pend.var", "type=coor; loctype=vel;", "type=coor; loctype=bogus;",
+       "loctype=bogus;"},
+      {"wheel=middle", "pend.var", "type=coor; loctype=vel;",
+       "type=coor; loctype=vel; wheel=middle;", "wheel=middle;"},
+      {"the list cut inside z", "pend.var", Var.substr(ZCut), "", ""},
+      {"the list without its end", "pend.var", "with end;", "", ""},
+  };
+  int n = 0;
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const fs::path F = Model("pendulum", "k" + std::to_string(n++),
+                             "tout = 5; step = 0.01; error = 1e-6; method = bdf;");
+    std::ofstream(F / "pend.fin", std::ios::binary) << Fin;
+    const fs::path File = F / R.File;
+    if (!R.Old.empty()) {
+      std::string S = ReadAll(File);
+      const size_t At = S.find(R.Old);
+      ASSERT_NE(At, std::string::npos) << R.Old;
+      S.replace(At, R.Old.size(), R.New);
+      std::ofstream(File, std::ios::binary | std::ios::trunc) << S;
+    }
+    const std::string Damaged = ReadAll(File);
+    const TProcessResult P =
+        RunAndCapture(Bin("vxsimul"), {F.string(), "/S", "/B", "/Xr", "/Epend.fin", "/Vpend.var"},
+                      Temp.Path, 300000);
+    ASSERT_TRUE(P.Started && !P.TimedOut && !P.Crashed) << P.Error << P.Output;
+    if (R.Old.empty()) {
+      EXPECT_EQ(P.ExitCode, 0) << P.Output;
+      EXPECT_TRUE(fs::exists(F / "r.xva")) << P.Output;
+      continue;
+    }
+    EXPECT_EQ(P.ExitCode, 1) << P.Output;
+    int Line = 0;
+    if (R.LineText.empty()) {
+      // The last line that holds text.
+      std::istringstream In(Damaged);
+      int K = 0;
+      for (std::string L; std::getline(In, L);) {
+        ++K;
+        if (L.find_first_not_of(" \r\t") != std::string::npos) Line = K;
+      }
+    } else {
+      Line = LineOf(File, R.LineText);
+    }
+    const std::string Place =
+        FormatText(LoadString(92023), {File.string(), std::to_string(Line), ""});
+    EXPECT_NE(P.Output.find(Place), std::string::npos) << Place << "\n" << P.Output;
+    EXPECT_FALSE(fs::exists(F / "r.xva")) << "the run computed";
+    EXPECT_EQ(ReadAll(File), Damaged);
+  }
+}
+
+// Program with Args run in a mount namespace of its own (nothing outside
+// sees it, and it goes with the program) where Mount is a small file system
+// holding a copy of the folder From with FreeKiB left free: a full disk
+// without touching the machine's. Skip is set when the machine cannot make
+// one (no user or mount namespaces).
+TProcessResult RunOnAFullDisk(const fs::path& Mount, const fs::path& From, int FreeKiB,
+                              const std::string& Program, const std::vector<std::string>& Args,
+                              const fs::path& Work, bool& Skip) {
+  Skip = !RunAndCapture("unshare", {"-rm", "true"}, Work, 60000).Ok();
+  if (Skip) return {};
+  fs::create_directories(Mount);
+  const std::string Script =
+      "set -e\n"
+      "mount -t tmpfs -o size=64m tmpfs \"$1\"\n"
+      "cp -a \"$2\"/. \"$1\"/\n"
+      "A=$(df -k --output=avail \"$1\" | tail -n 1)\n"
+      "if [ \"$A\" -gt \"$3\" ]; then head -c $(( (A - $3) * 1024 )) /dev/zero > \"$1/.filler\"; "
+      "fi\n"
+      "shift 3\n"
+      "exec \"$@\"\n";
+  std::vector<std::string> A{"-rm",  "sh",           "-c",          Script,
+                             "sh",   Mount.string(), From.string(), std::to_string(FreeKiB),
+                             Program};
+  A.insert(A.end(), Args.begin(), Args.end());
+  return RunAndCapture("unshare", A, Work, 300000);
+}
+
+// A disk with no room left, met by the batch run when it starts to record
+// its variables (the list pend.tgr cannot be written) and by one that ends
+// while the run's rows are turned into columns (pend.sgr cannot be
+// written), and by the build of a model (its temporary files): each says
+// so in the words of the language table with the real reason, "на диске
+// нет места", and the batch run fails.
+TEST_F(RunEndingsTest, AFullDiskIsSaidWithItsReasonInTheTablesWords) {
+  const std::string NoSpace = LoadString(92620);
+  struct TRow {
+    const char* Name;
+    int FreeKiB;
+    std::string Tout;
+    std::function<std::string(const fs::path& Mount)> Said;  // what the output holds
+  };
+  const std::vector<TRow> Rows = {
+      {"no room for the list", 0, "1",
+       [](const fs::path& M) {
+         return FormatText(LoadString(459), {(M / "pend.tgr").string()}) + ": ";
+       }},
+      // About 800 KiB of rows (40000 rows of five numbers), with room for
+      // them and not for their columns beside them.
+      {"no room for the columns", 1100, "400",
+       [](const fs::path& M) {
+         const std::string T = LoadString(93807);
+         return FormatText(T.substr(0, T.rfind("%s")), {(M / "pend.sgr").string()});
+       }},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const fs::path F = Model("pendulum", std::string("full") + std::to_string(R.FreeKiB),
+                             "tout = " + R.Tout + "; step = 0.01; error = 1e-6; method = bdf;");
+    const fs::path M = Temp.Path / (std::string("disk") + std::to_string(R.FreeKiB));
+    bool Skip = false;
+    const TProcessResult P = RunOnAFullDisk(M, F, R.FreeKiB, Bin("vxsimul"),
+                                            {M.string(), "/B", "/Vpend.var"}, Temp.Path, Skip);
+    if (Skip) GTEST_SKIP() << "no mount namespace on this machine";
+    ASSERT_TRUE(P.Started && !P.TimedOut && !P.Crashed) << P.Error << P.Output;
+    EXPECT_EQ(P.ExitCode, 1) << P.Output;
+    const std::string Said = R.Said(M);
+    const size_t At = P.Output.find(Said);
+    ASSERT_NE(At, std::string::npos) << Said << "\n" << P.Output;
+    const std::string Line = P.Output.substr(At, P.Output.find('\n', At) - At);
+    EXPECT_NE(Line.find(NoSpace), std::string::npos) << Line;
+    EXPECT_EQ(P.Output.find("cannot be written"), std::string::npos) << P.Output;
+  }
+  // The build: the pendulum's description alone on the full disk, the log
+  // outside it.
+  const fs::path Source = Temp.Path / "source" / "pend";
+  fs::create_directories(Source);
+  fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat",
+                Source / "input.dat");
+  const fs::path M = Temp.Path / "builddisk";
+  bool Skip = false;
+  const fs::path Log = Temp.Path / "build.log";
+  const TProcessResult P =
+      RunOnAFullDisk(M, Source.parent_path(), 0, Bin("vxinput"),
+                     {(M / "pend").string(), "/G", "/C", "/F" + Log.string()}, Temp.Path, Skip);
+  if (Skip) GTEST_SKIP() << "no mount namespace on this machine";
+  ASSERT_TRUE(P.Started && !P.TimedOut && !P.Crashed) << P.Error << P.Output;
+  EXPECT_NE(P.ExitCode, 0) << P.Output;
+  const std::string Said = P.Output + ReadAll(Log);
+  EXPECT_NE(Said.find(NoSpace), std::string::npos) << Said;
+  EXPECT_EQ(Said.find("Input/output error"), std::string::npos) << Said;
+}
+
 // A run killed mid-way leaves its result rows (pend.igr) and no columns:
 // vxexport still draws what was recorded and says that the run did not
 // finish; the results of a finished run are drawn without that word.

@@ -4913,6 +4913,8 @@ TEST_F(SimulProgramKeptFilesTest, AControlPanelThatDidNotReadWholeSetsNoModelVal
     // The text of the line the boxes name ("" names no line).
     std::string LineText;
     bool Played;
+    // The key the box names (a control byte's).
+    std::string Key = {};
   };
   const std::string Cut = Panel.substr(0, Panel.find("minvalue=0;") + 10);
   const std::vector<TRow> Rows = {
@@ -4927,7 +4929,19 @@ TEST_F(SimulProgramKeptFilesTest, AControlPanelThatDidNotReadWholeSetsNoModelVal
       {"an item index below -1", Replaced("itemindex=0;", "itemindex=-5;"), "    itemindex=-5;",
        false},
       {"a NUL in a caption", Replaced("caption=\"mass\";", std::string("caption=\"ma\0ss\";", 16)),
-       "    caption=", false},
+       "    caption=", false, "caption"},
+      {"a byte 0x01 in a caption", Replaced("caption=\"mass\";", "caption=\"ma\x01ss\";"),
+       "    caption=", false, "caption"},
+      {"a byte 0x1B ending an identifier's name",
+       Replaced("identifiername=\"l\";", "identifiername=\"l\x1b\";"), "    identifiername=\"l",
+       false, "identifiername"},
+      {"a byte 0x08 before a key",
+       Replaced("    columns=1;",
+                "    \x08"
+                "columns=1;"),
+       "    \x08"
+       "columns",
+       false, "columns"},
       {"no end", Panel.substr(0, Panel.find("with end;")), "    itemindex=0;", false},
       {"written twice", Panel + Panel, "with main;", false},
       {"empty", "", "", false},
@@ -4970,6 +4984,8 @@ TEST_F(SimulProgramKeptFilesTest, AControlPanelThatDidNotReadWholeSetsNoModelVal
     }
     for (const std::string& Box : Shown) EXPECT_NE(Box.find(Place), std::string::npos) << Box;
     EXPECT_EQ(Shown.size(), 1u) << Shown.back();
+    if (!Row.Key.empty())
+      EXPECT_NE(Shown.front().find("«" + Row.Key + "»"), std::string::npos) << Shown.front();
     Answering([&] {
       Form->Item("miClose")->trigger();
       SimProgPumpUntil([] { return !MainObject.IsOpen(); });

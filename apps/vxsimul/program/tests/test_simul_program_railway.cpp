@@ -31,6 +31,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -691,6 +692,109 @@ TEST_F(SimulProgramStudiesTest, AProjectOpenedFromTheMainWindowRunsWithItsButton
   EXPECT_EQ(Seen, Ls);
   // The project goes with its window; the model's commands come back.
   CloseProjectAndProgram(P);
+}
+
+// A project file that says one thing twice, in a computed lengths project
+// (two experiments with their result lists): multi.mvc given a second
+// section of its family (its name and folder, or its folder under another
+// name), of its varied identifier, or of one node of its experiment tree,
+// and multi.mvt given a second condition of one name. Each is opened from
+// the main window with "Сканирование: открыть проект..." (its folder
+// clicked in the open form, then "OK"): an error box names the file and
+// the line of the second section; should a window open all the same,
+// "Выполнение" and "Закрыть" are clicked as a user would. Every file of
+// the project stays byte for byte: results, progress.xml and protocol.
+TEST_F(SimulProgramStudiesTest, ASectionWrittenTwiceRefusesTheProjectAndKeepsItsResults) {
+  TLengthsProject P;
+  ASSERT_NO_FATAL_FAILURE(OpenLengthsProject(P, "twice", {0.5, 1.0}, "1", true));
+  ASSERT_NO_FATAL_FAILURE(RunFromTheRunPage(P));
+  ASSERT_EQ(P.W->Project->DoneExperimentCount(), 2);
+  SimProgAnswerModals([&] { P.W->parentWidget()->close(); },
+                      [&](QWidget* M) { SimProgDismiss(M); });
+  SimProgPump();
+  ASSERT_TRUE(P.W.isNull());
+  auto Files = [&] {
+    std::map<std::string, std::string> F;
+    for (const auto& E : fs::recursive_directory_iterator(P.Folder))
+      if (E.is_regular_file()) F[fs::relative(E.path(), P.Folder).string()] = ReadAll(E.path());
+    return F;
+  };
+  const auto Computed = Files();
+  for (const char* X : {"pend/1.sgr", "pend/1.tgr", "pend/2.sgr", "pend/2.tgr", "progress.xml"})
+    ASSERT_TRUE(Computed.count(X)) << X;
+  struct TTwice {
+    std::string What, File;
+    std::vector<std::string> Lines;  // put before the file's "with end;"
+  };
+  const std::vector<TTwice> Cases = {
+      {"the family", "multi.mvc", {"with family; name=\"pend\"; vxtask=\"pend\"; names=[];"}},
+      {"the family's folder",
+       "multi.mvc",
+       {"with family; name=\"other\"; vxtask=\"pend\"; names=[];"}},
+      {"the identifier", "multi.mvc", {"with identifier; idenname=\"L\"; listitems=[0.5, 1];"}},
+      {"a node",
+       "multi.mvc",
+       {"with expnode; variant=[0]; enabled=true;", "with expnode; variant=[ 0 ]; enabled=false;"}},
+      {"a condition",
+       "multi.mvt",
+       {"with number; name=\"mass\"; idenname=\"m\"; listitems=[2];",
+        "with number; name=\"Mass\"; idenname=\"m\"; listitems=[6];"}},
+  };
+  for (const TTwice& C : Cases) {
+    SCOPED_TRACE(C.What + " twice in " + C.File);
+    const fs::path File = P.Folder / C.File;
+    const std::string Good = ReadAll(File);
+    const size_t End = Good.rfind("with end;");
+    ASSERT_NE(End, std::string::npos);
+    std::string Bad = Good.substr(0, End);
+    for (const std::string& L : C.Lines) Bad += L + "\r\n";
+    Bad += Good.substr(End);
+    WriteAll(File, Bad);
+    // The second section's line.
+    const std::string Line =
+        std::to_string(std::count(Good.begin(), Good.begin() + std::ptrdiff_t(End), '\n') +
+                       int64_t(C.Lines.size()));
+    const auto Before = Files();
+    std::vector<std::string> Errors;
+    SimulatorOptions().LastMVCPathes = P.Folder.parent_path().string();
+    SimProgAnswerModals(
+        [&] { EXPECT_EQ(SimProgChooseAction(*P.Form, P.Form->Item("miMvcOpen")), "menu"); },
+        [&](QWidget* M) {
+          if (auto* B = qobject_cast<QMessageBox*>(M)) {
+            Errors.push_back(B->text().toStdString());
+            SimProgDismiss(M);
+          } else if (!PickInOpenForm(M, "twice")) {
+            Refuse(M);
+          }
+        });
+    SimProgPump();
+    const std::string Said = File.string() + ", строка " + Line + ": ";
+    EXPECT_TRUE(std::any_of(Errors.begin(), Errors.end(),
+                            [&](const std::string& E) { return E.starts_with(Said); }))
+        << Said << "\n"
+        << ::testing::PrintToString(Errors);
+    if (QPointer<TFormMVC> W = SimProgChild<TFormMVC>(*P.Form)) {
+      ADD_FAILURE() << "the project was opened";
+      SimProgAnswerModals(
+          [&] {
+            SimProgClickTab(W->PageControl, W->tsRun);
+            SimProgClick(W->btnClose, W->btnClose->rect().center());
+          },
+          [&](QWidget* M) { SimProgDismiss(M); });
+      SimProgPump();
+    }
+    const auto After = Files();
+    for (const auto& [Name, Bytes] : Before) {
+      const auto It = After.find(Name);
+      EXPECT_TRUE(It != After.end() && It->second == Bytes) << Name << " changed or went";
+    }
+    EXPECT_EQ(After.size(), Before.size());
+    WriteAll(File, Good);
+    EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+    Unexpected.clear();
+  }
+  EXPECT_EQ(Files(), Computed);
+  CloseProgram(P.Form);
 }
 
 // The families list of a project window opened from the main window's
