@@ -14,20 +14,22 @@
 
 namespace {
 
-// How much of a statement is left out: all of it, or its value only (the
-// key stays, as a joint's coordinate keys tell which coordinates it has).
-enum class TLeave { Statement, Value };
+// How much of a statement is left out: all of it; its value only (the key
+// stays, as a joint's coordinate keys tell which coordinates it has); the
+// value of an identifier when it is a plain number; or all of it with the
+// lines of the braced value it opens, up to "};".
+enum class TLeave { Statement, Value, PlainNumber, Braced };
 
 struct TLeftOut {
   const char* Block;  // the block's kind ("et:tv": a transformation of that type); "*" any
-  const char* Key;
+  const char* Key;    // "*" any, the words of the pictures' layout included
   TLeave What;
+  bool OnlyWithoutMassFromPictures = false;
 };
 
 // What the fingerprint leaves out of the description the writer writes:
 // what the run reads from the description itself and what reaches no
-// equation. This list, the comments and the three multi-line parts below
-// (pictures, plain identifier values, sub-model templates) are the whole
+// equation. This list (with the comments and blank lines) is the whole
 // rule: every other statement of every block, a new key included, enters.
 constexpr TLeftOut LeftOut[] = {
     // The flags: the file's version, the equations flag, and the method and
@@ -50,7 +52,18 @@ constexpr TLeftOut LeftOut[] = {
     {"main", "target", TLeave::Statement},
     {"main", "distance", TLeave::Statement},
     {"*", "scenevisible", TLeave::Statement},
-    // The identifiers' pages of the inspector.
+    // The pictures and the elements' picture numbers, unless a body takes
+    // its mass from its picture (the simulator computes it from them); the
+    // pictures' colours always.
+    {"images", "*", TLeave::Statement, true},
+    {"*", "igrobj", TLeave::Statement, true},
+    {"images", "material", TLeave::Statement},
+    {"images", "visibleside", TLeave::Statement},
+    // The identifiers: a value that is a plain number (the simulator hands
+    // it to the library at each run; one given by an expression of others
+    // the library computes, and it enters), the comments, the inspector's
+    // pages.
+    {"const", "cnst", TLeave::PlainNumber},
     {"cnstpages", "page", TLeave::Statement},
     // Start values: of a joint's coordinate, of the coordinates of a joint
     // with several and of a body's own joint, and of a coordinate of a
@@ -71,10 +84,13 @@ constexpr TLeftOut LeftOut[] = {
     {"body", "angx", TLeave::Value},
     {"body", "angy", TLeave::Value},
     {"body", "angz", TLeave::Value},
-    // A suspension's kind and place, which VxInput's sub-model class writes
-    // and the simulator's reader passes over.
+    // A suspension's template, kind and place, which VxInput's sub-model
+    // class writes and the simulator's reader passes over (its points are
+    // in the description's identifiers and elements).
     {"subs", "susptype", TLeave::Statement},
     {"subs", "suspposition", TLeave::Statement},
+    {"subs", "tireparam", TLeave::Braced},
+    {"subs", "geometry", TLeave::Braced},
 };
 
 std::string Trim(const std::string& S) {
@@ -159,9 +175,13 @@ std::string BlockKind(const std::string& Heading) {
   return Name;
 }
 
-const TLeftOut* FindLeftOut(const std::string& Block, const std::string& Key) {
+const TLeftOut* FindLeftOut(const std::string& Block, const std::string& Key,
+                            bool MassFromPictures) {
   for (const TLeftOut& L : LeftOut)
-    if (Key == L.Key && (Block == L.Block || std::string(L.Block) == "*")) return &L;
+    if ((Key == L.Key || std::string(L.Key) == "*") &&
+        (Block == L.Block || std::string(L.Block) == "*") &&
+        !(L.OnlyWithoutMassFromPictures && MassFromPictures))
+      return &L;
   return nullptr;
 }
 
@@ -239,45 +259,21 @@ std::string EquationText(TVXSimpleObject* Model) {
     const std::string T = Trim(Lines[i]);
     // Blank lines and comments.
     if (T.empty() || T[0] == '$') continue;
-    if (T == "with images;") {
-      // The pictures, up to their "end;" (written at the indentation of the
-      // heading): only where a body takes its mass from them, and then
-      // without their colours.
-      const size_t Indent = Lines[i].find_first_not_of(' ');
-      size_t j = i + 1;
-      while (j < Lines.size() &&
-             !(Trim(Lines[j]) == "end;" && Lines[j].find_first_not_of(' ') == Indent))
-        ++j;
-      if (KeepPictures)
-        for (size_t k = i; k <= j && k < Lines.size(); ++k) {
-          const std::string P = Trim(Lines[k]);
-          if (!P.empty() && !StartsWith(P, "material") && !StartsWith(P, "VisibleSide"))
-            Out += Collapse(P) + "\n";
-        }
-      i = j;
-      continue;
-    }
-    // A suspension's template (VxInput's sub-model class writes it, the
-    // simulator's reader passes it over): its points are in the
-    // description's identifiers and elements.
-    if (StartsWith(T, "tireparam={") || StartsWith(T, "geometry={")) {
-      while (i + 1 < Lines.size() && Trim(Lines[i]) != "};") ++i;
-      continue;
-    }
     if (StartsWith(T, "with ")) Block = BlockKind(T);
     std::string Kept;
     for (const std::string& St : Statements(T)) {
       const std::string K = KeyOf(St);
-      if (K == "igrobj" && !KeepPictures) continue;  // a picture that carries no mass
-      if (Block == "const" && K == "cnst") {
+      const TLeftOut* L = FindLeftOut(Block, K, KeepPictures);
+      if (L == nullptr) {
+        Kept += Collapse(St) + " ";
+      } else if (L->What == TLeave::Value) {
+        Kept += K + "; ";
+      } else if (L->What == TLeave::PlainNumber) {
         Kept += IdentifierStatement(St) + " ";
-        continue;
+      } else if (L->What == TLeave::Braced) {
+        while (i + 1 < Lines.size() && Trim(Lines[i]) != "};") ++i;
+        break;
       }
-      if (const TLeftOut* L = FindLeftOut(Block, K)) {
-        if (L->What == TLeave::Value) Kept += K + "; ";
-        continue;
-      }
-      Kept += Collapse(St) + " ";
     }
     if (!Trim(Kept).empty()) Out += Trim(Kept) + "\n";
   }
