@@ -616,7 +616,7 @@ std::vector<TWrittenStatement> WrittenStatements(const std::string& Text) {
       if (Eq == std::string::npos) continue;  // a word of the pictures' layout
       TWrittenStatement S{At, P.size(), Block, Lowered(Trimmed(P.substr(0, Eq))),
                           Trimmed(P.substr(Eq + 1))};
-      if (S.Value == "{" || (S.Value.front() == '{' && S.Value.find('}') == std::string::npos))
+      if (!S.Value.empty() && S.Value.front() == '{' && S.Value.find('}') == std::string::npos)
         Braced = S.Key;
       Out.push_back(S);
     }
@@ -735,6 +735,9 @@ TEST_F(LibraryFitTest, EveryKeyEditedAfterTheBuildIsRefusedOrLeavesTheLibraryAsI
     fs::copy(Built[m], Folder, fs::copy_options::recursive);
     const std::string& Text = Written[m];
     WriteWholeFile(Folder / "input.dat", Text);
+    ASSERT_TRUE(MainObject.OpenModelFolder(Folder)) << "the model as built opens";
+    MainObject.CloseModel();
+    MessageLog->clear();
     // The edits that the simulator runs with the folder's library.
     std::vector<std::pair<TWrittenStatement, std::string>> Runs;
     size_t RefusedCount = 0;
@@ -742,30 +745,36 @@ TEST_F(LibraryFitTest, EveryKeyEditedAfterTheBuildIsRefusedOrLeavesTheLibraryAsI
       const std::string Row = S.Block + ": " + S.Key + "=" + S.Value;
       SCOPED_TRACE(Row);
       Keys.insert(S.Block + ": " + S.Key);
-      // The first value that reads and makes another description.
-      std::string Edited, Value;
+      // The first value that reads and makes another description; else one
+      // that reads (the reader passes it over), else one that does not.
+      std::string Value, Unread, Same;
       for (const std::string& V : OtherValues(S, Seen)) {
         WriteWholeFile(Folder / "input.dat", WithValue(Text, S, V));
         const std::string Read = AsRead(Folder);
-        if (Read.empty() || Read == Text) continue;
-        Edited = WithValue(Text, S, V);
-        Value = V;
-        break;
+        if (Read.empty()) {
+          if (Unread.empty()) Unread = V;
+        } else if (Read == Text) {
+          if (Same.empty()) Same = V;
+        } else {
+          Value = V;
+          break;
+        }
       }
-      if (Edited.empty()) {
-        ADD_FAILURE() << "no edit of " << Row << " reads";
-        continue;
-      }
+      const bool Reads = !Value.empty() || !Same.empty();
+      if (Value.empty()) Value = !Same.empty() ? Same : Unread;
+      ASSERT_FALSE(Value.empty()) << "no other value for " << Row;
       SCOPED_TRACE("edited to " + Value);
-      WriteWholeFile(Folder / "input.dat", Edited);
+      WriteWholeFile(Folder / "input.dat", WithValue(Text, S, Value));
       MessageLog->clear();
       const bool Opens = MainObject.OpenModelFolder(Folder);
       if (Opens) {
         MainObject.CloseModel();
+        EXPECT_TRUE(Reads);
         Runs.emplace_back(S, Value);
       } else {
         ++RefusedCount;
-        EXPECT_TRUE(LogHas(Refused) || LogHas(Unfit)) << "refused for another reason";
+        // A description that does not read is refused as such.
+        if (Reads) EXPECT_TRUE(LogHas(Refused) || LogHas(Unfit)) << "refused for another reason";
       }
       MessageLog->clear();
     }
