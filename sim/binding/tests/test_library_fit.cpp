@@ -774,7 +774,9 @@ TEST_F(LibraryFitTest, EveryKeyEditedAfterTheBuildIsRefusedOrLeavesTheLibraryAsI
       } else {
         ++RefusedCount;
         // A description that does not read is refused as such.
-        if (Reads) EXPECT_TRUE(LogHas(Refused) || LogHas(Unfit)) << "refused for another reason";
+        if (Reads) {
+          EXPECT_TRUE(LogHas(Refused) || LogHas(Unfit)) << "refused for another reason";
+        }
       }
       MessageLog->clear();
     }
