@@ -161,14 +161,16 @@ std::string ValueOf(const std::string& Statement) {
 }
 
 // The kind of block a heading "with <name><number>; ..." opens: its name
-// without the number; a joint's transformation adds its type ("et:rc").
+// without the number ("body", "jnt1dof"); a joint's transformation adds its
+// type ("et:rc").
 std::string BlockKind(const std::string& Heading) {
   std::string Name;
   for (size_t i = 5; i < Heading.size(); ++i) {
     const char c = Heading[i];
-    if (!std::isalpha(static_cast<unsigned char>(c)) && c != '_') break;
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') break;
     Name += char(std::tolower(static_cast<unsigned char>(c)));
   }
+  while (!Name.empty() && std::isdigit(static_cast<unsigned char>(Name.back()))) Name.pop_back();
   if (Name == "et")
     for (const std::string& St : Statements(Heading))
       if (KeyOf(St) == "type") return "et:" + Lower(ValueOf(St));

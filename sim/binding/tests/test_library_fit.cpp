@@ -605,8 +605,10 @@ std::vector<TWrittenStatement> WrittenStatements(const std::string& Text) {
     for (const auto& [At, P] : Parts) {
       if (Lowered(P).rfind("with ", 0) == 0) {
         Block.clear();
-        for (size_t i = 5; i < P.size() && std::isalpha(static_cast<unsigned char>(P[i])); ++i)
+        for (size_t i = 5; i < P.size() && std::isalnum(static_cast<unsigned char>(P[i])); ++i)
           Block += P[i];
+        while (!Block.empty() && std::isdigit(static_cast<unsigned char>(Block.back())))
+          Block.pop_back();
         for (const auto& [A2, Q] : Parts)
           if (Lowered(Q).rfind("type", 0) == 0 && Q.find('=') != std::string::npos)
             Block += " " + Trimmed(Q);
@@ -616,8 +618,10 @@ std::vector<TWrittenStatement> WrittenStatements(const std::string& Text) {
       if (Eq == std::string::npos) continue;  // a word of the pictures' layout
       TWrittenStatement S{At, P.size(), Block, Lowered(Trimmed(P.substr(0, Eq))),
                           Trimmed(P.substr(Eq + 1))};
-      if (!S.Value.empty() && S.Value.front() == '{' && S.Value.find('}') == std::string::npos)
+      if (!S.Value.empty() && S.Value.front() == '{' && S.Value.find('}') == std::string::npos) {
         Braced = S.Key;
+        if (S.Value == "{") continue;  // its lines are its statements
+      }
       Out.push_back(S);
     }
   }
@@ -727,6 +731,18 @@ TEST_F(LibraryFitTest, EveryKeyEditedAfterTheBuildIsRefusedOrLeavesTheLibraryAsI
   }
   const std::string Refused = LongestTextPiece(LoadString(91461));
   const std::string Unfit = LongestTextPiece(LoadString(90090));
+  const std::string NotValid = LongestTextPiece(LoadString(91443));
+  // What a user may edit without building again, since the run reads it
+  // from the description itself: the view, colours, pictures that carry no
+  // mass, start values and identifiers whose value is a plain number (one
+  // given by an expression of others the library computes).
+  const std::set<std::pair<std::string, std::string>> ReadByTheRun = {
+      {"main", "a"},           {"main", "target"},    {"main", "distance"},
+      {"main", "bkgcolor"},    {"main", "gridcolor"}, {"images", "material"},
+      {"images", "box"},       {"images", "shift"},   {"jnt1dof", "coord0"},
+      {"jnt6dof", "x0"},       {"jnt6dof", "angle1"}, {"et type=tv", "coord0"},
+      {"et type=rv", "coord0"}};
+  static const std::regex PlainNumber(R"(^\(\s*\w+\s*,\s*[-+]?[0-9.]+([eE][-+]?[0-9]+)?\s*[,)])");
   std::set<std::string> Keys;
   for (size_t m = 0; m < Models.size(); ++m) {
     SCOPED_TRACE(Models[m].Name);
@@ -760,13 +776,17 @@ TEST_F(LibraryFitTest, EveryKeyEditedAfterTheBuildIsRefusedOrLeavesTheLibraryAsI
           break;
         }
       }
-      const bool Reads = !Value.empty() || !Same.empty();
+      const bool Reads = !Value.empty() || !Same.empty(), Changes = !Value.empty();
       if (Value.empty()) Value = !Same.empty() ? Same : Unread;
       ASSERT_FALSE(Value.empty()) << "no other value for " << Row;
       SCOPED_TRACE("edited to " + Value);
       WriteWholeFile(Folder / "input.dat", WithValue(Text, S, Value));
       MessageLog->clear();
       const bool Opens = MainObject.OpenModelFolder(Folder);
+      if (Changes && S.Key == "cnst")
+        EXPECT_EQ(Opens, std::regex_search(S.Value, PlainNumber)) << "an identifier";
+      else if (Changes && ReadByTheRun.contains({S.Block, S.Key}))
+        EXPECT_TRUE(Opens) << "what the run reads from the description";
       if (Opens) {
         MainObject.CloseModel();
         EXPECT_TRUE(Reads);
@@ -775,7 +795,8 @@ TEST_F(LibraryFitTest, EveryKeyEditedAfterTheBuildIsRefusedOrLeavesTheLibraryAsI
         ++RefusedCount;
         // A description that does not read is refused as such.
         if (Reads) {
-          EXPECT_TRUE(LogHas(Refused) || LogHas(Unfit)) << "refused for another reason";
+          EXPECT_TRUE(LogHas(Refused) || LogHas(Unfit) || LogHas(NotValid))
+              << "refused for another reason";
         }
       }
       MessageLog->clear();
