@@ -356,7 +356,8 @@ void ReplaceIn(std::string& Text, const std::string& Old, const std::string& New
 
 // Examples whose identifiers are given by expressions of others, each of
 // the value it had: the chain's masses; the damper's constant, the law of
-// a joint's coordinate, a time function and a body's mass.
+// a joint's coordinate, a time function and a body's mass (and a joint's
+// constant turn, whose angle the equations carry).
 void ChainMassesOfTheStiffness(std::string& D) { ReplaceIn(D, "cnst=(m, 1,", "cnst=(m, k/100,"); }
 void ForcesOfTheStiffness(std::string& D) {
   ReplaceIn(D, "cnst=(c, 3,", "cnst=(c, k/10,");
@@ -366,6 +367,9 @@ void ForcesOfTheStiffness(std::string& D) {
   ReplaceIn(D, "k=2; x0=0;", "k=cj; x0=0;");
   ReplaceIn(D, "function=0.4+0.1*t*t*t;", "function=0.4+ct*t*t*t;");
   ReplaceIn(D, "  m=1; ixx=0.02;", "  m=m2; ixx=0.02;");
+  // A constant turn of the carriage's chain, a whole one.
+  ReplaceIn(D, "  with et; type=tc; ex=-0.05;",
+            "  with et; type=rc; ez= 1.; coord0= 360; \r\n  with et; type=tc; ex=-0.05;");
 }
 
 // Every edit a user can make to a built model, made two ways, the library
@@ -783,7 +787,9 @@ TEST_F(LibraryFitTest, EveryKeyEditedAfterTheBuildIsRefusedOrLeavesTheLibraryAsI
       WriteWholeFile(Folder / "input.dat", WithValue(Text, S, Value));
       MessageLog->clear();
       const bool Opens = MainObject.OpenModelFolder(Folder);
-      if (Changes && S.Key == "cnst")
+      if (Changes && S.Block == "et type=rc" && S.Key == "coord0")
+        EXPECT_FALSE(Opens) << "a constant turn's angle";
+      else if (Changes && S.Key == "cnst")
         EXPECT_EQ(Opens, std::regex_search(S.Value, PlainNumber)) << "an identifier";
       else if (Changes && ReadByTheRun.contains({S.Block, S.Key}))
         EXPECT_TRUE(Opens) << "what the run reads from the description";
@@ -831,8 +837,11 @@ TEST_F(LibraryFitTest, EveryKeyEditedAfterTheBuildIsRefusedOrLeavesTheLibraryAsI
     EXPECT_TRUE(fs::exists(Folder / "r.xva"));
   }
   // The element kinds the models hold, each with its keys.
-  for (const char* Kind : {"main", "const", "egravity", "body", "joint", "jnt", "et", "rod", "bfrc",
-                           "lfrc", "cfrc", "afrc", "sfrc", "wfrc", "sbfrc", "subs"})
+  for (const char* Kind :
+       {"main",    "const",      "egravity",   "body",       "joint",      "jnt1dof",
+        "jnt6dof", "et type=tc", "et type=tv", "et type=rv", "et type=rt", "et type=rc",
+        "rod",     "bfrc",       "lfrc",       "cfrc",       "afrc",       "sfrc",
+        "wfrc",    "frclist",    "sbfrc",      "subs",       "images"})
     EXPECT_TRUE(std::any_of(Keys.begin(), Keys.end(), [&](const std::string& K) {
       return K.rfind(Kind, 0) == 0;
     })) << Kind;
