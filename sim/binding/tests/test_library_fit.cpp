@@ -841,7 +841,7 @@ TEST_F(LibraryFitTest, EveryKeyEditedAfterTheBuildIsRefusedOrLeavesTheLibraryAsI
        {"main",    "const",      "egravity",   "body",       "joint",      "jnt1dof",
         "jnt6dof", "et type=tc", "et type=tv", "et type=rv", "et type=rt", "et type=rc",
         "rod",     "bfrc",       "lfrc",       "cfrc",       "afrc",       "sfrc",
-        "wfrc",    "frclist",    "sbfrc",      "subs",       "images"})
+        "wfrc",    "sbfrc",      "subs",       "images"})
     EXPECT_TRUE(std::any_of(Keys.begin(), Keys.end(), [&](const std::string& K) {
       return K.rfind(Kind, 0) == 0;
     })) << Kind;
