@@ -10,16 +10,14 @@
 
 class TVXSimpleObject;
 
-// The description as its writer writes it, without what the equations do
-// not read: the view, the colours and the scene settings of every model
-// block, the pictures (kept where a body takes its mass from them), the
-// graphic numbers of the elements, comments and headings, the identifiers'
-// values, comments and pages (the library reads the values at run time),
-// the equations flag, the method and the language (compared on their own),
-// the start values of the joints' coordinates, the keys that a kind of
-// sub-model writes through the program's hooks or its own class (a
-// suspension's template, which the simulator's reader passes over); one blank between the words
-// of a line, no empty line.
+// The description as its writer writes it, less what the run reads from
+// the description itself or what reaches no equation, a named list in one
+// place (the view and colours, pictures that carry no mass, comments, the
+// identifiers' pages and comments, the values of identifiers that are plain
+// numbers, start values, the file's flags, the keys a kind of sub-model
+// writes through the program's hooks); everything else enters, an
+// identifier given by an expression of others and any new key included.
+// One blank between the words of a line, no empty line.
 std::string EquationText(TVXSimpleObject* Model);
 
 // 64-bit FNV-1a hash of EquationText.

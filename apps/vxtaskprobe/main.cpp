@@ -5,12 +5,15 @@
 // TNormRec, a rod's 9 of TBeamRec, at the state given (the tree's
 // coordinates, then those of the cut joints). linconstr: the rows of
 // LinConstr at the state, the constant part then the state-dependent part,
-// as many rows as the second number of integer.txt (a linear model).
+// as many rows as the second number of integer.txt (a linear model), each
+// over every coordinate the rows span: those given with --q, else the
+// tree's and the cut joints' as the library writes them.
 // Loads <folder>/VxTask.so the way the library harness does (one subsystem,
 // identifiers from the model's constants) and prints what the library
 // answers at the state, one value per line with 17 significant digits.
 // Exit codes: 0 answered, 1 usage, 2 the library does not load, 3 a request
 // the library cannot answer.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -228,7 +231,10 @@ int main(int argc, char** argv) {
     const int32_t Rows = DependentRows(Folder);
     if (Rows <= 0) return CannotAnswer("linconstr (integer.txt names no constraint rows)");
     const size_t Cols = Room;
-    std::vector<double> G(size_t(Rows) * Cols, 0.0), Gq(size_t(Rows) * Cols, 0.0);
+    // The constant rows start as NaN: the library writes every entry of
+    // them, so the last column it wrote tells how many coordinates the rows
+    // span (the tree's and the cut joints').
+    std::vector<double> G(size_t(Rows) * Cols, NAN), Gq(size_t(Rows) * Cols, 0.0);
     std::vector<double*> GRows, GqRows;
     for (int32_t r = 0; r < Rows; ++r) {
       GRows.push_back(&G[size_t(r) * Cols]);
@@ -236,9 +242,18 @@ int main(int argc, char** argv) {
     }
     H.ProcAs<void (*)(void*, void*, void*, void*, int32_t)>("LinConstr")(q.data(), GRows.data(),
                                                                          GqRows.data(), nullptr, 1);
+    int32_t Columns = N;
+    if (!HaveQ) {
+      Columns = 0;
+      for (int32_t r = 0; r < Rows; ++r)
+        for (size_t c = 0; c < Cols; ++c)
+          if (!std::isnan(G[size_t(r) * Cols + c])) Columns = std::max(Columns, int32_t(c) + 1);
+    }
+    for (double& x : G)
+      if (std::isnan(x)) x = 0.0;
     for (const std::vector<double>* P : {&G, &Gq})
       for (int32_t r = 0; r < Rows; ++r)
-        for (int32_t c = 0; c < N; ++c) Print((*P)[size_t(r) * Cols + size_t(c)]);
+        for (int32_t c = 0; c < Columns; ++c) Print((*P)[size_t(r) * Cols + size_t(c)]);
   } else {
     return Usage();
   }

@@ -1177,6 +1177,7 @@ $ Tarnex language table: number=text, one per line.
 90066=an exception of type %s
 90067=its start-up code
 90068=its clean-up code
+90069=%s "%s" of the model %s is left out: without a model library the built-in simulation objects do not compute it
 90070=%s "%s" of the model %s is left out: without a model library the built-in simulation objects do not compute it
 90071=The force law of the joint "%s" of the model %s is left out: without a model library only force laws given by an expression act in joints
 90072=The contact "%s" of the model %s meets the plane z = 0: its surface is computed by the model library, which is missing

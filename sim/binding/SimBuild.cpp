@@ -484,6 +484,9 @@ namespace {
 // Language texts of the elements that a subsystem without a library leaves
 // out.
 constexpr int32_t TextLeftOut = 90070;
+// The same of an element whose kind is a force: the sentence agrees with
+// its noun.
+constexpr int32_t TextForceLeftOut = 90069;
 constexpr int32_t TextJointLawLeftOut = 90071;
 constexpr int32_t TextFlatSurface = 90072;
 // One element in the refusal of a model that needs its library.
@@ -493,9 +496,13 @@ constexpr int32_t TextLinearisedEquations = 91468;
 constexpr int32_t TextLeftOutKey = 91483;
 constexpr int32_t TextKeyLeftOut = 91484;
 
-std::string KindText(const TBasicElement* E) {
+int32_t ElementKindOf(const TBasicElement* E) {
   const auto* L = dynamic_cast<const TBiLinkElement*>(E);
-  switch (L != nullptr ? L->GetElementKind() : 0) {
+  return L != nullptr ? L->GetElementKind() : 0;
+}
+
+std::string KindText(const TBasicElement* E) {
+  switch (ElementKindOf(E)) {
     case ElementKind::Joints:
       return LoadString(99);
     case ElementKind::BipolarForces:
@@ -520,7 +527,20 @@ void LogLeftOut(TSimSubsystem& S, int32_t Text, const TBasicElement* E) {
   S.LeftOut.push_back(
       FormatText(LoadString(TextLeftOutItem), {KindText(E), E != nullptr ? E->GetName() : ""}));
   std::vector<std::string> Args;
-  if (Text == TextLeftOut) Args.push_back(KindText(E));
+  if (Text == TextLeftOut) {
+    Args.push_back(KindText(E));
+    switch (ElementKindOf(E)) {
+      case ElementKind::BipolarForces:
+      case ElementKind::LinearForces:
+      case ElementKind::ContactForces:
+      case ElementKind::GeneralizedForces:
+      case ElementKind::SpecialForces:
+        Text = TextForceLeftOut;
+        break;
+      default:
+        break;
+    }
+  }
   Args.push_back(E != nullptr ? E->GetName() : "");
   Args.push_back(Model);
   AddLogLine(FormatText(LoadString(Text), Args));

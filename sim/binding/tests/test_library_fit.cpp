@@ -4,11 +4,15 @@
 // that is cut short, empty or no library at all is refused as a failed
 // load. Every folder state a user can leave behind ends a batch run with
 // code 1 and the reason on standard error, never with a crash.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <random>
+#include <regex>
+#include <set>
 #include <stdexcept>
 
 #include "elementbase/ReadUtil.h"
@@ -358,6 +362,30 @@ TEST(LibraryFitEndToEnd, EveryFolderStateOfTheLibraryEndsTheRunWithItsReason) {
   }
 }
 
+void ReplaceIn(std::string& Text, const std::string& Old, const std::string& New) {
+  const size_t At = Text.find(Old);
+  if (At == std::string::npos) throw std::runtime_error(Old + " is not in the description");
+  Text.replace(At, Old.size(), New);
+}
+
+// Examples whose identifiers are given by expressions of others, each of
+// the value it had: the chain's masses; the damper's constant, the law of
+// a joint's coordinate, a time function and a body's mass (and a joint's
+// constant turn, whose angle the equations carry).
+void ChainMassesOfTheStiffness(std::string& D) { ReplaceIn(D, "cnst=(m, 1,", "cnst=(m, k/100,"); }
+void ForcesOfTheStiffness(std::string& D) {
+  ReplaceIn(D, "cnst=(c, 3,", "cnst=(c, k/10,");
+  ReplaceIn(D, "\r\n\r\n  with egravity",
+            "\r\n  cnst=(cj, k/20);\r\n  cnst=(ct, k/400);\r\n  cnst=(mm, 2);\r\n"
+            "  cnst=(m2, mm/2);\r\n\r\n  with egravity");
+  ReplaceIn(D, "k=2; x0=0;", "k=cj; x0=0;");
+  ReplaceIn(D, "function=0.4+0.1*t*t*t;", "function=0.4+ct*t*t*t;");
+  ReplaceIn(D, "  m=1; ixx=0.02;", "  m=m2; ixx=0.02;");
+  // A constant turn of the carriage's chain, a whole one.
+  ReplaceIn(D, "  with et; type=tc; ex=-0.05;",
+            "  with et; type=rc; ez= 1.; coord0= 360; \r\n  with et; type=tc; ex=-0.05;");
+}
+
 // Every edit a user can make to a built model, made two ways, the library
 // left in the folder:
 // - by VxInput's save without generating the equations again: the
@@ -369,8 +397,10 @@ TEST(LibraryFitEndToEnd, EveryFolderStateOfTheLibraryEndsTheRunWithItsReason) {
 // The library then belongs to the earlier description whatever its counts
 // say: an unattended run ends with code 1 naming the model and the library,
 // and records nothing. Edits of what the equations do not read (colours,
-// the view, pictures, comments, blanks, identifier values, which the
-// library reads at run time) run; so does the model saved unchanged. The
+// the view, pictures, comments, blanks, identifier values that are plain
+// numbers, which the library reads at run time) run; so does the model
+// saved unchanged. An identifier given by an expression of others is
+// computed by the library, and its edit is refused as any other. The
 // edits reach included sub-models (in the description) and external ones
 // (their own folder and library).
 TEST_F(LibraryFitTest, AModelEditedAfterItsBuildIsNotRunWithItsLibrary) {
@@ -389,6 +419,7 @@ TEST_F(LibraryFitTest, AModelEditedAfterItsBuildIsNotRunWithItsLibrary) {
     std::function<void(std::string&)> Edit;  // nothing: saved without a change
     bool Runs = false;                       // an edit the equations do not read
     std::string SubModel;                    // the edited description's folder in the model's
+    void (*Built)(std::string&) = nullptr;   // what the example is made before its build
   };
   const std::vector<TCase> Cases = {
       {"saved unchanged", "pendulum", nullptr, true, ""},
@@ -442,6 +473,30 @@ TEST_F(LibraryFitTest, AModelEditedAfterItsBuildIsNotRunWithItsLibrary) {
        true, ""},
       {"an identifier's value, which the library reads", "pendulum",
        [&](std::string& D) { Replace(D, "cnst=(l, 1,", "cnst=(l, 1.25,"); }, true, ""},
+      // An identifier given by an expression of others is computed by the
+      // library: the chain's masses, the damper's constant, the law of a
+      // joint's coordinate, a time function and a body's mass.
+      {"the masses given by an expression", "spring_chain5",
+       [&](std::string& D) { Replace(D, "cnst=(m, k/100,", "cnst=(m, k/25,"); }, false, "",
+       ChainMassesOfTheStiffness},
+      {"the damper's constant given by an expression", "forces_chain",
+       [&](std::string& D) { Replace(D, "cnst=(c, k/10,", "cnst=(c, k/5,"); }, false, "",
+       ForcesOfTheStiffness},
+      {"the constant of a joint's force law given by an expression", "forces_chain",
+       [&](std::string& D) { Replace(D, "cnst=(cj, k/20)", "cnst=(cj, k/10)"); }, false, "",
+       ForcesOfTheStiffness},
+      {"the constant of a time function given by an expression", "forces_chain",
+       [&](std::string& D) { Replace(D, "cnst=(ct, k/400)", "cnst=(ct, k/200)"); }, false, "",
+       ForcesOfTheStiffness},
+      {"a body's mass given by an expression", "forces_chain",
+       [&](std::string& D) { Replace(D, "cnst=(m2, mm/2)", "cnst=(m2, mm/4)"); }, false, "",
+       ForcesOfTheStiffness},
+      {"a joint's force law", "forces_chain",
+       [&](std::string& D) { Replace(D, "k=cj; x0=0;", "k=2*cj; x0=0;"); }, false, "",
+       ForcesOfTheStiffness},
+      {"a time function", "forces_chain",
+       [&](std::string& D) { Replace(D, "function=0.4+ct*t*t*t;", "function=0.4+ct*t*t;"); }, false,
+       "", ForcesOfTheStiffness},
   };
   for (const TCase& C : Cases)
     for (const bool ByHand : {false, true}) {
@@ -450,8 +505,14 @@ TEST_F(LibraryFitTest, AModelEditedAfterItsBuildIsNotRunWithItsLibrary) {
       const fs::path Folder =
           T.Path / ("case" + std::to_string(&C - Cases.data()) + (ByHand ? "h" : "s")) / C.Model;
       fs::create_directories(Folder.parent_path());
-      fs::copy(GeneratedModelFolder(fs::path("examples") / C.Model), Folder,
-               fs::copy_options::recursive);
+      std::string Shipped;
+      if (C.Built) {
+        Shipped = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / C.Model / "input.dat");
+        C.Built(Shipped);
+      }
+      fs::copy(C.Built ? SharedModelLibrary(C.Model, Shipped)
+                       : GeneratedModelFolder(fs::path("examples") / C.Model),
+               Folder, fs::copy_options::recursive);
       const fs::path Edited = C.SubModel.empty() ? Folder : Folder / C.SubModel;
       const std::string Before = ReadAll(Edited / "input.dat");
       ASSERT_NE(Before.find("eqn_ok=true"), std::string::npos);
@@ -505,6 +566,299 @@ TEST_F(LibraryFitTest, AModelEditedAfterItsBuildIsNotRunWithItsLibrary) {
       }
       EXPECT_FALSE(fs::exists(Folder / "r.xva"));
     }
+}
+
+// One statement of a description as the writer writes it: its place in the
+// text, the block it is in (the heading's word without its number, and the
+// heading's type) and its key; a line inside a braced value ("points={")
+// is a statement of its own under the key of the brace.
+struct TWrittenStatement {
+  size_t At = 0, Size = 0;
+  std::string Block, Key, Value;
+};
+
+std::string Lowered(std::string S) {
+  for (char& c : S) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return S;
+}
+
+std::string Trimmed(const std::string& S) {
+  const size_t a = S.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return "";
+  return S.substr(a, S.find_last_not_of(" \t\r") - a + 1);
+}
+
+std::vector<TWrittenStatement> WrittenStatements(const std::string& Text) {
+  std::vector<TWrittenStatement> Out;
+  std::string Block, Braced;
+  for (size_t From = 0; From < Text.size();) {
+    size_t To = Text.find('\n', From);
+    if (To == std::string::npos) To = Text.size();
+    const std::string Line = Text.substr(From, To - From);
+    const std::string T = Trimmed(Line);
+    const size_t LineAt = From;
+    From = To + 1;
+    if (T.empty() || T[0] == '$') continue;
+    if (!Braced.empty()) {
+      if (T.find('}') != std::string::npos) {
+        Braced.clear();
+        continue;
+      }
+      Out.push_back({LineAt + Line.find(T), T.size(), Block, Braced + "{}", T});
+      continue;
+    }
+    // The statements of the line, split at semicolons outside quotes.
+    std::vector<std::pair<size_t, std::string>> Parts;
+    bool Quoted = false;
+    size_t Start = 0;
+    for (size_t i = 0; i <= Line.size(); ++i) {
+      if (i < Line.size() && Line[i] == '"') Quoted = !Quoted;
+      if (i == Line.size() || (Line[i] == ';' && !Quoted)) {
+        const std::string P = Line.substr(Start, i - Start);
+        if (!Trimmed(P).empty())
+          Parts.emplace_back(LineAt + Start + P.find(Trimmed(P)), Trimmed(P));
+        Start = i + 1;
+      }
+    }
+    for (const auto& [At, P] : Parts) {
+      if (Lowered(P).rfind("with ", 0) == 0) {
+        Block.clear();
+        for (size_t i = 5; i < P.size() && std::isalnum(static_cast<unsigned char>(P[i])); ++i)
+          Block += P[i];
+        while (!Block.empty() && std::isdigit(static_cast<unsigned char>(Block.back())))
+          Block.pop_back();
+        for (const auto& [A2, Q] : Parts)
+          if (Lowered(Q).rfind("type", 0) == 0 && Q.find('=') != std::string::npos)
+            Block += " " + Trimmed(Q);
+        continue;
+      }
+      const size_t Eq = P.find('=');
+      if (Eq == std::string::npos) continue;  // a word of the pictures' layout
+      TWrittenStatement S{At, P.size(), Block, Lowered(Trimmed(P.substr(0, Eq))),
+                          Trimmed(P.substr(Eq + 1))};
+      if (!S.Value.empty() && S.Value.front() == '{' && S.Value.find('}') == std::string::npos) {
+        Braced = S.Key;
+        if (S.Value == "{") continue;  // its lines are its statements
+      }
+      Out.push_back(S);
+    }
+  }
+  return Out;
+}
+
+// Values to try in place of a statement's value, in order: its first number
+// changed, a flag turned, the values its key has elsewhere, a name changed,
+// the expression doubled.
+std::vector<std::string> OtherValues(const TWrittenStatement& S,
+                                     const std::multimap<std::string, std::string>& Seen) {
+  std::vector<std::string> R;
+  const std::string& V = S.Value;
+  static const std::regex Number(R"((^|[^A-Za-z_0-9.])([0-9]+(\.[0-9]*)?([eE][-+]?[0-9]+)?))");
+  if (std::smatch M; std::regex_search(V, M, Number)) {
+    const std::string N = M[2].str();
+    std::string New;
+    if (N.find_first_of(".eE") == std::string::npos) {
+      New = std::to_string(std::stoll(N) + 1);
+    } else {
+      char Buf[32];
+      std::snprintf(Buf, sizeof Buf, "%.6g", std::stod(N) * 1.5 + 0.25);
+      New = Buf;
+    }
+    R.push_back(V.substr(0, size_t(M.position(2))) + New +
+                V.substr(size_t(M.position(2)) + N.size()));
+  }
+  if (Lowered(V) == "true") R.push_back("false");
+  if (Lowered(V) == "false") R.push_back("true");
+  auto [From, To] = Seen.equal_range(S.Key);
+  for (auto It = From; It != To; ++It)
+    if (It->second != V) R.push_back(It->second);
+  if (V.size() >= 2 && V.front() == '"' && V.back() == '"')
+    R.push_back(V.substr(0, V.size() - 1) + "2\"");
+  if (V.find_first_of("{(\"") == std::string::npos) R.push_back("(" + V + ")*2");
+  return R;
+}
+
+std::string WithValue(const std::string& Text, const TWrittenStatement& S, const std::string& V) {
+  std::string Statement = Text.substr(S.At, S.Size);
+  if (S.Key.ends_with("{}"))
+    Statement = V;
+  else
+    Statement = Statement.substr(0, Statement.find('=') + 1) + V;
+  return Text.substr(0, S.At) + Statement + Text.substr(S.At + S.Size);
+}
+
+// The description of Folder as the reader takes it and the writer writes
+// it back; "" when it does not read without a message.
+std::string AsRead(const fs::path& Folder) {
+  MessageLog->clear();
+  TVXSimpleObject Model(nullptr);
+  const bool Read = LoadModel(&Model, Folder);
+  const bool Clean = Read && MessageLog->empty();
+  MessageLog->clear();
+  return Clean ? DescriptionText(&Model) : std::string();
+}
+
+// The files vxinput writes into Folder when it derives the equations (the
+// sources of the library, integer.txt, MassIndx.txt), by their path in it.
+std::map<std::string, std::string> GeneratedFiles(const fs::path& Folder) {
+  std::map<std::string, std::string> Files;
+  for (const fs::directory_entry& E : fs::recursive_directory_iterator(Folder)) {
+    if (!E.is_regular_file()) continue;
+    const std::string Rel = fs::relative(E.path(), Folder).string();
+    if (Rel == "input.dat" || Rel == "VxTask.so" || Rel == "last.icf" || Rel.ends_with(".xva"))
+      continue;
+    Files[Rel] = ReadAll(E.path());
+  }
+  return Files;
+}
+
+// Every key of every block the writer writes, in models that hold every
+// kind of element, edited by hand after the build, one at a time: the
+// simulator either refuses to run the description with the library built
+// before (it tells the edit by the fingerprint, or by the counts), or the
+// edit is one the library does not carry: then the library that vxinput
+// generates from the edited description is the one in the folder, file
+// for file, so a run with the folder's library is the run of a rebuilt one
+// (checked for all such edits of a model at once, and that they run).
+TEST_F(LibraryFitTest, EveryKeyEditedAfterTheBuildIsRefusedOrLeavesTheLibraryAsItWas) {
+  struct TModel {
+    std::string Name;                          // examples/<Name>
+    std::function<void(std::string&)> Before;  // made of the example before the build
+  };
+  const std::vector<TModel> Models = {
+      {"spring_chain5", ChainMassesOfTheStiffness},
+      {"forces_chain", ForcesOfTheStiffness},
+      {"all_families", nullptr},
+      {"rod_pendulum", nullptr},
+      {"with_subsystem", nullptr},
+  };
+  TTempFolder T;
+  // The built folders and what their descriptions write.
+  std::vector<fs::path> Built;
+  std::vector<std::string> Written;
+  std::multimap<std::string, std::string> Seen;
+  for (const TModel& M : Models) {
+    std::string Text = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples" / M.Name / "input.dat");
+    if (M.Before) M.Before(Text);
+    Built.push_back(SharedModelLibrary(M.Name, Text));
+    ASSERT_TRUE(fs::exists(Built.back() / "VxTask.so"));
+    Written.push_back(AsRead(Built.back()));
+    ASSERT_FALSE(Written.back().empty()) << M.Name;
+    for (const TWrittenStatement& S : WrittenStatements(Written.back()))
+      Seen.emplace(S.Key, S.Value);
+  }
+  const std::string Refused = LongestTextPiece(LoadString(91461));
+  const std::string Unfit = LongestTextPiece(LoadString(90090));
+  const std::string NotValid = LongestTextPiece(LoadString(91443));
+  // What a user may edit without building again, since the run reads it
+  // from the description itself: the view, colours, pictures that carry no
+  // mass, start values and identifiers whose value is a plain number (one
+  // given by an expression of others the library computes).
+  const std::set<std::pair<std::string, std::string>> ReadByTheRun = {
+      {"main", "a"},           {"main", "target"},    {"main", "distance"},
+      {"main", "bkgcolor"},    {"main", "gridcolor"}, {"images", "material"},
+      {"images", "box"},       {"images", "shift"},   {"jnt1dof", "coord0"},
+      {"jnt6dof", "x0"},       {"jnt6dof", "angle1"}, {"et type=tv", "coord0"},
+      {"et type=rv", "coord0"}};
+  static const std::regex PlainNumber(R"(^\(\s*\w+\s*,\s*[-+]?[0-9.]+([eE][-+]?[0-9]+)?\s*[,)])");
+  std::set<std::string> Keys;
+  for (size_t m = 0; m < Models.size(); ++m) {
+    SCOPED_TRACE(Models[m].Name);
+    const fs::path Folder = T.Path / std::to_string(m) / Models[m].Name;
+    fs::create_directories(Folder.parent_path());
+    fs::copy(Built[m], Folder, fs::copy_options::recursive);
+    const std::string& Text = Written[m];
+    WriteWholeFile(Folder / "input.dat", Text);
+    ASSERT_TRUE(MainObject.OpenModelFolder(Folder)) << "the model as built opens";
+    MainObject.CloseModel();
+    MessageLog->clear();
+    // The edits that the simulator runs with the folder's library.
+    std::vector<std::pair<TWrittenStatement, std::string>> Runs;
+    size_t RefusedCount = 0;
+    for (const TWrittenStatement& S : WrittenStatements(Text)) {
+      const std::string Row = S.Block + ": " + S.Key + "=" + S.Value;
+      SCOPED_TRACE(Row);
+      Keys.insert(S.Block + ": " + S.Key);
+      // The first value that reads and makes another description; else one
+      // that reads (the reader passes it over), else one that does not.
+      std::string Value, Unread, Same;
+      for (const std::string& V : OtherValues(S, Seen)) {
+        WriteWholeFile(Folder / "input.dat", WithValue(Text, S, V));
+        const std::string Read = AsRead(Folder);
+        if (Read.empty()) {
+          if (Unread.empty()) Unread = V;
+        } else if (Read == Text) {
+          if (Same.empty()) Same = V;
+        } else {
+          Value = V;
+          break;
+        }
+      }
+      const bool Reads = !Value.empty() || !Same.empty(), Changes = !Value.empty();
+      if (Value.empty()) Value = !Same.empty() ? Same : Unread;
+      ASSERT_FALSE(Value.empty()) << "no other value for " << Row;
+      SCOPED_TRACE("edited to " + Value);
+      WriteWholeFile(Folder / "input.dat", WithValue(Text, S, Value));
+      MessageLog->clear();
+      const bool Opens = MainObject.OpenModelFolder(Folder);
+      if (Changes && S.Block == "et type=rc" && S.Key == "coord0")
+        EXPECT_FALSE(Opens) << "a constant turn's angle";
+      else if (Changes && S.Key == "cnst")
+        EXPECT_EQ(Opens, std::regex_search(S.Value, PlainNumber)) << "an identifier";
+      else if (Changes && ReadByTheRun.contains({S.Block, S.Key}))
+        EXPECT_TRUE(Opens) << "what the run reads from the description";
+      if (Opens) {
+        MainObject.CloseModel();
+        EXPECT_TRUE(Reads);
+        Runs.emplace_back(S, Value);
+      } else {
+        ++RefusedCount;
+        // A description that does not read is refused as such.
+        if (Reads) {
+          EXPECT_TRUE(LogHas(Refused) || LogHas(Unfit) || LogHas(NotValid))
+              << "refused for another reason";
+        }
+      }
+      MessageLog->clear();
+    }
+    EXPECT_GT(RefusedCount, 0u);
+    ASSERT_FALSE(Runs.empty());
+    // All the edits it runs at once, the last first so that the places hold.
+    std::string Edited = Text;
+    std::sort(Runs.begin(), Runs.end(),
+              [](const auto& a, const auto& b) { return a.first.At > b.first.At; });
+    for (const auto& [S, V] : Runs) Edited = WithValue(Edited, S, V);
+    const fs::path Again = T.Path / std::to_string(m) / "again" / Models[m].Name;
+    const fs::path Unedited = T.Path / std::to_string(m) / "unedited" / Models[m].Name;
+    for (const fs::path& F : {Again, Unedited}) {
+      fs::create_directories(F);
+      WriteWholeFile(F / "input.dat", F == Again ? Edited : Text);
+      const TProcessResult R = RunModelInput(F, {"/G", "/L1"});
+      ASSERT_TRUE(R.Ok()) << ReadAll(F.string() + ".in.log");
+    }
+    const auto Want = GeneratedFiles(Unedited), Got = GeneratedFiles(Again);
+    EXPECT_FALSE(Want.empty());
+    for (const auto& [Name, Bytes] : Want) {
+      auto It = Got.find(Name);
+      EXPECT_TRUE(It != Got.end() && It->second == Bytes) << Name << " differs";
+    }
+    EXPECT_EQ(Got.size(), Want.size());
+    // And the folder's library runs them.
+    WriteWholeFile(Folder / "input.dat", Edited);
+    std::string Err;
+    const TProcessResult R = RunBatch(Folder, Err);
+    EXPECT_EQ(R.ExitCode, 0) << Err;
+    EXPECT_TRUE(fs::exists(Folder / "r.xva"));
+  }
+  // The element kinds the models hold, each with its keys.
+  for (const char* Kind :
+       {"main",    "const",      "egravity",   "body",       "joint",      "jnt1dof",
+        "jnt6dof", "et type=tc", "et type=tv", "et type=rv", "et type=rt", "et type=rc",
+        "rod",     "bfrc",       "lfrc",       "cfrc",       "afrc",       "sfrc",
+        "wfrc",    "sbfrc",      "subs",       "images"})
+    EXPECT_TRUE(std::any_of(Keys.begin(), Keys.end(), [&](const std::string& K) {
+      return K.rfind(Kind, 0) == 0;
+    })) << Kind;
 }
 
 }  // namespace

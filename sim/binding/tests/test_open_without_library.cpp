@@ -28,11 +28,11 @@ class OpenWithoutLibraryTest : public RunBindingTest {
     return F;
   }
   // The log lines that name elements left out: those that end as one of
-  // the three texts ends after its last name.
+  // the four texts ends after its last name.
   static std::vector<std::string> LeftOutLines() {
     std::vector<std::string> R;
     for (const std::string& L : *MessageLog)
-      for (int32_t Text : {90070, 90071, 90072}) {
+      for (int32_t Text : {90069, 90070, 90071, 90072}) {
         const std::string T = LoadString(Text), Tail = T.substr(T.rfind("%s") + 2);
         if (L.size() > Tail.size() && L.compare(L.size() - Tail.size(), Tail.size(), Tail) == 0)
           R.push_back(L);
@@ -86,11 +86,12 @@ TEST_F(OpenWithoutLibraryTest, EveryElementTheBuiltInObjectsLeaveOutIsNamedOnce)
   const TCase Cases[] = {
       // Three generalized forces (one between two bodies, two from outside)
       // and a joint with linear force laws; the bipolar, linear and
-      // expression forces act through the built-in objects.
+      // expression forces act through the built-in objects. A force is
+      // named in the sentence that agrees with its noun.
       {"forces_chain",
        false,
-       {Out(90070, {Gen, "push", "m"}), Out(90070, {Gen, "thrust", "m"}),
-        Out(90070, {Gen, "wind", "m"}), Out(90071, {"carriage", "m"})}},
+       {Out(90069, {Gen, "push", "m"}), Out(90069, {Gen, "thrust", "m"}),
+        Out(90069, {Gen, "wind", "m"}), Out(90071, {"carriage", "m"})}},
       {"forces_chain", true, {}},
       {"spring_mass", false, {}},
   };

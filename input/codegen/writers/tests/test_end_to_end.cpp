@@ -503,12 +503,11 @@ size_t RowRank(std::vector<std::vector<double>> A) {
 
 // The linear four-bar's constraint rows (LinConstr) at the operating point,
 // in both languages: three rows over the three tree angles and the cut
-// joint's. Worked out by hand at q = 0 (crank a = 0.3 upright from the
-// origin to A (0, 0.3), coupler to B (0.5, 0.3), rocker from C (0.5, 0) up
-// to B): the joint point moved by the coupler's chain equals the one moved
-// by the rocker, x: -0.3 q1 + 0.3 q3 = 0, y: 0.5 q1 + 0.5 q2 = 0, and the
-// angles close, q1 + q2 - q3 + q4 = 0. The library may take the point
-// elsewhere on the joint's axis: its rows must span the same equations.
+// joint's, whether the state is given or not. Worked out by hand at q = 0 (crank a = 0.3 upright
+// from the origin to A (0, 0.3), coupler to B (0.5, 0.3), rocker from C (0.5, 0) up to B): the
+// joint point moved by the coupler's chain equals the one moved by the rocker, x: -0.3 q1 + 0.3 q3
+// = 0, y: 0.5 q1 + 0.5 q2 = 0, and the angles close, q1 + q2 - q3 + q4 = 0. The library may take
+// the point elsewhere on the joint's axis: its rows must span the same equations.
 TEST_F(EndToEnd, ProbeAnswersTheLinearConstraintRows) {
   const std::vector<std::vector<double>> Hand = {
       {-0.3, 0, 0.3, 0}, {0.5, 0.5, 0, 0}, {1, 1, -1, 1}};
@@ -530,6 +529,11 @@ TEST_F(EndToEnd, ProbeAnswersTheLinearConstraintRows) {
     std::vector<std::vector<double>> Both = G;
     Both.insert(Both.end(), Hand.begin(), Hand.end());
     EXPECT_EQ(RowRank(Both), 3u) << R.Output;
+    // Without a state the rows span every coordinate all the same, the cut
+    // joint's included, at the state of zeros.
+    const TProcessResult AtRest = RunAndCapture(VX_PROBE_BIN, {F.string(), "linconstr"});
+    ASSERT_TRUE(AtRest.Ok()) << AtRest.Output;
+    EXPECT_EQ(AtRest.Output, R.Output);
     // A linear model has no constraint routine of the nonlinear kind.
     EXPECT_EQ(RunAndCapture(VX_PROBE_BIN, {F.string(), "constr", "4"}).ExitCode, 3);
   }
