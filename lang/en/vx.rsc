@@ -1387,3 +1387,12 @@ $ The language of the table (the language code of Qt's translation files)
 93507=The control panel file holds a NUL byte: the panel is not read
 93508=The results of the list %s were recorded by a run that did not finish: they end at the last point written
 93509=the run did not finish
+93571=The calculator file is written in UTF-16, and the calculator reads text in UTF-8 or in code page 1251: the file is not read
+93572=The calculator file holds the byte %s, which no text holds: the file is not read
+93573=The file %s cannot be read
+93574=The file %s is shorter than its headers promise: the file is not read
+93575=The file %s: %s of the parameter %s (%s) is not a finite number, the file is not read
+93576=the step
+93577=the start T0
+93578=sample %s
+93579=The file %s: extra bytes after the data, from the offset %s on; the file is not read
