@@ -42,6 +42,7 @@
 #include "foundation/ui/VXComps.h"
 #include "foundation/ui/tests/UiTest.h"
 #include "platform/Messages.h"
+#include "platform/ui/tests/RealEvents.h"
 
 namespace fs = std::filesystem;
 
@@ -614,6 +615,53 @@ TEST_F(IdentFrmTest, ReadButtonRefusesACalculatorFileThatDoesNotReadWhole) {
   EXPECT_EQ(G->Value, 1.5);
   EXPECT_EQ(List.Pages.size(), 2u);
   EXPECT_FALSE(Form->Modified);
+  fs::remove_all(dir);
+}
+
+// The same refusal when the file name is typed into the real open dialog:
+// the error box that follows names the file and the line, and the
+// calculator keeps its entries.
+TEST_F(IdentFrmTest, ReadButtonRefusesACutFileTypedIntoTheRealDialog) {
+  const fs::path dir = fs::temp_directory_path() / ("vx_identfrm_dlg_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path file = dir / "Cut.clc";
+  std::ofstream(file, std::ios::binary) << "with const;\n  cnst=(g, 1.5);\n  cnst=(b, 2";
+  Form->SetMode(2);
+  Form->CalcFileName = (dir / "old.clc").string();
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+  SetSilentMessageBoxes(false);
+  bool typed = false;
+  std::string box;
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (d == nullptr || !d->isVisible()) return;
+    if (d->findChild<QLineEdit*>("fileNameEdit") != nullptr && !typed) {
+      typed = TypeIntoFileDialog(d, QString::fromStdString(file.string()), Qt::Key_Return);
+    } else if (d->findChild<QLineEdit*>("fileNameEdit") == nullptr) {
+      for (QLabel* l : d->findChildren<QLabel*>()) box += l->text().toStdString();
+      d->reject();
+    }
+    if (d->isVisible() && !typed) d->reject();
+  });
+  poll.start();
+  QTest::mouseClick(Form->btnIdensRead, Qt::LeftButton);
+  poll.stop();
+  SetSilentMessageBoxes(true);
+  // The click returns when the dialog and the box are closed; a box the
+  // platform answers itself (no screen to show it) is taken from
+  // its record.
+  for (const auto& m : TakeSilentMessages()) box += m.Text;
+  EXPECT_TRUE(typed);
+  EXPECT_FALSE(box.empty());
+  EXPECT_NE(box.find(FormatText(LoadString(92023), {file.string(), "3", ""})), std::string::npos)
+      << "[" << box << "]";
+  EXPECT_EQ(Names(), (std::vector<std::string>{"m", "g", "w"}));
+  EXPECT_EQ(G->Value, 9.81);
+  EXPECT_EQ(Form->CalcFileName, (dir / "old.clc").string());
   fs::remove_all(dir);
 }
 
