@@ -1,10 +1,16 @@
 #include "elementbase/IdentifierFiles.h"
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadFileScope.h"
+#include "foundation/ExprTransforms.h"
+#include "foundation/LangTable.h"
 #include "foundation/Translator.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -27,6 +33,19 @@ void AddToPage(TIdentifierPage& Page, const TIdentifierList& List, const std::st
 // The statement and its line for the messages of the blocks.
 std::string StatementWithLine(const TReadUtilRec& Rec) {
   return " " + Rec.LastStatement + " (" + std::to_string(Rec.LineIndex + 1) + ")";
+}
+
+// False for a value that is no finite number: a number beyond the range of
+// a double ("1e999"), or the words of an infinity or a not-a-number, which
+// would read as an unknown name (0) unless the list has such an identifier.
+bool FiniteValueText(const TIdentifierList& List, const std::string& Expr) {
+  double V = 0;
+  if (TextToNumber(Expr, V)) return std::isfinite(V);
+  std::string Word = TrimText(Expr);
+  if (!Word.empty() && (Word[0] == '+' || Word[0] == '-')) Word = TrimText(Word.substr(1));
+  const std::string Lower = LowerText(Word);
+  if (Lower != "inf" && Lower != "infinity" && Lower != "nan") return true;
+  return List.FindByName(Word) != nullptr;
 }
 
 using TEntryReader = bool (*)(TIdentifierList&, const std::string&);
@@ -115,6 +134,7 @@ bool ReadConstEntry(TIdentifierList& List, const std::string& Value) {
     if (Rest.empty() || Rest.back() != ')') return false;
     Expr = TrimText(std::string_view(Rest).substr(0, Rest.size() - 1));
   }
+  if (!FiniteValueText(List, Expr)) return false;
   // The entry is sound: update the identifier of that name, or append one.
   TIdentifier* Id = List.FindByName(Name);
   if (Id == nullptr) {
@@ -154,9 +174,49 @@ int32_t ReadPagesSection(TIdentifierList& List, TReadUtilRec& Rec, std::string& 
   return ReadSection(List, Rec, Next, {"page"}, &ReadPagesEntry);
 }
 
-bool LoadFromFile(TIdentifierList& List, const std::filesystem::path& FileName) {
-  TStrings Lines;
-  if (!LoadTextFile(FileName, &Lines)) return false;
+namespace {
+
+constexpr int32_t TextNotWhole = 20492;
+constexpr int32_t TextUtf16 = 93571;
+constexpr int32_t TextNoTextByte = 93572;
+
+// Shows Msg at line Line of the file being read.
+bool RefuseAt(int32_t Line, const std::string& Msg) {
+  if (TReadFileScope* Scope = CurrentReadFileScope()) Scope->Line = Line;
+  LoggedMessageDlg(AtReadPlace(Msg), mtError, TMsgDlgButtons{mbOK}, 0);
+  return false;
+}
+
+// The bytes of an identifier file are text: a UTF-16 file, a zero byte or a
+// control character (the text reader would read it as a blank or glue it to
+// the next statement) refuses the file at its line.
+bool CheckIdentifierBytes(const std::string& Bytes) {
+  if (Bytes.starts_with("\xFF\xFE") || Bytes.starts_with("\xFE\xFF"))
+    return RefuseAt(1, LoadString(TextUtf16));
+  int32_t Line = 1;
+  for (const char Ch : Bytes) {
+    const auto C = uint8_t(Ch);
+    if (C == '\n') ++Line;
+    if (C >= 0x20 || C == '\t' || C == '\n' || C == '\r') continue;
+    // A zero byte beside every letter is UTF-16 without its mark.
+    if (C == 0 && Bytes.size() >= 2 && (Bytes[0] == 0 || Bytes[1] == 0))
+      return RefuseAt(1, LoadString(TextUtf16));
+    char Hex[8];
+    std::snprintf(Hex, sizeof Hex, "0x%02X", unsigned(C));
+    return RefuseAt(Line, FormatText(LoadString(TextNoTextByte), {Hex}));
+  }
+  return true;
+}
+
+// Reads the lines into List; false, with the error shown, when they do not
+// read whole up to their last statement "with end;".
+bool ReadIdentifierLines(TIdentifierList& List, TStrings Lines) {
+  // The last line that is not blank must be the end statement, and the
+  // reading must stop on it (not on an end supplied for a cut text).
+  int32_t Last = int32_t(Lines.size()) - 1;
+  while (Last >= 0 && TrimText(Lines[size_t(Last)]).empty()) --Last;
+  std::string LastText = Last >= 0 ? Lines[size_t(Last)] : std::string();
+  LowerNoBlanks(LastText);
   TReadUtilRec Rec;
   LoadReadUtilRec(Rec, std::move(Lines));
   std::string S;
@@ -177,5 +237,38 @@ bool LoadFromFile(TIdentifierList& List, const std::filesystem::path& FileName) 
       Rec.ErrorFlag = 1;
     }
   }
-  return Rec.ErrorFlag == 0 && Rec.ErrorCode == 0;
+  if (Rec.ErrorFlag != 0 || Rec.ErrorCode != 0) {
+    // The sections stop on a statement without "=" without a message.
+    if (Code == 0 && Rec.LastStatement.find('=') == std::string::npos)
+      ShowReadError(3, StatementWithLine(Rec), 1);
+    return false;
+  }
+  if (Last < 0 || !LastText.starts_with("withend") || Rec.LineIndex < Last)
+    return RefuseAt(Last + 1, LoadString(TextNotWhole));
+  return true;
+}
+
+}  // namespace
+
+bool LoadFromFile(TIdentifierList& List, const std::filesystem::path& FileName) {
+  const TReadFileScope Reading(FileName);
+  std::string Bytes;
+  if (!ReadFileBytes(FileName, Bytes)) {
+    LoggedMessageDlg(AtReadFile(FileReadProblem(FileName)), mtError, TMsgDlgButtons{mbOK}, 0);
+    return false;
+  }
+  if (!CheckIdentifierBytes(Bytes)) return false;
+  std::string().swap(Bytes);
+  TStrings Lines;
+  if (!LoadTextFile(FileName, &Lines)) return false;
+  // The file is read first into a copy of the list: a file that does not
+  // read whole leaves the list as it was.
+  TIdentifierList Trial(nullptr);
+  for (int32_t I = 0; I < List.Count(); ++I) {
+    auto* Id = new TIdentifier(&Trial);
+    Id->Assign(*List.Identifier(I));
+    Trial.Items.Add(Id);
+  }
+  if (!ReadIdentifierLines(Trial, Lines)) return false;
+  return ReadIdentifierLines(List, std::move(Lines));
 }

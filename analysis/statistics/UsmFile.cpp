@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
 #include "platform/Text.h"
 
 namespace {
@@ -44,6 +46,9 @@ T Get(const std::string& B, size_t At) {
 
 constexpr size_t HeaderSize = 32, ParameterSize = 58;
 
+constexpr int32_t TextCannotRead = 93573, TextShort = 93574, TextNotFinite = 93575,
+                  TextStep = 93576, TextStart = 93577, TextSample = 93578, TextExtra = 93579;
+
 }  // namespace
 
 std::string UsmText(const char* Field, size_t Width) {
@@ -62,11 +67,11 @@ TUsmRead ReadUsmFile(const std::filesystem::path& File, TUsmFile& Out, std::stri
     return TUsmRead::Ignored;
   std::string B;
   if (!ReadFileBytes(File, B)) {
-    Error = "The file " + File.string() + " cannot be read";
+    Error = FormatText(LoadString(TextCannotRead), {File.string()});
     return TUsmRead::Failed;
   }
   auto Short = [&] {
-    Error = "The file " + File.string() + " is shorter than its headers promise";
+    Error = FormatText(LoadString(TextShort), {File.string()});
     return TUsmRead::Failed;
   };
   if (B.size() < HeaderSize) return Short();
@@ -96,22 +101,28 @@ TUsmRead ReadUsmFile(const std::filesystem::path& File, TUsmFile& Out, std::stri
   auto NotFinite = [&](const TPOSParameter& Par, const std::string& What, float X) {
     char Value[40];
     std::snprintf(Value, sizeof Value, "%.9g", double(X));
-    Error = "The file " + File.string() + ": " + What + " of the parameter " + Par.Name + " (" +
-            Value + ") is not a finite number";
+    Error = FormatText(LoadString(TextNotFinite), {File.string(), What, Par.Name, Value});
     return TUsmRead::Failed;
   };
   for (TPOSParameter& Par : R.Parameters) {
     if (Par.Count < 0 || uint64_t(Par.Count) * 4 > B.size() - At) return Short();
-    if (!std::isfinite(Par.Step)) return NotFinite(Par, "the step", Par.Step);
-    if (!std::isfinite(Par.T0)) return NotFinite(Par, "the start T0", Par.T0);
+    if (!std::isfinite(Par.Step)) return NotFinite(Par, LoadString(TextStep), Par.Step);
+    if (!std::isfinite(Par.T0)) return NotFinite(Par, LoadString(TextStart), Par.T0);
     Par.Samples.resize(size_t(Par.Count));
     if (Par.Count > 0) std::memcpy(Par.Samples.data(), B.data() + At, size_t(Par.Count) * 4);
     for (size_t k = 0; k < Par.Samples.size(); ++k)
       if (!std::isfinite(Par.Samples[k]))
-        return NotFinite(Par, "sample " + std::to_string(k + 1), Par.Samples[k]);
+        return NotFinite(Par, FormatText(LoadString(TextSample), {std::to_string(k + 1)}),
+                         Par.Samples[k]);
     // The two unused bytes after the block; past the end of the file only
     // after the last block.
     At = std::min(B.size(), At + size_t(Par.Count) * 4 + 2);
+  }
+  // Bytes after the data are no part of the file's writer: the file is
+  // refused, naming where they begin.
+  if (At < B.size()) {
+    Error = FormatText(LoadString(TextExtra), {File.string(), std::to_string(At)});
+    return TUsmRead::Failed;
   }
   Out = std::move(R);
   return TUsmRead::Read;

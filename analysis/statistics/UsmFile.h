@@ -28,7 +28,8 @@ enum class TUsmRead { Read, Ignored, Failed };
 // Reads the whole file into Out. Ignored (Out untouched): the file does not
 // exist or its extension is not ".usm" in any case. Failed (Out untouched,
 // Error names the file): the file cannot be read or is shorter than its
-// headers promise, or a sample, a step or a start T0 is not a finite number;
+// headers promise, or a sample, a step or a start T0 is not a finite number,
+// or bytes follow the data (the message names their offset);
 // the counts are checked against the file's size before anything is
 // allocated.
 TUsmRead ReadUsmFile(const std::filesystem::path& File, TUsmFile& Out, std::string& Error);

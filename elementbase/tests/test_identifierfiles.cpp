@@ -165,18 +165,18 @@ TEST_F(IdentifierFilesTest, FileErrors) {
   struct Case {
     const char* What;
     TStrings Lines;
-    int32_t Count;  // identifiers read before the error
+    int32_t Count;  // identifiers kept: none of a file that does not read whole
     int32_t Logged;
   };
   const Case Cases[] = {
-      {"other block", {"with const;", "cnst=(a, 1);", "with body;", "name=b;"}, 1, 1},
-      {"unknown key", {"with const;", "cnst=(a, 1);", "value=(b, 2);", "cnst=(c, 3);"}, 1, 1},
+      {"other block", {"with const;", "cnst=(a, 1);", "with body;", "name=b;"}, 0, 1},
+      {"unknown key", {"with const;", "cnst=(a, 1);", "value=(b, 2);", "cnst=(c, 3);"}, 0, 1},
       {"bad page entry",
        {"with const;", "cnst=(a, 1);", "with cnstpages;", "page=(\"P\", a;"},
-       1,
+       0,
        1},
-      {"statement without equals", {"with const;", "cnst=(a, 1);", "cnst;"}, 1, 0},
-      {"unended last statement", {"with const;", "cnst=(a, 1);", "cnst=(b, 2)"}, 1, 1},
+      {"statement without equals", {"with const;", "cnst=(a, 1);", "cnst;"}, 0, 1},
+      {"unended last statement", {"with const;", "cnst=(a, 1);", "cnst=(b, 2)"}, 0, 1},
   };
   for (const Case& C : Cases) {
     MessageLog->clear();

@@ -920,8 +920,11 @@ void TIdentifierForm::btnIdensReadClick() {
   if (!ext.empty()) name += "." + ext;
   if (dir.empty()) dir = GetModelDir();
   if (!OpenFileDialog(dir, name, "*.clc", "", true, 0)) return;
-  CalcFileName = dir + "/" + name;
-  LoadFromFile(*List, CalcFileName);
+  // A file that does not read whole is refused with its place shown, and
+  // the calculator stays as it was.
+  const std::string File = dir + "/" + name;
+  if (!LoadFromFile(*List, File)) return;
+  CalcFileName = File;
   UpdateTabs();
   Modified = false;
 }

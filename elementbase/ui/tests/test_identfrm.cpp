@@ -31,6 +31,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
+#include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/Identifiers.h"
 #include "foundation/ui/DualListDialog.h"
@@ -41,6 +42,7 @@
 #include "foundation/ui/VXComps.h"
 #include "foundation/ui/tests/UiTest.h"
 #include "platform/Messages.h"
+#include "platform/ui/tests/RealEvents.h"
 
 namespace fs = std::filesystem;
 
@@ -536,6 +538,130 @@ TEST_F(IdentFrmTest, CalculatorFilesAreSavedAndReadBack) {
   EXPECT_TRUE(closed);
   EXPECT_EQ(TakeSilentMessages()[0].Text, LoadString(343));
   Form->SetIdentifierList(&List);
+  fs::remove_all(dir);
+}
+
+// A calculator file that does not read whole is refused by the read button:
+// the message names the file and the line, and the calculator keeps its
+// entries, pages and file name (no entry read before the damage is kept).
+TEST_F(IdentFrmTest, ReadButtonRefusesACalculatorFileThatDoesNotReadWhole) {
+  const fs::path dir = fs::temp_directory_path() / ("vx_identfrm_bad_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string head = "with const;\n  cnst=(g, 1.5);\n  cnst=(b, 2);\n";
+  const std::string pages = "with cnstpages;\n  page=(\"P\", g, b);\n";
+  auto utf16 = [](const std::string& s) {
+    std::string r = "\xFF\xFE";
+    for (char c : s) r += std::string{c, '\0'};
+    return r;
+  };
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    int Line;  // the line the message names
+  };
+  const std::vector<TCase> cases = {
+      {"stray bytes before the pages", head + "\x01\x02\n" + pages + "with end;\n", 4},
+      {"undecodable bytes before the pages", head + "\xC3\x28\xFF\n" + pages + "with end;\n", 5},
+      {"cut inside a section", head + "  cnst=(c, 3", 4},
+      {"cut before the end", head + pages, 5},
+      {"unknown key", head + "  cnsx=(c, 3);\nwith end;\n", 4},
+      {"10 MB line", head + std::string(10 << 20, 'x') + ";\nwith end;\n", 4},
+      {"UTF-16", utf16(head + "with end;\n"), 1},
+      {"1e999", head + "  cnst=(c, 1e999);\nwith end;\n", 4},
+      {"inf", head + "  cnst=(c, inf);\nwith end;\n", 4},
+      {"nan", head + "  cnst=(c, -NaN);\nwith end;\n", 4},
+  };
+  Form->SetMode(2);
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+  Form->CalcFileName = "old.clc";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = (dir / "Bad.clc").string();
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << c.Text;
+    }
+    SetFileDialogHook([file](const TFileDialogRequest&, std::string& chosen) {
+      chosen = file;
+      return true;
+    });
+    Form->Modified = true;
+    TakeSilentMessages();
+    QTest::mouseClick(Form->btnIdensRead, Qt::LeftButton);
+    const auto shown = TakeSilentMessages();
+    bool named = false;
+    for (const auto& m : shown)
+      named = named ||
+              m.Text.starts_with(FormatText(LoadString(92023), {file, std::to_string(c.Line), ""}));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(named) << shown.back().Text.substr(0, 300);
+    EXPECT_LT(shown.back().Text.size(), 2000u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"m", "g", "w"}));
+    EXPECT_EQ(G->Value, 9.81);
+    EXPECT_EQ(List.Pages.size(), 1u);
+    EXPECT_TRUE(Form->Modified);
+    EXPECT_EQ(Form->CalcFileName, "old.clc");
+  }
+  // The same file made whole reads.
+  {
+    std::ofstream out((dir / "Bad.clc").string(), std::ios::binary | std::ios::trunc);
+    out << head << pages << "with end;\n";
+  }
+  QTest::mouseClick(Form->btnIdensRead, Qt::LeftButton);
+  EXPECT_TRUE(TakeSilentMessages().empty());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"m", "g", "w", "b"}));
+  EXPECT_EQ(G->Value, 1.5);
+  EXPECT_EQ(List.Pages.size(), 2u);
+  EXPECT_FALSE(Form->Modified);
+  fs::remove_all(dir);
+}
+
+// The same refusal when the file name is typed into the real open dialog:
+// the error box that follows names the file and the line, and the
+// calculator keeps its entries.
+TEST_F(IdentFrmTest, ReadButtonRefusesACutFileTypedIntoTheRealDialog) {
+  const fs::path dir = fs::temp_directory_path() / ("vx_identfrm_dlg_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path file = dir / "Cut.clc";
+  std::ofstream(file, std::ios::binary) << "with const;\n  cnst=(g, 1.5);\n  cnst=(b, 2";
+  Form->SetMode(2);
+  Form->CalcFileName = (dir / "old.clc").string();
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+  SetSilentMessageBoxes(false);
+  bool typed = false;
+  std::string box;
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (d == nullptr || !d->isVisible()) return;
+    if (d->findChild<QLineEdit*>("fileNameEdit") != nullptr && !typed) {
+      typed = TypeIntoFileDialog(d, QString::fromStdString(file.string()), Qt::Key_Return);
+    } else if (d->findChild<QLineEdit*>("fileNameEdit") == nullptr) {
+      for (QLabel* l : d->findChildren<QLabel*>()) box += l->text().toStdString();
+      d->reject();
+    }
+    if (d->isVisible() && !typed) d->reject();
+  });
+  poll.start();
+  QTest::mouseClick(Form->btnIdensRead, Qt::LeftButton);
+  poll.stop();
+  SetSilentMessageBoxes(true);
+  // The click returns when the dialog and the box are closed; a box the
+  // platform answers itself (no screen to show it) is taken from
+  // its record.
+  for (const auto& m : TakeSilentMessages()) box += m.Text;
+  EXPECT_TRUE(typed);
+  EXPECT_FALSE(box.empty());
+  EXPECT_NE(box.find(FormatText(LoadString(92023), {file.string(), "3", ""})), std::string::npos)
+      << "[" << box << "]";
+  EXPECT_EQ(Names(), (std::vector<std::string>{"m", "g", "w"}));
+  EXPECT_EQ(G->Value, 9.81);
+  EXPECT_EQ(Form->CalcFileName, (dir / "old.clc").string());
   fs::remove_all(dir);
 }
 

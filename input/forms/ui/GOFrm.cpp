@@ -199,13 +199,16 @@ void TGOForm::btnOpenClick() {
   // without an object leaves the elements as they were.
   auto Kept = std::move(G->Elements);
   G->Elements.clear();
-  G->LoadFromFile(fs::path(File));
-  if (ModelWindow != nullptr && Model != nullptr && Model->Identifiers &&
+  // A file that does not read whole is refused by the reader with its place
+  // shown: the object stays as it was and is not marked changed.
+  const bool Read = G->LoadFromFile(fs::path(File));
+  if (Read && ModelWindow != nullptr && Model != nullptr && Model->Identifiers &&
       Model->Identifiers->Count() > 0)
     ModelWindow->AskNewIdentifierValues(true, 0, nullptr);
   if (Busy) QApplication::restoreOverrideCursor();
   for (auto& E : G->Elements) Kept.push_back(std::move(E));
   G->Elements = std::move(Kept);
+  if (!Read) return;
   if (ElementEditor != nullptr) ElementEditor->SetGraphicObject(nullptr);
   SetModified(true);
   SetCurrentData(G);

@@ -30,6 +30,8 @@
 #include "analysis/statistics/UsmFile.h"
 #include "analysis/statistics/ui/POSForm.h"
 #include "analysis/statistics/ui/StatisticsForm.h"
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
 #include "foundation/tests/RegistryTestFixture.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/tests/FileDialogRecorder.h"
@@ -192,7 +194,10 @@ TEST_F(POSForm, DamagedFilesKeepThePreviousParameters) {
   Huge[0].Count = 100000000;  // 10^8 samples claimed in a file of some bytes
   std::string Headers = UsmBytes("headers", Two()).substr(0, 60);
   for (const auto& [Name, Bytes] : std::vector<std::pair<std::string, std::string>>{
-           {"cut.usm", Cut}, {"huge.usm", UsmBytes("huge", Huge)}, {"headers.usm", Headers}}) {
+           {"cut.usm", Cut},
+           {"huge.usm", UsmBytes("huge", Huge)},
+           {"headers.usm", Headers},
+           {"extra.usm", UsmBytes("extra", Two()) + "XYZ"}}) {
     const std::string P = Write(Name, Bytes);
     F.LoadFile(P);
     const auto Boxes = TakeSilentMessages();
@@ -244,6 +249,10 @@ TEST_F(POSForm, HostileCountsEndAtOnce) {
         const uint16_t P = uint16_t(V.Value);  // the field has two bytes
         std::memcpy(&Bytes[28], &P, 2);
       }
+      // A count of 0 fits the file once the data it no longer counts is
+      // gone (bytes after the data refuse the file).
+      if (Field == std::string("samples") && V.Value == 0) Bytes.erase(Bytes.size() - 10, 8);
+      if (Field == std::string("parameters") && uint16_t(V.Value) == 0) Bytes.resize(32);
       TPOSForm F;
       const std::string Path = Write("hostile.usm", Bytes);
       const auto Start = std::chrono::steady_clock::now();
@@ -307,5 +316,53 @@ TEST_F(POSForm, ValuesThatAreNoFiniteNumbersAreRefused) {
       EXPECT_NE(Boxes[0].Text.find(S), std::string::npos) << S << ": " << Boxes[0].Text;
     EXPECT_EQ(F.Title, "good");
     EXPECT_EQ(F.Parameters.size(), 2u);
+  }
+}
+
+// Every refusal of a .usm file is said in the language texts, naming the
+// file and the place: bytes after the data by their offset, a cut file, a
+// value that is no finite number by its parameter.
+TEST_F(POSForm, RefusalsAreSaidInTheLanguageTexts) {
+  const float Inf = std::numeric_limits<float>::infinity();
+  const std::string Good = UsmBytes("good", Two());
+  auto Spoilt = [&](const std::function<void(TParam&)>& Spoil) {
+    auto Ps = Two();
+    Spoil(Ps[1]);
+    return UsmBytes("spoilt", Ps);
+  };
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    int32_t Text;
+    std::vector<std::string> Rest;  // the arguments after the file
+  } Rows[] = {
+      {"extra.usm", Good + "XYZ", 93579, {std::to_string(Good.size())}},
+      {"one.usm", Good + "\x01", 93579, {std::to_string(Good.size())}},
+      {"short.usm", Good.substr(0, 60), 93574, {}},
+      {"step.usm",
+       Spoilt([&](TParam& P) { P.Step = Inf; }),
+       93575,
+       {LoadString(93576), "ABCDEFGHIJKL", "inf"}},
+      {"start.usm",
+       Spoilt([&](TParam& P) { P.T0 = -Inf; }),
+       93575,
+       {LoadString(93577), "ABCDEFGHIJKL", "-inf"}},
+      {"sample.usm",
+       Spoilt([&](TParam& P) { P.Samples[1] = Inf; }),
+       93575,
+       {FormatText(LoadString(93578), {"2"}), "ABCDEFGHIJKL", "inf"}},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    TPOSForm F;
+    F.LoadFile(Write("good.usm", Good));
+    const std::string P = Write(R.Name, R.Bytes);
+    F.LoadFile(P);
+    const auto Boxes = TakeSilentMessages();
+    ASSERT_EQ(Boxes.size(), 1u);
+    std::vector<std::string> Args{P};
+    Args.insert(Args.end(), R.Rest.begin(), R.Rest.end());
+    EXPECT_EQ(Boxes[0].Text, FormatText(LoadString(R.Text), Args));
+    EXPECT_EQ(F.Title, "good");
   }
 }

@@ -30,6 +30,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -381,6 +382,57 @@ TEST_F(GraphicFormsTest, VxiFilesOpenSaveAndAppend) {
   EXPECT_EQ(Block->Elements.size(), 5u);
   RoundTrip();
   EXPECT_EQ(ObjectAt(*Model, 1)->Elements.size(), 5u);
+}
+
+// A picture file that does not read whole is refused by the open button:
+// the message names the file and the line, and the object keeps its
+// elements and the model is not marked changed.
+TEST_F(GraphicFormsTest, OpenButtonRefusesAPictureFileThatDoesNotReadWhole) {
+  Form->SelectElementAt(0);
+  TInpGraphicObject* G = Form->Object();
+  AddElement(gekBar);
+  AddElement(gekEllipsoid);
+  const fs::path Whole = Dir / "whole.vxi";
+  ASSERT_TRUE(G->SaveToFile(Whole));
+  const std::string Text = ReadText(Whole);
+  ASSERT_GT(Text.size(), 200u);
+  std::string Utf16 = "\xFF\xFE";
+  for (char C : Text) Utf16 += std::string{C, '\0'};
+  struct Case {
+    const char* What;
+    std::string Bytes;
+  } Cases[] = {{"cut", Text.substr(0, Text.size() / 2)}, {"UTF-16", Utf16}};
+  Form->SelectElementAt(1);
+  TInpGraphicObject* Block = Form->Object();
+  const size_t Before = Block->Elements.size();
+  ASSERT_GT(Before, 0u);
+  const auto Kind0 = Block->Elements[0]->Kind;
+  Form->btnOpen->resize(80, 24);
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const fs::path Bad = Dir / "bad.vxi";
+    std::ofstream(Bad, std::ios::binary | std::ios::trunc) << C.Bytes;
+    Form->OpenDialog = [Bad](std::string& F) {
+      F = Bad.string();
+      return true;
+    };
+    TakeSilentMessages();
+    Model->SetChanged(false);
+    const QPointF At(10, 10);
+    for (QEvent::Type Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent E(Type, At, Form->btnOpen->mapToGlobal(At), Qt::LeftButton,
+                    Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                    Qt::NoModifier);
+      QApplication::sendEvent(Form->btnOpen, &E);
+    }
+    const std::vector<std::string> Shown = Boxes();
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_TRUE(Shown[0].starts_with(Bad.string())) << Shown[0];
+    EXPECT_NE(Shown[0].find(LoadString(92023).substr(4, 12)), std::string::npos) << Shown[0];
+    ASSERT_EQ(Block->Elements.size(), Before);
+    EXPECT_EQ(Block->Elements[0]->Kind, Kind0);
+    EXPECT_FALSE(Model->IsChanged);
+  }
 }
 
 // A picture file that cannot be written (its folder is a regular file, which
