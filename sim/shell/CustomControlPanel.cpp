@@ -31,7 +31,7 @@ constexpr int32_t TextSnapWarning = 15;
 constexpr int32_t TextLineError = 347;
 constexpr int32_t TextFileLine = 92023, TextFileOnly = 92024;
 constexpr int32_t TextPanelEmpty = 93503, TextPanelNoEnd = 93504, TextPanelTextAfterEnd = 93505,
-                  TextPanelUnknownIdentifier = 93506, TextPanelNul = 93507;
+                  TextPanelUnknownIdentifier = 93506;
 
 // A message of the panel's reader, with the file and the line it is at.
 void ShowAtReadPlace(const std::string& Msg, TMsgDlgType Type) {
@@ -946,16 +946,10 @@ bool TCustomControlPanel::LoadFromFile(const std::filesystem::path& Path) {
     Said = true;
   }
   // A NUL byte (which the text reader reads as a blank) is no text of the
-  // panel's writer: the file is refused at its line.
-  std::string Raw;
-  if (!Err && ReadFileBytes(Path, Raw)) {
-    if (const size_t Nul = Raw.find('\0'); Nul != std::string::npos) {
-      if (TReadFileScope* Scope = CurrentReadFileScope())
-        Scope->Line = 1 + int32_t(std::count(Raw.begin(), Raw.begin() + long(Nul), '\n'));
-      ShowAtReadPlace(LoadString(TextPanelNul), mtError);
-      Err = 1;
-      Said = true;
-    }
+  // panel's writer: the scope refused the file at its line.
+  if (!Err && !Reading.Whole()) {
+    Err = 1;
+    Said = true;
   }
   TReadUtilRec Rec;
   if (!Err) {
@@ -982,9 +976,12 @@ bool TCustomControlPanel::LoadFromFile(const std::filesystem::path& Path) {
           Err = 1;
           Said = true;
         } else if (!Ended) {
-          if (TReadFileScope* Scope = CurrentReadFileScope())
-            Scope->Line = int32_t(Rec.Lines.size());
-          ShowAtReadPlace(LoadString(TextPanelNoEnd), mtError);
+          // Lines that ran out before the end: the scanner said so.
+          if (Reading.Whole()) {
+            if (TReadFileScope* Scope = CurrentReadFileScope())
+              Scope->Line = int32_t(Rec.Lines.size());
+            ShowAtReadPlace(LoadString(TextPanelNoEnd), mtError);
+          }
           Err = 1;
           Said = true;
         }

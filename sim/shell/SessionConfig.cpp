@@ -448,7 +448,8 @@ bool ReadSessionConfigFile(const std::filesystem::path& FileName) {
 bool ReadSessionConfig(const std::filesystem::path& FileName) {
   // The messages of the reading name this file and the line they stop at.
   const TReadFileScope Reading(FileName);
-  const bool whole = ReadSessionConfigFile(FileName);
+  // Whole also as the scope saw it: not cut before its "with end;", no NUL.
+  const bool whole = ReadSessionConfigFile(FileName) && Reading.Whole();
   if (whole)
     MarkReadWhole(FileName);
   else

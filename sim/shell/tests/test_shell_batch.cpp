@@ -103,8 +103,8 @@ TEST_F(ShellBatchTest, SwitchTable) {
 // with /B alone the last.* files count and /E /R are not looked at.
 TEST_F(ShellBatchTest, SwitchFilesOnlyInASilentRun) {
   const fs::path F = Pendulum();
-  std::ofstream(F / "last.icf") << "icf\nwith integr; tout=0.1; step=0.01;\n";
-  std::ofstream(F / "other.icf") << "icf\nwith integr; tout=0.05; step=0.01;\n";
+  std::ofstream(F / "last.icf") << "icf\nwith integr; tout=0.1; step=0.01;\nwith end;\n";
+  std::ofstream(F / "other.icf") << "icf\nwith integr; tout=0.05; step=0.01;\nwith end;\n";
   std::ofstream(F / "last.par") << "par\r\nl = 1\r\n";
   std::ofstream(F / "set1.par") << "par\r\nl = 2\r\n";
   const std::vector<std::string> Files{"/Cother.icf", "/Eend.fin", "/Rx.rwc", "/Pset1.par",
