@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -31,6 +32,7 @@
 #include <tuple>
 
 #include "analysis/statistics/Functionals.h"
+#include "analysis/statistics/ui/GridExport.h"
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
 #include "graphs/plot/ui/FilterParForm.h"

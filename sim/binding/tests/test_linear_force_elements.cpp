@@ -1,6 +1,8 @@
 // The linear force element on a block that slides along x: preload and
 // stiffness against the hand-computed load, the damping type on the
 // velocity, and a disabled element that leaves the block unloaded.
+#include <cmath>
+
 #include "model/LinearForces.h"
 #include "model/SFrcData.h"
 #include "sim/binding/ElementServices.h"

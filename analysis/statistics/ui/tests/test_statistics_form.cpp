@@ -44,6 +44,7 @@
 #include <QValueAxis>
 #include <QWidget>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <set>

@@ -21,6 +21,7 @@
 #include "foundation/ui/tests/ScreenShots.h"
 #include "platform/QtTranslation.h"
 #include "platform/ui/PlatformUiStart.h"
+#include "platform/ui/tests/UiTestApp.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QSize>
 #include <QString>
 #include <QTabBar>
@@ -425,6 +426,19 @@ inline void SimProgClick(QWidget* W, QPoint At) {
                   T == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(W, &E);
   }
+}
+
+// The answer Which ("Yes", "No", ...) to a message box, by a click on its
+// button; a box without that button is closed and the test fails.
+inline void SimProgAnswerBox(QWidget* M, const char* Which) {
+  auto* Button = M->findChild<QPushButton*>(QString::fromUtf8(Which));
+  if (qobject_cast<QMessageBox*>(M) == nullptr || Button == nullptr) {
+    ADD_FAILURE() << "no button " << Which << " in " << M->metaObject()->className() << " \""
+                  << M->windowTitle().toStdString() << "\"";
+    SimProgDismiss(M);
+    return;
+  }
+  SimProgClick(Button, Button->rect().center());
 }
 
 // A copy of examples/Name with the library vxinput built for it, under

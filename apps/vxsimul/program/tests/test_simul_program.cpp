@@ -5717,19 +5717,6 @@ void SimProgTick(QAbstractButton* B) {
   SimProgClick(B, Box.center());
 }
 
-// The answer Which ("Yes", "No", ...) to a message box, by a click on its
-// button; a box without that button is closed and the test fails.
-void SimProgAnswerBox(QWidget* M, const char* Which) {
-  auto* Button = M->findChild<QPushButton*>(QString::fromUtf8(Which));
-  if (qobject_cast<QMessageBox*>(M) == nullptr || Button == nullptr) {
-    ADD_FAILURE() << "no button " << Which << " in " << M->metaObject()->className() << " \""
-                  << M->windowTitle().toStdString() << "\"";
-    SimProgDismiss(M);
-    return;
-  }
-  SimProgClick(Button, Button->rect().center());
-}
-
 }  // namespace
 
 // The profile window of the main window ("Создание профилей...") by the

@@ -16,6 +16,7 @@
 
 #include "foundation/RegPath.h"
 #include "foundation/tests/RegistryTestFixture.h"
+#include "foundation/ui/tests/ScreenShots.h"
 #include "graphs/plot/ui/FilterGrParamFrm.h"
 #include "graphs/plot/ui/FilterParForm.h"
 #include "platform/Messages.h"

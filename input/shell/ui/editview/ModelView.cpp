@@ -7,6 +7,7 @@
 #include "input/forms/ui/ObjPFrm.h"
 #include "input/forms/ui/ViewPick.h"
 #include "input/shell/ui/editview/InpAnWin.h"
+#include "model/Body.h"
 #include "model/VXObject.h"
 
 #include <QPointer>

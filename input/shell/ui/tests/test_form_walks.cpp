@@ -17,6 +17,7 @@
 #include <QCursor>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +53,7 @@
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/VXComps.h"
 #include "graphics3d/elements/GraphicElement.h"
+#include "graphics3d/view/ui/AnimationWindow.h"
 #include "graphs/curves/Continuum.h"
 #include "graphs/curves/ui/PlotWin.h"
 #include "input/forms/ui/BFrcLawFrms.h"

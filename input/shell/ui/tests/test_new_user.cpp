@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QGroupBox>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
@@ -59,6 +61,7 @@
 #include "input/shell/ui/vxMnFrm.h"
 #include "model/Body.h"
 #include "model/ElementaryTransforms.h"
+#include "model/GraphicObject.h"
 #include "model/Joints.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"

@@ -8,13 +8,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/common/ui/ElemListFrm.h"
 #include "foundation/LangTable.h"
 #include "foundation/ui/FileDialogs.h"
 #include "multivariant/ConditionItems.h"

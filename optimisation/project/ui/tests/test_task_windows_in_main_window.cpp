@@ -34,6 +34,7 @@
 #include <QString>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -46,6 +47,7 @@
 #include <type_traits>
 
 #include "apps/common/ui/ElemListFrm.h"
+#include "foundation/Identifiers.h"
 #include "foundation/ui/FileDialogs.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectWindow.h"
