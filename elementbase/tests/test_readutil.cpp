@@ -614,9 +614,9 @@ TEST_F(ReadUtilTest, EveryTextFileKindStoresAStrayByteOfAValueAsItWas) {
 }
 
 // Reads File as a reader of keyword texts does, within a scope that names
-// it, up to its end statement ("with end;", or a picture's "END;"): whether
-// the reading was whole.
-bool ReadsWhole(const std::filesystem::path& File) {
+// it, up to its end statement ("with end;", or for a picture file, which
+// has none, its "END;"): whether the reading was whole.
+bool ReadsWhole(const std::filesystem::path& File, bool Picture) {
   TStrings Lines;
   if (!LoadTextFile(File, &Lines)) return false;
   TReadFileScope Reading(File);
@@ -626,7 +626,7 @@ bool ReadsWhole(const std::filesystem::path& File) {
   for (int I = 0; I < 1000000 && R.ErrorFlag == 0; ++I) {
     ReadStatement(R, S);
     const std::string T = LowerText(TrimText(S));
-    if (T.starts_with("with end") || T == "end") break;
+    if (T.starts_with("with end") || (Picture && T == "end")) break;
   }
   return Reading.Whole();
 }
@@ -645,14 +645,15 @@ TEST_F(ReadUtilTest, EveryTextFileKindDamagedDoesNotReadWhole) {
   ASSERT_NE(ToUtf16, reinterpret_cast<iconv_t>(-1));
   for (TTextFileKind K : TextFileKinds()) {
     SCOPED_TRACE(K.Kind);
-    // The writers end every kind with its end statement.
-    if (LowerText(K.Text).find("with end;") == std::string::npos &&
-        LowerText(K.Text).find("end;") == std::string::npos)
+    // The writers end every kind with its end statement; a picture file
+    // ends with its "END;".
+    const bool Picture = LowerText(K.Text).find("with ") == std::string::npos;
+    if (!Picture && LowerText(K.Text).find("with end;") == std::string::npos)
       K.Text += "with end;\r\n";
     const fs::path File = Dir / K.Kind;
     std::ofstream(File, std::ios::binary | std::ios::trunc) << K.Text;
     MessageLog->clear();
-    EXPECT_TRUE(ReadsWhole(File));
+    EXPECT_TRUE(ReadsWhole(File, Picture));
     EXPECT_TRUE(MessageLog->empty()) << MessageLog->front();
     EXPECT_FALSE(WasReadIncomplete(File));
     struct TDamage {
@@ -694,7 +695,7 @@ TEST_F(ReadUtilTest, EveryTextFileKindDamagedDoesNotReadWhole) {
       MarkReadWhole(File);
       std::ofstream(File, std::ios::binary | std::ios::trunc) << D.Bytes;
       MessageLog->clear();
-      EXPECT_FALSE(ReadsWhole(File));
+      EXPECT_FALSE(ReadsWhole(File, Picture));
       EXPECT_TRUE(WasReadIncomplete(File));
       ASSERT_FALSE(MessageLog->empty());
       const std::string Said = MessageLog->back();
