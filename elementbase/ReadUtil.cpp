@@ -302,7 +302,9 @@ void ReadStatement(TReadUtilRec& Rec, std::string& S) {
       S.assign(V.substr(Lead));
       if (!Rec.EndSupplied) {
         NoteStatementLine(Rec, Text.Offset() + Lead);
-        if (!Rec.EndRead && IsEndStatement(TrimText(S))) Rec.EndRead = true;
+        // The text ends whole when its last statement is an end statement
+        // (a model file ends each of its descriptions with one).
+        Rec.EndRead = IsEndStatement(TrimText(S));
       }
       Text.Consume(P + 1);
       return;

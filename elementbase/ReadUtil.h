@@ -75,7 +75,7 @@ struct TReadUtilRec {
   int32_t ErrorCode = 0;      // error of the last value read, 0 none
   int32_t LineIndex = 0;      // index of the last line taken into Text
   int32_t StatementLine = 0;  // index of the line where the last statement read began
-  bool EndRead = false;       // the text's own "with end;" was read
+  bool EndRead = false;       // the statement read last is the text's own "with end;"
   bool EndSupplied = false;   // the lines ran out first and the scanner answered "with end;"
   // Where each line taken begins in the buffered text (its Offset), for
   // the line of a statement.

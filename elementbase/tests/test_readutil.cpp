@@ -626,7 +626,15 @@ bool ReadsWhole(const std::filesystem::path& File, bool Picture) {
   for (int I = 0; I < 1000000 && R.ErrorFlag == 0; ++I) {
     ReadStatement(R, S);
     const std::string T = LowerText(TrimText(S));
-    if (T.starts_with("with end") || (Picture && T == "end")) break;
+    // An end statement with only comments after it ends the text (a model
+    // file ends each of its descriptions with one).
+    bool More = !TrimText(R.Text.View()).empty();
+    for (size_t L = size_t(R.LineIndex) + 1; !More && L < R.Lines.size(); ++L) {
+      const std::string Line = TrimText(R.Lines[L]);
+      More = !Line.empty() && Line[0] != '$';
+    }
+    if ((T.starts_with("with end") || (Picture && T == "end")) && !More) break;
+    if (R.EndSupplied) break;
   }
   return Reading.Whole();
 }
@@ -672,7 +680,15 @@ TEST_F(ReadUtilTest, EveryTextFileKindDamagedDoesNotReadWhole) {
       const bool Opens = T.starts_with("with ") ||
                          (!T.empty() && T.back() == ';' && T.find('=') == std::string::npos &&
                           T.find(' ') == std::string::npos);
-      if (I > 0 && Opens)
+      // A cut right after an inner description's "with end;" (a model file
+      // with sub-models) ends as a whole text does: the model reader's count
+      // of descriptions sees it, not the scanner.
+      std::string Before;
+      for (size_t J = I; J-- > 0 && Before.empty();) {
+        Before = LowerText(TrimText(Raw[J]));
+        if (!Before.empty() && Before[0] == '$') Before.clear();
+      }
+      if (I > 0 && Opens && !Before.starts_with("with end"))
         Damages.push_back(
             {"cut before line " + std::to_string(I + 1), K.Text.substr(0, At), int(I)});
       if (Opens && T.size() > 6)
