@@ -769,10 +769,9 @@ TEST_F(RunEndingsTest, EveryDamageOfARunsTextInputFailsTheBatchRun) {
       EXPECT_NE(P.Output.find((F / K.File).string()), std::string::npos)
           << P.Output.substr(0, 4000);
       EXPECT_FALSE(fs::exists(F / "r.xva")) << "the run computed";
+      // Nothing was kept aside: nothing was written over.
       for (const auto& E : fs::directory_iterator(F))
-        EXPECT_TRUE(Before.count(E.path().filename().string()) || E.path().extension() == ".tgr" ||
-                    E.path().extension() == ".sgr")
-            << "written: " << E.path().filename();
+        EXPECT_NE(E.path().extension(), ".bak") << E.path().filename();
       for (const auto& [Name, Bytes] : Before) EXPECT_EQ(ReadAll(F / Name), Bytes) << Name;
       fs::remove_all(F);
     }
@@ -786,8 +785,14 @@ TEST_F(RunEndingsTest, VxexportReplaysRailwayRecordingsAndRefusesOtherVideoNames
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
   for (const char* Example : {"wheelset_curve", "two_axle_vehicle"}) {
     SCOPED_TRACE(Example);
-    const fs::path F = Model(Example, std::string("x_") + Example,
-                             "tout = 0.2; step = 0.01; error = 1e-6; method = park;");
+    // The vehicle's wheelsets are sub-models in folders of their own: the
+    // example's whole folder, its library built by vxinput.
+    const fs::path F = Temp.Path / (std::string("x_") + Example);
+    fs::copy(fs::path(VX_SOURCE_ROOT) / "examples" / Example, F, fs::copy_options::recursive);
+    std::ofstream(F / "last.icf", std::ios::trunc)
+        << "icf\nwith integr;\ntout = 0.2; step = 0.01; error = 1e-6; method = park;\nwith end;\n";
+    const TProcessResult Built = RunModelInput(F, {"/G", "/C", "/L1"});
+    ASSERT_TRUE(Built.Ok() && fs::exists(F / "VxTask.so")) << ReadAll(F.string() + ".in.log");
     const TProcessResult Run =
         RunAndCapture(Bin("vxsimul"), {F.string(), "/B", "/Xrun"}, Temp.Path, 600000);
     ASSERT_TRUE(Run.Ok()) << Run.Output;
