@@ -336,9 +336,13 @@ void ReadStatement(TReadUtilRec& Rec, std::string& S) {
         Rec.EndSupplied = true;
         TReadFileScope* Scope = InnermostReadFileScope;
         if (Scope && !Scope->NoEndStatement) {
-          Scope->Line = std::max<int32_t>(1, Count);
-          LoggedMessageDlg(AtReadPlace(LoadString(TextEndsBeforeItsEnd)), mtError,
-                           TMsgDlgButtons{mbOK}, 0);
+          // A statement cut by the end of the text was said just above:
+          // once is enough.
+          if (Rest.empty()) {
+            Scope->Line = std::max<int32_t>(1, Count);
+            LoggedMessageDlg(AtReadPlace(LoadString(TextEndsBeforeItsEnd)), mtError,
+                             TMsgDlgButtons{mbOK}, 0);
+          }
           Scope->Refuse();
         }
       }

@@ -689,8 +689,10 @@ TEST_F(ReadUtilTest, EveryTextFileKindDamagedDoesNotReadWhole) {
         if (!Before.empty() && Before[0] == '$') Before.clear();
       }
       if (I > 0 && Opens && !Before.starts_with("with end"))
-        Damages.push_back(
-            {"cut before line " + std::to_string(I + 1), K.Text.substr(0, At), int(I)});
+        Damages.push_back({"cut before line " + std::to_string(I + 1), K.Text.substr(0, At),
+                           // The last line when the text ends with a whole statement, else
+                           // the line where the cut statement begins.
+                           TrimText(K.Text.substr(0, At)).ends_with(";") ? int(I) : 0});
       if (Opens && T.size() > 6)
         Damages.push_back({"cut inside line " + std::to_string(I + 1),
                            K.Text.substr(0, At + Raw[I].size() / 2), 0});
