@@ -16,9 +16,22 @@ class TReadFileScope {
   TReadFileScope& operator=(const TReadFileScope&) = delete;
 
   std::filesystem::path File;
-  // The line (from 1) that the reading has taken last; 0 before it starts.
+  // The line (from 1) where the statement read last began (the line taken
+  // last before the first statement); 0 before it starts.
   int32_t Line = 0;
   TReadFileScope* Outer;
+
+  // The file did not read whole: a reader error was shown while the scope
+  // named it, its lines ran out before its end statement, or its reader
+  // refused it. A file left so is marked as read in part when the scope
+  // ends, and the program's writers do not write it back with less.
+  bool Whole() const { return !Damaged; }
+  void Refuse() { Damaged = true; }
+  // The file's kind has no "with end;" of its own: lines running out end it.
+  bool NoEndStatement = false;
+
+ private:
+  bool Damaged = false;
 };
 
 // The innermost scope of this thread; none outside every scope.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -24,10 +25,12 @@
 void TScanText::Consume(size_t N) {
   Pos += N;
   if (Pos >= Buf.size()) {
+    Base += Buf.size();
     Buf.clear();
     Pos = 0;
   } else if (Pos > 4096 && Pos * 2 > Buf.size()) {
     // Compact once the consumed head outweighs the rest: amortised linear.
+    Base += Pos;
     Buf.erase(0, Pos);
     Pos = 0;
   }
@@ -181,10 +184,31 @@ thread_local TReadFileScope* InnermostReadFileScope = nullptr;
 constexpr int32_t TextFileLine = 92023;
 constexpr int32_t TextFileOnly = 92024;
 constexpr int32_t TextNoEndStatement = 93801;
+// The lines of a file ran out before its end statement.
+constexpr int32_t TextEndsBeforeItsEnd = 93700;
+// A control byte (a NUL, binary bytes) in a keyword text file.
+constexpr int32_t TextControlByte = 93706;
 
 // The line taken last is the place of an error of the file being read.
 void NoteReadLine(const TReadUtilRec& Rec) {
   if (InnermostReadFileScope) InnermostReadFileScope->Line = Rec.LineIndex + 1;
+}
+
+// The statement about to be returned begins at the buffered text's place
+// At: its line becomes the place of the reader's errors.
+void NoteStatementLine(TReadUtilRec& Rec, uint64_t At) {
+  auto& M = Rec.LineMarks;
+  while (M.size() > 1 && M[1].first <= At) M.pop_front();
+  Rec.StatementLine = M.empty() ? Rec.LineIndex : M.front().second;
+  if (InnermostReadFileScope) InnermostReadFileScope->Line = Rec.StatementLine + 1;
+}
+
+// A statement "with end" (any blanks, any case after "with ").
+bool IsEndStatement(std::string_view S) {
+  if (!S.starts_with("with ")) return false;
+  std::string K(S.substr(5));
+  RemoveBlanks(K);
+  return BlockKeywordCode(LowerText(K)) == bkEnd;
 }
 
 }  // namespace
@@ -205,17 +229,53 @@ std::string AtReadFile(const std::string& Msg) {
 TReadFileScope::TReadFileScope(std::filesystem::path AFile)
     : File(std::move(AFile)), Outer(InnermostReadFileScope) {
   InnermostReadFileScope = this;
+  // A control byte other than a tab or a line break (a NUL, binary bytes)
+  // is no text of any writer of the keyword files: the text reader would
+  // take it for a blank, and a UTF-16 text is full of NULs. The file is
+  // refused at its line, before anything of it is taken as read.
+  std::string Raw;
+  std::error_code Ec;
+  if (std::filesystem::is_regular_file(File, Ec) && ReadFileBytes(File, Raw)) {
+    const auto Bad = std::find_if(Raw.begin(), Raw.end(), [](char C) {
+      const auto B = static_cast<unsigned char>(C);
+      return (B < 0x20 && B != '\t' && B != '\n' && B != '\r') || B == 0x7F;
+    });
+    if (Bad != Raw.end()) {
+      Line = 1 + int32_t(std::count(Raw.begin(), Bad, '\n'));
+      char Byte[8];
+      std::snprintf(Byte, sizeof Byte, "0x%02X", unsigned(static_cast<unsigned char>(*Bad)));
+      LoggedMessageDlg(AtReadPlace(FormatText(LoadString(TextControlByte), {Byte})), mtError,
+                       TMsgDlgButtons{mbOK}, 0);
+      Damaged = true;
+    }
+  }
 }
 
-TReadFileScope::~TReadFileScope() { InnermostReadFileScope = Outer; }
+TReadFileScope::~TReadFileScope() {
+  InnermostReadFileScope = Outer;
+  if (Damaged) MarkReadIncomplete(File);
+}
 
 TReadFileScope* CurrentReadFileScope() { return InnermostReadFileScope; }
+
+bool ReadToItsEnd(const TReadUtilRec& Rec) {
+  return Rec.EndRead && !Rec.EndSupplied && Rec.ErrorFlag == 0;
+}
+
+void MarkTextLine(TReadUtilRec& Rec, int32_t Line) {
+  Rec.LineMarks.clear();
+  Rec.LineMarks.emplace_back(Rec.Text.Offset(), Line);
+}
 
 void LoadReadUtilRec(TReadUtilRec& Rec, TStrings Lines) {
   Rec.Lines = std::move(Lines);
   Rec.LineIndex = 0;
   NoteReadLine(Rec);
   Rec.Text = Rec.Lines.empty() ? std::string() : Rec.Lines[0];
+  MarkTextLine(Rec, 0);
+  Rec.EndRead = false;
+  Rec.EndSupplied = false;
+  Rec.StatementLine = 0;
   Rec.CurrentLine = Rec.Text.Str();
   Rec.ErrorCode = 0;
   Rec.ErrorFlag = 0;
@@ -241,6 +301,12 @@ void ReadStatement(TReadUtilRec& Rec, std::string& S) {
       size_t Lead = 0;
       while (Lead < V.size() && IsBlankOrControl(V[Lead])) ++Lead;
       S.assign(V.substr(Lead));
+      if (!Rec.EndSupplied) {
+        NoteStatementLine(Rec, Text.Offset() + Lead);
+        // The text ends whole when its last statement is an end statement
+        // (a model file ends each of its descriptions with one).
+        Rec.EndRead = IsEndStatement(TrimText(S));
+      }
       Text.Consume(P + 1);
       return;
     }
@@ -251,12 +317,35 @@ void ReadStatement(TReadUtilRec& Rec, std::string& S) {
       // The lines are used up. Text that was never ended by ";" is reported,
       // not dropped silently (a last "with end" without ";" is accepted).
       std::string Rest = TrimText(Text.View());
+      if (!Rest.empty()) {
+        size_t Lead = 0;
+        const std::string_view V = Text.View();
+        while (Lead < V.size() && IsBlankOrControl(V[Lead])) ++Lead;
+        NoteStatementLine(Rec, Text.Offset() + Lead);
+      }
       if (!Rest.empty() && LowerText(Rest) != "with end") {
         std::string Quoted = Rest.size() > 200 ? Rest.substr(0, 200) + " ..." : Rest;
         Rec.LastStatement = Rest;
         Rec.ErrorCode = 3;
         Rec.ErrorFlag = 1;
         ShowReadError(3, " " + Quoted, 1);
+      }
+      if (!Rest.empty() && LowerText(Rest) == "with end") Rec.EndRead = true;
+      // A text whose lines run out before its own end statement is cut: the
+      // reader goes on to its end, but the file did not read whole.
+      if (!Rec.EndRead && !Rec.EndSupplied) {
+        Rec.EndSupplied = true;
+        TReadFileScope* Scope = InnermostReadFileScope;
+        if (Scope && !Scope->NoEndStatement) {
+          // A statement cut by the end of the text was said just above:
+          // once is enough.
+          if (Rest.empty()) {
+            Scope->Line = std::max<int32_t>(1, Count);
+            LoggedMessageDlg(AtReadPlace(LoadString(TextEndsBeforeItsEnd)), mtError,
+                             TMsgDlgButtons{mbOK}, 0);
+          }
+          Scope->Refuse();
+        }
       }
       Text = "with end;";
       Rec.CurrentLine = Text.Str();
@@ -274,6 +363,7 @@ void ReadStatement(TReadUtilRec& Rec, std::string& S) {
       TrimInPlace(Line);
       if (!Line.empty() && Line[0] == '$') continue;
       Text.Append(" ");
+      Rec.LineMarks.emplace_back(Text.EndOffset(), Rec.LineIndex);
       Text.Append(Line);
       // The quote state follows every double quote of the joined text.
       std::string_view V = Text.View();
@@ -694,6 +784,7 @@ std::string ReadErrorMessage(int32_t Code, const std::string& RawText) {
 
 bool ShowReadError(int32_t Code, const std::string& Text, int32_t Mode) {
   const std::string Msg = AtReadPlace(ReadErrorMessage(Code, Text));
+  if (Mode != 2 && InnermostReadFileScope) InnermostReadFileScope->Refuse();
   switch (Mode) {
     case 1:
       LoggedMessageDlg(Msg, mtError, TMsgDlgButtons{mbOK}, 0);
@@ -709,6 +800,7 @@ bool ShowReadError(int32_t Code, const std::string& Text, int32_t Mode) {
 }
 
 void ShowLineError(const TReadUtilRec& Rec) {
+  if (InnermostReadFileScope) InnermostReadFileScope->Refuse();
   LoggedMessageDlg(AtReadPlace(LoadString(347) + CutQuotedText(Rec.CurrentLine)), mtError,
                    TMsgDlgButtons{mbOK}, 0);
 }

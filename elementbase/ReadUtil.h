@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,6 +28,7 @@ class TScanText {
   TScanText() = default;
   TScanText(std::string S) : Buf(std::move(S)) {}
   TScanText& operator=(std::string S) {
+    Base += Buf.size();
     Buf = std::move(S);
     Pos = 0;
     return *this;
@@ -44,15 +46,21 @@ class TScanText {
   void Consume(size_t N);
   void Append(std::string_view S) { Buf.append(S); }
   void Clear() {
+    Base += Buf.size();
     Buf.clear();
     Pos = 0;
   }
+  // The place of the first character not consumed, counted over every
+  // character the buffer ever held.
+  uint64_t Offset() const { return Base + Pos; }
+  uint64_t EndOffset() const { return Base + Buf.size(); }
 
   friend bool operator==(const TScanText& A, std::string_view B) { return A.View() == B; }
 
  private:
   std::string Buf;
   size_t Pos = 0;
+  uint64_t Base = 0;  // the place of Buf[0]
 };
 
 // The state of one reading. The caller loads the lines (LoadReadUtilRec does
@@ -66,7 +74,22 @@ struct TReadUtilRec {
   std::string LastStatement;  // the last block opening or key statement read
   int32_t ErrorCode = 0;      // error of the last value read, 0 none
   int32_t LineIndex = 0;      // index of the last line taken into Text
+  int32_t StatementLine = 0;  // index of the line where the last statement read began
+  bool EndRead = false;       // the statement read last is the text's own "with end;"
+  bool EndSupplied = false;   // the lines ran out first and the scanner answered "with end;"
+  // Where each line taken begins in the buffered text (its Offset), for
+  // the line of a statement.
+  std::deque<std::pair<uint64_t, int32_t>> LineMarks;
 };
+
+// True when the reading of Rec is whole as far as the scanner can tell: the
+// text's own end statement was read, no statement was left unended and the
+// lines did not run out before it. A reader answers "read whole" only with
+// this and its own checks of the keys.
+bool ReadToItsEnd(const TReadUtilRec& Rec);
+// The buffered text now begins with line Line (a reader that set Text to a
+// line itself).
+void MarkTextLine(TReadUtilRec& Rec, int32_t Line);
 
 // Sets the record up for a reading of Lines: LineIndex 0, the first line as
 // the buffered text (taken unchanged), error code and flag cleared.

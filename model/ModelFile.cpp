@@ -357,6 +357,7 @@ bool ReadModel(TVXSimpleObject* Object, TReadUtilRec& Rec) {
   const size_t From = Rec.LineIndex >= 0 ? size_t(Rec.LineIndex) : 0;
   if (!Rec.Lines.empty() && From < Rec.Lines.size()) {
     Rec.Text = Rec.Lines[From];
+    MarkTextLine(Rec, int32_t(From));
     Rec.CurrentLine = Rec.Text.Str();
   }
   Rec.ErrorCode = 0;
@@ -369,8 +370,12 @@ bool ReadModel(TVXSimpleObject* Object, TReadUtilRec& Rec) {
   // A text cut short reads as if it ended (the scanner answers "with end" when
   // the lines run out): each description must have its own end statement.
   if (Ok && Ends < Own.Descriptions) {
-    LoggedMessageDlg(AtReadFile(FormatText(LoadString(90050), {CurrentModelName})), mtError,
-                     TMsgDlgButtons{mbOK});
+    // Lines that ran out before the end were said by the scanner, with the
+    // file and its last line.
+    const TReadFileScope* Scope = CurrentReadFileScope();
+    if (!Rec.EndSupplied || Scope == nullptr || Scope->NoEndStatement)
+      LoggedMessageDlg(AtReadFile(FormatText(LoadString(90050), {CurrentModelName})), mtError,
+                       TMsgDlgButtons{mbOK});
     Ok = false;
   }
   State = Saved;
@@ -728,7 +733,8 @@ bool LoadModel(TVXSimpleObject* O, const std::filesystem::path& Path) {
   const TReadFileScope Reading(File);
   TReadUtilRec Rec;
   LoadReadUtilRec(Rec, std::move(Lines));
-  bool Ok = ReadModel(O, Rec);
+  // Whole also as the scope saw it (a byte that is no text, a cut).
+  bool Ok = ReadModel(O, Rec) && Reading.Whole();
   if (!Direct) {
     if (O->Owner == nullptr) {
       O->LinearIncrement = O->Size / 20;
@@ -745,7 +751,7 @@ bool LoadModel(TVXSimpleObject* O, const std::filesystem::path& Path) {
         for (int32_t i = 0; i < O->GraphicObjects.Count(); ++i)
           O->GraphicObjects.Object(i)->UpdateGeometry();
         ReportGraphicReadError(R);
-        if (R.Code != 0) Ok = false;
+        if (R.Code != 0 || !GraphReading.Whole()) Ok = false;
       }
     }
   }

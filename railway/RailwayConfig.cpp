@@ -383,7 +383,7 @@ int32_t ReadRailwayConfig(const std::string& File) {
   TStrings Lines;
   if (!LoadTextFile(File, &Lines)) return 0;
   // The reader's messages name the file and the line they stopped at.
-  const TReadFileScope Reading(File);
+  TReadFileScope Reading(File);
   // Older files have "lc_smooth" without its semicolon.
   for (std::string& L : Lines)
     if (L.find("lc_smooth") != std::string::npos && (L.empty() || L.back() != ';')) {
@@ -474,12 +474,16 @@ int32_t ReadRailwayConfig(const std::string& File) {
                        W0 ? W0->WheelRadius : 0,
                        (std::filesystem::path(InstallRoot) / "bin" / "graph").string());
   }
-  // A configuration that stopped at an error is kept aside before the
-  // program writes its own over it.
-  if (R.Error != 0)
+  // A file cut before its "with end;" (the scanner said where) did not
+  // read whole either: what it held after the cut was never read.
+  if (R.Error == 0 && !Reading.Whole()) R.Error = 3;
+  // A configuration that did not read whole is not written back.
+  if (R.Error != 0) {
+    Reading.Refuse();
     MarkReadIncomplete(File);
-  else
+  } else {
     MarkReadWhole(File);
+  }
   return R.Error;
 }
 

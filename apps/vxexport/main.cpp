@@ -1,4 +1,5 @@
-// vxexport <model> /A<recording.xva> /V<file.avi|file.gif>: opens the model,
+// vxexport <model> /A<recording.xva> /V<file.avi|file.gif>: opens the model
+// (a railway model with its vehicle and its last.rwc, which must read whole),
 // replays the recording into a 640 x 480 trajectory window that records a
 // frame every 0.05 s of model time, and writes the video (.gif for a name
 // ending so, else MJPEG .avi). The window takes the view of the first
@@ -39,11 +40,14 @@
 #include "graphs/plot/ui/VXVarGraphs.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
+#include "platform/Text.h"
+#include "railway/RailwayRun.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/Playback.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimServices.h"
 #include "sim/shell/BatchRun.h"
+#include "sim/shell/ModelSession.h"
 #include "sim/shell/SessionConfig.h"
 #include "sim/variables/ResultLists.h"
 #include "sim/variables/VariableInfo.h"
@@ -59,6 +63,9 @@ constexpr int32_t TextRunUnfinished = 93509;
 
 int Fail(const std::string& Reason) {
   std::fprintf(stderr, "vxexport: %s\n", Reason.c_str());
+  // What the readers said (the file and the line or offset of a damage).
+  if (MessageLog)
+    for (const std::string& L : *MessageLog) std::fprintf(stderr, "%s\n", L.c_str());
   return 1;
 }
 
@@ -171,6 +178,11 @@ int main(int argc, char** argv) {
   }
   const fs::path VideoPath = SwitchFile(Model, Video);
   const fs::path XvaPath = SwitchFile(Model, Xva);
+  // The video is an MJPEG AVI or a GIF: another name would hide what the
+  // file holds.
+  const std::string Kind = AsciiLower(VideoPath.extension().string());
+  if (Kind != ".avi" && Kind != ".gif")
+    return Fail("the video " + VideoPath.string() + " must be named .avi or .gif");
   if (NoDisplay)
     return Fail("no display: the video is drawn with OpenGL, which needs an X server (DISPLAY)");
   TProgramStart Start = StartProgram(argc, argv, "vxexport", 2);
@@ -184,8 +196,19 @@ int main(int argc, char** argv) {
   SetSilentMessageBoxes(true);
   InstallSimulationServices();
   InstallModelEvaluation();
+  // A railway model replays with its vehicle: the wheels' records in every
+  // frame and the configuration the recording was made with.
+  InstallRailwayVehicle();
   if (!MainObject.OpenModelFolder(fs::absolute(Model)))
     return Fail("the model " + Model + " does not open");
+  if (IsRailwayModel) {
+    const fs::path Rwc = fs::absolute(Model) / "last.rwc";
+    std::error_code Ec;
+    if (fs::exists(Rwc, Ec) && !SessionHooks.ReadRailwayConfig(Rwc)) {
+      MainObject.CloseModel();
+      return Fail("the railway configuration " + Rwc.string() + " did not read whole");
+    }
+  }
 
   int Code = 0;
   {
@@ -219,7 +242,7 @@ int main(int argc, char** argv) {
     SessionConfigHooks = TSessionConfigHooks{};
     W.View->ApplyProjection();
     W.FormPaint();
-    const bool Gif = VideoPath.extension() == ".gif";
+    const bool Gif = Kind == ".gif";
     W.AnimationKind = Gif ? 2 : 1;
     W.FileMask = VideoPath.stem().string() + ".vxexport";
     W.FrameStep = 0.05;

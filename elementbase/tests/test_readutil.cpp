@@ -613,6 +613,123 @@ TEST_F(ReadUtilTest, EveryTextFileKindStoresAStrayByteOfAValueAsItWas) {
   fs::remove_all(Dir);
 }
 
+// Reads File as a reader of keyword texts does, within a scope that names
+// it, up to its end statement ("with end;", or for a picture file, which
+// has none, its "END;"): whether the reading was whole.
+bool ReadsWhole(const std::filesystem::path& File, bool Picture) {
+  TStrings Lines;
+  if (!LoadTextFile(File, &Lines)) return false;
+  TReadFileScope Reading(File);
+  TReadUtilRec R;
+  LoadReadUtilRec(R, Lines);
+  std::string S;
+  for (int I = 0; I < 1000000 && R.ErrorFlag == 0; ++I) {
+    ReadStatement(R, S);
+    const std::string T = LowerText(TrimText(S));
+    // An end statement with only comments after it ends the text (a model
+    // file ends each of its descriptions with one).
+    bool More = !TrimText(R.Text.View()).empty();
+    for (size_t L = size_t(R.LineIndex) + 1; !More && L < R.Lines.size(); ++L) {
+      const std::string Line = TrimText(R.Lines[L]);
+      More = !Line.empty() && Line[0] != '$';
+    }
+    if ((T.starts_with("with end") || (Picture && T == "end")) && !More) break;
+    if (R.EndSupplied) break;
+  }
+  return Reading.Whole();
+}
+
+// Every keyword text file kind, damaged every way the scanner can see: cut
+// before each of its sections and inside the line that opens it, a NUL byte
+// in its second line, the whole text in UTF-16. None reads whole; each is
+// said naming the file (a cut at a line's end names the last line), and is
+// marked so that the program's writers do not write it back with less. The
+// intact text reads whole, without a word.
+TEST_F(ReadUtilTest, EveryTextFileKindDamagedDoesNotReadWhole) {
+  namespace fs = std::filesystem;
+  auto Dir = fs::temp_directory_path() / ("vx_readutil_whole_" + std::to_string(getpid()));
+  fs::create_directories(Dir);
+  iconv_t ToUtf16 = iconv_open("UTF-16LE", "UTF-8");
+  ASSERT_NE(ToUtf16, reinterpret_cast<iconv_t>(-1));
+  for (TTextFileKind K : TextFileKinds()) {
+    SCOPED_TRACE(K.Kind);
+    // The writers end every kind with its end statement; a picture file
+    // ends with its "END;".
+    const bool Picture = LowerText(K.Text).find("with ") == std::string::npos;
+    if (!Picture && LowerText(K.Text).find("with end;") == std::string::npos)
+      K.Text += "with end;\r\n";
+    const fs::path File = Dir / K.Kind;
+    std::ofstream(File, std::ios::binary | std::ios::trunc) << K.Text;
+    MessageLog->clear();
+    EXPECT_TRUE(ReadsWhole(File, Picture));
+    EXPECT_TRUE(MessageLog->empty()) << MessageLog->front();
+    EXPECT_FALSE(WasReadIncomplete(File));
+    struct TDamage {
+      std::string What;
+      std::string Bytes;
+      int Line;  // the line named, 0 for any
+    };
+    std::vector<TDamage> Damages;
+    const std::vector<std::string> Raw = SplitLines(K.Text);
+    size_t At = 0;
+    for (size_t I = 0; I < Raw.size(); ++I) {
+      const size_t Next = K.Text.find('\n', At) + 1;
+      const std::string T = LowerText(TrimText(Raw[I]));
+      // A line that opens a section: "with <keyword>;", or a picture's
+      // "BAR;" and "END;".
+      const bool Opens = T.starts_with("with ") ||
+                         (!T.empty() && T.back() == ';' && T.find('=') == std::string::npos &&
+                          T.find(' ') == std::string::npos);
+      // A cut right after an inner description's "with end;" (a model file
+      // with sub-models) ends as a whole text does: the model reader's count
+      // of descriptions sees it, not the scanner.
+      std::string Before;
+      for (size_t J = I; J-- > 0 && Before.empty();) {
+        Before = LowerText(TrimText(Raw[J]));
+        if (!Before.empty() && Before[0] == '$') Before.clear();
+      }
+      if (I > 0 && Opens && !Before.starts_with("with end"))
+        Damages.push_back({"cut before line " + std::to_string(I + 1), K.Text.substr(0, At),
+                           // The last line when the text ends with a whole statement, else
+                           // the line where the cut statement begins.
+                           TrimText(K.Text.substr(0, At)).ends_with(";") ? int(I) : 0});
+      if (Opens && T.size() > 6)
+        Damages.push_back({"cut inside line " + std::to_string(I + 1),
+                           K.Text.substr(0, At + Raw[I].size() / 2), 0});
+      At = Next;
+    }
+    ASSERT_GE(Damages.size(), 2u);
+    const size_t Second = K.Text.find('\n') + 1;
+    Damages.push_back({"a NUL", K.Text.substr(0, Second) + '\0' + K.Text.substr(Second), 2});
+    std::string In = K.Text, Out(4 * K.Text.size() + 2, '\0');
+    char* Ip = In.data();
+    char* Op = Out.data();
+    size_t Il = In.size(), Ol = Out.size();
+    ASSERT_NE(iconv(ToUtf16, &Ip, &Il, &Op, &Ol), size_t(-1));
+    Out.resize(Out.size() - Ol);
+    Damages.push_back({"UTF-16", std::string("\xFF\xFE", 2) + Out, 1});
+    for (const TDamage& D : Damages) {
+      SCOPED_TRACE(D.What);
+      MarkReadWhole(File);
+      std::ofstream(File, std::ios::binary | std::ios::trunc) << D.Bytes;
+      MessageLog->clear();
+      EXPECT_FALSE(ReadsWhole(File, Picture));
+      EXPECT_TRUE(WasReadIncomplete(File));
+      ASSERT_FALSE(MessageLog->empty());
+      const std::string Said = MessageLog->back();
+      const std::string Place =
+          D.Line > 0 ? FormatText(LoadString(92023), {File.string(), std::to_string(D.Line), ""})
+                     : File.string();
+      bool Named = false;
+      for (const std::string& L : *MessageLog) Named = Named || L.find(Place) != std::string::npos;
+      EXPECT_TRUE(Named) << Place << "\n" << Said;
+    }
+    MessageLog->clear();
+  }
+  iconv_close(ToUtf16);
+  fs::remove_all(Dir);
+}
+
 // Inside a scope that names the file, a reader's errors say the file and
 // the line it took last; outside, and after the scope, they do not.
 TEST_F(ReadUtilTest, ErrorsOfANamedFileSayTheFileAndTheLine) {

@@ -1415,6 +1415,12 @@ $ The language of the table (the language code of Qt's translation files)
 93577=the start T0
 93578=sample %s
 93579=The file %s: extra bytes after the data, from the offset %s on; the file is not read
+93700=The file ends before its «with end;»: it was cut short and is not read whole
+93701=The file %s was not read whole: the model's working state is not written when it closes, the model's files are left as they were
+93702=%s: after the state, %s bytes that make no whole numbers (offset %s): the file is damaged
+93704=%s: the length of the result column file (%s bytes) is no multiple of a row of %s numbers: the file is damaged
+93705=%s: the time in the result columns falls or is no number (offset %s): the file is damaged
+93706=The file holds the byte %s, which no text holds (a zero or binary byte, text in UTF-16): the file is not read
 93800=%s, line %s: the section «%s» repeats the section of line %s: the file is not read
 93801=%s, line %s: the file ends without «with end;»: it was probably cut short, and it is not read
 93803=The result rows %s cannot be written: %s

@@ -980,6 +980,12 @@ bool TCustomControlPanel::LoadFromFile(const std::filesystem::path& Path) {
     Err = 1;
     Said = true;
   }
+  // A file the scope refused (a control byte it met) is no text of the
+  // panel's writer.
+  if (!Err && !Reading.Whole()) {
+    Err = 1;
+    Said = true;
+  }
   TReadUtilRec Rec;
   if (!Err) {
     LoadReadUtilRec(Rec, std::move(Lines));
@@ -1005,9 +1011,12 @@ bool TCustomControlPanel::LoadFromFile(const std::filesystem::path& Path) {
           Err = 1;
           Said = true;
         } else if (!Ended) {
-          if (TReadFileScope* Scope = CurrentReadFileScope())
-            Scope->Line = int32_t(Rec.Lines.size());
-          ShowAtReadPlace(LoadString(TextPanelNoEnd), mtError);
+          // Lines that ran out before the end: the scanner said so.
+          if (Reading.Whole()) {
+            if (TReadFileScope* Scope = CurrentReadFileScope())
+              Scope->Line = int32_t(Rec.Lines.size());
+            ShowAtReadPlace(LoadString(TextPanelNoEnd), mtError);
+          }
           Err = 1;
           Said = true;
         }

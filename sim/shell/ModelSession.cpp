@@ -35,6 +35,7 @@ constexpr int32_t TextCannotRead = 90421;
 constexpr int32_t CodeCannotCreate = 48;
 constexpr int32_t TextSwitchNotAvailableModelSession = 90492;
 constexpr int32_t TextNotReadWhole = 90494;
+constexpr int32_t TextSessionNotWritten = 93701;
 
 fs::path InFolder(const fs::path& Folder, const std::string& Name, const char* Default) {
   if (Name.empty()) return Folder / Default;
@@ -73,7 +74,23 @@ class TLocationScope {
 
 }  // namespace
 
+namespace {
+// The first file of the open model's working state that did not read
+// whole; empty when every one did (or none was there).
+fs::path NotWholeFile;
+// A file of the working state did not read whole: the working state is not
+// written back over it (nor over the files read with it) when the model is
+// left.
+void NoteNotWhole(const fs::path& File) {
+  if (NotWholeFile.empty()) NotWholeFile = File;
+}
+}  // namespace
+
+bool SessionReadWhole() { return NotWholeFile.empty(); }
+std::string SessionNotWholeFile() { return NotWholeFile.string(); }
+
 bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
+  NotWholeFile.clear();
   bool unreadable = false;
   // A file that is there but cannot be read is logged and fails the
   // restore; a missing one is passed over without a word.
@@ -84,6 +101,7 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
     if (why.empty()) return true;
     LoggedMessageDlg(FormatText(LoadString(TextCannotRead), {File.string(), why}), mtError,
                      TMsgDlgButtons{mbOK});
+    NoteNotWhole(File);
     unreadable = true;
     return false;
   };
@@ -92,6 +110,7 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
     if (why.empty()) why = std::generic_category().message(EIO);
     LoggedMessageDlg(FormatText(LoadString(TextCannotRead), {File.string(), why}), mtError,
                      TMsgDlgButtons{mbOK});
+    NoteNotWhole(File);
     unreadable = true;
   };
 
@@ -103,6 +122,7 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
     const int32_t code =
         ReadParameterFile(par, *MainObject.Model(), nullptr, nullptr, nullptr, &Unread);
     if (code == RunCodeNotFinite) {
+      NoteNotWhole(par);
       unreadable = true;
     } else if (code != 0) {
       refuse(par);
@@ -112,6 +132,7 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
       // the lines it could take and says which line it could not.
       LoggedMessageDlg(UnreadParameterLineText(par, Unread), Files.Strict ? mtError : mtWarning,
                        TMsgDlgButtons{mbOK});
+      NoteNotWhole(par);
       if (Files.Strict) {
         AddLogLine(FormatText(LoadString(TextNotReadWhole), {par.string()}));
         unreadable = true;
@@ -128,9 +149,14 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
     if (!SessionHooks.ReadRailwayConfig) {
       if (!Files.Railway.empty()) return notAvailable("/R");
     } else if (present(rwc) && !SessionHooks.ReadRailwayConfig(rwc)) {
-      // The reader said why, with the file and the line.
-      if (Files.Strict) AddLogLine(FormatText(LoadString(TextNotReadWhole), {rwc.string()}));
-      return false;
+      // The reader said why, with the file and the line. An unattended run
+      // stops; the window reads the model's other files on, so that none of
+      // them is lost with it, and writes none of them back.
+      NoteNotWhole(rwc);
+      if (Files.Strict) {
+        AddLogLine(FormatText(LoadString(TextNotReadWhole), {rwc.string()}));
+        return false;
+      }
     }
     if (unreadable) return false;
   }
@@ -141,8 +167,10 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
     unreadable = true;
   };
   const fs::path xv = InFolder(ModelFolder, Files.Initial, "last.xv");
-  if (present(xv) && LoadInitialConditionsFile(xv, true, OpenModelStates()) != 0 && Files.Strict)
-    notWhole(xv);
+  if (present(xv) && LoadInitialConditionsFile(xv, true, OpenModelStates()) != 0) {
+    NoteNotWhole(xv);
+    if (Files.Strict) notWhole(xv);
+  }
   if (unreadable) return false;
   // The contact switches of the model, <model name>.chc.
   const fs::path Name =
@@ -158,6 +186,7 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
     // A file that stops at an error keeps what was read, and the run gate
     // refuses every run until a configuration reads whole: only a file that
     // cannot be loaded at all fails the restore.
+    NoteNotWhole(icf);
     TStrings lines;
     if (!LoadTextFile(icf, &lines)) refuse(icf);
   }
@@ -172,6 +201,15 @@ bool RestoreSession(const fs::path& ModelFolder, const TSessionFiles& Files) {
 bool SaveModelSession(const fs::path& ModelFolder, bool SaveConfig, bool SaveIdentifiers,
                       bool SaveInitial) {
   if (ModelFolder.empty()) return true;
+  if (!NotWholeFile.empty()) {
+    // What was read in part is not written back with less, and the files
+    // read with it stay as they are: the user is told once, and the model's
+    // next opening reads them all again.
+    LoggedMessageDlg(FormatText(LoadString(TextSessionNotWritten), {NotWholeFile.string()}),
+                     mtWarning, TMsgDlgButtons{mbOK});
+    NotWholeFile.clear();
+    return true;
+  }
   const TLocationScope location(ModelFolder);
   bool ok = true;
   if (SaveConfig) ok = WriteSessionConfig(ModelFolder / "last.icf") && ok;
@@ -190,7 +228,7 @@ bool SaveRailwaySession(const fs::path& ModelFolder) {
   // Without a model folder there is no session to keep: never the current
   // folder of the process.
   if (ModelFolder.empty() || !IsRailwayModel || !SimulatorOptions().AutoSaveRWCfg ||
-      !SessionHooks.SaveRailwayConfig)
+      !SessionHooks.SaveRailwayConfig || !NotWholeFile.empty())
     return true;
   return SessionHooks.SaveRailwayConfig(ModelFolder / "last.rwc");
 }

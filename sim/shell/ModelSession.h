@@ -56,6 +56,13 @@ extern TSessionHooks SessionHooks;
 // available").
 bool RestoreSession(const std::filesystem::path& ModelFolder, const TSessionFiles& Files = {});
 
+// Whether the working state last restored (its run configuration, railway
+// configuration, identifiers and initial state) read whole; when not,
+// the file that did not, and SaveModelSession writes nothing back over
+// them (it says so once) until the model is restored again.
+bool SessionReadWhole();
+std::string SessionNotWholeFile();
+
 // Writes the working state of the open model into ModelFolder: last.icf
 // when SaveConfig is set, last.par when SaveIdentifiers is set, last.xv when
 // SaveInitial is set, in this order, then a railway model's last.rwc when

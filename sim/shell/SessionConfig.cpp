@@ -455,7 +455,8 @@ bool ReadSessionConfig(const std::filesystem::path& FileName) {
   // The messages of the reading name this file and the line they stop at.
   const TReadFileScope Reading(FileName);
   LastLineError.clear();
-  const bool whole = ReadSessionConfigFile(FileName);
+  // Whole also as the scope saw it: not cut before its "with end;", no NUL.
+  const bool whole = ReadSessionConfigFile(FileName) && Reading.Whole();
   // The settings of a file that stopped at an error are partly the file's,
   // partly defaults: no run starts with them until a configuration is read
   // whole or the settings in force are written as one.

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int32_t TextCoordinateValue = 90983;
 constexpr int32_t TextVelocityValue = 90984;
+constexpr int32_t TextNoWholeValues = 93702;
 
 }  // namespace
 
@@ -50,6 +51,16 @@ int32_t ReadXvBytes(const std::filesystem::path& Path, const std::string& Header
       bytes.size() != need)
     return RunCodeOpenError;
   if (bytes.size() < need) return RunCodeReadError;
+  // A longer file may carry more values after the state, but only whole
+  // ones: bytes that make no whole value mean bytes were inserted or lost
+  // somewhere, and the state read would be shifted.
+  if ((bytes.size() - need) % 8 != 0) {
+    if (Where)
+      *Where = FormatText(LoadString(TextNoWholeValues),
+                          {Path.string(), std::to_string((bytes.size() - need) % 8),
+                           std::to_string(bytes.size() - (bytes.size() - need) % 8)});
+    return RunCodeReadError;
+  }
   // Every value is a finite number before anything is taken; values beyond
   // the range of the recorded results are noted for the run's report.
   std::vector<std::pair<std::string, double>> huge;
@@ -101,7 +112,7 @@ int32_t LoadInitialConditionsFile(const std::filesystem::path& Path, bool Report
   std::string where;
   const int32_t code = ReadXvFile(Path, XvHeader(Subs), Subs, &where);
   if (code != 0 && Report)
-    ReportError(code, code == RunCodeNotFinite ? where : Path.string(), ErrorKind::Error);
+    ReportError(code, where.empty() ? Path.string() : where, ErrorKind::Error);
   return code;
 }
 

@@ -13,7 +13,9 @@
 std::string XvHeader(const TSubsystemStates& Subs);
 // Reads the file into the state arrays: 0; 40 when it cannot be opened or its
 // header (compared without letter case, and not followed by a further
-// digit) differs; 39 when it is shorter than the state; 63 when a value is
+// digit) differs; 39 when it is shorter than the state or the bytes after
+// the state make no whole values (Where then names the path, the bytes
+// left over and their offset); 63 when a value is
 // not a finite number (Where then names the path, the value and its place).
 // Nothing is changed unless the whole state was read. Values too large for
 // the results of a run are noted for the run's report (NoteHugeRunInput).

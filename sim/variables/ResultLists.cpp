@@ -1,15 +1,19 @@
 #include "sim/variables/ResultLists.h"
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "elementbase/MessageLog.h"
+#include "elementbase/ReadFileScope.h"
 #include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "platform/Paths.h"
 #include "platform/SystemText.h"
 #include "platform/Text.h"
 #include "sim/variables/OprList.h"
+#include "sim/variables/VariableList.h"
 
 std::string CurrentResultList;
 
@@ -24,6 +28,9 @@ constexpr int32_t TextListNotRead = 93805;
 constexpr int32_t TextRowsNotRead = 93806;
 constexpr int32_t TextColumnsNotWritten = 93807;
 constexpr int32_t TextRowsNotDeleted = 93808;
+// A column file whose length or times show it damaged.
+constexpr int32_t TextColumnsLength = 93704;
+constexpr int32_t TextColumnsTimes = 93705;
 
 fs::path WithExtension(const std::string& File, const char* Ext) {
   fs::path P(File);
@@ -39,9 +46,13 @@ bool ReadListFileVariables(const std::string& ListFile,
   std::vector<std::string> Lines;
   if (!ReadTextLines(ListFile, Lines)) return false;
   if (Lines.empty()) return true;
-  // Line 1 is the header, whatever it holds.
-  Lines.erase(Lines.begin());
-  if (Lines.empty()) return true;
+  // Line 1 is the header, whatever it holds: it is read as an empty line,
+  // so that the lines of messages are those of the file.
+  Lines.front().clear();
+  if (Lines.size() == 1) return true;
+  // Errors name the file and the line; a list that did not read whole
+  // (cut before its "with end;", an unknown key) gives no variables.
+  const TReadFileScope Reading(ListFile);
   TReadUtilRec R;
   LoadReadUtilRec(R, Lines);
   std::string S;
@@ -54,9 +65,18 @@ bool ReadListFileVariables(const std::string& ListFile,
     if (Code == bkPage) {
       if (!Pages) FirstPaged = Vars.size();
       Pages = true;
-      // The page's own keys are not needed here.
-      do Code = ReadBlockKeyword(R, S);
-      while (Code == 0 && R.ErrorCode == 0 && R.ErrorFlag == 0);
+      // The page's own keys are not needed here, but a key that no page
+      // has is an error, as it is to the list's own reader.
+      TVarPageInfo Page;
+      for (;;) {
+        Code = ReadBlockKeyword(R, S);
+        if (Code != 0 || R.ErrorCode != 0 || R.ErrorFlag != 0) break;
+        std::string Key, Value;
+        SplitStatement(S, Key, Value, R);
+        if (R.ErrorFlag != 0) break;
+        if (!ReadVarPageKey(Page, Key, Value, R.ErrorCode) && R.ErrorCode == 0) R.ErrorCode = 7;
+        if (R.ErrorCode != 0) break;
+      }
       continue;
     }
     if (Code == bkGrvar) {
@@ -76,7 +96,8 @@ bool ReadListFileVariables(const std::string& ListFile,
     }
     R.ErrorCode = 8;
   }
-  if (R.ErrorCode != 0 || R.ErrorFlag != 0) {
+  if (R.ErrorCode != 0 || R.ErrorFlag != 0) ShowLineError(R);
+  if (!Reading.Whole()) {
     Vars.clear();
     return false;
   }
@@ -97,6 +118,37 @@ void ColumnReader(TVariableInfo& V, const std::string& ListFile, int32_t Column,
 
 }  // namespace
 
+bool ResultColumnsWhole(const std::string& ListFile, size_t n) {
+  const fs::path Sgr = WithExtension(ListFile, ".sgr");
+  std::error_code Ec;
+  if (!fs::is_regular_file(Sgr, Ec)) return true;
+  std::string Bytes;
+  const size_t Block = (n + 1) * sizeof(float);
+  if (!ReadFileBytes(Sgr, Bytes) || Bytes.empty() || Bytes.size() % Block != 0) {
+    LoggedMessageDlg(
+        FormatText(LoadString(TextColumnsLength),
+                   {Sgr.string(), std::to_string(Bytes.size()), std::to_string(n + 1)}),
+        mtError, TMsgDlgButtons{mbOK});
+    return false;
+  }
+  // Block 0 holds the times of the rows, never decreasing: a file longer or
+  // shorter than its rows puts other columns' values there.
+  const size_t m = Bytes.size() / Block;
+  float Last = 0;
+  for (size_t Row = 0; Row < m; ++Row) {
+    float T;
+    std::memcpy(&T, Bytes.data() + Row * sizeof(float), sizeof(float));
+    if (!std::isfinite(T) || (Row > 0 && T < Last)) {
+      LoggedMessageDlg(FormatText(LoadString(TextColumnsTimes),
+                                  {Sgr.string(), std::to_string(Row * sizeof(float))}),
+                       mtError, TMsgDlgButtons{mbOK});
+      return false;
+    }
+    Last = T;
+  }
+  return true;
+}
+
 bool ReadListVariableValues(const std::string& ListFile, const std::string& VarName,
                             std::vector<float>& X, std::vector<float>& Y) {
   X.clear();
@@ -104,6 +156,7 @@ bool ReadListVariableValues(const std::string& ListFile, const std::string& VarN
   std::vector<std::unique_ptr<TVariableInfo>> Vars;
   if (!ReadListFileVariables(ListFile, Vars)) return false;
   const int32_t n = static_cast<int32_t>(Vars.size());
+  if (!ResultColumnsWhole(ListFile, size_t(n))) return false;
   for (int32_t K = 0; K < n; ++K)
     if (SameText(Vars[static_cast<size_t>(K)]->Name, VarName)) {
       TVariableInfo V;
@@ -123,6 +176,7 @@ bool ReadResultColumn(const std::string& ListFile, int32_t Column, std::vector<f
   ReadListFileVariables(ListFile, Vars);
   const int32_t n = static_cast<int32_t>(Vars.size());
   if (Column < 1 || Column > n || AbscissaColumn < 0 || AbscissaColumn > n) return false;
+  if (!ResultColumnsWhole(ListFile, size_t(n))) return false;
   PathScale = 1.0;
   TVariableInfo V;
   ColumnReader(V, ListFile, Column, n);

@@ -29,9 +29,16 @@ extern std::string CurrentResultList;
 bool ReadListFileVariables(const std::string& ListFile,
                            std::vector<std::unique_ptr<TVariableInfo>>& Vars);
 
+// The column file (.sgr) of the list ListFile with n variables is whole:
+// its length a whole number of rows of n + 1 columns, its times (block 0)
+// finite and never decreasing. A damaged one is said, naming the file and
+// the length or the offset. True when there is no column file.
+bool ResultColumnsWhole(const std::string& ListFile, size_t n);
+
 // The values of the variable VarName (ASCII letters without regard to case;
 // the first in page order) of the list ListFile against time. False, with X
-// and Y empty, when the list has no such variable.
+// and Y empty, when the list has no such variable or its columns are
+// damaged (ResultColumnsWhole).
 bool ReadListVariableValues(const std::string& ListFile, const std::string& VarName,
                             std::vector<float>& X, std::vector<float>& Y);
 

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "ShellTestSupport.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/Globals.h"
 #include "foundation/LangTable.h"
 #include "sim/binding/ForceOptions.h"
@@ -57,9 +58,12 @@ class SessionConfigTest : public ShellTest {
     LastParFile = "set1.par";
   }
   // Writes Text (after the tag line) as Folder/a.icf and reads it.
+  // Text as a run configuration the writer ends with "with end;" (a text
+  // that has none gets it: a file cut before it does not read whole).
   bool Read(const std::string& Text) {
+    const bool Ended = LowerText(Text).find("with end") != std::string::npos;
     std::ofstream(Folder / "a.icf", std::ios::binary) << "icf\r\n$ Конфигурация расчета pend\r\n"
-                                                      << Text;
+                                                      << Text << (Ended ? "" : "with end;\r\n");
     return ReadSessionConfig(Folder / "a.icf");
   }
   fs::path Folder;

@@ -103,8 +103,8 @@ TEST_F(ShellBatchTest, SwitchTable) {
 // with /B alone the last.* files count and /E /R are not looked at.
 TEST_F(ShellBatchTest, SwitchFilesOnlyInASilentRun) {
   const fs::path F = Pendulum();
-  std::ofstream(F / "last.icf") << "icf\nwith integr; tout=0.1; step=0.01;\n";
-  std::ofstream(F / "other.icf") << "icf\nwith integr; tout=0.05; step=0.01;\n";
+  std::ofstream(F / "last.icf") << "icf\nwith integr; tout=0.1; step=0.01;\nwith end;\n";
+  std::ofstream(F / "other.icf") << "icf\nwith integr; tout=0.05; step=0.01;\nwith end;\n";
   std::ofstream(F / "last.par") << "par\r\nl = 1\r\n";
   std::ofstream(F / "set1.par") << "par\r\nl = 2\r\n";
   const std::vector<std::string> Files{"/Cother.icf", "/Eend.fin", "/Rx.rwc", "/Pset1.par",
@@ -156,13 +156,13 @@ TEST_F(ShellBatchTest, SwitchFilesOnlyInASilentRun) {
 // model folder.
 TEST_F(ShellBatchTest, RecordingAndLogNames) {
   const fs::path F = Pendulum("Swing");
-  std::ofstream(F / "last.icf") << "icf\nwith integr; tout=0.1; step=0.02; error=1e-30;\n";
+  std::ofstream(F / "last.icf") << "icf\nwith integr; tout=0.1; step=0.02; error=1e-30;\nwith end;\n";
   // No step meets the tolerance: the run fails with a logged line.
   EXPECT_EQ(RunBatch(ReadSimulSwitches({F.string(), "/B", "/X", "/Frun.log"})), 1);
   EXPECT_EQ(OutputFileName, (F / "run.log").string());
   ASSERT_TRUE(SaveMessageLog());
   EXPECT_NE(ReadAll(F / "run.log").find(LoadString(371).substr(0, 20)), std::string::npos);
-  std::ofstream(F / "last.icf") << "icf\nwith integr; tout=0.1; step=0.02;\n";
+  std::ofstream(F / "last.icf") << "icf\nwith integr; tout=0.1; step=0.02;\nwith end;\n";
   EXPECT_EQ(RunBatch(ReadSimulSwitches({F.string(), "/B", "/X"})), 0) << JoinedLog();
   EXPECT_EQ(FrameCount(F / "Swing.xva"), 6u);
 }
@@ -249,7 +249,7 @@ TEST_F(ShellBatchTest, WrittenConfigurationDrivesVxsimul) {
   EXPECT_FALSE(fs::exists(Elsewhere / "log.txt"));
 
   // A failing run: its message reaches the log once.
-  std::ofstream(F / "last.icf") << "icf\nwith integr; tout=0.1; step=0.01; error=1e-30;\n";
+  std::ofstream(F / "last.icf") << "icf\nwith integr; tout=0.1; step=0.01; error=1e-30;\nwith end;\n";
   R = RunAndWait(Simul, {F.string(), "/S", "/B", "/Flog2.txt"}, Elsewhere, {}, 300000);
   EXPECT_EQ(R.ExitCode, 1);
   const std::string Log = ReadAll(F / "log2.txt");

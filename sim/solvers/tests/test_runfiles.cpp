@@ -84,9 +84,21 @@ TEST_F(RunFilesTest, DamagedXvFilesChangeNothing) {
     std::string Bytes;
     int32_t Code;
     std::string Said;  // besides the path
-  } Cases[] = {
+  };
+  // Bytes that make no whole value after the state: the count and the
+  // offset of the last part value named.
+  auto NoWhole = [](size_t Left, size_t At) {
+    return FormatText(LoadString(93702), {"", std::to_string(Left), std::to_string(At)}).substr(2);
+  };
+  const TCase Cases[] = {
       {"header in capitals", "XV5" + good.substr(3), 0, ""},
-      {"longer file", good + "tail", 0, ""},
+      {"longer by whole values", good + std::string(16, '\0'), 0, ""},
+      {"longer by a part value", good + "tail", 39, NoWhole(4, 83)},
+      {"the bytes 80 BF inserted", good.substr(0, 9) + "\x80\xBF" + good.substr(9), 39,
+       NoWhole(2, 83)},
+      {"a byte C0 inserted", good.substr(0, 10) + "\xC0" + good.substr(10), 39, NoWhole(1, 83)},
+      {"six bytes inserted at offset 25", good.substr(0, 25) + "abcdef" + good.substr(25), 39,
+       NoWhole(6, 83)},
       {"another state size", "xv6" + good.substr(3), 40, ""},
       {"a further digit", "xv50" + good.substr(3), 40, ""},
       {"cut after the header", good.substr(0, 3 + 30), 39, ""},

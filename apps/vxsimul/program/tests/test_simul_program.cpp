@@ -4881,6 +4881,69 @@ TEST_F(SimulProgramKeptFilesTest, AFileThatDidNotReadWholeIsKeptBeforeItIsWritte
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
+// A railway configuration that did not read whole (a binary line, cut
+// inside a section, a statement without "="), the model opened in the main
+// window as the program opens it and closed with "Закрыть": the reader's
+// box names the file and the line where the damage begins, closing says
+// that nothing was written back, and last.rwc and last.icf (comments and
+// all) stay byte for byte as they were, without a .bak.
+TEST_F(SimulProgramKeptFilesTest,
+       ARailwayConfigurationNotReadWholeIsNeitherWrittenNorTakesTheOthers) {
+  const std::string Icf =
+      "icf\r\n$ Half a minute over the track\r\nwith integr;\r\n"
+      "  tout = 30; step = 0.06; error = 1e-6; method = park;\r\n$ the end\r\nwith end;\r\n";
+  struct TRow {
+    const char* What;
+    std::function<std::string(const std::string&)> Damage;
+    std::string LineText;  // the text of the line the box names
+  };
+  const std::vector<TRow> Rows = {
+      {"a binary line among the profiles",
+       [](std::string Cfg) {
+         Cfg.insert(Cfg.find("  rail_c=head.rpf;"), std::string("\x01\x9c\xff\x02\xfe\x80\n", 7));
+         return Cfg;
+       },
+       std::string("\x01\x9c", 2)},
+      {"cut inside the profiles",
+       [](std::string Cfg) { return Cfg.substr(0, Cfg.find("  wpf=cone.wpf;") + 16); },
+       "  wpf=cone.wpf;"},
+      {"a statement without \"=\"",
+       [](std::string Cfg) {
+         Cfg.insert(Cfg.find("  thinout"), "  thinout;\n");
+         return Cfg;
+       },
+       "  thinout;\n"},
+  };
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.What);
+    const fs::path Model = CopyModel(TSimProgModel::Railway);
+    const fs::path Rwc = Model / "last.rwc", IcfFile = Model / "last.icf";
+    const std::string Cfg = Row.Damage(ReadAll(Rwc));
+    std::ofstream(Rwc, std::ios::binary | std::ios::trunc) << Cfg;
+    std::ofstream(IcfFile, std::ios::binary | std::ios::trunc) << Icf;
+    Shown.clear();
+    OpenAndClose(Model);
+    const size_t At = Cfg.find(Row.LineText);
+    ASSERT_NE(At, std::string::npos);
+    const std::string Line =
+        std::to_string(1 + std::count(Cfg.begin(), Cfg.begin() + long(At), '\n'));
+    const std::string Place = FormatText(LoadString(92023), {Rwc.string(), Line, ""});
+    EXPECT_NE(
+        std::find_if(Shown.begin(), Shown.end(),
+                     [&](const std::string& T) { return T.find(Place) != std::string::npos; }),
+        Shown.end())
+        << Place << "\n"
+        << (Shown.empty() ? "nothing shown" : Shown.front());
+    const std::string Kept = FormatText(LoadString(93701), {Rwc.string()});
+    EXPECT_NE(std::find(Shown.begin(), Shown.end(), Kept), Shown.end()) << Kept;
+    EXPECT_EQ(ReadAll(Rwc), Cfg);
+    EXPECT_EQ(ReadAll(IcfFile), Icf);
+    EXPECT_FALSE(fs::exists(Rwc.string() + ".bak"));
+    EXPECT_FALSE(fs::exists(IcfFile.string() + ".bak"));
+  }
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
 // Damaged control panels named by the model's run configuration, opened by
 // the main window as the program opens a model: a panel that did not read
 // whole is not played and sets no identifier (the pendulum's mass m keeps

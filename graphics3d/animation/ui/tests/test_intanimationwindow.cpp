@@ -707,6 +707,51 @@ TEST_F(IntAnimationTest, VxexportDrawsAResultListAsAChart) {
   EXPECT_EQ(R.ExitCode, 1);
   EXPECT_NE(R.Output.find("cannot be read"), std::string::npos) << R.Output;
   EXPECT_FALSE(fs::exists(None));
+
+  // Damaged copies of the results: none is drawn; each is refused with exit
+  // 1 naming the damaged file (and its line where it is a text).
+  const std::string Sgr = ReadAll(Run / "pend.sgr"), Tgr = ReadAll(Run / "pend.tgr");
+  ASSERT_EQ(Sgr.size() % 20, 0u);
+  std::string Utf16("\xff\xfe", 2);
+  for (char C : Tgr) Utf16 += std::string{C, '\0'};
+  std::string UnknownKey = Tgr;
+  const size_t Wobble = UnknownKey.find("  unit=");
+  UnknownKey.insert(Wobble, "  wobble=1;\r\n");
+  const std::string WobbleLine =
+      std::to_string(1 + std::count(UnknownKey.begin(), UnknownKey.begin() + long(Wobble), '\n'));
+  const size_t SecondVariable = Tgr.find("with grvar;", Tgr.find("with grvar;") + 1);
+  struct TDamage {
+    const char* What;
+    const char* File;  // the damaged one
+    std::string Bytes;
+    std::string Said;  // besides the file's name
+  };
+  const std::vector<TDamage> Damages = {
+      {"columns cut by two bytes", "pend.sgr", Sgr.substr(0, Sgr.size() - 2), ""},
+      {"columns cut in half", "pend.sgr", Sgr.substr(0, Sgr.size() / 2), ""},
+      {"columns 10 MB longer", "pend.sgr", Sgr + std::string(10 << 20, '\0'), ""},
+      {"list cut before its end", "pend.tgr", Tgr.substr(0, SecondVariable), ""},
+      {"list in UTF-16", "pend.tgr", Utf16, ""},
+      {"an unknown key of a page", "pend.tgr", UnknownKey,
+       FormatText(LoadString(92023), {(Run / "pend.tgr").string(), WobbleLine, ""})},
+  };
+  for (const TDamage& D : Damages) {
+    SCOPED_TRACE(D.What);
+    const fs::path Copy = Temp.Path / "damaged";
+    fs::remove_all(Copy);
+    fs::copy(Run, Copy);
+    std::ofstream(Copy / D.File, std::ios::binary | std::ios::trunc) << D.Bytes;
+    const fs::path Out = Temp.Path / "damaged.png";
+    R = RunAndCapture(Bin + "/vxexport", {Copy.string(), "/Gpend.tgr", "/P" + Out.string()}, {},
+                      120000);
+    EXPECT_EQ(R.ExitCode, 1) << R.Output;
+    EXPECT_NE(R.Output.find((Copy / D.File).string()), std::string::npos) << R.Output;
+    std::string Said = D.Said;
+    if (const size_t At = Said.find(Run.string()); At != std::string::npos)
+      Said.replace(At, Run.string().size(), Copy.string());
+    EXPECT_NE(R.Output.find(Said), std::string::npos) << Said << "\n" << R.Output;
+    EXPECT_FALSE(fs::exists(Out));
+  }
 }
 
 // The demo script on the build that is there: it keeps the model folder
