@@ -156,7 +156,8 @@ TEST_F(ShellBatchTest, SwitchFilesOnlyInASilentRun) {
 // model folder.
 TEST_F(ShellBatchTest, RecordingAndLogNames) {
   const fs::path F = Pendulum("Swing");
-  std::ofstream(F / "last.icf") << "icf\nwith integr; tout=0.1; step=0.02; error=1e-30;\nwith end;\n";
+  std::ofstream(F / "last.icf")
+      << "icf\nwith integr; tout=0.1; step=0.02; error=1e-30;\nwith end;\n";
   // No step meets the tolerance: the run fails with a logged line.
   EXPECT_EQ(RunBatch(ReadSimulSwitches({F.string(), "/B", "/X", "/Frun.log"})), 1);
   EXPECT_EQ(OutputFileName, (F / "run.log").string());
@@ -249,7 +250,8 @@ TEST_F(ShellBatchTest, WrittenConfigurationDrivesVxsimul) {
   EXPECT_FALSE(fs::exists(Elsewhere / "log.txt"));
 
   // A failing run: its message reaches the log once.
-  std::ofstream(F / "last.icf") << "icf\nwith integr; tout=0.1; step=0.01; error=1e-30;\nwith end;\n";
+  std::ofstream(F / "last.icf")
+      << "icf\nwith integr; tout=0.1; step=0.01; error=1e-30;\nwith end;\n";
   R = RunAndWait(Simul, {F.string(), "/S", "/B", "/Flog2.txt"}, Elsewhere, {}, 300000);
   EXPECT_EQ(R.ExitCode, 1);
   const std::string Log = ReadAll(F / "log2.txt");
