@@ -101,7 +101,8 @@ std::vector<TRunBar> RunBars() {
                     S.Folder.string()});
   }
   for (const auto& [K, B] : Recorded())
-    if (K.first == TRunBarKind::ConfigNotWhole) Bars.push_back(B);
+    if (K.first == TRunBarKind::ConfigNotWhole || K.first == TRunBarKind::StateNotWhole)
+      Bars.push_back(B);
   // The method in force, however it was set, is one of those the model's
   // kind takes: the words of the run configuration say which.
   const TIntegrationSettings& S = IntegrationSettings;

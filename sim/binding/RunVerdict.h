@@ -13,6 +13,7 @@ enum class TRunBarKind {
   LeftOut,         // no library, and the built-in objects leave elements out
   LibraryOlder,    // the library was built from an earlier description
   ConfigNotWhole,  // the run configuration did not read whole
+  StateNotWhole,   // a file of the model's working state did not read whole
   Method,          // the method in force is not one the model's kind takes
 };
 

@@ -13,6 +13,7 @@
 #include "platform/Text.h"
 #include "sim/binding/IdentifierChanges.h"
 #include "sim/binding/MainObject.h"
+#include "sim/binding/RunVerdict.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimHooks.h"
 #include "sim/binding/SimRun.h"
@@ -83,6 +84,10 @@ fs::path NotWholeFile;
 // left.
 void NoteNotWhole(const fs::path& File) {
   if (NotWholeFile.empty()) NotWholeFile = File;
+  // Nor does a run start from it (the run configuration says so itself).
+  if (File.filename() != "last.icf")
+    SetRunBar(TRunBarKind::StateNotWhole, File.string(),
+              FormatText(LoadString(TextNotReadWhole), {File.string()}));
 }
 }  // namespace
 

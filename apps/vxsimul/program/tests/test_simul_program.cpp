@@ -4709,7 +4709,8 @@ class SimulProgramKeptFilesTest : public SimulProgramBase {
   // The model folder opened in the main window as the program opens it,
   // then closed with "Закрыть", which writes the model's working state
   // back, and the window closed.
-  void OpenAndClose(const fs::path& Model) {
+  void OpenAndClose(const fs::path& Model,
+                    const std::function<void(TSimulationForm&)>& Meanwhile = {}) {
     std::unique_ptr<TSimulationForm> Form;
     Answering([&] {
       Form = std::make_unique<TSimulationForm>(std::vector<std::string>{Model.string()});
@@ -4718,6 +4719,7 @@ class SimulProgramKeptFilesTest : public SimulProgramBase {
       SimProgPump();
     });
     ASSERT_TRUE(MainObject.IsOpen());
+    if (Meanwhile) Answering([&] { Meanwhile(*Form); });
     Answering([&] {
       Form->Item("miClose")->trigger();
       SimProgPumpUntil([] { return !MainObject.IsOpen(); });
@@ -4922,7 +4924,18 @@ TEST_F(SimulProgramKeptFilesTest,
     std::ofstream(Rwc, std::ios::binary | std::ios::trunc) << Cfg;
     std::ofstream(IcfFile, std::ios::binary | std::ios::trunc) << Icf;
     Shown.clear();
-    OpenAndClose(Model);
+    // The run the user asks for is refused with the file named.
+    OpenAndClose(Model, [](TSimulationForm& F) {
+      EXPECT_FALSE(SimProgChooseAction(F, F.Item("miSymulation")).empty());
+      SimProgPump();
+    });
+    const std::string Refused = FormatText(LoadString(90494), {Rwc.string()});
+    EXPECT_NE(
+        std::find_if(Shown.begin(), Shown.end(),
+                     [&](const std::string& T) { return T.find(Refused) != std::string::npos; }),
+        Shown.end())
+        << Refused;
+    EXPECT_FALSE(fs::exists(Model / "wheelset_cone.xva"));
     const size_t At = Cfg.find(Row.LineText);
     ASSERT_NE(At, std::string::npos);
     const std::string Line =
