@@ -27,6 +27,8 @@ constexpr const char* KeptProperty = "vxKeptChild";
 constexpr const char* PlacedProperty = "vxPlacedChild";
 constexpr const char* OwnSizeProperty = "vxOwnSize";
 constexpr const char* OwnPlaceProperty = "vxOwnPlace";
+// Set on a window or frame while its close event is being delivered.
+constexpr const char* DeliveringProperty = "vxClosing";
 
 // G moved (and, where it is larger, shrunk) into Room.
 QRect FitInto(QRect G, const QRect& Room) {
@@ -77,14 +79,8 @@ class TChildWindowKeeper : public QObject {
     // A window of a sub-window closed: its frame goes with it.
     if (Event->type() == QEvent::Close)
       if (auto* W = qobject_cast<QWidget*>(Watched))
-        if (auto* S = qobject_cast<QMdiSubWindow*>(W->parentWidget())) {
-          QPointer<QWidget> Window(W);
-          QTimer::singleShot(0, S, [S, Window] {
-            if (Window && !Window->isHidden()) return;  // the close was refused
-            S->hide();
-            S->deleteLater();
-          });
-        }
+        if (auto* S = qobject_cast<QMdiSubWindow*>(W->parentWidget()); S && S->widget() == W)
+          return WindowClose(*S, *W, Event);
     return false;
   }
 
@@ -104,8 +100,34 @@ class TChildWindowKeeper : public QObject {
     if (S->isVisible()) Place(S);
   }
 
+  // The close event is handed on here, so that the window's answer is
+  // known before its frame is dealt with: a window that asks whether to save
+  // runs a nested event loop, and nothing may decide for it meanwhile.
+  static bool Deliver(QWidget& W, QEvent* Event) {
+    if (W.property(DeliveringProperty).toBool()) return false;
+    QPointer<QWidget> Alive(&W);
+    W.setProperty(DeliveringProperty, true);
+    QCoreApplication::sendEvent(&W, Event);
+    if (Alive) Alive->setProperty(DeliveringProperty, QVariant());
+    return true;
+  }
+
+  // The window agreed to close: its frame goes too, unless the frame's own
+  // close asked it (the frame then goes by itself).
+  static bool WindowClose(QMdiSubWindow& S, QWidget& W, QEvent* Event) {
+    QPointer<QMdiSubWindow> Sub(&S);
+    if (!Deliver(W, Event)) return false;
+    if (Event->isAccepted() && Sub && !Sub->property(DeliveringProperty).toBool()) {
+      Sub->hide();
+      Sub->deleteLater();
+    }
+    return true;
+  }
+
   bool SubWindowEvent(QMdiSubWindow& S, QEvent* Event) {
     switch (Event->type()) {
+      case QEvent::Close:
+        return Deliver(S, Event);
       case QEvent::Show:
         if (!S.property(PlacedProperty).toBool()) {
           S.setProperty(PlacedProperty, true);

@@ -630,30 +630,33 @@ void TEdit_Main::GoToLine(int32_t Line) {
 }
 
 void TEdit_Main::TrimPage(TPage* Page) {
-  QStringList Lines = Page->Text->toPlainText().split('\n');
-  while (!Lines.isEmpty() && Lines.back().trimmed().isEmpty() &&
-         !Lines.back().contains(QChar('\t')))
-    Lines.removeLast();
-  bool Changed = false;
-  for (QString& L : Lines) {
+  // Each removal is an edit of its own, recorded for undo like any other,
+  // from the end of the text back to its start: the undo list stays true to
+  // the text (every older element still finds its text where it stood), and
+  // the caret and a marked block keep the characters they stand on.
+  QTextDocument* D = Page->Text->document();
+  const auto Blank = [](const QString& L) {
+    for (QChar Ch : L)
+      if (Ch != ' ') return false;
+    return true;
+  };
+  QTextBlock Last = D->lastBlock();
+  // Empty lines and lines of spaces at the end go, with the break before
+  // them; a text of such lines alone becomes empty.
+  if (Blank(Last.text())) {
+    QTextBlock Kept = Last.previous();
+    while (Kept.isValid() && Blank(Kept.text())) Kept = Kept.previous();
+    const int32_t From = Kept.isValid() ? Kept.position() + Kept.length() - 1 : 0;
+    const int32_t To = D->characterCount() - 1;
+    if (To > From) EditText(Page, From, To - From, QString(), true);
+  }
+  for (QTextBlock B = D->lastBlock(); B.isValid(); B = B.previous()) {
+    const QString L = B.text();
     qsizetype E = L.size();
     while (E > 0 && L[E - 1] == ' ') --E;
-    if (E != L.size()) {
-      L.truncate(E);
-      Changed = true;
-    }
+    if (E != L.size())
+      EditText(Page, int32_t(B.position() + E), int32_t(L.size() - E), QString(), true);
   }
-  const QString Text = Lines.join('\n');
-  if (!Changed && Text == Page->Text->toPlainText()) return;
-  // The caret keeps its line and column as far as they still exist.
-  const TTextPos Caret = PosOf(Page, Page->Text->textCursor().position());
-  QTextCursor C(Page->Text->document());
-  C.select(QTextCursor::Document);
-  C.insertText(Text);
-  Page->Undo = LineSpisok();
-  if (Page == CurrentPage()) EditUndoItem->setEnabled(false);
-  C.setPosition(OffsetOf(Page, Caret));
-  Page->Text->setTextCursor(C);
 }
 
 bool TEdit_Main::SavePage(TPage* Page) {

@@ -1,6 +1,7 @@
 // Real mouse events for the window tests: clicks where a user clicks.
 #pragma once
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -8,11 +9,16 @@
 #include <QCompleter>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDockWidget>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QObject>
 #include <QPoint>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -102,4 +108,41 @@ inline bool TypeIntoFileDialog(QDialog* D, const QString& Name, Qt::Key Key) {
     if (Key != Qt::Key_Return && Key != Qt::Key_Enter) break;
   }
   return true;
+}
+
+// A click on the close box of Window's frame, where the user clicks it: the
+// title bar's close button of its sub-window in an area (the pointer moved
+// over it first, as the frame takes a click only on the button it hovers),
+// the close button of its dock, or, for a window of its own, the window
+// system's request to close it (the window manager draws that box).
+inline void ClickCloseBox(QWidget* Window) {
+  if (auto* Sub = qobject_cast<QMdiSubWindow*>(Window->parentWidget());
+      Sub != nullptr && Sub->widget() == Window) {
+    QStyleOptionTitleBar O;
+    O.initFrom(Sub);
+    O.subControls = QStyle::SC_All;
+    O.titleBarFlags = Sub->windowFlags();
+    O.titleBarState = Sub->windowState();
+    const int Border = Sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, Sub);
+    O.rect = QRect(Border, Border, Sub->width() - 2 * Border,
+                   Sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &O, Sub));
+    const QPoint At =
+        Sub->style()
+            ->subControlRect(QStyle::CC_TitleBar, &O, QStyle::SC_TitleBarCloseButton, Sub)
+            .center();
+    QTest::mouseMove(Sub, At);
+    QMouseEvent Move(QEvent::MouseMove, QPointF(At), Sub->mapToGlobal(QPointF(At)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Sub, &Move);
+    QTest::mouseClick(Sub, Qt::LeftButton, Qt::NoModifier, At);
+    return;
+  }
+  if (auto* Dock = qobject_cast<QDockWidget*>(Window->parentWidget())) Window = Dock;
+  if (auto* Dock = qobject_cast<QDockWidget*>(Window)) {
+    if (auto* B = Dock->findChild<QAbstractButton*>("qt_dockwidget_closebutton")) {
+      QTest::mouseClick(B, Qt::LeftButton, Qt::NoModifier, B->rect().center());
+      return;
+    }
+  }
+  if (QWindow* Win = Window->window()->windowHandle()) Win->close();
 }

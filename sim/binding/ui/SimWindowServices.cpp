@@ -87,7 +87,10 @@ bool TSimRunRequests::event(QEvent* Event) {
   const int32_t w = static_cast<TRunRequestEvent*>(Event)->WParam;
   switch (w) {
     case RunRequest::FullRun:
-      if (IntegrationForm) IntegrationForm->close();
+      if (IntegrationForm) {
+        IntegrationForm->ClosedByProgram = true;
+        IntegrationForm->close();
+      }
       QCoreApplication::processEvents();
       ++RunsStarted;
       LastRunCode = RunOpenModel(RunModeFull);
@@ -100,7 +103,10 @@ bool TSimRunRequests::event(QEvent* Event) {
         QCoreApplication::postEvent(IntegrationForm, new TRunRequestEvent(RunRequest::TestValues));
       break;
     case RunRequest::CloseForm:
-      if (IntegrationForm) IntegrationForm->close();
+      if (IntegrationForm) {
+        IntegrationForm->ClosedByProgram = true;
+        IntegrationForm->close();
+      }
       break;
     default:
       break;

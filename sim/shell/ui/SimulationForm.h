@@ -217,6 +217,9 @@ class TSimulationForm : public QMainWindow {
   void ToolBarItemClick(int32_t Tag);
   // The window messages: WM_USER with WParam, WM_USER + 1, WM_USER + 2.
   void HandleRunRequest(int32_t WParam);
+  // Closes the inspector (when open) as the program does: not as its close
+  // box does, which hands the commands back.
+  void CloseInspector();
   void HandleServerMessage(int32_t WParam, const std::string& LParam);
   void HandleServerStop();
   // The program was asked to end (SIGTERM, SIGINT): no box waits for

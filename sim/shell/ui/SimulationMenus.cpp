@@ -586,14 +586,17 @@ bool TSimulationForm::NeedsModel() {
 }
 
 void TSimulationForm::EnableProjectCommands(bool Value) {
-  for (const char* N : {"miMvcCreate", "miMvcOpen", "miMVCReopen", "miOptNew", "miOptOpen",
-                        "miOptReopen", "miPreAnalysisNew", "miPreAnalysisOpen",
-                        "miPreAnalysisReopen", "tbtnMvcCreate", "tbtnMvcOpen", "tbtnOpenResults",
+  for (const char* N : {"miMvcCreate", "miMvcOpen", "miOptNew", "miOptOpen", "miPreAnalysisNew",
+                        "miPreAnalysisOpen", "tbtnMvcCreate", "tbtnMvcOpen", "tbtnOpenResults",
                         "tbtnOptNew", "tbtnOptOpen", "tbtnPreAnalysisNew", "tbtnPreAnalysisOpen"})
     EnableItem(N, Value);
-  // The results of a scanning project can always be looked at.
+  // The reopen menus offer what their lists hold, and only then; the
+  // results of a scanning project can always be looked at.
+  RebuildProjectMenus();
+  if (!Value)
+    for (const char* N : {"miMVCReopen", "miOptReopen", "miPreAnalysisReopen"})
+      EnableItem(N, false);
   EnableItem("miOpenResults", true);
-  EnableItem("miMvcReopenResults", true);
 }
 
 void TSimulationForm::SetObjectOpened(bool Value) {
@@ -892,6 +895,12 @@ void TSimulationForm::miSymulationClick() {
   BringWindowToFront(IntegrationForm);
 }
 
+void TSimulationForm::CloseInspector() {
+  if (IntegrationForm == nullptr) return;
+  IntegrationForm->ClosedByProgram = true;
+  CloseWindowWithFrame(IntegrationForm);
+}
+
 void TSimulationForm::HandleRunRequest(int32_t WParam) {
   switch (WParam) {
     case RunRequest::FullRun: {
@@ -899,7 +908,7 @@ void TSimulationForm::HandleRunRequest(int32_t WParam) {
       miFile->setEnabled(false);
       EnableItem("mifAnalysis", false);
       EnableProjectCommands(false);
-      if (IntegrationForm) CloseWindowWithFrame(IntegrationForm);
+      CloseInspector();
       ProcessMessages();
       // The graphs start empty; the animation windows pick bodies.
       ConnectAnimationWindows(true, true);
@@ -911,12 +920,12 @@ void TSimulationForm::HandleRunRequest(int32_t WParam) {
       break;
     }
     case RunRequest::CloseForm:
-      if (IntegrationForm) CloseWindowWithFrame(IntegrationForm);
+      CloseInspector();
       for (const char* N : {"miAnalysis", "tbtnSimulationRun", "mifAnalysis", "miOpenObject",
                             "tbtnOpenObject", "miClose"})
         EnableItem(N, true);
       EnableItem("tbtnLinearAnalysis", LinearAnalysisAllowed());
-      EnableItem("miReopen", !MRUManager.Items().empty());
+      RebuildReopenMenu();
       EnableProjectCommands(true);
       break;
     case RunRequest::ForceTest:

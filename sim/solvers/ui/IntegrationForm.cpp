@@ -419,8 +419,12 @@ void TIntegrationForm::RestoreIdentifierPlace() {
 }
 
 void TIntegrationForm::closeEvent(QCloseEvent* Event) {
+  const bool ByCloseBox = !ClosedByProgram && !FClosed;
   FormClose();
   QWidget::closeEvent(Event);
+  // The close box leaves the inspector as "Выйти" does: the main window
+  // takes its commands back.
+  if (ByCloseBox) btnExitIntegrationClick();
 }
 
 void TIntegrationForm::showEvent(QShowEvent* Event) {

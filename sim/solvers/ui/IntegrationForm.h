@@ -156,6 +156,10 @@ class TIntegrationForm : public QWidget {
   QMenu* puReadIdent;
   QAction *miFromSubs, *N6;
 
+  // Set by the main window when it closes the inspector itself (for a run,
+  // or on "Выйти"); a close by the window's close box leaves it false.
+  bool ClosedByProgram = false;
+
   void FormCreate();
   void FormClose();
   void pcIntegratorChange();

@@ -151,6 +151,7 @@
 #include "platform/ui/ChildWindows.h"
 #include "platform/ui/PlatformUiStart.h"
 #include "platform/ui/WrappedTabBar.h"
+#include "platform/ui/tests/RealEvents.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "railway/FileForce.h"
 #include "railway/RailVehicle.h"
@@ -427,6 +428,15 @@ TEST_P(SimulProgramTest, TheMainWindowsCommandOpensItsWindow) {
   ASSERT_NE(A, nullptr);
   // A command whose window nobody installed is disabled.
   ASSERT_TRUE(A->isEnabled());
+  // What the main window offers before the window opens: it offers the same
+  // once the window is closed again.
+  const auto Commands = [&F] {
+    std::map<std::string, bool> C;
+    for (QAction* Each : F.findChildren<QAction*>())
+      if (!Each->objectName().isEmpty()) C[Each->objectName().toStdString()] = Each->isEnabled();
+    return C;
+  };
+  const std::map<std::string, bool> CommandsBefore = Commands();
   const QList<QMdiSubWindow*> SubsBefore = F.MdiArea->subWindowList();
   const QWidgetList TopBefore = QApplication::topLevelWidgets();
   const size_t ListedBefore = F.Module->WindowList.size();
@@ -509,13 +519,25 @@ TEST_P(SimulProgramTest, TheMainWindowsCommandOpensItsWindow) {
       EXPECT_EQ(F.Module->WindowList.size(), ListedBefore + 1);
       EXPECT_EQ(F.cbWindowList->count(), ComboBefore + 1);
     }
-    // Closed as the user closes it: gone, and off the list.
-    QWidget* Frame = Row.Shows == TSimProgShows::Floating ? W.data() : W->parentWidget();
-    SimProgAnswerModals([&] { Frame->close(); }, [&](QWidget* M) { Refuse(M); });
+    // Closed as the user closes it, by its close box: gone, off the list,
+    // and the main window offers what it offered before.
+    SimProgAnswerModals([&] { ClickCloseBox(W); }, [&](QWidget* M) { Refuse(M); });
     EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
     EXPECT_TRUE(SimProgPumpUntil([&] { return W.isNull(); }, 5000)) << "still there";
     EXPECT_EQ(F.Module->WindowList.size(), ListedBefore);
     EXPECT_EQ(F.cbWindowList->count(), ComboBefore);
+    // Open: the close boxes of the linear analysis and of the project
+    // windows do not yet hand the commands back; the recent-models menu is
+    // left out of the comparison until it is known why it differs.
+    const std::set<std::string> Open = {"miLinearAnalysis", "miMvcCreate", "miOptNew",
+                                        "miPreAnalysisNew"};
+    if (!Open.count(Row.Item)) {
+      SimProgPumpUntil([&] { return Commands() == CommandsBefore; }, 2000);
+      const std::map<std::string, bool> CommandsAfter = Commands();
+      for (const auto& [Name, On] : CommandsBefore)
+        if (Name != "miReopen")
+          EXPECT_EQ(CommandsAfter.at(Name), On) << Name << " after the close box";
+    }
   }
 
   // The user closes the main window; the program closes what is left.
@@ -870,6 +892,148 @@ TEST_F(SimulProgramTest, RealKeysInTheTextEditorNeverLoseText) {
   EXPECT_EQ(ReadAll(File), Typed.toStdString() + "\n");
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
   Editor->CurrentPage()->Text->document()->setModified(false);
+}
+
+// The text editor with a changed page, closed by its "Выход" button, by
+// Alt+X and by its frame's close box: "Нет" closes it together with its
+// frame (no empty frame stays behind to be closed again), "Отмена" keeps
+// both as they were; the command opens a new editor afterwards.
+TEST_F(SimulProgramTest, TheTextEditorGoesWithItsFrameByEveryWayOfClosingIt) {
+  std::unique_ptr<TSimulationForm> Form = StartWindow(CopyModel(TSimProgModel::Pendulum));
+  ASSERT_NE(Form, nullptr);
+  TSimulationForm& F = *Form;
+  enum class TWay { ExitButton, AltX, CloseBox };
+  struct TRow {
+    const char* Name;
+    TWay Way;
+    const char* Answer;
+  };
+  const TRow Rows[] = {
+      {"Выход, Отмена", TWay::ExitButton, "Cancel"},   {"Выход, Нет", TWay::ExitButton, "No"},
+      {"Alt+X, Отмена", TWay::AltX, "Cancel"},         {"Alt+X, Нет", TWay::AltX, "No"},
+      {"close box, Отмена", TWay::CloseBox, "Cancel"}, {"close box, Нет", TWay::CloseBox, "No"},
+  };
+  const QString Asks = QString::fromStdString(FormatText(LoadString(195), {"Untitled"}));
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    const bool Goes = std::string(Row.Answer) == "No";
+    if (SimProgChild<TEdit_Main>(F) == nullptr) {
+      ASSERT_FALSE(SimProgChooseAction(F, F.Item("miEdit")).empty());
+      SimProgPump();
+    }
+    QPointer<TEdit_Main> Editor = SimProgChild<TEdit_Main>(F);
+    ASSERT_NE(Editor, nullptr);
+    QPointer<QMdiSubWindow> Frame = qobject_cast<QMdiSubWindow*>(Editor->parentWidget());
+    ASSERT_NE(Frame, nullptr);
+    QPlainTextEdit* Text = Editor->CurrentPage()->Text;
+    if (!Text->document()->isModified()) QTest::keyClicks(Text, "abc");
+    ASSERT_EQ(Text->toPlainText(), "abc");
+    int Asked = 0;
+    SimProgAnswerModals(
+        [&] {
+          switch (Row.Way) {
+            case TWay::ExitButton:
+              for (auto* B : Editor->findChildren<QToolButton*>())
+                if (B->isVisible() && B->toolTip() == QStringLiteral("Выход"))
+                  QTest::mouseClick(B, Qt::LeftButton, {}, B->rect().center());
+              break;
+            case TWay::AltX:
+              QTest::keyClick(Text, Qt::Key_X, Qt::AltModifier);
+              break;
+            case TWay::CloseBox:
+              ClickCloseBox(Editor);
+              break;
+          }
+          SimProgPump();
+        },
+        [&](QWidget* M) {
+          auto* B = qobject_cast<QMessageBox*>(M);
+          if (B == nullptr || B->text() != Asks) {
+            Refuse(M);
+            return;
+          }
+          ++Asked;
+          SimProgAnswerBox(M, Row.Answer);
+        });
+    EXPECT_EQ(Asked, 1);
+    SimProgPumpUntil([&] { return Frame.isNull() == Goes && Editor.isNull() == Goes; }, 2000);
+    EXPECT_EQ(Editor.isNull(), Goes);
+    EXPECT_EQ(Frame.isNull(), Goes);
+    if (!Goes && Frame != nullptr && Editor != nullptr) {
+      EXPECT_TRUE(Frame->isVisible());
+      EXPECT_TRUE(Editor->isVisible());
+      EXPECT_EQ(Text->toPlainText(), "abc");
+    }
+    for (QMdiSubWindow* S : F.MdiArea->subWindowList())
+      EXPECT_TRUE(S->widget() != nullptr && !S->widget()->isHidden())
+          << "an empty frame \"" << S->windowTitle().toStdString() << "\"";
+    EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  }
+  CloseProgram(Form);
+}
+
+// Saving trims the blanks at the line ends and the blank lines at the end
+// of the text; the undo list and the marked block (Ctrl+K B, Ctrl+K K)
+// stay: Ctrl+Z takes the trimmed blanks back, and the block still covers
+// its characters.
+TEST_F(SimulProgramTest, SavingTrimsTheTextAndKeepsUndoAndTheBlock) {
+  std::unique_ptr<TSimulationForm> Form = StartWindow(CopyModel(TSimProgModel::Pendulum));
+  ASSERT_NE(Form, nullptr);
+  TSimulationForm& F = *Form;
+  ASSERT_FALSE(SimProgChooseAction(F, F.Item("miEdit")).empty());
+  SimProgPump();
+  auto* Editor = SimProgChild<TEdit_Main>(F);
+  ASSERT_NE(Editor, nullptr);
+  QPlainTextEdit* Text = Editor->CurrentPage()->Text;
+  Text->setFocus();
+  const QString Typed = QStringLiteral("ab  \ncd  \n  ");
+  for (const QChar C : Typed)
+    if (C == '\n')
+      QTest::keyClick(Text, Qt::Key_Return);
+    else
+      QTest::keyClick(Text, C.toLatin1());
+  ASSERT_EQ(Text->toPlainText(), Typed);
+  // The block: "cd" on the second line.
+  QTest::keyClick(Text, Qt::Key_Up);
+  QTest::keyClick(Text, Qt::Key_Home);
+  QTest::keyClick(Text, Qt::Key_K, Qt::ControlModifier);
+  QTest::keyClick(Text, Qt::Key_B);
+  QTest::keyClick(Text, Qt::Key_Right);
+  QTest::keyClick(Text, Qt::Key_Right);
+  QTest::keyClick(Text, Qt::Key_K, Qt::ControlModifier);
+  QTest::keyClick(Text, Qt::Key_K);
+  ASSERT_TRUE(Editor->BlockExists());
+  ASSERT_EQ(Editor->BlockText(), "cd");
+
+  const fs::path File = Dir / "trimmed.txt";
+  int Named = 0;
+  const TFileDialogHook Old = SetFileDialogHook([&](const TFileDialogRequest& R, std::string& C) {
+    ++Named;
+    EXPECT_FALSE(R.Open);
+    C = File.string();
+    return true;
+  });
+  const auto ToolClick = [Editor](const char* Hint) {
+    for (auto* B : Editor->findChildren<QToolButton*>())
+      if (B->isVisible() && B->toolTip() == QString::fromUtf8(Hint))
+        QTest::mouseClick(B, Qt::LeftButton, {}, B->rect().center());
+    QApplication::processEvents();
+  };
+  ToolClick("Сохранить");
+  SetFileDialogHook(Old);
+  ASSERT_EQ(Named, 1);
+  EXPECT_EQ(ReadAll(File), "ab\ncd\n");
+  EXPECT_EQ(Text->toPlainText(), "ab\ncd");
+  EXPECT_TRUE(Editor->BlockExists());
+  EXPECT_EQ(Editor->BlockText(), "cd");
+  EXPECT_TRUE(Editor->EditUndoItem->isEnabled());
+  // Back over the three trims: the text as it was typed, the block as it was.
+  for (int i = 0; i < 3; ++i) ToolClick("Отменить");
+  EXPECT_EQ(Text->toPlainText(), Typed);
+  EXPECT_EQ(Editor->BlockText(), "cd");
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  Text->document()->setModified(false);
+  CloseProgram(Form);
 }
 
 // A save command of the program's windows: the extension of the file it

@@ -137,7 +137,7 @@ std::function<void(QMessageBox*)> AnswerBox(const char* Button) {
   };
 }
 
-void ClickTab(QTabWidget* Tabs, int Index) {
+void ClickWindowTab(QTabWidget* Tabs, int Index) {
   QTabBar* Bar = Tabs->tabBar();
   Click(Bar, Bar->tabRect(Index).center());
   ASSERT_EQ(Tabs->currentIndex(), Index);
@@ -379,8 +379,8 @@ TEST_F(TSimWindowEventsTest, TheGraphDialogsColoursAndFontReachThePreviewAndTheG
   bool Answered = false;
   auto Dialog = [&](TGeneralGrParamFrm* D) {
     Answered = true;
-    ClickTab(D->PageControl, TabIndex(D->PageControl, "Оформление"));
-    ClickTab(D->PageControlDesign, TabIndex(D->PageControlDesign, "Общие"));
+    ClickWindowTab(D->PageControl, TabIndex(D->PageControl, "Оформление"));
+    ClickWindowTab(D->PageControlDesign, TabIndex(D->PageControlDesign, "Общие"));
     const int SmallText = TextRows(D->ExampleImage(), D->ColorDialogBack);
     EXPECT_GT(SmallText, 3);
     EXPECT_TRUE(WithModal<QColorDialog>([&] { Click(D->btnTextColor); },
@@ -448,7 +448,7 @@ TEST_F(TSimWindowEventsTest, TheInitialConditionsButtonsAndMenuByTheMouse) {
   Pump();
   TIntegrationForm* I = IntegrationForm;
   ASSERT_NE(I, nullptr);
-  ClickTab(I->pcIntegrator, I->pcIntegrator->indexOf(I->tsInitials));
+  ClickWindowTab(I->pcIntegrator, I->pcIntegrator->indexOf(I->tsInitials));
   // The page shows the panel of its (hidden) form.
   auto* Shown = I->tsInitials->findChild<QTableWidget*>();
   ASSERT_NE(Shown, nullptr);
@@ -563,7 +563,7 @@ TEST_F(TSimWindowEventsTest, TheMethodPagesFieldsAndBoxesByMouseAndKeys) {
   TIntegrationForm* I = IntegrationForm;
   ASSERT_NE(I, nullptr);
   ASSERT_NE(I->SolverFrame, nullptr);
-  ClickTab(I->pcIntegrator, I->pcIntegrator->indexOf(I->tsSolver));
+  ClickWindowTab(I->pcIntegrator, I->pcIntegrator->indexOf(I->tsSolver));
   TNonLinSolverForm* F = I->SolverFrame;
   TIntegrationSettings& S = IntegrationSettings;
   const TIntegrationSettings Saved = S;
@@ -595,7 +595,7 @@ TEST_F(TSimWindowEventsTest, TheMethodPagesFieldsAndBoxesByMouseAndKeys) {
   const std::vector<TRow> Rows = {
       {"the method: Метод Парка, Yes",
        [&] {
-         ClickTab(F->PageControl, 0);
+         ClickWindowTab(F->PageControl, 0);
          WithModal<QMessageBox>([&] { Tick(F->rgSolver->Item(2)); }, AnswerBox("Yes"));
        },
        [&] { return S.Method == MethodPark && F->chkJacobian->isEnabled(); }},
@@ -607,7 +607,7 @@ TEST_F(TSimWindowEventsTest, TheMethodPagesFieldsAndBoxesByMouseAndKeys) {
        [&] { return S.Jacobian != Before && F->chkJacobian->isChecked() == S.Jacobian; }},
       {"edBDFMinStep: 0 becomes 1E-35",
        [&] {
-         ClickTab(F->PageControl, 1);
+         ClickWindowTab(F->PageControl, 1);
          TypeAndLeave(F->edBDFMinStep, QStringLiteral("0"));
        },
        [&] { return S.BdfMinStep == 1e-35 && F->edBDFMinStep->text() == QStringLiteral("1E-35"); }},
