@@ -892,9 +892,7 @@ TEST_F(RunEndingsTest, AFullDiskIsSaidWithItsReasonInTheTablesWords) {
          [](const fs::path&) {
            return ReadAll(fs::path(VX_SOURCE_ROOT) / "examples/pendulum/pend.var");
          },
-         "  functional=RMS;\r\n",
-         "the variable list's reader (/V) reads its file in a scope that names it and refuses a "
-         "list cut before its \"with end;\""},
+         "  functional=RMS;\r\n"},
     };
     struct TDamage {
       std::string What;
