@@ -97,6 +97,10 @@ bool CopyBuiltExample(const std::string& Name, const fs::path& F) {
         OwnFiles || (E.path().filename() != "input.dat" && E.path().filename() != "last.icf");
   if (!OwnFiles) {
     fs::copy(GeneratedExample(Name), F, fs::copy_options::recursive);
+    // The shared build holds the description only: the run is the one the
+    // example's own run configuration sets.
+    fs::copy_file(Examples / Name / "last.icf", F / "last.icf",
+                  fs::copy_options::overwrite_existing);
     return fs::exists(F / "VxTask.so");
   }
   fs::copy(Examples / Name, F, fs::copy_options::recursive);
