@@ -6,11 +6,11 @@
 #include <filesystem>
 
 #include "elementbase/MessageLog.h"
-#include "examples/support/ChainModel.h"
 #include "input/synthesis/SynthesisDriver.h"
 #include "model/Joints.h"
 #include "model/ModelFile.h"
 #include "model/VXObject.h"
+#include "model/tests/ChainModel.h"
 
 namespace fs = std::filesystem;
 

@@ -15,8 +15,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -227,6 +230,74 @@ inline TVector3 GridNormal(int32_t Plane) {
 // The sine of the angle at which the view sees the grid plane (0: edge-on).
 inline double GridSine(const TMatrix3& Camera, int32_t Plane) {
   return std::fabs(VecDot(BackDirection(Camera), GridNormal(Plane)));
+}
+
+inline std::string Lower(std::string S) {
+  for (char& c : S) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return S;
+}
+
+inline std::string Trim(const std::string& S) {
+  const size_t B = S.find_first_not_of(" \t\r\n");
+  return B == std::string::npos ? std::string()
+                                : S.substr(B, S.find_last_not_of(" \t\r\n") - B + 1);
+}
+
+// The "key=value;" statements of a section text, keys in lower case.
+inline std::map<std::string, std::string> Keys(const std::string& Text) {
+  std::map<std::string, std::string> R;
+  std::string Statement;
+  for (char c : Text) {
+    if (c != ';') {
+      Statement += c;
+      continue;
+    }
+    const size_t Eq = Statement.find('=');
+    if (Eq != std::string::npos)
+      R[Lower(Trim(Statement.substr(0, Eq)))] = Trim(Statement.substr(Eq + 1));
+    Statement.clear();
+  }
+  return R;
+}
+
+// The animation window's camera as the "with animwindow;" section of a run
+// configuration gives it (the window's reading: a perspective window unless
+// "perspective=" is given).
+inline bool ReadAnimWindow(const std::string& Text, TOrthoView& V, bool& Ortho) {
+  const auto K = Keys(Text);
+  for (int r = 1; r <= 3; ++r)
+    for (int c = 1; c <= 3; ++c) {
+      const auto It = K.find("a" + std::to_string(r) + std::to_string(c));
+      if (It == K.end()) return false;
+      V.Camera(r, c) = std::stod(It->second);
+    }
+  const char* T[] = {"tpx", "tpy", "tpz"};
+  for (int k = 0; k < 3; ++k)
+    if (K.count(T[k])) V.Target[k] = std::stod(K.at(T[k]));
+  Ortho = K.count("perspective") != 0;
+  if (K.count("clipleft")) V.HalfWidth = std::fabs(std::stod(K.at("clipleft")));
+  if (K.count("width")) V.Width = std::stoi(K.at("width"));
+  if (K.count("height")) V.Height = std::stoi(K.at("height"));
+  V.Grid = K.count("gridtype") ? std::stoi(K.at("gridtype")) : 1;
+  return true;
+}
+
+// The animation window's camera of a run configuration's text; false when
+// it holds no "with animwindow;" section with a camera.
+inline bool ReadIcfAnimWindow(const std::string& Icf, TOrthoView& V, bool& Ortho) {
+  std::string Section;
+  bool In = false;
+  std::istringstream Lines(Icf);
+  for (std::string Line; std::getline(Lines, Line);) {
+    const std::string T = Lower(Trim(Line));
+    if (T.rfind("with ", 0) == 0 && !T.empty() && T.back() == ';') {
+      if (In) break;
+      In = Trim(T.substr(5, T.size() - 6)) == "animwindow";
+    } else if (In) {
+      Section += Line + "\n";
+    }
+  }
+  return In && ReadAnimWindow(Section, V, Ortho);
 }
 
 }  // namespace ExampleViews

@@ -54,17 +54,6 @@ std::string ReadFile(const fs::path& F) {
   return S.str();
 }
 
-std::string Lower(std::string S) {
-  for (char& c : S) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return S;
-}
-
-std::string Trim(const std::string& S) {
-  const size_t B = S.find_first_not_of(" \t\r\n");
-  return B == std::string::npos ? std::string()
-                                : S.substr(B, S.find_last_not_of(" \t\r\n") - B + 1);
-}
-
 // The sections of a run configuration: the text before the first section,
 // then each "with <name>;" section with its text, "with end;" last.
 struct TIcf {
@@ -98,44 +87,6 @@ std::string JoinIcf(const TIcf& I) {
   std::string S = I.Head;
   for (const auto& [Name, Text] : I.Sections) S += "with " + Name + ";\n" + Text;
   return S + "with end;\n";
-}
-
-// The "key=value;" statements of a section text, keys in lower case.
-std::map<std::string, std::string> Keys(const std::string& Text) {
-  std::map<std::string, std::string> R;
-  std::string Statement;
-  for (char c : Text) {
-    if (c != ';') {
-      Statement += c;
-      continue;
-    }
-    const size_t Eq = Statement.find('=');
-    if (Eq != std::string::npos)
-      R[Lower(Trim(Statement.substr(0, Eq)))] = Trim(Statement.substr(Eq + 1));
-    Statement.clear();
-  }
-  return R;
-}
-
-// The animation window's camera as the section gives it (the window's
-// reading: a perspective window unless "perspective=" is given).
-bool ReadAnimWindow(const std::string& Text, TOrthoView& V, bool& Ortho) {
-  const auto K = Keys(Text);
-  for (int r = 1; r <= 3; ++r)
-    for (int c = 1; c <= 3; ++c) {
-      const auto It = K.find("a" + std::to_string(r) + std::to_string(c));
-      if (It == K.end()) return false;
-      V.Camera(r, c) = std::stod(It->second);
-    }
-  const char* T[] = {"tpx", "tpy", "tpz"};
-  for (int k = 0; k < 3; ++k)
-    if (K.count(T[k])) V.Target[k] = std::stod(K.at(T[k]));
-  Ortho = K.count("perspective") != 0;
-  if (K.count("clipleft")) V.HalfWidth = std::fabs(std::stod(K.at("clipleft")));
-  if (K.count("width")) V.Width = std::stoi(K.at("width"));
-  if (K.count("height")) V.Height = std::stoi(K.at("height"));
-  V.Grid = K.count("gridtype") ? std::stoi(K.at("gridtype")) : 1;
-  return true;
 }
 
 std::string AnimWindowText(const TOrthoView& V) {

@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-#include "examples/support/ChainModel.h"
 #include "foundation/Identifiers.h"
 #include "foundation/Parser.h"
 #include "model/BipolarForces.h"
@@ -27,6 +26,7 @@
 #include "model/Subsystems.h"
 #include "model/Topology.h"
 #include "model/Wheelsets.h"
+#include "model/tests/ChainModel.h"
 #include "model/tests/ExamplePictures.h"
 #include "model/tests/ModelFileTestUtil.h"
 #include "model/tests/ModelTestSupport.h"

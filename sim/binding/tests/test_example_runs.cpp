@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "foundation/tests/ShippedText.h"
+#include "model/tests/ExampleViews.h"
 #include "model/tests/ModelFileTestUtil.h"
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
@@ -83,6 +84,31 @@ TEST(ExampleFolders, EveryFolderRunsInBatchAsShipped) {
   }
 }
 
+// A copy in F of the example Name with its library built by vxinput (g++):
+// the shared build of an example; one with files of its own beside its
+// description and run configuration (sub-model folders, rail profiles,
+// track files) is built in a copy of its whole folder. False, with a test
+// failure naming the log, when no library came of it.
+bool CopyBuiltExample(const std::string& Name, const fs::path& F) {
+  bool OwnFiles = false;
+  for (const fs::directory_entry& E : fs::directory_iterator(Examples / Name))
+    OwnFiles =
+        OwnFiles || (E.path().filename() != "input.dat" && E.path().filename() != "last.icf");
+  if (!OwnFiles) {
+    fs::copy(GeneratedExample(Name), F, fs::copy_options::recursive);
+    // The shared build holds the description only: the run is the one the
+    // example's own run configuration sets.
+    fs::copy_file(Examples / Name / "last.icf", F / "last.icf",
+                  fs::copy_options::overwrite_existing);
+    return fs::exists(F / "VxTask.so");
+  }
+  fs::copy(Examples / Name, F, fs::copy_options::recursive);
+  const TProcessResult In = RunModelInput(F, {"/G", "/C", "/L1"});
+  const bool Built = In.Ok() && fs::exists(F / "VxTask.so");
+  EXPECT_TRUE(Built) << ReadAll(F.string() + ".in.log");
+  return Built;
+}
+
 // Every example shows a motion in its own run: built by vxinput as a user
 // builds it and run in batch with its own run configuration, some
 // coordinate of its model changes over the run by at least 0.05 (about
@@ -101,21 +127,8 @@ TEST(ExampleFolders, EveryFolderShowsItsMotionInItsOwnRun) {
         << "last.icf has no comment";
     EXPECT_EQ(C[1].str(), Name);
     EXPECT_TRUE(C[2].length() > 0 && C[2].str() != Unsaid) << "says nothing to look at: " << C[0];
-    // The shared build of an example; one with files of its own beside its
-    // description and run configuration (sub-model folders, rail profiles,
-    // track files) is built in a copy of its whole folder.
     const fs::path F = Temp.Path / Name;
-    bool OwnFiles = false;
-    for (const fs::directory_entry& E : fs::directory_iterator(Examples / Name))
-      OwnFiles =
-          OwnFiles || (E.path().filename() != "input.dat" && E.path().filename() != "last.icf");
-    if (OwnFiles) {
-      fs::copy(Examples / Name, F, fs::copy_options::recursive);
-      const TProcessResult In = RunModelInput(F, {"/G", "/C", "/L1"});
-      ASSERT_TRUE(In.Ok() && fs::exists(F / "VxTask.so")) << ReadAll(F.string() + ".in.log");
-    } else {
-      fs::copy(GeneratedExample(Name), F, fs::copy_options::recursive);
-    }
+    ASSERT_TRUE(CopyBuiltExample(Name, F));
     const TProcessResult R = RunModelBatch(F);
     ASSERT_TRUE(R.Ok()) << ReadAll(F.string() + ".sim.log");
     // A frame holds the time, then the coordinates of the model (of its
@@ -139,6 +152,100 @@ TEST(ExampleFolders, EveryFolderShowsItsMotionInItsOwnRun) {
       Largest = std::max(Largest, double(Hi) - Lo);
     }
     EXPECT_GE(Largest, MinMotion);
+  }
+}
+
+// Every example opens with its bodies in view and shows its motion to its
+// end. Built as a user builds it and run in batch for its configured time,
+// with the origins of its bodies (those of its own, not of its sub-models)
+// recorded in the axes of the base; each origin, projected into the
+// animation window its run configuration opens, lies inside the window at
+// the first and at the last frame. Some body moves from where it starts by
+// more than 3 % of the window's half width (10 pixels of a window 640
+// wide; the rod pendulum's bob, held by its rod, moves the least), at any
+// frame, since an example may swing back to its start by its end; and some
+// body still moves in the last fifth of the run by 2 % of it, so that the
+// motion is seen up to the end and has not died out long before.
+TEST(ExampleFolders, EveryFolderKeepsItsBodiesInViewAndShowsItsMotionToItsEnd) {
+  const double MinMotion = 0.03, MinLateMotion = 0.02;
+  TTempFolder Temp;
+  for (const std::string& Name : ExampleFolders()) {
+    SCOPED_TRACE(Name);
+    const fs::path F = Temp.Path / Name;
+    ASSERT_TRUE(CopyBuiltExample(Name, F));
+    const std::string Icf = ReadAll(Examples / Name / "last.icf");
+    ExampleViews::TOrthoView View;
+    bool Ortho = false;
+    ASSERT_TRUE(ExampleViews::ReadIcfAnimWindow(Icf, View, Ortho) && Ortho);
+    double End = 10;
+    std::smatch M;
+    if (std::regex_search(Icf, M, std::regex(R"(tout\s*=\s*([-+.0-9eE]+))"))) End = std::stod(M[1]);
+    // The bodies of the model's own tree: those its description holds (a
+    // wheelset's among them), not those of the folders of its external
+    // sub-models.
+    const std::string Text = ReadAll(F / "input.dat");
+    const std::regex BodyLine(R"((^|\n) *with body\d+;)");
+    const size_t n = size_t(std::distance(std::sregex_iterator(Text.begin(), Text.end(), BodyLine),
+                                          std::sregex_iterator()));
+    // A window that follows a body of the model's own tree draws the scene
+    // with that body's origin at the model's origin.
+    const auto Keys = ExampleViews::Keys(Icf);
+    const int Observed = Keys.count("camerabody") ? std::stoi(Keys.at("camerabody")) : 0;
+    const int ObservedIn = Keys.count("camerasubs") ? std::stoi(Keys.at("camerasubs")) : 0;
+    ASSERT_TRUE(Observed == 0 || ObservedIn == 0 || (ObservedIn == 1 && size_t(Observed) <= n));
+    ASSERT_GT(n, 0u);
+    // x, y and z of each body's origin against the base, in the base's axes.
+    std::ofstream Var(F / "bodies.var");
+    Var << "var\nwith page;\n  name=\"bodies\";\n  functional=RMS;\n  unit=0;\n";
+    for (size_t b = 1; b <= n; ++b)
+      for (const char* c : {"x", "y", "z"})
+        Var << "with grvar;\n  name=" << c << b << ";\n  subs=1; ielem=" << b
+            << ";\n  type=rellin;\n    loctype=r_r; loctypeadv=0;\n"
+            << "    bd2=0; isubs2=1; bdref=0; subref=1; component=" << c << ";\n";
+    Var << "with end;\n";
+    Var.close();
+    const TProcessResult R =
+        RunAndWait((fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(),
+                   {F.string(), "/B", "/Vbodies.var", "/Xbodies", "/F" + F.string() + ".sim.log"},
+                   {}, F.string() + ".sim.out", 300000);
+    ASSERT_TRUE(R.Ok()) << ReadAll(F.string() + ".sim.log");
+    const std::vector<std::vector<float>> C = ResultColumns(F / "bodies.sgr", 1 + 3 * n);
+    ASSERT_EQ(C.size(), 1 + 3 * n);
+    const size_t Last = C[0].size() - 1;
+    ASSERT_GE(Last, 10u);
+    EXPECT_GE(C[0][Last], float(End) - 1e-3f);
+    // Where body b is drawn at frame k, in half widths from the window's
+    // centre.
+    auto Drawn = [&](size_t b, size_t k, bool Followed = true) {
+      double X = 0, Y = 0;
+      TVector3 P{C[1 + 3 * b][k], C[2 + 3 * b][k], C[3 + 3 * b][k]};
+      if (Followed && Observed > 0 && ObservedIn > 0) {
+        const size_t o = size_t(Observed - 1);
+        P = VecDiff(P, TVector3{C[1 + 3 * o][k], C[2 + 3 * o][k], C[3 + 3 * o][k]});
+      }
+      ExampleViews::ProjectOrtho(View, P, X, Y);
+      return std::pair<double, double>(X, Y);
+    };
+    // How far body b moves between frames k0 and k1 against the model's
+    // origin (in a window that follows a body, the track moves past it).
+    auto Moved = [&](size_t b, size_t k0, size_t k1) {
+      const auto [X0, Y0] = Drawn(b, k0, false);
+      const auto [X1, Y1] = Drawn(b, k1, false);
+      return std::hypot(X1 - X0, (Y1 - Y0) * ExampleViews::OrthoAspect(View));
+    };
+    double Motion = 0, Late = 0;
+    const size_t LateFrom = Last * 4 / 5;
+    for (size_t b = 0; b < n; ++b) {
+      for (size_t k : {size_t(0), Last}) {
+        const auto [X, Y] = Drawn(b, k);
+        EXPECT_TRUE(std::fabs(X) <= 1 && std::fabs(Y) <= 1)
+            << "body " << b + 1 << " at " << C[0][k] << " s drawn at " << X << ", " << Y;
+      }
+      for (size_t k = 1; k <= Last; ++k) Motion = std::max(Motion, Moved(b, 0, k));
+      for (size_t k = LateFrom; k < Last; ++k) Late = std::max(Late, Moved(b, k, Last));
+    }
+    EXPECT_GE(Motion, MinMotion);
+    EXPECT_GE(Late, MinLateMotion);
   }
 }
 

@@ -4,8 +4,8 @@
 // protocol are those of the DoElement text.
 #include <regex>
 
-#include "examples/support/ChainModel.h"
 #include "input/codegen/writers/tests/WriterTestSupport.h"
+#include "model/tests/ChainModel.h"
 #include "platform/Text.h"
 
 namespace {

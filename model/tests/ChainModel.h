@@ -2,7 +2,7 @@
 // turns about the y axis on a hinge at the lower end of link i - 1, its
 // centre of mass half a link length below the hinge. Gravity is the unit
 // vector (0, 0, -1) with autogravity off, so the equations carry it. The
-// example chain8 and the benchmarks use it.
+// example chain8, its tests and the benchmarks use it.
 #pragma once
 
 #include <memory>
