@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Lower(std::string S) {
+std::string LowerCase(std::string S) {
   for (char& c : S) c = char(std::tolower(static_cast<unsigned char>(c)));
   return S;
 }
@@ -59,15 +59,15 @@ std::vector<TKeyStatement> SavedStatements(TBasicElement& E) {
     const std::string S = Squeezed(Statement);
     Statement.clear();
     if (S.empty()) return;
-    if (Lower(S.substr(0, 5)) == "with " || Lower(S) == "with") {
-      Block = Own ? "" : Lower(Squeezed(S.substr(4)));
+    if (LowerCase(S.substr(0, 5)) == "with " || LowerCase(S) == "with") {
+      Block = Own ? "" : LowerCase(Squeezed(S.substr(4)));
       Own = false;
       return;
     }
     const size_t Eq = S.find('=');
     TKeyStatement K;
     K.Block = Block;
-    K.Key = Lower(Squeezed(Eq == std::string::npos ? S : S.substr(0, Eq)));
+    K.Key = LowerCase(Squeezed(Eq == std::string::npos ? S : S.substr(0, Eq)));
     if (Eq != std::string::npos) K.Value = Squeezed(S.substr(Eq + 1));
     R.push_back(std::move(K));
   };
