@@ -7911,6 +7911,61 @@ TEST_F(SimulProgramWindowsTest, ThePauseWindowsButtonsKeysAndMenuReachTheRun) {
   CloseProgram(Form);
 }
 
+// Closing the main window while the pause window waits at the end of a run
+// ends the pause as "Прервать" does and closes the program: no box refuses
+// it and nothing hangs.
+TEST_F(SimulProgramWindowsTest, ClosingTheMainWindowAtTheEndPauseClosesTheProgram) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  const TIntegrationSettings SavedSettings = IntegrationSettings;
+  IntegrationSettings.EndTime = 0.1;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Method = MethodBDF;
+  F.Item("miSymulation")->trigger();
+  ASSERT_NE(IntegrationForm, nullptr);
+  const QString EndOfTime = QString::fromStdString(GetErrorText(22));
+  bool EndTold = false, CloseSent = false;
+  double PausedAt = -1;
+  QTimer Close;
+  QObject::connect(&Close, &QTimer::timeout, [&] {
+    if (CloseSent || !EndTold || PauseForm == nullptr || !PauseForm->isVisible() ||
+        QApplication::activeModalWidget() != nullptr)
+      return;
+    CloseSent = true;
+    PausedAt = RunState.NextOutputTime;
+    F.close();
+  });
+  Close.start(20);
+  SimProgAnswerModals(
+      [&] {
+        QCoreApplication::postEvent(&F, new TRunRequestEvent(RunRequest::FullRun));
+        EXPECT_TRUE(SimProgPumpUntil(
+            [&] {
+              return CloseSent && !F.isVisible() && !RunState.Running && PauseForm == nullptr;
+            },
+            60000));
+      },
+      [&](QWidget* W) {
+        if (auto* B = qobject_cast<QMessageBox*>(W); B != nullptr && B->text() == EndOfTime) {
+          EndTold = true;
+          SimProgDismiss(W);
+        } else {
+          Refuse(W);
+        }
+      });
+  Close.stop();
+  IntegrationSettings = SavedSettings;
+  EXPECT_TRUE(CloseSent);
+  EXPECT_GT(PausedAt, 0.09);
+  EXPECT_FALSE(F.isVisible());
+  EXPECT_EQ(PauseForm, nullptr);
+  EXPECT_FALSE(RunState.Running);
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  Form.reset();
+  MainObject.CloseModel();
+}
+
 // The inspector's identifier tools and information page with the mouse and
 // keys, the model's macros file beside it: "Выполнить макрос" pops its menu
 // up at the button, a value set chosen by keys in the menu is confirmed in
