@@ -5529,6 +5529,14 @@ TEST_F(SimulProgramRunTest, TheIrregularityGeneratorTakesItsClicksAndKeys) {
   for (QMdiSubWindow* S : F.MdiArea->subWindowList())
     if (auto* T = dynamic_cast<TTrackForm*>(S->widget())) G = T;
   ASSERT_NE(G, nullptr);
+  // Both graphs open on 500 m of path against -2..2 mm.
+  for (TVXDragDropGraphs* Graph : {G->PieceGraph, G->ResultGraph}) {
+    ASSERT_NE(Graph, nullptr);
+    EXPECT_EQ(Graph->XAxis.GetMin(), 0);
+    EXPECT_EQ(Graph->XAxis.GetMax(), 500);
+    EXPECT_EQ(Graph->YAxis.GetMin(), -2);
+    EXPECT_EQ(Graph->YAxis.GetMax(), 2);
+  }
   auto Type = [&](QLineEdit* E, const QString& Text) {
     E->setFocus();
     E->selectAll();
