@@ -7933,14 +7933,24 @@ TEST_F(SimulProgramWindowsTest, ClosingTheMainWindowAtTheEndPauseClosesTheProgra
   F.Item("miSymulation")->trigger();
   ASSERT_NE(IntegrationForm, nullptr);
   const QString EndOfTime = QString::fromStdString(GetErrorText(22));
-  bool EndTold = false, CloseSent = false;
+  bool EndTold = false, CloseSent = false, StillPaused = false;
   double PausedAt = -1;
+  QElapsedTimer SinceClose;
   QTimer Close;
   QObject::connect(&Close, &QTimer::timeout, [&] {
+    // A pause the close left waiting is ended here, so that the test fails
+    // instead of hanging.
+    if (CloseSent && PauseForm != nullptr && PauseForm->isVisible() &&
+        SinceClose.elapsed() > 10000 && QApplication::activeModalWidget() == nullptr) {
+      StillPaused = true;
+      PauseForm->btnInterrupt->click();
+      return;
+    }
     if (CloseSent || !EndTold || PauseForm == nullptr || !PauseForm->isVisible() ||
         QApplication::activeModalWidget() != nullptr)
       return;
     CloseSent = true;
+    SinceClose.start();
     PausedAt = RunState.NextOutputTime;
     F.close();
   });
@@ -7965,6 +7975,7 @@ TEST_F(SimulProgramWindowsTest, ClosingTheMainWindowAtTheEndPauseClosesTheProgra
   Close.stop();
   IntegrationSettings = SavedSettings;
   EXPECT_TRUE(CloseSent);
+  EXPECT_FALSE(StillPaused);
   EXPECT_GT(PausedAt, 0.09);
   EXPECT_FALSE(F.isVisible());
   EXPECT_EQ(PauseForm, nullptr);
