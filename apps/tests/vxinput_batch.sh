@@ -35,5 +35,25 @@ if [ $rc -eq 0 ]; then
 else
   [ -s "$dir/log.txt" ] || fail "/G: exit code $rc and an empty log"
 fi
+# Synthesis and build asked for in any order, with or without /B: exit
+# code 0 means the library is in the model folder.
+for switches in "/G /C /B" "/C /B" "/B /C" "/C /G"; do
+  rm -f "$dir/log.txt" "$model/VxTask.so"
+  # shellcheck disable=SC2086
+  run "$model" $switches "/F$dir/log.txt"; rc=$?
+  [ $rc -eq 0 ] || fail "$switches: exit code $rc"
+  [ -s "$model/VxTask.so" ] || fail "$switches: exit code 0 without a library"
+done
+
+# Without a compiler the run that asked for the library fails and says so on
+# standard error as well as in the log.
+rm -f "$dir/log.txt" "$model/VxTask.so"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PATH=/var/empty /usr/bin/timeout 120 \
+  "$prog" "$model" /G /C /B "/F$dir/log.txt" 2>"$dir/err.txt"; rc=$?
+[ $rc -ne 0 ] && [ $rc -ne 124 ] || fail "no compiler: exit code $rc"
+[ -e "$model/VxTask.so" ] && fail "no compiler: a library appeared"
+grep -qF "$(table_text 576)" "$dir/err.txt" || fail "no compiler: nothing said on the console"
+grep -qF "$(table_text 576)" "$dir/log.txt" || fail "no compiler: nothing said in the log"
+
 [ -e "$model/pwned" ] || [ -e "$dir/pwned" ] || [ -e pwned ] && fail "something ran"
 echo "ok"

@@ -31,15 +31,16 @@ TInputCommandLine ParseInputCommandLine(const std::vector<std::string>& Args) {
     const std::string& A = Args[i];
     if (A.size() < 2 || (A[0] != '/' && A[0] != '-')) continue;
     switch (std::toupper(static_cast<unsigned char>(A[1]))) {
+      // The switches add up in any order and any number: a synthesis
+      // switch never takes back a build asked for, nor the other way round.
       case 'B':
         C.SynthesizeAll = true;
-        C.BatchMode = C.BatchMode == 3 ? 4 : 2;
-        break;
+        [[fallthrough]];
       case 'G':
-        C.BatchMode = C.BatchMode == 3 ? 4 : 2;
+        C.BatchMode = C.BatchMode == 3 || C.BatchMode == 4 ? 4 : 2;
         break;
       case 'C':
-        C.BatchMode = C.BatchMode == 2 ? 4 : 3;
+        C.BatchMode = C.BatchMode == 2 || C.BatchMode == 4 ? 4 : 3;
         break;
       case 'F':
         C.LogFile = A.substr(2);
@@ -68,6 +69,7 @@ namespace {
 
 constexpr int32_t TextCannotWrite = 90500;  // "The file %s cannot be written"
 constexpr int32_t TextBatchFailed = 90014;  // "The batch run of the model %s failed"
+constexpr int32_t TextLibraryNotBuilt = 576;
 
 bool RunBatchSteps(const TInputCommandLine& Cmd, TStrings& Progress) {
   std::error_code Ec;
@@ -114,6 +116,15 @@ int32_t RunInputBatch(const TInputCommandLine& Cmd, TStrings& Progress, std::ost
   bool Ok = false;
   try {
     Ok = RunBatchSteps(Cmd, Progress);
+    // A run that asked for a build succeeds only with the library in the
+    // model folder, whatever the steps reported.
+    std::error_code Ec;
+    if (Ok && (Cmd.BatchMode == 3 || Cmd.BatchMode == 4) &&
+        !std::filesystem::is_regular_file(std::filesystem::path(Cmd.ModelPath) / ModelLibraryName,
+                                          Ec)) {
+      MessageLog->push_back(LoadString(TextLibraryNotBuilt));
+      Ok = false;
+    }
   } catch (const std::exception& E) {
     MessageLog->push_back(LoadString(871) + " " + E.what());
   }

@@ -86,9 +86,17 @@ class TFileDateProxy : public QIdentityProxyModel {
 
  private:
   // A size as the language writes it: bytes below a kilobyte, else in the
-  // language's units of 1024 with two decimals ("22,70 кБ").
+  // language's units of 1024 with two decimals ("22,70 кБ"). Qt's locale
+  // data has one Russian word for every count of bytes ("807 байты"); the
+  // count takes its own form here ("1 байт", "22 байта", "807 байт").
   static QString SizeText(qint64 Bytes) {
-    const QLocale L = TranslationLocale();
+    QLocale L = TranslationLocale();
+    L.setNumberOptions(QLocale::OmitGroupSeparator);
+    if (Bytes < 1024 && L.language() == QLocale::Russian) {
+      const qint64 Ten = Bytes % 10, Hundred = Bytes % 100;
+      const bool Few = Ten >= 2 && Ten <= 4 && (Hundred < 12 || Hundred > 14);
+      return L.toString(Bytes) + (Few ? QString::fromUtf8(" байта") : QString::fromUtf8(" байт"));
+    }
     if (Bytes < 1024) return L.formattedDataSize(Bytes, 0, QLocale::DataSizeTraditionalFormat);
     return L.formattedDataSize(Bytes, 2, QLocale::DataSizeTraditionalFormat);
   }

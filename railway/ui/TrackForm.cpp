@@ -270,6 +270,9 @@ void TTrackForm::FormCreate() {
     G->ShowScaleFactors = false;
     G->AutoScaleX = G->AutoScaleY = false;
     G->ScaleExpX = G->ScaleExpY = 0;
+    // Before anything is drawn: metres of path 0..500 against -2..2 mm.
+    G->XAxis.SetRange(false, 0, 500);
+    G->YAxis.SetRange(false, -2, 2);
     G->SetYAxisTitle(LoadString(TextAxisY));
     G->SetXAxisTitle(LoadString(TextAxisX));
     Panel->layout()->addWidget(G);

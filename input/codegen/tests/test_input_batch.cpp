@@ -112,6 +112,11 @@ TEST(InputCommandLine, Switches) {
       {{"/m", "/G", "/C"}, 4, false, false, false, -1, ""},
       {{"/m", "-c", "-g"}, 4, false, false, false, -1, ""},
       {{"/m", "/B", "/C"}, 4, true, false, false, -1, ""},
+      // A synthesis switch after the build keeps the build.
+      {{"/m", "/G", "/C", "/B"}, 4, true, false, false, -1, ""},
+      {{"/m", "/C", "/G", "/G"}, 4, false, false, false, -1, ""},
+      {{"/m", "/C", "/C"}, 3, false, false, false, -1, ""},
+      {{"/m", "/B", "/G"}, 2, true, false, false, -1, ""},
       {{"/m", "/G", "/L1", "/I", "/N", "/F/tmp/a b.txt"}, 2, false, true, true, 1, "/tmp/a b.txt"},
       {{"/m", "/G", "/L0"}, 2, false, false, false, 0, ""},
       {{"/m", "/G", "/L2", "/Lx", "x", "/"}, 2, false, false, false, -1, ""},

@@ -401,6 +401,29 @@ bool TSimulationForm::FormClose() {
   // calculation through the server keep the window open as they are.
   const bool running =
       FRunActive || RunFromRequest || RunState.Running || PauseForm != nullptr || XvaReplaying;
+  // A run waiting in its pause window (at the end of the run as well) ends
+  // as "Прервать" ends it; the window closes once the run has unwound, on a
+  // later tick, never from inside the pause window's own message loop.
+  QWidget* Modal = QApplication::activeModalWidget();
+  if (PauseForm != nullptr && !LinearAnalysisOpen && !ServerRunActive &&
+      (Modal == nullptr || Modal == this)) {
+    PauseForm->btnInterruptClick();
+    if (findChild<QTimer*>("closeAfterRun", Qt::FindDirectChildrenOnly) == nullptr) {
+      auto* Timer = new QTimer(this);
+      Timer->setObjectName("closeAfterRun");
+      connect(Timer, &QTimer::timeout, this, [this, Timer] {
+        QWidget* Box = QApplication::activeModalWidget();
+        const bool Busy = FRunActive || RunFromRequest || RunState.Running ||
+                          PauseForm != nullptr || XvaReplaying || (Box != nullptr && Box != this) ||
+                          NestedMessageLoops() > 0;
+        if (Busy) return;
+        Timer->deleteLater();
+        close();
+      });
+      Timer->start(20);
+    }
+    return false;
+  }
   if (running || LinearAnalysisOpen || ServerRunActive) {
     ShowMessageBox(LoadString(TextCannotCloseNow), mtInformation, TMsgDlgButtons{mbOK});
     if (running && PauseForm == nullptr) RunState.Pause = true;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/LangTable.h"
@@ -75,6 +76,14 @@ TEST(QtFileDialogColumns, OpenSaveAndFolderDialogsSpeakTheTablesLanguage) {
   fs::remove_all(Dir);
   fs::create_directories(Dir / "models");
   std::ofstream(Dir / "notes.txt") << std::string(23245, 'x');  // 22.70 KiB
+  // Below a kilobyte the count of bytes takes its Russian form.
+  const std::vector<std::pair<std::string, std::string>> Small = {
+      {"b1.txt", std::string(1, 'x')},
+      {"b22.txt", std::string(22, 'x')},
+      {"b12.txt", std::string(12, 'x')},
+      {"b807.txt", std::string(807, 'x')},
+      {"b1023.txt", std::string(1023, 'x')}};
+  for (const auto& [Name, Bytes] : Small) std::ofstream(Dir / Name) << Bytes;
   struct TCase {
     const char* Name;
     TFileDialogRequest Request;
@@ -97,6 +106,13 @@ TEST(QtFileDialogColumns, OpenSaveAndFolderDialogsSpeakTheTablesLanguage) {
     EXPECT_EQ(C.Headers[3], "Дата изменения");
     if (T.Row == "notes.txt") {
       EXPECT_EQ(C.Size, "22,70 кБ");
+      for (const auto& [Name, Size] :
+           std::vector<std::pair<QString, std::string>>{{"b1.txt", "1 байт"},
+                                                        {"b22.txt", "22 байта"},
+                                                        {"b12.txt", "12 байт"},
+                                                        {"b807.txt", "807 байт"},
+                                                        {"b1023.txt", "1023 байта"}})
+        EXPECT_EQ(ColumnsOf(T.Request, Name).Size, Size) << Name.toStdString();
       EXPECT_EQ(C.Type, "Текстовый документ");
     } else {
       EXPECT_EQ(C.Type, "Папка");

@@ -5785,6 +5785,14 @@ TEST_F(SimulProgramRunTest, TheIrregularityGeneratorTakesItsClicksAndKeys) {
   for (QMdiSubWindow* S : F.MdiArea->subWindowList())
     if (auto* T = dynamic_cast<TTrackForm*>(S->widget())) G = T;
   ASSERT_NE(G, nullptr);
+  // Both graphs open on 500 m of path against -2..2 mm.
+  for (TVXDragDropGraphs* Graph : {G->PieceGraph, G->ResultGraph}) {
+    ASSERT_NE(Graph, nullptr);
+    EXPECT_EQ(Graph->XAxis.GetMin(), 0);
+    EXPECT_EQ(Graph->XAxis.GetMax(), 500);
+    EXPECT_EQ(Graph->YAxis.GetMin(), -2);
+    EXPECT_EQ(Graph->YAxis.GetMax(), 2);
+  }
   auto Type = [&](QLineEdit* E, const QString& Text) {
     E->setFocus();
     E->selectAll();
@@ -8165,6 +8173,72 @@ TEST_F(SimulProgramWindowsTest, ThePauseWindowsButtonsKeysAndMenuReachTheRun) {
   if (IntegrationForm != nullptr) CloseWindowWithFrame(IntegrationForm);
   SimProgPump();
   CloseProgram(Form);
+}
+
+// Closing the main window while the pause window waits at the end of a run
+// ends the pause as "Прервать" does and closes the program: no box refuses
+// it and nothing hangs.
+TEST_F(SimulProgramWindowsTest, ClosingTheMainWindowAtTheEndPauseClosesTheProgram) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  const TIntegrationSettings SavedSettings = IntegrationSettings;
+  IntegrationSettings.EndTime = 0.1;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Method = MethodBDF;
+  F.Item("miSymulation")->trigger();
+  ASSERT_NE(IntegrationForm, nullptr);
+  const QString EndOfTime = QString::fromStdString(GetErrorText(22));
+  bool EndTold = false, CloseSent = false, StillPaused = false;
+  double PausedAt = -1;
+  QElapsedTimer SinceClose;
+  QTimer Close;
+  QObject::connect(&Close, &QTimer::timeout, [&] {
+    // A pause the close left waiting is ended here, so that the test fails
+    // instead of hanging.
+    if (CloseSent && PauseForm != nullptr && PauseForm->isVisible() &&
+        SinceClose.elapsed() > 10000 && QApplication::activeModalWidget() == nullptr) {
+      StillPaused = true;
+      PauseForm->btnInterrupt->click();
+      return;
+    }
+    if (CloseSent || !EndTold || PauseForm == nullptr || !PauseForm->isVisible() ||
+        QApplication::activeModalWidget() != nullptr)
+      return;
+    CloseSent = true;
+    SinceClose.start();
+    PausedAt = RunState.NextOutputTime;
+    F.close();
+  });
+  Close.start(20);
+  SimProgAnswerModals(
+      [&] {
+        QCoreApplication::postEvent(&F, new TRunRequestEvent(RunRequest::FullRun));
+        EXPECT_TRUE(SimProgPumpUntil(
+            [&] {
+              return CloseSent && !F.isVisible() && !RunState.Running && PauseForm == nullptr;
+            },
+            60000));
+      },
+      [&](QWidget* W) {
+        if (auto* B = qobject_cast<QMessageBox*>(W); B != nullptr && B->text() == EndOfTime) {
+          EndTold = true;
+          SimProgDismiss(W);
+        } else {
+          Refuse(W);
+        }
+      });
+  Close.stop();
+  IntegrationSettings = SavedSettings;
+  EXPECT_TRUE(CloseSent);
+  EXPECT_FALSE(StillPaused);
+  EXPECT_GT(PausedAt, 0.09);
+  EXPECT_FALSE(F.isVisible());
+  EXPECT_EQ(PauseForm, nullptr);
+  EXPECT_FALSE(RunState.Running);
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+  Form.reset();
+  MainObject.CloseModel();
 }
 
 // The inspector's identifier tools and information page with the mouse and
