@@ -53,8 +53,6 @@ std::string MethodName(int32_t Method) {
       return "gear";
     case MethodPark:
       return "park";
-    case MethodNewmark:
-      return "newmark";
     case MethodGearNonLinear:
       return "gearnl";
     default:

@@ -144,6 +144,12 @@ struct TFixedVector {
 // for every model element whose class is registered and hands it to the
 // list the factory names. A kind and type nobody registered creates nothing.
 struct TSimElementFactory {
+  using TCreate =
+      std::function<std::unique_ptr<TSimBasicElement>(TSimSubsystem* S, TBasicElement* Element)>;
+  using TKeys = std::function<std::vector<std::string>(TBasicElement& Element)>;
+  TSimElementFactory() = default;
+  TSimElementFactory(std::string List, TCreate Make, TKeys Keys = {})
+      : ListName(std::move(List)), Create(std::move(Make)), ComputedKeys(std::move(Keys)) {}
   std::string ListName;
   std::function<std::unique_ptr<TSimBasicElement>(TSimSubsystem* S, TBasicElement* Element)> Create;
   // The keys of the model element's block that the element computes in a

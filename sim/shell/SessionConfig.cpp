@@ -27,7 +27,7 @@ namespace {
 constexpr int32_t TextRunConfigurationOf = 111;
 constexpr int32_t TextLineErrorSessionConfig = 347;
 constexpr int32_t TextSectionPassedOver = 90491;
-constexpr int32_t TextNotReadWhole = 90494;
+constexpr int32_t TextConfigNotReadWhole = 90494;
 constexpr int32_t TextMethodNotForLinear = 90487;
 constexpr int32_t TextMethodNotForNonLinear = 90488;
 constexpr int32_t CodeCannotCreateSessionConfig = 48;
@@ -465,7 +465,7 @@ bool ReadSessionConfig(const std::filesystem::path& FileName) {
     MarkReadWhole(FileName);
   } else {
     MarkReadIncomplete(FileName);
-    std::string Reason = FormatText(LoadString(TextNotReadWhole), {FileName.string()});
+    std::string Reason = FormatText(LoadString(TextConfigNotReadWhole), {FileName.string()});
     if (!LastLineError.empty()) Reason += ": " + LastLineError;
     SetRunBar(TRunBarKind::ConfigNotWhole, FileName.string(), Reason);
   }

@@ -801,12 +801,13 @@ TEST_F(LibraryFitTest, EveryKeyEditedAfterTheBuildIsRefusedOrLeavesTheLibraryAsI
       WriteWholeFile(Folder / "input.dat", WithValue(Text, S, Value));
       MessageLog->clear();
       const bool Opens = MainObject.OpenModelFolder(Folder);
-      if (Changes && S.Block == "et type=rc" && S.Key == "coord0")
+      if (Changes && S.Block == "et type=rc" && S.Key == "coord0") {
         EXPECT_FALSE(Opens) << "a constant turn's angle";
-      else if (Changes && S.Key == "cnst")
+      } else if (Changes && S.Key == "cnst") {
         EXPECT_EQ(Opens, std::regex_search(S.Value, PlainNumber)) << "an identifier";
-      else if (Changes && ReadByTheRun.contains({S.Block, S.Key}))
+      } else if (Changes && ReadByTheRun.contains({S.Block, S.Key})) {
         EXPECT_TRUE(Opens) << "what the run reads from the description";
+      }
       if (Opens) {
         MainObject.CloseModel();
         EXPECT_TRUE(Reads);

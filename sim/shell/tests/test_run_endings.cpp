@@ -854,191 +854,192 @@ TEST_F(RunEndingsTest, AFullDiskIsSaidWithItsReasonInTheTablesWords) {
   const std::string Said = P.Output + ReadAll(Log);
   EXPECT_NE(Said.find(NoSpace), std::string::npos) << Said;
   EXPECT_EQ(Said.find("Input/output error"), std::string::npos) << Said;
-  // The text inputs of a batch run (the railway configuration, the run
-  // configuration and the variable list of /V), each damaged every way: cut
-  // before every section, a NUL, binary bytes inside a value, a 10 MB line,
-  // an unknown key, the whole text in UTF-16. Every one fails the run with
-  // exit 1 before it computes, naming the file; no file of the model is
-  // written (byte for byte as it was, no .bak).
-  TEST_F(RunEndingsTest, EveryDamageOfARunsTextInputFailsTheBatchRun) {
-    struct TKind {
-      const char* File;
-      const char* Example;
-      std::vector<std::string> Switches;
-      // The file as the run reads it, before the damage.
-      std::function<std::string(const fs::path&)> Text;
-      std::string UnknownKeyAfter;  // a line of the first section
-      // Set while the kind's reader is mended elsewhere: its rows are listed
-      // as skipped with this condition, not run.
-      const char* Awaits = nullptr;
-    };
-    const std::vector<TKind> Kinds = {
-        {"last.rwc",
-         "wheelset_curve",
-         {},
-         [](const fs::path& F) { return ReadAll(F / "last.rwc"); },
-         "  railvisible=true;\n"},
-        {"last.icf",
-         "pendulum",
-         {},
-         [](const fs::path&) {
-           std::string T = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples/pendulum/last.icf");
-           return std::regex_replace(T, std::regex("tout = 5;"), "tout = 0.05;");
-         },
-         "method = bdf;\n"},
-        {"pend.var",
-         "pendulum",
-         {"/Vpend.var"},
-         [](const fs::path&) {
-           return ReadAll(fs::path(VX_SOURCE_ROOT) / "examples/pendulum/pend.var");
-         },
-         "  functional=RMS;\r\n"},
-    };
-    struct TDamage {
-      std::string What;
-      std::string Bytes;
-    };
-    int n = 0;
-    for (const TKind& K : Kinds) {
-      const bool Rail = std::string(K.Example) == "wheelset_curve";
-      const fs::path Base = Model(K.Example, "base" + std::to_string(n++),
-                                  Rail ? "tout = 0.02; step = 0.01; error = 1e-6; method = park;"
-                                       : "tout = 0.05; step = 0.01; error = 1e-6; method = bdf;");
-      const std::string Text = K.Text(Base);
-      std::vector<TDamage> Damages;
-      for (size_t At = Text.find("\nwith ", 0); At != std::string::npos;
-           At = Text.find("\nwith ", At + 1))
-        Damages.push_back(
-            {"cut before line " +
-                 std::to_string(1 + std::count(Text.begin(), Text.begin() + long(At) + 1, '\n')),
-             Text.substr(0, At + 1)});
-      const size_t Second = Text.find('\n') + 1;
-      const size_t Key = Text.find(K.UnknownKeyAfter);
-      ASSERT_NE(Key, std::string::npos) << K.File;
-      const size_t KeyEnd = Key + K.UnknownKeyAfter.size();
-      Damages.push_back({"a NUL", Text.substr(0, Second + 2) + '\0' + Text.substr(Second + 2)});
+}
+
+// The text inputs of a batch run (the railway configuration, the run
+// configuration and the variable list of /V), each damaged every way: cut
+// before every section, a NUL, binary bytes inside a value, a 10 MB line,
+// an unknown key, the whole text in UTF-16. Every one fails the run with
+// exit 1 before it computes, naming the file; no file of the model is
+// written (byte for byte as it was, no .bak).
+TEST_F(RunEndingsTest, EveryDamageOfARunsTextInputFailsTheBatchRun) {
+  struct TKind {
+    const char* File;
+    const char* Example;
+    std::vector<std::string> Switches;
+    // The file as the run reads it, before the damage.
+    std::function<std::string(const fs::path&)> Text;
+    std::string UnknownKeyAfter;  // a line of the first section
+    // Set while the kind's reader is mended elsewhere: its rows are listed
+    // as skipped with this condition, not run.
+    const char* Awaits = nullptr;
+  };
+  const std::vector<TKind> Kinds = {
+      {"last.rwc",
+       "wheelset_curve",
+       {},
+       [](const fs::path& F) { return ReadAll(F / "last.rwc"); },
+       "  railvisible=true;\n"},
+      {"last.icf",
+       "pendulum",
+       {},
+       [](const fs::path&) {
+         std::string T = ReadAll(fs::path(VX_SOURCE_ROOT) / "examples/pendulum/last.icf");
+         return std::regex_replace(T, std::regex("tout = 5;"), "tout = 0.05;");
+       },
+       "method = bdf;\n"},
+      {"pend.var",
+       "pendulum",
+       {"/Vpend.var"},
+       [](const fs::path&) {
+         return ReadAll(fs::path(VX_SOURCE_ROOT) / "examples/pendulum/pend.var");
+       },
+       "  functional=RMS;\r\n"},
+  };
+  struct TDamage {
+    std::string What;
+    std::string Bytes;
+  };
+  int n = 0;
+  for (const TKind& K : Kinds) {
+    const bool Rail = std::string(K.Example) == "wheelset_curve";
+    const fs::path Base = Model(K.Example, "base" + std::to_string(n++),
+                                Rail ? "tout = 0.02; step = 0.01; error = 1e-6; method = park;"
+                                     : "tout = 0.05; step = 0.01; error = 1e-6; method = bdf;");
+    const std::string Text = K.Text(Base);
+    std::vector<TDamage> Damages;
+    for (size_t At = Text.find("\nwith ", 0); At != std::string::npos;
+         At = Text.find("\nwith ", At + 1))
       Damages.push_back(
-          {"binary bytes in a value",
-           Text.substr(0, KeyEnd - 3) + std::string("\x01\x9c\xff", 3) + Text.substr(KeyEnd - 3)});
-      Damages.push_back({"a 10 MB line", Text.substr(0, KeyEnd) + std::string(10 << 20, 'x') +
-                                             "\n" + Text.substr(KeyEnd)});
-      Damages.push_back(
-          {"an unknown key", Text.substr(0, KeyEnd) + "  wobble=1;\n" + Text.substr(KeyEnd)});
-      std::string Utf16("\xff\xfe", 2);
-      for (char C : Text) Utf16 += std::string{C, '\0'};
-      Damages.push_back({"UTF-16", Utf16});
-      for (const TDamage& D : Damages) {
-        SCOPED_TRACE(std::string(K.File) + ", " + D.What);
-        if (K.Awaits) {
-          std::printf("[  SKIPPED ] %s, %s: until %s\n", K.File, D.What.c_str(), K.Awaits);
-          continue;
-        }
-        const fs::path F = Temp.Path / ("d" + std::to_string(n++));
-        fs::copy(Base, F, fs::copy_options::recursive);
-        std::ofstream(F / K.File, std::ios::binary | std::ios::trunc) << D.Bytes;
-        std::map<std::string, std::string> Before;
-        for (const auto& E : fs::directory_iterator(F))
-          if (E.is_regular_file()) Before[E.path().filename().string()] = ReadAll(E.path());
-        std::vector<std::string> Args{F.string(), "/B", "/Xr"};
-        Args.insert(Args.end(), K.Switches.begin(), K.Switches.end());
-        const TProcessResult P = RunAndCapture(Bin("vxsimul"), Args, Temp.Path, 300000);
-        ASSERT_TRUE(P.Started && !P.TimedOut && !P.Crashed) << P.Error << P.Output;
-        EXPECT_EQ(P.ExitCode, 1) << P.Output.substr(0, 4000);
-        EXPECT_NE(P.Output.find((F / K.File).string()), std::string::npos)
-            << P.Output.substr(0, 4000);
-        EXPECT_FALSE(fs::exists(F / "r.xva")) << "the run computed";
-        // Nothing was kept aside: nothing was written over.
-        for (const auto& E : fs::directory_iterator(F))
-          EXPECT_NE(E.path().extension(), ".bak") << E.path().filename();
-        for (const auto& [Name, Bytes] : Before) EXPECT_EQ(ReadAll(F / Name), Bytes) << Name;
-        fs::remove_all(F);
+          {"cut before line " +
+               std::to_string(1 + std::count(Text.begin(), Text.begin() + long(At) + 1, '\n')),
+           Text.substr(0, At + 1)});
+    const size_t Second = Text.find('\n') + 1;
+    const size_t Key = Text.find(K.UnknownKeyAfter);
+    ASSERT_NE(Key, std::string::npos) << K.File;
+    const size_t KeyEnd = Key + K.UnknownKeyAfter.size();
+    Damages.push_back({"a NUL", Text.substr(0, Second + 2) + '\0' + Text.substr(Second + 2)});
+    Damages.push_back(
+        {"binary bytes in a value",
+         Text.substr(0, KeyEnd - 3) + std::string("\x01\x9c\xff", 3) + Text.substr(KeyEnd - 3)});
+    Damages.push_back({"a 10 MB line", Text.substr(0, KeyEnd) + std::string(10 << 20, 'x') + "\n" +
+                                           Text.substr(KeyEnd)});
+    Damages.push_back(
+        {"an unknown key", Text.substr(0, KeyEnd) + "  wobble=1;\n" + Text.substr(KeyEnd)});
+    std::string Utf16("\xff\xfe", 2);
+    for (char C : Text) Utf16 += std::string{C, '\0'};
+    Damages.push_back({"UTF-16", Utf16});
+    for (const TDamage& D : Damages) {
+      SCOPED_TRACE(std::string(K.File) + ", " + D.What);
+      if (K.Awaits) {
+        std::printf("[  SKIPPED ] %s, %s: until %s\n", K.File, D.What.c_str(), K.Awaits);
+        continue;
       }
+      const fs::path F = Temp.Path / ("d" + std::to_string(n++));
+      fs::copy(Base, F, fs::copy_options::recursive);
+      std::ofstream(F / K.File, std::ios::binary | std::ios::trunc) << D.Bytes;
+      std::map<std::string, std::string> Before;
+      for (const auto& E : fs::directory_iterator(F))
+        if (E.is_regular_file()) Before[E.path().filename().string()] = ReadAll(E.path());
+      std::vector<std::string> Args{F.string(), "/B", "/Xr"};
+      Args.insert(Args.end(), K.Switches.begin(), K.Switches.end());
+      const TProcessResult P = RunAndCapture(Bin("vxsimul"), Args, Temp.Path, 300000);
+      ASSERT_TRUE(P.Started && !P.TimedOut && !P.Crashed) << P.Error << P.Output;
+      EXPECT_EQ(P.ExitCode, 1) << P.Output.substr(0, 4000);
+      EXPECT_NE(P.Output.find((F / K.File).string()), std::string::npos)
+          << P.Output.substr(0, 4000);
+      EXPECT_FALSE(fs::exists(F / "r.xva")) << "the run computed";
+      // Nothing was kept aside: nothing was written over.
+      for (const auto& E : fs::directory_iterator(F))
+        EXPECT_NE(E.path().extension(), ".bak") << E.path().filename();
+      for (const auto& [Name, Bytes] : Before) EXPECT_EQ(ReadAll(F / Name), Bytes) << Name;
+      fs::remove_all(F);
     }
   }
+}
 
-  // vxexport replays the recordings of the railway examples (the vehicle's
-  // wheels in every frame) into a GIF whose frames giflib counts, one per
-  // 0.05 s of the run; a video named other than .avi or .gif is refused.
-  TEST_F(RunEndingsTest, VxexportReplaysRailwayRecordingsAndRefusesOtherVideoNames) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
-    for (const char* Example : {"wheelset_curve", "two_axle_vehicle"}) {
-      SCOPED_TRACE(Example);
-      // The vehicle's wheelsets are sub-models in folders of their own: the
-      // example's whole folder, its library built by vxinput.
-      const fs::path F = Temp.Path / (std::string("x_") + Example);
-      fs::copy(fs::path(VX_SOURCE_ROOT) / "examples" / Example, F, fs::copy_options::recursive);
-      std::ofstream(F / "last.icf", std::ios::trunc)
-          << "icf\nwith integr;\ntout = 0.2; step = 0.01; error = 1e-6; method = park;\nwith "
-             "end;\n";
-      const TProcessResult Built = RunModelInput(F, {"/G", "/C", "/L1"});
-      ASSERT_TRUE(Built.Ok() && fs::exists(F / "VxTask.so")) << ReadAll(F.string() + ".in.log");
-      const TProcessResult Run =
-          RunAndCapture(Bin("vxsimul"), {F.string(), "/B", "/Xrun"}, Temp.Path, 600000);
-      ASSERT_TRUE(Run.Ok()) << Run.Output;
-      ASSERT_TRUE(fs::exists(F / "run.xva"));
-      // The video needs OpenGL on the X server, not the offscreen platform.
-      unsetenv("QT_QPA_PLATFORM");
-      const TProcessResult Gif =
-          RunAndCapture(Bin("vxexport"), {F.string(), "/Arun.xva", "/Vv.gif"}, Temp.Path, 300000);
-      const TProcessResult Mp4 =
-          RunAndCapture(Bin("vxexport"), {F.string(), "/Arun.xva", "/Vv.mp4"}, Temp.Path, 300000);
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      ASSERT_TRUE(Gif.Ok()) << Gif.Output;
-      int Err = 0;
-      GifFileType* G = DGifOpenFileName((F / "v.gif").c_str(), &Err);
-      ASSERT_NE(G, nullptr) << Err;
-      ASSERT_EQ(DGifSlurp(G), GIF_OK);
-      const int Frames = G->ImageCount;
-      DGifCloseFile(G, &Err);
-      EXPECT_GE(Frames, 4);
-      EXPECT_LE(Frames, 5);
-      EXPECT_NE(Gif.Output.find(std::to_string(Frames) + " frames of 640 x 480"), std::string::npos)
-          << Gif.Output;
-      EXPECT_EQ(Mp4.ExitCode, 1) << Mp4.Output;
-      EXPECT_NE(Mp4.Output.find(".avi or .gif"), std::string::npos) << Mp4.Output;
-      EXPECT_FALSE(fs::exists(F / "v.mp4"));
-    }
-  }
-
-  // A run killed mid-way leaves its result rows (pend.igr) and no columns:
-  // vxexport still draws what was recorded and says that the run did not
-  // finish; the results of a finished run are drawn without that word.
-  TEST_F(RunEndingsTest, TheResultsOfAKilledRunSayTheyAreCutShort) {
-    const fs::path Killed =
-        Model("pendulum", "k", "tout = 100000; step = 0.01; error = 1e-6; method = bdf;");
-    const fs::path Done =
-        Model("pendulum", "d", "tout = 0.5; step = 0.01; error = 1e-6; method = bdf;");
-    for (const fs::path& F : {Killed, Done})
-      fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var", F / "pend.var",
-                    fs::copy_options::overwrite_existing);
-    const pid_t Pid = StartInBackground(Bin("vxsimul"), {Killed.string(), "/B", "/Vpend.var"},
-                                        Temp.Path / "k.out");
-    ASSERT_GT(Pid, 0);
-    const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    std::error_code Ec;
-    while ((!fs::exists(Killed / "pend.igr") || fs::file_size(Killed / "pend.igr", Ec) < 20 * 20) &&
-           std::chrono::steady_clock::now() < Until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    kill(Pid, SIGKILL);
-    int Status = 0;
-    ASSERT_TRUE(WaitFor(Pid, Status, 60));
-    ASSERT_TRUE(fs::exists(Killed / "pend.igr")) << ReadAll(Temp.Path / "k.out");
-    ASSERT_FALSE(fs::exists(Killed / "pend.sgr"));
+// vxexport replays the recordings of the railway examples (the vehicle's
+// wheels in every frame) into a GIF whose frames giflib counts, one per
+// 0.05 s of the run; a video named other than .avi or .gif is refused.
+TEST_F(RunEndingsTest, VxexportReplaysRailwayRecordingsAndRefusesOtherVideoNames) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
+  for (const char* Example : {"wheelset_curve", "two_axle_vehicle"}) {
+    SCOPED_TRACE(Example);
+    // The vehicle's wheelsets are sub-models in folders of their own: the
+    // example's whole folder, its library built by vxinput.
+    const fs::path F = Temp.Path / (std::string("x_") + Example);
+    fs::copy(fs::path(VX_SOURCE_ROOT) / "examples" / Example, F, fs::copy_options::recursive);
+    std::ofstream(F / "last.icf", std::ios::trunc)
+        << "icf\nwith integr;\ntout = 0.2; step = 0.01; error = 1e-6; method = park;\nwith "
+           "end;\n";
+    const TProcessResult Built = RunModelInput(F, {"/G", "/C", "/L1"});
+    ASSERT_TRUE(Built.Ok() && fs::exists(F / "VxTask.so")) << ReadAll(F.string() + ".in.log");
     const TProcessResult Run =
-        RunAndCapture(Bin("vxsimul"), {Done.string(), "/B", "/Vpend.var"}, Temp.Path, 300000);
+        RunAndCapture(Bin("vxsimul"), {F.string(), "/B", "/Xrun"}, Temp.Path, 600000);
     ASSERT_TRUE(Run.Ok()) << Run.Output;
-    for (const fs::path& F : {Killed, Done}) {
-      SCOPED_TRACE(F.filename().string());
-      const TProcessResult R =
-          RunAndCapture(Bin("vxexport"),
-                        {F.string(), "/Gpend.tgr", "/P" + (F / "pend.png").string()}, {}, 300000);
-      EXPECT_TRUE(R.Ok()) << R.Output;
-      EXPECT_NE(R.Output.find(": 4 curves, 800 x 600"), std::string::npos) << R.Output;
-      // Text 93508: the results of the list were recorded by a run that did
-      // not finish.
-      const std::string Said = FormatText(LoadString(93508), {(F / "pend.tgr").string()});
-      EXPECT_EQ(R.Output.find(Said) != std::string::npos, F == Killed) << R.Output;
-    }
+    ASSERT_TRUE(fs::exists(F / "run.xva"));
+    // The video needs OpenGL on the X server, not the offscreen platform.
+    unsetenv("QT_QPA_PLATFORM");
+    const TProcessResult Gif =
+        RunAndCapture(Bin("vxexport"), {F.string(), "/Arun.xva", "/Vv.gif"}, Temp.Path, 300000);
+    const TProcessResult Mp4 =
+        RunAndCapture(Bin("vxexport"), {F.string(), "/Arun.xva", "/Vv.mp4"}, Temp.Path, 300000);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ASSERT_TRUE(Gif.Ok()) << Gif.Output;
+    int Err = 0;
+    GifFileType* G = DGifOpenFileName((F / "v.gif").c_str(), &Err);
+    ASSERT_NE(G, nullptr) << Err;
+    ASSERT_EQ(DGifSlurp(G), GIF_OK);
+    const int Frames = G->ImageCount;
+    DGifCloseFile(G, &Err);
+    EXPECT_GE(Frames, 4);
+    EXPECT_LE(Frames, 5);
+    EXPECT_NE(Gif.Output.find(std::to_string(Frames) + " frames of 640 x 480"), std::string::npos)
+        << Gif.Output;
+    EXPECT_EQ(Mp4.ExitCode, 1) << Mp4.Output;
+    EXPECT_NE(Mp4.Output.find(".avi or .gif"), std::string::npos) << Mp4.Output;
+    EXPECT_FALSE(fs::exists(F / "v.mp4"));
   }
+}
+
+// A run killed mid-way leaves its result rows (pend.igr) and no columns:
+// vxexport still draws what was recorded and says that the run did not
+// finish; the results of a finished run are drawn without that word.
+TEST_F(RunEndingsTest, TheResultsOfAKilledRunSayTheyAreCutShort) {
+  const fs::path Killed =
+      Model("pendulum", "k", "tout = 100000; step = 0.01; error = 1e-6; method = bdf;");
+  const fs::path Done =
+      Model("pendulum", "d", "tout = 0.5; step = 0.01; error = 1e-6; method = bdf;");
+  for (const fs::path& F : {Killed, Done})
+    fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var", F / "pend.var",
+                  fs::copy_options::overwrite_existing);
+  const pid_t Pid =
+      StartInBackground(Bin("vxsimul"), {Killed.string(), "/B", "/Vpend.var"}, Temp.Path / "k.out");
+  ASSERT_GT(Pid, 0);
+  const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  std::error_code Ec;
+  while ((!fs::exists(Killed / "pend.igr") || fs::file_size(Killed / "pend.igr", Ec) < 20 * 20) &&
+         std::chrono::steady_clock::now() < Until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  kill(Pid, SIGKILL);
+  int Status = 0;
+  ASSERT_TRUE(WaitFor(Pid, Status, 60));
+  ASSERT_TRUE(fs::exists(Killed / "pend.igr")) << ReadAll(Temp.Path / "k.out");
+  ASSERT_FALSE(fs::exists(Killed / "pend.sgr"));
+  const TProcessResult Run =
+      RunAndCapture(Bin("vxsimul"), {Done.string(), "/B", "/Vpend.var"}, Temp.Path, 300000);
+  ASSERT_TRUE(Run.Ok()) << Run.Output;
+  for (const fs::path& F : {Killed, Done}) {
+    SCOPED_TRACE(F.filename().string());
+    const TProcessResult R = RunAndCapture(
+        Bin("vxexport"), {F.string(), "/Gpend.tgr", "/P" + (F / "pend.png").string()}, {}, 300000);
+    EXPECT_TRUE(R.Ok()) << R.Output;
+    EXPECT_NE(R.Output.find(": 4 curves, 800 x 600"), std::string::npos) << R.Output;
+    // Text 93508: the results of the list were recorded by a run that did
+    // not finish.
+    const std::string Said = FormatText(LoadString(93508), {(F / "pend.tgr").string()});
+    EXPECT_EQ(R.Output.find(Said) != std::string::npos, F == Killed) << R.Output;
+  }
+}
 
 }  // namespace

@@ -535,8 +535,9 @@ TEST_P(SimulProgramTest, TheMainWindowsCommandOpensItsWindow) {
       SimProgPumpUntil([&] { return Commands() == CommandsBefore; }, 2000);
       const std::map<std::string, bool> CommandsAfter = Commands();
       for (const auto& [Name, On] : CommandsBefore)
-        if (Name != "miReopen")
+        if (Name != "miReopen") {
           EXPECT_EQ(CommandsAfter.at(Name), On) << Name << " after the close box";
+        }
     }
   }
 
@@ -5224,8 +5225,9 @@ TEST_F(SimulProgramKeptFilesTest, AControlPanelThatDidNotReadWholeSetsNoModelVal
     }
     for (const std::string& Box : Shown) EXPECT_NE(Box.find(Place), std::string::npos) << Box;
     EXPECT_EQ(Shown.size(), 1u) << Shown.back();
-    if (!Row.Key.empty())
+    if (!Row.Key.empty()) {
       EXPECT_NE(Shown.front().find("«" + Row.Key + "»"), std::string::npos) << Shown.front();
+    }
     Answering([&] {
       Form->Item("miClose")->trigger();
       SimProgPumpUntil([] { return !MainObject.IsOpen(); });
