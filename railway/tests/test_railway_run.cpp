@@ -1435,7 +1435,7 @@ TEST(RailwayConfigFiles, AFileFoundNowhereIsNamedWithItsKey) {
     const char* Name;
     std::string Config;
     int32_t Refusal;
-    int32_t Text;  // 10194: the file and its key; 10195: the configuration
+    int32_t Text;  // 10194: the file and its key; else the configuration
     std::string Key, File;
   } Cases[] = {
       {"ly", Replaced("ly=left_y.way", "ly=nosuch.way"), 10042, 10194, "ly", "nosuch.way"},
@@ -1445,8 +1445,9 @@ TEST(RailwayConfigFiles, AFileFoundNowhereIsNamedWithItsKey) {
        "nosuch.rpf"},
       {"long", Replaced("ly=left_y.way", "ly=" + Long + ".way"), 10042, 10194, "ly",
        Long.substr(0, 80) + "..."},
-      {"empty", "", 10042, 10195, "", ""},
-      {"cut", Cfg.substr(0, Cfg.find("ly=") + 5), 10042, 10195, "", ""},
+      // A configuration that does not read whole is refused as such.
+      {"empty", "", 93700, 90494, "", ""},
+      {"cut", Cfg.substr(0, Cfg.find("ly=") + 5), 93700, 90494, "", ""},
   };
   TTempFolder Temp;
   for (const TCase& C : Cases) {
@@ -1467,7 +1468,7 @@ TEST(RailwayConfigFiles, AFileFoundNowhereIsNamedWithItsKey) {
     ASSERT_NE(Refused, std::string::npos) << Log.substr(0, 2000);
     const std::string Named =
         C.Text == 10194 ? FormatText(ShippedText(10194), {C.File, C.Key, (F / "last.rwc").string()})
-                        : FormatText(ShippedText(10195), {(F / "last.rwc").string()});
+                        : FormatText(ShippedText(C.Text), {(F / "last.rwc").string()});
     const size_t At = Log.find(Named, Refused);
     EXPECT_NE(At, std::string::npos) << Named << "\n" << Log.substr(0, 2000);
     EXPECT_LT(Log.size(), 100000u);

@@ -389,12 +389,14 @@ TEST_F(RunEndingsTest, InputsThatAreNoFiniteNumbersFailTheRunNamingTheirFile) {
        "pendulum",
        [](const fs::path& F) { Edit(F / "input.dat", "cnst=\\(l, 1,", "cnst=(l, 1e400,"); },
        1,
-       {"l = inf"}},
+       {"%F/input.dat"}},
       {"input.dat l 1e300*1e300",
        "pendulum",
+       // An identifier given by an expression is compiled into the library:
+       // the library built for the plain value is refused first.
        [](const fs::path& F) { Edit(F / "input.dat", "cnst=\\(l, 1,", "cnst=(l, 1e300*1e300,"); },
        1,
-       {"l = inf"}},
+       {"%F/VxTask.so"}},
       {"input.dat l 1e300",
        "pendulum",
        [](const fs::path& F) { Edit(F / "input.dat", "cnst=\\(l, 1,", "cnst=(l, 1e300,"); },
