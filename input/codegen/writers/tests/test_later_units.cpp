@@ -2,10 +2,14 @@
 // by hand: the mass-matrix profile, the blocks of AllCalc around the passes,
 // time functions with a duplicate, force laws summed by code, and the empty
 // case labels that Pascal needs.
+#include <cerrno>
+#include "elementbase/ReadUtil.h"
+#include "foundation/LangTable.h"
 #include "input/codegen/writers/tests/WriterTestSupport.h"
 #include "input/synthesis/ExpressionText.h"
 #include "input/synthesis/SynthesisError.h"
 #include "input/synthesis/SynthesisWork.h"
+#include "platform/SystemText.h"
 
 namespace {
 
@@ -232,7 +236,9 @@ TEST_F(LaterUnitTest, AMissingBodyFileOfTheDirectMethodIsAnInputOutputFailure) {
       WriteKinematicsUnit(nullptr);
       ADD_FAILURE() << "no failure";
     } catch (const ESynthesisError& E) {
-      EXPECT_NE(std::string(E.what()).find("Input/output error: cannot read " + Missing.string()),
+      // The table's text with the file and the system's reason.
+      EXPECT_NE(std::string(E.what()).find(
+                    FormatText(LoadString(93811), {Missing.string(), SystemErrorText(ENOENT)})),
                 std::string::npos)
           << E.what();
     }
