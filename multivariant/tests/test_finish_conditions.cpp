@@ -273,7 +273,8 @@ TEST_F(FinishConditionsTest, ReaderCasesAndFaults) {
        false, true, true, false, 2, 10, 10},
       {"cut short", "with finishcondition; enabled=true; opcode=0; value=3;\n", false, true, true,
        false, 0, 3, 10},
-      {"empty file", "", false, false, true, false, 2, 10, 10},
+      // An empty file is cut short before its end, as any file without it.
+      {"empty file", "", false, true, true, false, 2, 10, 10},
       {"no section", "with end;\n", false, false, true, false, 2, 10, 10},
       {"fourth section", Three + "with finishcondition; value=7;\n", false, true, true, true, 0, 3,
        2},

@@ -1301,7 +1301,7 @@ TEST_F(MainWindowTest, IdentifierMacrosCalculatorAndResultConversion) {
   // The result conversion: a file without its list stays, a damaged list
   // is reported and the others go on.
   std::ofstream(A / "nolist.igr") << "rows";
-  std::ofstream(A / "bad.tgr") << "var\nwith page;\nwith nonsense;\n";
+  std::ofstream(A / "bad.tgr") << "var\nwith page;\nwith nonsense;\nwith end;\n";
   std::ofstream(A / "bad.igr") << "rows";
   SetSilentMessageBoxes(true);
   TakeSilentMessages();
