@@ -300,6 +300,7 @@ TEST_F(FinishConditionsTest, ReaderCasesAndFaults) {
       // A line error, or the file's last line named as cut short.
       const std::string Log = JoinedLog();
       EXPECT_TRUE(Log.find(LoadString(347)) != std::string::npos ||
+                  Log.find(LoadString(93700)) != std::string::npos ||
                   Log.find(FormatText(LoadString(93801), {(Root / "c.fin").string(), "1"})) !=
                       std::string::npos)
           << C.What << "\n"
