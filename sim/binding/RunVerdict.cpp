@@ -20,10 +20,12 @@ constexpr int32_t TextNeedsLibraryRun = 91465;
 constexpr int32_t TextMethodNotForLinear = 90487;
 constexpr int32_t TextMethodNotForNonLinear = 90488;
 
-// The recorded reasons, by kind and key, in the order they were found.
+// The recorded reasons, by kind and key, in the order they were found. Never
+// destroyed: the program's main object clears them when it goes, which may
+// be after the statics of this file at the program's end.
 std::vector<std::pair<std::pair<TRunBarKind, std::string>, TRunBar>>& Recorded() {
-  static std::vector<std::pair<std::pair<TRunBarKind, std::string>, TRunBar>> R;
-  return R;
+  static auto* R = new std::vector<std::pair<std::pair<TRunBarKind, std::string>, TRunBar>>;
+  return *R;
 }
 
 // Whether a model of kind Kind takes the method: one of those its words

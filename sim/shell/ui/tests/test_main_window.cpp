@@ -721,17 +721,18 @@ TEST_F(MainWindowTest, RunFromTheInspectorWithTheProcessTable) {
   EXPECT_TRUE(F.Item("miClose")->isEnabled());
 }
 
-// Closing the main window while a run uses the model is refused with text
-// 879 and leaves the window up: a stepping run is asked to pause (its pause
-// window comes at once), a run in its end-of-run pause window waits there
-// as before. Once the run is over the window closes and takes the model.
+// Closing the main window while a run steps is refused with text 879 and
+// leaves the window up: the run is asked to pause (its pause window comes at
+// once). Once the run is over the window closes and takes the model. (A
+// close while the run waits in its pause window ends the run as
+// "Прервать" does and closes: the program's window tests.)
 TEST_F(MainWindowTest, ClosingDuringARunIsRefusedAndPausesTheRun) {
   const fs::path A = Copy(GeneratedExample("pendulum"), "C");
   struct TCase {
     const char* Name;
     bool AtEnd;
   };
-  for (const TCase C : {TCase{"stepping", false}, TCase{"end-of-run pause", true}}) {
+  for (const TCase C : {TCase{"stepping", false}}) {
     SCOPED_TRACE(C.Name);
     TSimulationForm F({});
     F.show();
