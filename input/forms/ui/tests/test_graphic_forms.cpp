@@ -425,9 +425,12 @@ TEST_F(GraphicFormsTest, OpenButtonRefusesAPictureFileThatDoesNotReadWhole) {
                     Qt::NoModifier);
       QApplication::sendEvent(Form->btnOpen, &E);
     }
+    // The reader's message, and the scanner's own where the text ends
+    // before its end: each names the file.
     const std::vector<std::string> Shown = Boxes();
-    ASSERT_EQ(Shown.size(), 1u);
-    EXPECT_TRUE(Shown[0].starts_with(Bad.string())) << Shown[0];
+    ASSERT_GE(Shown.size(), 1u);
+    ASSERT_LE(Shown.size(), 2u);
+    for (const std::string& Box : Shown) EXPECT_TRUE(Box.starts_with(Bad.string())) << Box;
     EXPECT_NE(Shown[0].find(LoadString(92023).substr(4, 12)), std::string::npos) << Shown[0];
     ASSERT_EQ(Block->Elements.size(), Before);
     EXPECT_EQ(Block->Elements[0]->Kind, Kind0);
