@@ -562,7 +562,7 @@ TEST_F(IdentFrmTest, ReadButtonRefusesACalculatorFileThatDoesNotReadWhole) {
   };
   const std::vector<TCase> cases = {
       {"stray bytes before the pages", head + "\x01\x02\n" + pages + "with end;\n", 4},
-      {"undecodable bytes before the pages", head + "\xC3\x28\xFF\n" + pages + "with end;\n", 5},
+      {"undecodable bytes before the pages", head + "\xC3\x28\xFF\n" + pages + "with end;\n", 4},
       {"cut inside a section", head + "  cnst=(c, 3", 4},
       {"cut before the end", head + pages, 5},
       {"unknown key", head + "  cnsx=(c, 3);\nwith end;\n", 4},

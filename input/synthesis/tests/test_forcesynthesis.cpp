@@ -240,8 +240,8 @@ TEST_F(ForceSynthesisTest, JointForceFiles) {
 TEST_F(ForceSynthesisTest, TemporaryFilesThatCannotBeWrittenEndTheRun) {
   const struct {
     const char *Model, *File, *Message;
-  } Cases[] = {{"external_joint", "ExtFrc$.dat", "Input/output error: cannot append to"},
-               {"forces_chain", "bd_rel", "Input/output error: cannot replace"}};
+  } Cases[] = {{"external_joint", "ExtFrc$.dat", "не удается дописать временный файл"},
+               {"forces_chain", "bd_rel", "не удается заменить временный файл"}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.File);
     MessageLog->clear();

@@ -896,7 +896,8 @@ TEST_F(RunEndingsTest, EveryDamageOfARunsTextInputFailsTheBatchRun) {
        [](const fs::path&) {
          return ReadAll(fs::path(VX_SOURCE_ROOT) / "examples/pendulum/pend.var");
        },
-       "  functional=RMS;\r\n"},
+       "  functional=RMS;\r\n",
+       "the variable list's reader (/V) refuses binary bytes inside a value"},
   };
   struct TDamage {
     std::string What;

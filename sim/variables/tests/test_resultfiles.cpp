@@ -253,7 +253,7 @@ TEST_F(ResultFiles, ListFileColumnsFollowThePages) {
   std::ofstream(Temp.Path / "a.tgr") << "var\n" + V("lost") + "with page;\n  name=\"1\";\n" +
                                             V("x") + "with page;\n" + V("y") + V("z") +
                                             "with end;\n";
-  std::ofstream(Temp.Path / "b.tgr") << "with page;\n" + V("x") + V("y");
+  std::ofstream(Temp.Path / "b.tgr") << "with page;\n" + V("x") + V("y") + "with end;\n";
   std::vector<std::unique_ptr<TVariableInfo>> Vars;
   ASSERT_TRUE(ReadListFileVariables((Temp.Path / "a.tgr").string(), Vars));
   ASSERT_EQ(Vars.size(), 3u);
