@@ -113,7 +113,8 @@ class BatchRunTest : public SimRunTest {
     fs::create_directories(F);
     fs::copy_file(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "input.dat", F / "input.dat",
                   fs::copy_options::overwrite_existing);
-    std::ofstream(F / "last.icf") << "icf\n" << Icf;
+    // As the program writes it: ended by its end statement.
+    std::ofstream(F / "last.icf") << "icf\n" << Icf << "with end;\n";
     return F;
   }
   // The recording <name>.xva of folder F as singles after its marker.
