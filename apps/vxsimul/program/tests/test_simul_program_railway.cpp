@@ -487,7 +487,7 @@ TEST_F(SimulProgramStudiesTest, AModelRunsWithNothingOfTheModelOpenedBefore) {
   };
   for (const TKind& K : {TKind{"chain8", {false, false, false}, 0, 0},
                          TKind{"chain_linear", {true, false, false}, 0, 0},
-                         TKind{"all_families", {true, false, true}, 0, 0},
+                         TKind{"all_families", {true, false, true}, 0.6, 0.0012},
                          TKind{"wheelset_curve", {false, true, false}, 30, 0.06}}) {
     SCOPED_TRACE(K.Name);
     const fs::path M = SimExampleWithFolders(Dir, K.Name);
@@ -498,8 +498,11 @@ TEST_F(SimulProgramStudiesTest, AModelRunsWithNothingOfTheModelOpenedBefore) {
     SetOpenDefaults(K.Kind, Expected);
     if (K.EndTime > 0) {
       BeginIntegrSection(Expected);
-      Expected.Method = MethodPark;
-      Expected.Tolerance = 1e-6;
+      // The railway vehicle's section names its method and tolerance.
+      if (K.Kind.Railway) {
+        Expected.Method = MethodPark;
+        Expected.Tolerance = 1e-6;
+      }
       Expected.EndTime = K.EndTime;
       Expected.OutputStep = K.OutputStep;
     }
