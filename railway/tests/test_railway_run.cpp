@@ -1447,7 +1447,7 @@ TEST(RailwayConfigFiles, AFileFoundNowhereIsNamedWithItsKey) {
        Long.substr(0, 80) + "..."},
       // A configuration that does not read whole is refused as such.
       {"empty", "", 93700, 90494, "", ""},
-      {"cut", Cfg.substr(0, Cfg.find("ly=") + 5), 93700, 90494, "", ""},
+      {"cut", Cfg.substr(0, Cfg.find("ly=")), 93700, 90494, "", ""},
   };
   TTempFolder Temp;
   for (const TCase& C : Cases) {
