@@ -17,6 +17,7 @@
 #include "modellib/CommonData.h"
 #include "sim/binding/Dispatch.h"
 #include "sim/binding/ModelProcs.h"
+#include "sim/binding/RunVerdict.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -87,7 +88,9 @@ TEST_F(ModelLibraryBindingTest, TableOfLibraries) {
       PutLibrary(Folder, C.Variant);
     LibEvents.clear();
     MessageLog->clear();
-    EXPECT_EQ(MainObject.OpenModelFolder(Folder), C.Opens);
+    // Opens to run: a model whose library cannot serve it may open for
+    // viewing, with the run gate holding the reason.
+    EXPECT_EQ(MainObject.OpenModelFolder(Folder) && RunBars().empty(), C.Opens);
     for (const std::string& S : C.Shown) EXPECT_TRUE(LogHas(S)) << S;
     if (!C.Opens) {
       ExpectNoModelLeft();

@@ -24,6 +24,7 @@
 #include "platform/DynLib.h"
 #include "platform/Process.h"
 #include "platform/tests/support/FileText.h"
+#include "sim/binding/RunVerdict.h"
 #include "sim/binding/SimRun.h"
 #include "sim/binding/SimSubsystem.h"
 #include "sim/binding/tests/BindingTestSupport.h"
@@ -800,7 +801,10 @@ TEST_F(LibraryFitTest, EveryKeyEditedAfterTheBuildIsRefusedOrLeavesTheLibraryAsI
       SCOPED_TRACE("edited to " + Value);
       WriteWholeFile(Folder / "input.dat", WithValue(Text, S, Value));
       MessageLog->clear();
-      const bool Opens = MainObject.OpenModelFolder(Folder);
+      // Opens to run: a library older than its description opens the model
+      // for viewing only, and the run gate holds its reason.
+      const bool Opens = MainObject.OpenModelFolder(Folder) && RunBars().empty();
+      if (!Opens) MainObject.CloseModel();
       if (Changes && S.Block == "et type=rc" && S.Key == "coord0") {
         EXPECT_FALSE(Opens) << "a constant turn's angle";
       } else if (Changes && S.Key == "cnst") {

@@ -5223,8 +5223,11 @@ TEST_F(SimulProgramKeptFilesTest, AControlPanelThatDidNotReadWholeSetsNoModelVal
       const int Line = 1 + int(std::count(Bytes.begin(), Bytes.begin() + long(At), '\n'));
       Place = FormatText(LoadString(92023), {File.string(), std::to_string(Line), ""});
     }
+    // The reader's box, and the reading scope's word on a control byte: each
+    // names the file and the line.
     for (const std::string& Box : Shown) EXPECT_NE(Box.find(Place), std::string::npos) << Box;
-    EXPECT_EQ(Shown.size(), 1u) << Shown.back();
+    ASSERT_FALSE(Shown.empty());
+    EXPECT_LE(Shown.size(), 2u) << Shown.back();
     if (!Row.Key.empty()) {
       EXPECT_NE(Shown.front().find("«" + Row.Key + "»"), std::string::npos) << Shown.front();
     }
