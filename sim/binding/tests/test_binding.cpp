@@ -93,6 +93,8 @@ TEST_F(ModelLibraryBindingTest, TableOfLibraries) {
     EXPECT_EQ(MainObject.OpenModelFolder(Folder) && RunBars().empty(), C.Opens);
     for (const std::string& S : C.Shown) EXPECT_TRUE(LogHas(S)) << S;
     if (!C.Opens) {
+      // A model open for viewing only goes as the user closes it.
+      if (MainObject.IsOpen()) MainObject.CloseModel();
       ExpectNoModelLeft();
       EXPECT_EQ(CountEvents("InPzMem"), 0);
       continue;
