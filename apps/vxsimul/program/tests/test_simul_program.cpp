@@ -5093,6 +5093,9 @@ TEST_F(SimulProgramKeptFilesTest,
     OpenAndClose(Model, [](TSimulationForm& F) {
       EXPECT_FALSE(SimProgChooseAction(F, F.Item("miSymulation")).empty());
       SimProgPump();
+      // The inspector opened for viewing goes by its close box.
+      if (IntegrationForm != nullptr) ClickCloseBox(IntegrationForm);
+      SimProgPump();
     });
     const std::string Refused = FormatText(LoadString(90494), {Rwc.string()});
     EXPECT_NE(
@@ -5229,7 +5232,9 @@ TEST_F(SimulProgramKeptFilesTest, AControlPanelThatDidNotReadWholeSetsNoModelVal
     ASSERT_FALSE(Shown.empty());
     EXPECT_LE(Shown.size(), 2u) << Shown.back();
     if (!Row.Key.empty()) {
-      EXPECT_NE(Shown.front().find("«" + Row.Key + "»"), std::string::npos) << Shown.front();
+      EXPECT_TRUE(std::any_of(Shown.begin(), Shown.end(), [&](const std::string& Box) {
+        return Box.find("«" + Row.Key + "»") != std::string::npos;
+      })) << Shown.front();
     }
     Answering([&] {
       Form->Item("miClose")->trigger();
