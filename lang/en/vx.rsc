@@ -1143,11 +1143,11 @@ $ Tarnex language table: number=text, one per line.
 20492=the file does not end with the line «with end;»: it is empty or cut short
 20493=the weights «%s» do not match the names «%s»
 20494=%s %s is no number of a condition or a value
-20495=«estimationmode» %s: only 0 and 1 are allowed
+20495=estimation mode %s: only 0 and 1 are allowed
 20496=the estimation function «%s» is no number from 1 to 9
 20497=the list %s cannot be read: %s
-20498=the criterion «%s» has no «level»
-20499=the «level»=%s of the criterion «%s» is beyond what the %s criteria of the file can fill
+20498=the criterion «%s» has no level
+20499=the level %s of the criterion «%s» is beyond what the %s criteria of the file can fill
 20500=there is no criterion on level 0
 20501=The hierarchy of criteria cannot be written to the file %s
 20502=the file cannot be read

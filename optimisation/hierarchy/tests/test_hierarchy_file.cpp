@@ -419,7 +419,9 @@ TEST_F(HierarchyFile, HostileNumbersEndAtOnce) {
     EXPECT_EQ(Got, C.Outcome);
     if (Got == Raises) {
       EXPECT_NE(Why.find(P.string()), std::string::npos) << Why;
-      EXPECT_NE(Why.find(C.Key), std::string::npos) << Why;
+      // The key by its name, the level by its word.
+      EXPECT_NE(Why.find(C.Key == "level" ? std::string("уровень") : C.Key), std::string::npos)
+          << Why;
     }
     if (Got == LineError) {
       ASSERT_FALSE(MessageLog->empty());
