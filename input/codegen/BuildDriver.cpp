@@ -52,6 +52,12 @@ namespace {
 // inside the model folder so that the rename stays on one file system.
 const char* const BuildWorkFolder = ".vxbuild";
 
+// The folders this process has put a library it built into.
+std::vector<fs::path>& PlacedLibraries() {
+  static std::vector<fs::path> Folders;
+  return Folders;
+}
+
 void Say(TStrings* Protocol, const std::string& Line) {
   if (Protocol) Protocol->push_back(Line);
   ProcessMessages();
@@ -434,6 +440,7 @@ bool BuildModelLibrary(TVXSimpleObject& Model, int32_t Language, TStrings* Proto
   if (Ok) {
     fs::rename(Output, Lib, Ec);
     Ok = !Ec;
+    if (Ok) PlacedLibraries().push_back(fs::weakly_canonical(D, Ec));
   }
   if (!UnitsOk)
     Say(Protocol, UnitFailure);
@@ -457,6 +464,14 @@ bool BuildModelLibrary(TVXSimpleObject& Model, int32_t Language, TStrings* Proto
       OpenSourceAtLineHook(Err.File, Err.Line);
   }
   return Ok;
+}
+
+bool LibraryPlacedIn(const fs::path& Folder) {
+  std::error_code Ec;
+  const fs::path F = fs::weakly_canonical(Folder, Ec);
+  for (const fs::path& P : PlacedLibraries())
+    if (P == F) return true;
+  return false;
 }
 
 bool CompileSubsystemTree(TVXSimpleObject& Model, int32_t Language, TStrings* Protocol) {

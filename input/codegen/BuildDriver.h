@@ -117,6 +117,12 @@ extern std::function<void(const std::filesystem::path& File, int32_t Line)> Open
 // code 0 and its library became VxTask.so.
 bool BuildModelLibrary(TVXSimpleObject& Model, int32_t Language, TStrings* Protocol);
 
+// True when this process has put a library it built into Folder. What lies
+// in the folder later may be another program's doing (a second build of the
+// same model removes the old library first), so a run judges its own build
+// by this, not by the folder.
+bool LibraryPlacedIn(const std::filesystem::path& Folder);
+
 // Builds the library of the model and of every external sub-model that
 // needs one (each name once; an up-to-date library is kept), writing the
 // progress into Protocol (may be null), and ends with the information box

@@ -116,12 +116,11 @@ int32_t RunInputBatch(const TInputCommandLine& Cmd, TStrings& Progress, std::ost
   bool Ok = false;
   try {
     Ok = RunBatchSteps(Cmd, Progress);
-    // A run that asked for a build succeeds only with the library in the
-    // model folder, whatever the steps reported.
-    std::error_code Ec;
-    if (Ok && (Cmd.BatchMode == 3 || Cmd.BatchMode == 4) &&
-        !std::filesystem::is_regular_file(std::filesystem::path(Cmd.ModelPath) / ModelLibraryName,
-                                          Ec)) {
+    // A run that asked for a build succeeds only when it put the library
+    // into the model folder, whatever the steps reported. It judges its own
+    // build: a second build of the model running beside it may have removed
+    // the library since.
+    if (Ok && (Cmd.BatchMode == 3 || Cmd.BatchMode == 4) && !LibraryPlacedIn(Cmd.ModelPath)) {
       MessageLog->push_back(LoadString(TextLibraryNotBuilt));
       Ok = false;
     }

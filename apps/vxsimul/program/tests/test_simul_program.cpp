@@ -2747,7 +2747,7 @@ TEST_F(SimulProgramWindowsTest, TheFileMenusModelCommandsByMouseAndKeys) {
          fs::copy_file(A / "last.par", A / "set1.par", fs::copy_options::overwrite_existing);
          std::ofstream(A / "set1.icf", std::ios::binary)
              << "icf\r\nwith integr;\r\n  tout = 7.5; step = 0.01; error = 1e-6; method = "
-                "bdf;\r\n";
+                "bdf;\r\nwith end;\r\n";
          ASSERT_FALSE(Entry(A).isEmpty()) << "the closed model is not listed";
          SimProgChooseInMenus(F, {File, Reopen, Entry(A)});
        },
