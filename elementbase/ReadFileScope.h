@@ -29,9 +29,14 @@ class TReadFileScope {
   void Refuse() { Damaged = true; }
   // The file's kind has no "with end;" of its own: lines running out end it.
   bool NoEndStatement = false;
+  // A control byte was found when the scope began (and said then): every
+  // scan of the file's text under this scope stops at once, so no reader
+  // takes the file as read, whether or not it asks Whole().
+  bool HasControlByte() const { return ControlByte; }
 
  private:
   bool Damaged = false;
+  bool ControlByte = false;
 };
 
 // The innermost scope of this thread; none outside every scope.

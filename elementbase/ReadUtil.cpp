@@ -229,6 +229,14 @@ std::string AtReadFile(const std::string& Msg) {
 TReadFileScope::TReadFileScope(std::filesystem::path AFile)
     : File(std::move(AFile)), Outer(InnermostReadFileScope) {
   InnermostReadFileScope = this;
+  // A reader called by another reader of the same file reads under the
+  // outer scope's verdict: the file is checked and said once.
+  if (Outer && Outer->File == File) {
+    Damaged = Outer->Damaged;
+    ControlByte = Outer->ControlByte;
+    Line = Outer->Line;
+    return;
+  }
   // A control byte other than a tab or a line break (a NUL, binary bytes)
   // is no text of any writer of the keyword files: the text reader would
   // take it for a blank, and a UTF-16 text is full of NULs. The file is
@@ -247,6 +255,7 @@ TReadFileScope::TReadFileScope(std::filesystem::path AFile)
       LoggedMessageDlg(AtReadPlace(FormatText(LoadString(TextControlByte), {Byte})), mtError,
                        TMsgDlgButtons{mbOK}, 0);
       Damaged = true;
+      ControlByte = true;
     }
   }
 }
@@ -254,6 +263,10 @@ TReadFileScope::TReadFileScope(std::filesystem::path AFile)
 TReadFileScope::~TReadFileScope() {
   InnermostReadFileScope = Outer;
   if (Damaged) MarkReadIncomplete(File);
+  if (Outer && Outer->File == File) {
+    if (Damaged) Outer->Damaged = true;
+    Outer->Line = Line;
+  }
 }
 
 TReadFileScope* CurrentReadFileScope() { return InnermostReadFileScope; }
@@ -280,6 +293,12 @@ void LoadReadUtilRec(TReadUtilRec& Rec, TStrings Lines) {
   Rec.ErrorCode = 0;
   Rec.ErrorFlag = 0;
   Rec.LastStatement.clear();
+  // A file refused for a control byte is not read at all: the reader stops
+  // before its first statement, whatever reader it is.
+  if (InnermostReadFileScope && InnermostReadFileScope->HasControlByte()) {
+    Rec.ErrorCode = 3;
+    Rec.ErrorFlag = 1;
+  }
 }
 
 void ReadStatement(TReadUtilRec& Rec, std::string& S) {
@@ -801,6 +820,8 @@ bool ShowReadError(int32_t Code, const std::string& Text, int32_t Mode) {
 
 void ShowLineError(const TReadUtilRec& Rec) {
   if (InnermostReadFileScope) InnermostReadFileScope->Refuse();
+  // The control byte that stopped the reading was said already.
+  if (InnermostReadFileScope && InnermostReadFileScope->HasControlByte()) return;
   LoggedMessageDlg(AtReadPlace(LoadString(347) + CutQuotedText(Rec.CurrentLine)), mtError,
                    TMsgDlgButtons{mbOK}, 0);
 }

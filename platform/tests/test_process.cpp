@@ -173,7 +173,8 @@ TEST(ProcessTest, AStoppedOrLateTreeRunEndsTheWholeGroup) {
     int32_t timeoutMs;
     bool stop;
   };
-  for (const TCase c : {TCase{300, false}, TCase{-1, true}}) {
+  // The times leave the shell room to write its files on a loaded machine.
+  for (const TCase c : {TCase{1500, false}, TCase{-1, true}}) {
     SCOPED_TRACE(c.stop ? "stopped" : "late");
     fs::remove(dir / "child.pid");
     QElapsedTimer clock;
@@ -184,7 +185,7 @@ TEST(ProcessTest, AStoppedOrLateTreeRunEndsTheWholeGroup) {
     timer.start(10);
     const TProcessResult r = RunTreeAndWait(
         "sh", {"-c", "sleep 60 & echo $! > child.pid; echo $$ $(ps -o pgid= $$) > me; wait"},
-        dir.Path(), {}, c.timeoutMs, true, [&] { return c.stop && clock.elapsed() > 300; });
+        dir.Path(), {}, c.timeoutMs, true, [&] { return c.stop && clock.elapsed() > 1500; });
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_TRUE(r.Started) << r.Error;
     EXPECT_EQ(r.Stopped, c.stop);

@@ -381,19 +381,21 @@ INSTANTIATE_TEST_SUITE_P(Rows, RailwayEnergyFamily, ::testing::ValuesIn(FamilyRo
                            return RowName(I.param);
                          });
 
-// The coupled wheels coasting at 10 m/s on straight even track for ten
+// The coupled wheels coasting at 10 m/s on straight even track for two
 // minutes (Park, error 1e-6, as the report ran them) keep their speed: its
 // mean over the last 50 s lies within 1e-5 m/s of its mean over the first
-// 50 s (measured 1.5e-8 m/s; while Park formed its rates from sums of the
-// absolute coordinates, +5.3e-5 m/s). A run of 15 s in the plain build,
-// which it alone takes.
-TEST_F(RailwayModelRuns, TheCoupledWheelsCoastTenMinutesAtTheirSpeed) {
+// 50 s (while Park formed its rates from sums of the absolute coordinates,
+// +5.3e-5 m/s over ten minutes). Their hunting grows from the rounding of
+// a centred start (1e-13 m after 5 s, 2e-7 m after 115 s at this error)
+// and reaches the flange after some three minutes, as a free wheelset's
+// does, so the coast ends before. A plain build's run alone.
+TEST_F(RailwayModelRuns, TheCoupledWheelsCoastTwoMinutesAtTheirSpeed) {
   if (SanitizerBuild) GTEST_SKIP() << "a long run, in the plain build only";
   const TFamilyModel& M = FamilyModel("coupled");
   if (BuiltFamilyModel(M).empty()) GTEST_SKIP() << "the model library was not built";
   std::vector<std::vector<float>> F;
-  Run(M, "coast", 10, 0, false, false, 600, F, {}, "method = park;", 1e-6);
-  ASSERT_EQ(F.size(), 30001u);
+  Run(M, "coast", 10, 0, false, false, 120, F, {}, "method = park;", 1e-6);
+  ASSERT_EQ(F.size(), 6001u);
   // The frame's coordinates: six of the frame's joint, the axle's spin and
   // two of each wheel; the rate of the first, the travel, follows them.
   constexpr size_t Coordinates = 11, Travel = 1 + Coordinates;
@@ -413,8 +415,12 @@ TEST_F(RailwayModelRuns, TheCoupledWheelsCoastTenMinutesAtTheirSpeed) {
   First /= NFirst;
   Last /= NLast;
   RecordProperty("speed_change", Num(Last - First));
-  EXPECT_NEAR(F.back()[1], 6000, 1);
+  EXPECT_NEAR(F.back()[1], 1200, 1);
   EXPECT_NEAR(Last, First, 1e-5);
+  // The hunting stays far from the rail's flange.
+  double Lateral = 0;
+  for (const std::vector<float>& R : F) Lateral = std::max(Lateral, double(std::fabs(R[2])));
+  EXPECT_LT(Lateral, 1e-5);
 }
 
 // The e-folding time of a hunting that grows: from the output points Frames

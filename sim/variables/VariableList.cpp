@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadFileScope.h"
 #include "foundation/LangTable.h"
 #include "platform/Paths.h"
 #include "platform/SystemText.h"
@@ -249,6 +250,10 @@ bool TVariableList::SaveToFile(const std::string& FileName, std::string* Why) co
 bool TVariableList::LoadFromFile(const std::string& FileName) {
   Clear();
   DeletedOnLoad = 0;
+  // The messages name the file and the line; a list whose lines run out
+  // before its "with end;" (or that holds a control byte) did not read
+  // whole and is refused, whichever window or run reads it.
+  const TReadFileScope Reading(FileName);
   const bool Tgr = AsciiLower(TrimText(fs::path(FileName).extension().string())) == ".tgr";
   TStrings Lines;
   if (!ReadTextLines(FileName, Lines)) {
@@ -315,7 +320,7 @@ bool TVariableList::LoadFromFile(const std::string& FileName) {
     Ok = false;
   }
   if (Pages.size() > 1) Pages.erase(Pages.begin());
-  return Ok;
+  return Ok && Reading.Whole();
 }
 
 void TVariableList::SetFileName(const std::string& Name) {

@@ -897,7 +897,7 @@ TEST_F(RunEndingsTest, EveryDamageOfARunsTextInputFailsTheBatchRun) {
          return ReadAll(fs::path(VX_SOURCE_ROOT) / "examples/pendulum/pend.var");
        },
        "  functional=RMS;\r\n",
-       "the variable list's reader (/V) refuses binary bytes inside a value"},
+       nullptr},
   };
   struct TDamage {
     std::string What;

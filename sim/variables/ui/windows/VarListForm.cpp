@@ -586,6 +586,14 @@ void TVarListForm::ShowPage(int32_t Index) {
 
 bool TVarListForm::LoadList(const std::string& FileName) {
   if (List == nullptr) return false;
+  // A file that does not read whole is refused (its reader said why) before
+  // the window's list is touched: what the window showed stays, and nothing
+  // of the file can be saved back with less.
+  {
+    TVariableList Probe;
+    Probe.CheckOnLoad = false;
+    if (!Probe.LoadFromFile(FileName)) return false;
+  }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   List->Clear();
   List->SetFileName(FileName);
@@ -775,7 +783,7 @@ bool TVarListForm::btnOpenClick() {
     return false;
   const std::string Path = (fs::path(Dir) / Name).string();
   DialogFolder = Dir;
-  LoadList(Path);
+  if (!LoadList(Path)) return false;
   setWindowTitle(Q(FormatText(TextListFileCaption, Name)));
   edTrgName->setText(Q(FileNameToFirstDot(Name)));
   TargetName = S(edTrgName->text());
@@ -1025,7 +1033,7 @@ bool OpenResultList(TVariableList& List) {
   std::string Name = CurrentModelName + ".tgr";
   if (!OpenFileDialog(Dir, Name, "*.tgr", "var", true, 0)) return false;
   DialogFolder = Dir;
-  F->LoadList((fs::path(Dir) / Name).string());
+  if (!F->LoadList((fs::path(Dir) / Name).string())) return false;
   F->setWindowTitle(Q(FormatText(TextListFileCaption, Name)));
   F->edTrgName->setText(Q(FileNameToFirstDot(Name)));
   ShowChild(F);

@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -468,6 +469,61 @@ TEST_F(VarListFormTest, ListFileIsSavedAndLoadedByteForByte) {
   Dialogs.Boxes.clear();
   EXPECT_EQ(OpenVariableListWindow(true), nullptr);
   EXPECT_EQ(Dialogs.Boxes, std::vector<std::string>{LoadString(521)});
+  SetFileDialogHook(Old);
+  F->close();
+}
+
+// A list file that does not read whole, opened by a click on the window's
+// open button, is refused with a box naming the file: the window keeps the
+// list it showed, its caption and its target name, and a save afterwards
+// writes what it showed, not the file's part. One row per damage.
+TEST_F(VarListFormTest, AListFileThatDoesNotReadWholeIsRefusedByTheOpenButton) {
+  TTempFolder T;
+  const std::string Text =
+      ReadWholeFile(fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var");
+  const size_t Omega = Text.find("name=omega;");
+  ASSERT_NE(Omega, std::string::npos);
+  const struct {
+    const char* Damage;
+    std::string Bytes;
+  } Rows[] = {
+      {"cut before its end", Text.substr(0, Text.rfind("with end;"))},
+      {"cut inside a variable", Text.substr(0, Omega + 11)},
+      {"a control byte in a value", Text.substr(0, Omega + 9) + '\x01' + Text.substr(Omega + 9)},
+      {"a NUL", Text.substr(0, Omega) + '\0' + Text.substr(Omega)},
+  };
+  std::string Chosen;
+  const TFileDialogHook Old = SetFileDialogHook([&](const TFileDialogRequest&, std::string& C) {
+    C = Chosen;
+    return true;
+  });
+  TVariableList L;
+  TVarListForm* F = ShowForm(L);
+  const fs::path Good = T.Path / "good.var";
+  std::ofstream(Good, std::ios::binary) << Text;
+  Chosen = Good.string();
+  QTest::mouseClick(F->btnOpen, Qt::LeftButton);
+  ASSERT_EQ(F->ListView->topLevelItemCount(), 4);
+  const QString Caption = F->windowTitle();
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Damage);
+    const fs::path Damaged = T.Path / "damaged.var";
+    std::ofstream(Damaged, std::ios::binary | std::ios::trunc) << R.Bytes;
+    Chosen = Damaged.string();
+    Dialogs.Boxes.clear();
+    QTest::mouseClick(F->btnOpen, Qt::LeftButton);
+    ASSERT_FALSE(Dialogs.Boxes.empty()) << "refused without a word";
+    EXPECT_NE(Dialogs.Boxes.front().find(Damaged.string()), std::string::npos)
+        << Dialogs.Boxes.front();
+    EXPECT_EQ(F->ListView->topLevelItemCount(), 4);
+    EXPECT_EQ(F->windowTitle(), Caption);
+    EXPECT_EQ(F->edTrgName->text().toStdString(), "good");
+    EXPECT_EQ(ReadWholeFile(Damaged), R.Bytes);
+  }
+  // What the window shows is what it saves.
+  Chosen = (T.Path / "saved.var").string();
+  ASSERT_TRUE(F->SaveList());
+  EXPECT_NE(ReadWholeFile(T.Path / "saved.var").find("name=z;"), std::string::npos);
   SetFileDialogHook(Old);
   F->close();
 }
