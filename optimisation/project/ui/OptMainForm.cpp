@@ -5,19 +5,10 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDoubleSpinBox>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QMenu>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,16 +20,12 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <system_error>
 
-#include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "model/VXObject.h"
-#include "multivariant/TaskFolders.h"
 #include "multivariant/ui/ConditionForms.h"
-#include "multivariant/ui/FinishConditionForm.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectPickers.h"
 #include "multivariant/ui/ProjectWindowFrame.h"
@@ -50,18 +37,11 @@
 #include "optimisation/project/ui/TaskPages.h"
 #include "platform/Messages.h"
 #include "platform/ui/HostedWindow.h"
-#include "railway/ui/RWParForm.h"
 #include "sim/binding/MainObject.h"
-#include "sim/binding/SimRun.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/SimulatorOptions.h"
-#include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
-#include "sim/solvers/ParFile.h"
-#include "sim/solvers/StateFiles.h"
-#include "sim/solvers/ui/LinSolverForm.h"
-#include "sim/solvers/ui/NonLinSolverForm.h"
 
 namespace fs = std::filesystem;
 
