@@ -5,19 +5,10 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDoubleSpinBox>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QMenu>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,16 +20,12 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <system_error>
 
-#include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "model/VXObject.h"
-#include "multivariant/TaskFolders.h"
 #include "multivariant/ui/ConditionForms.h"
-#include "multivariant/ui/FinishConditionForm.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectPickers.h"
 #include "multivariant/ui/ProjectWindowFrame.h"
@@ -50,25 +37,16 @@
 #include "optimisation/project/ui/TaskPages.h"
 #include "platform/Messages.h"
 #include "platform/ui/HostedWindow.h"
-#include "railway/ui/RWParForm.h"
 #include "sim/binding/MainObject.h"
-#include "sim/binding/SimRun.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/SimulatorOptions.h"
-#include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
-#include "sim/solvers/ParFile.h"
-#include "sim/solvers/StateFiles.h"
-#include "sim/solvers/ui/LinSolverForm.h"
-#include "sim/solvers/ui/NonLinSolverForm.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t TextSubsystem = 428;
-constexpr int32_t TextNotChosen = 20300;
 constexpr int32_t TextInfinity = 20313;
 constexpr int32_t TextSeparator = 20319;
 constexpr int32_t TextDone = 20321;
@@ -199,83 +177,34 @@ void TFormOptMethodParameters::TakeValues(TOptimumCalculation& P) const {
 // ---------------------------------------------------------------------------
 // Window
 
-TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
-  PageControlMain = BuildProjectWindowFrame(this, "Оптимизация", btnClose);
-  // The main window closes the windows of a model that closes, but not this
-  // one: it opens and closes its task's models itself.
-  setProperty("ProjectWindow", true);
+TFormOptMain::TFormOptMain(QWidget* Owner)
+    : TTaskProjectWindow(Owner, {"Оптимизация",
+                                 {".fix"},
+                                 &TSimulatorOptions::LastOptPathes,
+                                 &TSimulationForm::MRUManagerOpt}) {
   connect(btnClose, &QPushButton::clicked, this, [this] { CloseHostedWindow(this); });
 
   // General page.
   tsGeneral = new QWidget;
   auto* G = new QVBoxLayout(tsGeneral);
-  auto* GM = new QHBoxLayout;
-  GM->addWidget(new QLabel("Модель:", tsGeneral));
-  EditModel = new QLineEdit(tsGeneral);
-  EditModel->setReadOnly(true);
-  EditModel->setToolTip("Модель для оптимизации (Alt+Down)");
-  EditModel->installEventFilter(this);
-  EditModelButton = HintedButton(tsGeneral, "...", "Выберите модель для оптимизации");
+  QHBoxLayout* GM =
+      AddModelRow(G, "Модель для оптимизации (Alt+Down)", "Выберите модель для оптимизации");
   btnGeneralSave = HintedButton(tsGeneral, "Сохранить", "Сохранить оптимизационный расчет");
-  GM->addWidget(EditModel, 1);
-  GM->addWidget(EditModelButton);
   GM->addWidget(btnGeneralSave);
-  G->addLayout(GM);
-  connect(EditModelButton, &QToolButton::clicked, this, [this] { EditModelButtonClick(); });
   connect(btnGeneralSave, &QToolButton::clicked, this, [this] { btnGeneralSaveClick(); });
-
-  pcTaskParameters = new QTabWidget(tsGeneral);
-  G->addWidget(pcTaskParameters, 1);
-  const TTaskParameterPage PP =
-      AddTaskParameterPage(this, pcTaskParameters, "Добавить параметр для оптимизации",
-                           {"Параметр", "Начальное приближение", "Точность", "Диапазон"},
-                           [this](const std::string& Name) { AddParameterFromTree(Name); });
-  tsGnParameters = PP.Page;
-  btnAddParameter = PP.Add;
-  btnDeleteParameter = PP.Delete;
-  ListViewParameters = PP.List;
-  gbForParameters = PP.Box;
-  ParameterTree = PP.Picker;
-  PP.Splitter->setStretchFactor(0, 2);
-  PP.Splitter->setStretchFactor(1, 1);
-  connect(btnAddParameter, &QToolButton::clicked, this, [this] { btnAddParameterClick(); });
-  connect(btnDeleteParameter, &QToolButton::clicked, this, [this] { btnDeleteParameterClick(); });
-  connect(ListViewParameters, &QTreeWidget::itemDoubleClicked, this,
-          [this] { ListViewParametersDblClick(); });
-
-  tsGnIdent = new QWidget;
-  QVBoxLayout* ID =
-      AddIdentifierPageBar(tsGnIdent, this, btnParRead, btnParSave, ceSubsystem, ceSubsystemButton);
-  IdentifierEditor = NewTaskIdentifierEditor(this);
-  ID->addWidget(IdentifierEditor->ParentPanel);
-  pcTaskParameters->addTab(tsGnIdent, "Идентификаторы");
-  connect(btnParRead, &QToolButton::clicked, this, [this] { btnParReadClick(); });
-  connect(btnParSave, &QToolButton::clicked, this, [this] { btnParSaveClick(); });
-  connect(ceSubsystemButton, &QToolButton::clicked, this, [this] { ceSubsystemButtonClick(); });
-  OpenPickerOnClick(ceSubsystem, [this] { ceSubsystemButtonClick(); });
-
-  AddStatePages(this, pcTaskParameters);
+  QSplitter* ParameterSplitter =
+      AddTaskPages(G, "Добавить параметр для оптимизации",
+                   {"Параметр", "Начальное приближение", "Точность", "Диапазон"},
+                   [this](const std::string& Name) { AddParameterFromTree(Name); });
+  ParameterSplitter->setStretchFactor(0, 2);
+  ParameterSplitter->setStretchFactor(1, 1);
   pcTaskParameters->setTabVisible(pcTaskParameters->indexOf(tsVars), false);
-  tsGnIntegratorParameters = new QWidget;
-  auto* IL = new QVBoxLayout(tsGnIntegratorParameters);
-  AddTaskSolverFrames(this, IL, LinSolver, NonLinSolver);
-  pcTaskParameters->addTab(tsGnIntegratorParameters, "Параметры интегратора");
-  MemoComment = AddTaskCommentPage(pcTaskParameters, tsComment, [this] {
-    return FUpdating || !Project ? nullptr : &Project->Comments;
-  });
-  pcTaskParameters->hide();
   PageControlMain->addTab(tsGeneral, "Общие");
 
   // External conditions.
   TemplateEditor = AddTemplatePage(this, PageControlMain, tsExternalConditions, PanelTemplate);
 
-  tsHierarchy = new QWidget;
-  auto* HL = new QVBoxLayout(tsHierarchy);
-  auto* NotDone = new QLabel("В данной версии не реализовано", tsHierarchy);
-  NotDone->setAlignment(Qt::AlignCenter);
-  HL->addWidget(NotDone);
-  PageControlMain->addTab(tsHierarchy, "Функция цели");
-  PageControlMain->setTabVisible(PageControlMain->indexOf(tsHierarchy), false);
+  AddUnbuiltHierarchyPage();
   tsAHP = new QWidget;
   PageControlMain->addTab(tsAHP, "Целевая функция");
 
@@ -299,9 +228,7 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   RT->addWidget(rgMethods, 1);
   auto* RB = new QVBoxLayout;
   btnMethodParam = new QPushButton("Параметры", tsRun);
-  btnStart = new QPushButton("Запустить", tsRun);
-  btnStop = new QPushButton("Остановить", tsRun);
-  btnStop->setEnabled(false);
+  AddRunButtons(tsRun);
   RB->addWidget(btnMethodParam);
   RB->addWidget(btnStart);
   RB->addWidget(btnStop);
@@ -309,59 +236,31 @@ TFormOptMain::TFormOptMain(QWidget* Owner) : QWidget(Owner) {
   RT->addLayout(RB);
   R->addLayout(RT);
   gbProtocol = new QGroupBox("Протокол", tsRun);
-  MemoProtocol = AddTaskProtocolMemo(this, gbProtocol, pmProtocol, "miProtocolClear",
-                                     [this] { miProtocolClearClick(); });
+  AddProtocol(gbProtocol, "miProtocolClear");
   R->addWidget(gbProtocol, 1);
   PageControlMain->addTab(tsRun, "Выполнение");
   connect(btnMethodParam, &QPushButton::clicked, this, [this] { btnMethodParamClick(); });
-  connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
-  connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
   connect(MethodButtons, &QButtonGroup::idClicked, this, [this](int Id) {
     if (Project) Project->MethodChoice = Id;
   });
-  connect(PageControlMain, &QTabWidget::currentChanged, this,
-          [this](int I) { PageControlMainChange(I); });
 
-  PageControlMain->setCurrentIndex(0);
-  pcTaskParameters->setCurrentIndex(0);
-  SelectSubsystem(1);
-  if (dmSimulation) dmSimulation->RegisterWindow(this);
-  resize(900, 620);
+  FinishBuilding();
 }
 
 TFormOptMain::~TFormOptMain() {
   // Closing the task's model and giving the main window its commands back
   // let no events run: they would reach this window half destroyed.
   const TMessagesHeld Held;
-  ClearElementLists();
-  InitialConditionsFrame->SetSubsystem(nullptr);
-  FinishEditor->ShowIn(nullptr);
-  FinishEditor->SetConditions(nullptr);
   TemplateEditor->SetTemplate(nullptr);
-  IdentifierEditor->SetIdentifierList(nullptr);
-  if (Project) {
-    Project->Protocol.SetMemo(nullptr);
-    Project->Hierarchy.ReleaseStructure();
-  }
   if (OptimumProject == Project) OptimumProject = nullptr;
-  FOwned.reset();
-  Project = nullptr;
-  CloseTaskWindowModel(this);
+  ReleaseTask();
 }
 
 void TFormOptMain::SetProject(TOptimumCalculation* AProject) {
-  FOwned.reset(AProject);
-  Project = AProject;
-  OptimumProject = Project;
-  if (!Project) return;
-  Project->Protocol.SetMemo(this);
+  OptimumProject = AProject;
+  if (!AdoptProject(AProject)) return;
   TemplateEditor->SetTemplate(&Project->Template);
-  FUpdating = true;
-  MemoComment->setPlainText(Q(JoinedLines(Project->Comments)).replace("\r\n", "\n"));
-  // Comments read in part are shown, not edited: saving keeps the file whole.
-  MemoComment->setReadOnly(Project->CommentsRead.Cut);
   MethodItems[std::clamp(Project->MethodChoice, 0, 3)]->setChecked(true);
-  FUpdating = false;
   Refresh();
 }
 
@@ -374,51 +273,30 @@ void TFormOptMain::Refresh() {
 
 void TFormOptMain::FillIdentifiers() {
   TVXSimpleObject* M = CurrentModel();
-  IdentifierEditor->SetIdentifierList(M ? M->GetIdentifierList() : nullptr);
-  IdentifierEditor->UpdateTabs();
+  IdentifierFrame->SetIdentifierList(M ? M->GetIdentifierList() : nullptr);
+  IdentifierFrame->UpdateTabs();
   ModelIdentifiersChanged();
-}
-
-void TFormOptMain::FillInitialConditions() {
-  InitialConditionsFrame->SetSubsystem(CurrentModel());
-  InitialConditionsFrame->ShowCurrentValues();
 }
 
 void TFormOptMain::FillControls() {
   if (!Project) return;
   FUpdating = true;
-  EditModel->setText(Q(Project->HasTask() ? Project->TaskName : LoadString(TextNotChosen)));
-  const bool Task = Project->HasTask() && CurrentModel() != nullptr;
+  ShowTaskName();
+  TVXSimpleObject* M = CurrentModel();
+  const bool Task = Project->HasTask() && M != nullptr;
   pcTaskParameters->setVisible(Task);
-  ListViewParameters->clear();
-  for (int32_t i = 0; i < Project->Parameters.Count(); ++i)
-    FillParameterRow(new QTreeWidgetItem(ListViewParameters), Project->Parameters.Parameter(i));
+  ShowParameterRows();
   FUpdating = false;
   if (!Task) return;
   // The window follows the task's model from now on.
-  BindTaskModelNotice(this, [this] { ModelGone(); });
+  BindTaskModel();
   FillIdentifiers();
-  ClearElementLists();
-  FPickerList = OpenModelIdentifierList();
-  ParameterTree->SetList(FPickerList);
-  const std::string Name = CurrentModel()->GetName();
-  ceSubsystem->setText(Q(Name));
-  ceSubsystem->setToolTip(Q(LoadString(TextSubsystem) + ": " + Name));
-  SelectSubsystem(1);
-  pcTaskParameters->setTabVisible(pcTaskParameters->indexOf(tsRailWayWheel), IsRailwayModel);
-  if (IsRailwayModel) RailwayForm->ReloadQuiet();
-  FillInitialConditions();
-  FinishEditor->SetConditions(&Project->FinishConditions);
-  FinishEditor->ShowIn(tsGnFinishConditions);
+  ShowTaskSubsystems(M);
+  ShowTaskState(M);
   VariablesView->clear();
   for (int32_t i = 0; i < Project->Variables.Count(); ++i)
     new QTreeWidgetItem(VariablesView, {Q(Project->Variables.GetVariable(i)->Name)});
-  LinSolver->PanelData->setVisible(LinearFlag);
-  NonLinSolver->PanelData->setVisible(!LinearFlag);
-  if (LinearFlag)
-    LinSolver->LoadSettings();
-  else
-    NonLinSolver->LoadSettings();
+  ShowTaskSolvers();
 }
 
 void TFormOptMain::ShowHierarchy() {
@@ -426,18 +304,6 @@ void TFormOptMain::ShowHierarchy() {
   Project->PrepareHierarchy();
   Project->Hierarchy.ShowStructure(tsAHP);
   if (TNewFormStructure* E = HierarchyEditorOf(Project->Hierarchy)) E->SetExpertIndex(0);
-}
-
-void TFormOptMain::SelectSubsystem(int32_t I) {
-  SelectedSubsystem = I;
-  ShowSubsystemIdentifiers(IdentifierEditor, I);
-}
-
-void TFormOptMain::ClearElementLists() { ReleasePickerList(ParameterTree, FPickerList); }
-
-void TFormOptMain::ModelGone() {
-  ClearElementLists();
-  IdentifierEditor->SetIdentifierList(nullptr);
 }
 
 std::string TFormOptMain::RangeText(const TOptimumParameter& P) {
@@ -461,44 +327,20 @@ std::string TFormOptMain::RangeText(const TOptimumParameter& P) {
   return Text;
 }
 
-void TFormOptMain::FillParameterRow(QTreeWidgetItem* Row, const TOptimumParameter& P) {
-  Row->setText(0, Q(P.Name));
-  Row->setText(1, Q(G15(P.StartValue)));
-  Row->setText(2, Q(G15(P.Accuracy)));
-  Row->setText(3, Q(RangeText(P)));
+QStringList TFormOptMain::ParameterRow(const TOptimumParameter& P) const {
+  return {Q(P.Name), Q(G15(P.StartValue)), Q(G15(P.Accuracy)), Q(RangeText(P))};
 }
 
 int32_t TFormOptMain::MethodIndex() const { return std::max(0, MethodButtons->checkedId()); }
 
 void TFormOptMain::EditModelButtonClick() {
-  if (!Project) return;
-  ChooseTaskModel(
-      InitialConditionsFrame, IdentifierEditor, Project->HasTask(), Project->TaskFolder(),
-      [this](const std::string& Folder) { return ChangeTaskModel(Folder); },
-      [this] { FillControls(); });
+  if (Project) ChooseModel([this] { FillControls(); });
 }
 
-bool TFormOptMain::ChangeTaskModel(const std::string& Folder) {
-  const std::string Name = fs::path(Folder).filename().string();
-  if (Name.empty() || Name == Project->TaskName) return false;
-  const bool HadTask = Project->HasTask();
-  const fs::path Old = Project->TaskFolder();
-  if (!CopyAndOpenTaskModel(Folder, Project->ProjectFolder, HadTask, Old, {".fix"})) return false;
-  ClearElementLists();
-  Project->TaskName = Name;
-  EditModel->setText(Q(Name));
-  Project->PrepareHierarchy();
-  FinishTaskModelChange(HadTask, Old, Project->ProjectFolder, Project->TaskFile(".fix"));
-  ListViewParameters->clear();
-  Project->Parameters.Clear();
+void TFormOptMain::TaskModelChanged() {
   FillControls();
   ShowHierarchy();
   pcTaskParameters->show();
-  return true;
-}
-
-void TFormOptMain::btnGeneralSaveClick() {
-  if (Project) Project->SaveProject();
 }
 
 void TFormOptMain::btnAddParameterClick() {
@@ -514,48 +356,19 @@ void TFormOptMain::AddParameterFromTree(const std::string& Name) {
   if (!Project) return;
   TOptimumParameter* P = Project->Parameters.Add();
   if (!Name.empty()) P->Name = RootModelName() + "." + Name;
-  const bool Ok = EditParameter ? EditParameter(*P) : EditOptimumParameter(*P);
-  if (Ok) {
-    FillParameterRow(new QTreeWidgetItem(ListViewParameters), *P);
-  } else {
-    Project->Parameters.Delete(Project->Parameters.Count() - 1);
-  }
+  KeepEditedParameter(*P);
 }
 
 void TFormOptMain::btnDeleteParameterClick() {
-  if (!Project) return;
-  QTreeWidgetItem* I = ListViewParameters->currentItem();
-  const int Row = I ? ListViewParameters->indexOfTopLevelItem(I) : -1;
-  if (Row < 0 || Row >= Project->Parameters.Count()) return;
-  Project->Parameters.Delete(Row);
-  delete I;
+  if (Project) DeleteSelectedParameter();
 }
 
 void TFormOptMain::ListViewParametersDblClick() {
-  if (!Project) return;
-  QTreeWidgetItem* I = ListViewParameters->currentItem();
-  const int Row = I ? ListViewParameters->indexOfTopLevelItem(I) : -1;
-  if (Row < 0 || Row >= Project->Parameters.Count()) return;
-  TOptimumParameter& P = Project->Parameters.Parameter(Row);
-  if (EditParameter ? EditParameter(P) : EditOptimumParameter(P)) FillParameterRow(I, P);
-}
-
-void TFormOptMain::ListViewParametersKeyDown(int Key) {
-  ParameterListKey(
-      Key, [this] { ListViewParametersDblClick(); }, [this] { btnAddParameterClick(); },
-      [this] { btnDeleteParameterClick(); });
-}
-
-void TFormOptMain::ceSubsystemButtonClick() {
-  PopupTaskSubsystems(ceSubsystem, [this](int32_t I) { SelectSubsystem(I); });
+  if (Project) EditSelectedParameter();
 }
 
 void TFormOptMain::btnParReadClick() {
   if (Project && ReadTaskParFile(Project->TaskFolder(), ChooseParFile)) FillIdentifiers();
-}
-
-void TFormOptMain::btnParSaveClick() {
-  if (Project) SaveTaskParFile(Project->TaskFolder(), ChooseParFile);
 }
 
 void TFormOptMain::PageControlMainChange(int Index) {
@@ -636,39 +449,9 @@ void TFormOptMain::btnStopClick() {
   if (Project) Project->Stop();
 }
 
-void TFormOptMain::miProtocolClearClick() {
-  if (Project) Project->Protocol.Clear();
-}
-
-void TFormOptMain::SetLines(const TStrings& Lines) {
-  MemoProtocol->setPlainText(Q(JoinedLines(Lines)).replace("\r\n", "\n"));
-}
-
 void TFormOptMain::AddLine(const std::string& Line) {
-  MemoProtocol->appendPlainText(Q(Line));
+  TTaskProjectWindow::AddLine(Line);
   ProcessMessages();
-}
-
-bool TFormOptMain::eventFilter(QObject* Watched, QEvent* Event) {
-  const TTaskPageKeys Keys{ListViewParameters,
-                           ceSubsystem,
-                           EditModel,
-                           [this](int Key) { ListViewParametersKeyDown(Key); },
-                           [this] { ceSubsystemButtonClick(); },
-                           [this] { EditModelButtonClick(); }};
-  return Keys.Filter(Watched, Event) || QWidget::eventFilter(Watched, Event);
-}
-
-void TFormOptMain::closeEvent(QCloseEvent* Event) {
-  // The search below uses the window to its end: it is stopped first.
-  if (Searching) {
-    Event->ignore();
-    return;
-  }
-  if (Project)
-    RememberTaskProject(Project->ProjectFolder, SimulatorOptions().LastOptPathes,
-                        SimulationForm ? &SimulationForm->MRUManagerOpt : nullptr);
-  Event->accept();
 }
 
 // ---------------------------------------------------------------------------

@@ -10,37 +10,23 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
-#include "multivariant/Protocol.h"
-#include "optimisation/project/ui/TaskPages.h"
+#include "optimisation/project/ui/TaskProjectWindow.h"
 
 class QButtonGroup;
 class QCheckBox;
 class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
-class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
-class TAutoCoordForm;
 class TElemListFrm;
 class TFormExternalConditionsTemplate;
-class TFormFinishCondition;
-class TIdentifierForm;
-class TLinSolverForm;
-class TNonLinSolverForm;
 class TOptimumCalculation;
 class TOptimumParameter;
-class TStringList;
 
 // The settings of the search methods.
 class TFormOptMethodParameters : public QDialog {
@@ -73,48 +59,19 @@ class TFormOptMethodParameters : public QDialog {
   void TakeValues(TOptimumCalculation& P) const;
 };
 
-class TRWParForm;
-
-class TFormOptMain : public QWidget, public TProtocolMemo, public TTaskStatePages {
+class TFormOptMain : public TTaskProjectWindow<TOptimumCalculation, TOptimumParameter> {
  public:
   explicit TFormOptMain(QWidget* Owner = nullptr);
   ~TFormOptMain() override;
 
-  TOptimumCalculation* Project = nullptr;
   bool Stopped = false;
   // A search runs (btnStartClick is on the stack): the window refuses to close.
   bool Searching = false;
-  int32_t SelectedSubsystem = 1;
 
-  QTabWidget* PageControlMain = nullptr;
-  QWidget* tsGeneral = nullptr;
   QWidget* tsExternalConditions = nullptr;
-  QWidget* tsHierarchy = nullptr;
   QWidget* tsAHP = nullptr;
-  QWidget* tsRun = nullptr;
-  QPushButton* btnClose = nullptr;
-  // General page.
-  QLineEdit* EditModel = nullptr;
-  QToolButton* EditModelButton = nullptr;
-  QToolButton* btnGeneralSave = nullptr;
-  QTabWidget* pcTaskParameters = nullptr;
-  QWidget* tsGnParameters = nullptr;
-  QWidget* tsGnIdent = nullptr;
-  QWidget* tsGnIntegratorParameters = nullptr;
-  QWidget* tsComment = nullptr;
-  QTreeWidget* ListViewParameters = nullptr;
-  QGroupBox* gbForParameters = nullptr;
-  TElemListFrm* ParameterTree = nullptr;
-  QToolButton* btnAddParameter = nullptr;
-  QToolButton* btnDeleteParameter = nullptr;
-  TIdentifierForm* IdentifierEditor = nullptr;
-  QToolButton* btnParRead = nullptr;
-  QToolButton* btnParSave = nullptr;
-  QLineEdit* ceSubsystem = nullptr;
-  QToolButton* ceSubsystemButton = nullptr;
-  TLinSolverForm* LinSolver = nullptr;
-  TNonLinSolverForm* NonLinSolver = nullptr;
-  QPlainTextEdit* MemoComment = nullptr;
+  // The identifier tree of the parameters page, as this window names it.
+  TElemListFrm*& ParameterTree = ParameterPicker;
   // External conditions page.
   QWidget* PanelTemplate = nullptr;
   TFormExternalConditionsTemplate* TemplateEditor = nullptr;
@@ -123,70 +80,44 @@ class TFormOptMain : public QWidget, public TProtocolMemo, public TTaskStatePage
   QButtonGroup* MethodButtons = nullptr;
   QRadioButton* MethodItems[4] = {};
   QPushButton* btnMethodParam = nullptr;
-  QPushButton* btnStart = nullptr;
-  QPushButton* btnStop = nullptr;
   QGroupBox* gbProtocol = nullptr;
-  QPlainTextEdit* MemoProtocol = nullptr;
-  QMenu* pmProtocol = nullptr;
 
   // The method dialog of btnMethodParamClick, shown modally unless the
   // hook answers for it (tests, scripted use): the dialog with the
   // project's values; true for OK.
   std::function<bool(TFormOptMethodParameters&)> ExecMethodDialog;
-  // The .par file of btnParReadClick / btnParSaveClick; empty: cancelled.
-  // The default asks with the file dialogs.
-  std::function<std::string(bool Save, const std::string& Start)> ChooseParFile;
-  // Edits a parameter (the parameter dialog by default); true on OK.
-  std::function<bool(TOptimumParameter&)> EditParameter;
 
   // The window takes the project and owns it from now on.
   void SetProject(TOptimumCalculation* AProject);
   void Refresh();
   void FillControls();
   void ShowHierarchy();
-  void SelectSubsystem(int32_t I);
-  void ClearElementLists();
-  // The task's model is cleared or closed: nothing of it stays shown.
-  void ModelGone();
-  void FillParameterRow(QTreeWidgetItem* Row, const TOptimumParameter& P);
   // The range text of a parameter row: "[", lower, "..", upper, "]".
   static std::string RangeText(const TOptimumParameter& P);
   int32_t MethodIndex() const;
 
-  void EditModelButtonClick();
-  // The task becomes a copy of the model of Folder (opened already);
-  // false when nothing changed (the same model, or a copy or open that
-  // failed).
-  bool ChangeTaskModel(const std::string& Folder);
-  void btnGeneralSaveClick();
-  void btnAddParameterClick();
+  void EditModelButtonClick() override;
+  void btnAddParameterClick() override;
   // A pick of the identifier tree: its full name without the root's.
   void AddParameterFromTree(const std::string& Name);
-  void btnDeleteParameterClick();
-  void ListViewParametersDblClick();
-  void ListViewParametersKeyDown(int Key);
-  void ceSubsystemButtonClick();
-  void btnParReadClick();
-  void btnParSaveClick();
-  void PageControlMainChange(int Index);
+  void btnDeleteParameterClick() override;
+  void ListViewParametersDblClick() override;
+  void btnParReadClick() override;
+  void PageControlMainChange(int Index) override;
   void btnMethodParamClick();
-  void btnStartClick();
-  void btnStopClick();
-  void miProtocolClearClick();
+  void btnStartClick() override;
+  void btnStopClick() override;
+  void miProtocolClearClick() { ClearProtocol(); }
 
-  // TProtocolMemo
-  void SetLines(const TStrings& Lines) override;
+  // The protocol shows each line as the search writes it.
   void AddLine(const std::string& Line) override;
 
  protected:
-  void closeEvent(QCloseEvent* Event) override;
-  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  QStringList ParameterRow(const TOptimumParameter& P) const override;
+  void TaskModelChanged() override;
+  bool RunGoing() const override { return Searching; }
 
  private:
-  std::unique_ptr<TOptimumCalculation> FOwned;
-  TStringList* FPickerList = nullptr;
-  bool FUpdating = false;
-  void FillInitialConditions();
   void FillIdentifiers();
 };
 

@@ -2,36 +2,24 @@
 #include "platform/MessagesHeld.h"
 #include "platform/QtText.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <stdexcept>
 #include <system_error>
 
-#include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/ui/IdentFrm.h"
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "model/VXObject.h"
-#include "multivariant/TaskFolders.h"
 #include "multivariant/ui/FinishConditionForm.h"
 #include "multivariant/ui/NewProjectDialog.h"
 #include "multivariant/ui/ProjectPickers.h"
@@ -39,21 +27,17 @@
 #include "optimisation/hierarchy/ui/newahp_StructureForm.h"
 #include "optimisation/project/PreliminaryAnalysis.h"
 #include "optimisation/project/TaskRun.h"
-#include "optimisation/project/ui/OptParameterForms.h"
 #include "optimisation/project/ui/SurfaceExport.h"
 #include "optimisation/project/ui/TaskPages.h"
 #include "platform/Messages.h"
 #include "platform/ui/HostedWindow.h"
 #include "railway/ui/RWParForm.h"
-#include "sim/binding/MainObject.h"
-#include "sim/binding/SimRun.h"
 #include "sim/shell/ShellState.h"
 #include "sim/shell/SimulatorOptions.h"
 #include "sim/shell/ui/CoordFrm.h"
 #include "sim/shell/ui/DmSimulation.h"
 #include "sim/shell/ui/SimulationForm.h"
 #include "sim/solvers/ParFile.h"
-#include "sim/solvers/StateFiles.h"
 #include "sim/solvers/ui/LinSolverForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
 #include "sim/variables/ui/windows/VarListForm.h"
@@ -62,7 +46,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t TextSubsystemPrelimForm = 428;
 constexpr int32_t TextRun = 20019;
 constexpr int32_t TextContinue = 20020;
 constexpr int32_t TextComputed = 20024;
@@ -70,7 +53,6 @@ constexpr int32_t TextNotComputed = 20031;
 constexpr int32_t TextPartly = 20032;
 constexpr int32_t TextAllComputed = 20033;
 constexpr int32_t TextClearResults = 20034;
-constexpr int32_t TextNotChosenPrelimForm = 20300;
 constexpr int32_t TextDuplicate = 20334;
 constexpr int32_t TextSaveBeforeClose = 20346;
 constexpr int32_t TextTwoParametersPrelimForm = 20347;
@@ -90,11 +72,11 @@ QPointer<QWidget> FOpenWindowPrelimForm;
 
 }  // namespace
 
-TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Owner) {
-  PageControlMain = BuildProjectWindowFrame(this, "Аппроксимация поверхности отклика", btnClose);
-  // The main window closes the windows of a model that closes, but not this
-  // one: it opens and closes its task's models itself.
-  setProperty("ProjectWindow", true);
+TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner)
+    : TTaskProjectWindow(Owner, {"Аппроксимация поверхности отклика",
+                                 {".var", ".fix"},
+                                 &TSimulatorOptions::LastApproxPathes,
+                                 &TSimulationForm::MRUManagerPreOpt}) {
   connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
 
   // Description page.
@@ -107,62 +89,15 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
   GB->addWidget(btnClearResults);
   GB->addStretch();
   G->addLayout(GB);
-  auto* GM = new QHBoxLayout;
-  GM->addWidget(new QLabel("Модель:", tsGeneral));
-  EditModel = new QLineEdit(tsGeneral);
-  EditModel->setReadOnly(true);
-  EditModel->setToolTip("Модель для аппроксимации (Alt+Down)");
-  EditModel->installEventFilter(this);
-  EditModelButton = HintedButton(tsGeneral, "...", "Выберите модель для аппроксимации");
-  GM->addWidget(EditModel, 1);
-  GM->addWidget(EditModelButton);
-  G->addLayout(GM);
+  AddModelRow(G, "Модель для аппроксимации (Alt+Down)", "Выберите модель для аппроксимации");
   LabelDir = AddCaptionedLabel(tsGeneral, G, "Каталог:");
   LabelStatus = AddCaptionedLabel(tsGeneral, G, "Статус:");
-  connect(EditModelButton, &QToolButton::clicked, this, [this] { EditModelButtonClick(); });
   connect(btnGeneralSave, &QToolButton::clicked, this, [this] { btnGeneralSaveClick(); });
   connect(btnClearResults, &QToolButton::clicked, this, [this] { btnClearResultsClick(); });
 
-  pcTaskParameters = new QTabWidget(tsGeneral);
-  G->addWidget(pcTaskParameters, 1);
-  const TTaskParameterPage PP =
-      AddTaskParameterPage(this, pcTaskParameters, "Добавить параметр", {"Параметр", "Диапазон"},
-                           [this](const std::string& Name) { ParameterPicked(Name); });
-  tsGnParameters = PP.Page;
-  btnAddParameter = PP.Add;
-  btnDeleteParameter = PP.Delete;
-  ListViewParameters = PP.List;
-  gbForParameters = PP.Box;
-  ParameterPicker = PP.Picker;
-  connect(btnAddParameter, &QToolButton::clicked, this, [this] { btnAddParameterClick(); });
-  connect(btnDeleteParameter, &QToolButton::clicked, this, [this] { btnDeleteParameterClick(); });
-  connect(ListViewParameters, &QTreeWidget::itemDoubleClicked, this,
-          [this] { ListViewParametersDblClick(); });
-
-  tsGnIdent = new QWidget;
-  QVBoxLayout* ID =
-      AddIdentifierPageBar(tsGnIdent, this, btnParRead, btnParSave, ceSubsystem, ceSubsystemButton);
-  PanelForIdentifiers = new QWidget(tsGnIdent);
-  auto* PI = new QVBoxLayout(PanelForIdentifiers);
-  PI->setContentsMargins(0, 0, 0, 0);
-  ID->addWidget(PanelForIdentifiers, 1);
-  IdentifierFrame = NewTaskIdentifierEditor(this);
-  PI->addWidget(IdentifierFrame->ParentPanel);
-  pcTaskParameters->addTab(tsGnIdent, "Идентификаторы");
-  connect(btnParRead, &QToolButton::clicked, this, [this] { btnParReadClick(); });
-  connect(btnParSave, &QToolButton::clicked, this, [this] { btnParSaveClick(); });
-  connect(ceSubsystemButton, &QToolButton::clicked, this, [this] { ceSubsystemButtonClick(); });
-  OpenPickerOnClick(ceSubsystem, [this] { ceSubsystemButtonClick(); });
-
-  AddStatePages(this, pcTaskParameters);
-  tsGnIntegratorParameters = new QWidget;
-  auto* IL = new QVBoxLayout(tsGnIntegratorParameters);
-  AddTaskSolverFrames(this, IL, LinearSolverFrame, SolverFrame);
-  pcTaskParameters->addTab(tsGnIntegratorParameters, "Параметры интегратора");
-  MemoComment = AddTaskCommentPage(pcTaskParameters, tsComment, [this] {
-    return FUpdating || !Project ? nullptr : &Project->Comments;
-  });
-  pcTaskParameters->hide();
+  AddTaskPages(
+      G, "Добавить параметр", {"Параметр", "Диапазон"},
+      [this](const std::string& Name) { ParameterPicked(Name); }, &PanelForIdentifiers);
   PageControlMain->addTab(tsGeneral, "Описание");
 
   // Run page.
@@ -172,21 +107,16 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
   lbProgress = new QLabel(tsRun);
   Gauge = new QProgressBar(tsRun);
   Gauge->setFormat("%v/%m");
-  btnStart = new QPushButton("Запустить", tsRun);
-  btnStop = new QPushButton("Остановить", tsRun);
-  btnStop->setEnabled(false);
+  AddRunButtons(tsRun);
   RB->addWidget(lbProgress);
   RB->addWidget(Gauge, 1);
   RB->addWidget(btnStart);
   RB->addWidget(btnStop);
   R->addLayout(RB);
   auto* Prot = new QGroupBox("Протокол выполнения основных расчетов", tsRun);
-  MemoProtocol = AddTaskProtocolMemo(this, Prot, pmProtocol, "miClearProtocol",
-                                     [this] { miClearProtocolClick(); });
+  AddProtocol(Prot, "miClearProtocol");
   R->addWidget(Prot, 1);
   PageControlMain->addTab(tsRun, "Выполнение");
-  connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
-  connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
 
   // Goal page.
   tsGoalFunction = new QWidget;
@@ -235,58 +165,31 @@ TFormPreliminaryAnalysis::TFormPreliminaryAnalysis(QWidget* Owner) : QWidget(Own
   connect(btnRunXVA, &QPushButton::clicked, this, [this] { btnRunXVAClick(); });
   connect(btnRunAHP, &QPushButton::clicked, this, [this] { btnRunAHPClick(); });
 
-  tsHierarchy = new QWidget;
-  auto* HL = new QVBoxLayout(tsHierarchy);
-  HL->addWidget(new QLabel("В данной версии не реализовано", tsHierarchy));
-  PageControlMain->addTab(tsHierarchy, "Функция цели");
-  PageControlMain->setTabVisible(PageControlMain->indexOf(tsHierarchy), false);
+  AddUnbuiltHierarchyPage();
 
   // The functional of variables: MaxAbs when loaded.
   const int MaxAbs = tsResultsSurface->cbFunctionalName->findText("MaxAbs");
   if (MaxAbs >= 0) tsResultsSurface->cbFunctionalName->setCurrentIndex(MaxAbs);
 
-  PageControlMain->setCurrentIndex(0);
-  pcTaskParameters->setCurrentIndex(0);
   PageControlResults->setCurrentIndex(0);
-  connect(PageControlMain, &QTabWidget::currentChanged, this,
-          [this](int I) { PageControlMainChange(I); });
-  SetIdentifierSubsystem(1);
-  if (dmSimulation) dmSimulation->RegisterWindow(this);
-  resize(900, 620);
+  FinishBuilding();
 }
 
 TFormPreliminaryAnalysis::~TFormPreliminaryAnalysis() {
   // Closing the task's model and giving the main window its commands back
   // let no events run: they would reach this window half destroyed.
   const TMessagesHeld Held;
-  ModelChanged();
   ReleaseProgramVariableList();
-  InitialConditionsFrame->SetSubsystem(nullptr);
-  FinishEditor->ShowIn(nullptr);
-  FinishEditor->SetConditions(nullptr);
-  IdentifierFrame->SetIdentifierList(nullptr);
-  if (Project) ReleaseTaskVariables();
   if (Project) {
-    Project->Protocol.SetMemo(nullptr);
+    ReleaseTaskVariables();
     Project->OnProgress = nullptr;
-    Project->Hierarchy.ReleaseStructure();
   }
-  FOwned.reset();
-  Project = nullptr;
-  CloseTaskWindowModel(this);
+  ReleaseTask();
 }
 
 void TFormPreliminaryAnalysis::SetProject(TPreliminaryAnalysisProject* AProject) {
-  FOwned.reset(AProject);
-  Project = AProject;
-  if (!Project) return;
-  Project->Protocol.SetMemo(this);
+  if (!AdoptProject(AProject)) return;
   Project->OnProgress = [this] { RefreshProgress(); };
-  FUpdating = true;
-  MemoComment->setPlainText(Q(JoinedLines(Project->Comments)).replace("\r\n", "\n"));
-  // Comments read in part are shown, not edited: saving keeps the file whole.
-  MemoComment->setReadOnly(Project->CommentsRead.Cut);
-  FUpdating = false;
   UpdateView();
 }
 
@@ -310,13 +213,6 @@ void TFormPreliminaryAnalysis::SetLocked(bool On) {
   SolverFrame->PanelData->setEnabled(!On);
 }
 
-void TFormPreliminaryAnalysis::SetIdentifierSubsystem(int32_t I) {
-  IdentifierSubsystem = I;
-  ShowSubsystemIdentifiers(IdentifierFrame, I);
-}
-
-void TFormPreliminaryAnalysis::ModelChanged() { ReleasePickerList(ParameterPicker, FPickerList); }
-
 std::string TFormPreliminaryAnalysis::RangeText(const TPreOptimumParameter& P) {
   std::string Text(1, '[');
   Text += FormatGeneral(P.LowerLimit, 15);
@@ -328,8 +224,7 @@ std::string TFormPreliminaryAnalysis::RangeText(const TPreOptimumParameter& P) {
 
 void TFormPreliminaryAnalysis::ShowDescription() {
   if (!Project) return;
-  EditModel->setText(
-      Q(Project->HasTask() ? Project->TaskName : LoadString(TextNotChosenPrelimForm)));
+  ShowTaskName();
   LabelDir->setText(Q(Project->Folder.string()));
   btnClearResults->setEnabled(Project->ComputedCount > 0);
   LabelStatus->setText(Q(LoadString(Project->ComputedCount == 0 ? TextNotComputed
@@ -338,44 +233,22 @@ void TFormPreliminaryAnalysis::ShowDescription() {
   TVXSimpleObject* M = CurrentModel();
   if (Project->HasTask() && M) {
     pcTaskParameters->show();
-    ListViewParameters->clear();
-    for (int32_t j = 0; j < Project->ParameterCount(); ++j) {
-      const TPreOptimumParameter& P = Project->Parameters.Parameter(j);
-      new QTreeWidgetItem(ListViewParameters, {Q(P.Name), Q(RangeText(P))});
-    }
+    ShowParameterRows();
     IdentifierFrame->SetIdentifierList(nullptr);
     std::error_code Ec;
     const fs::path Par = Project->TaskFolder() / (M->GetName() + ".par");
     if (!Project->Running && fs::exists(Par, Ec)) ReadParameterFile(Par, *M);
     // The window follows the task's model from now on.
-    BindTaskModelNotice(this, [this] {
-      ModelChanged();
-      IdentifierFrame->SetIdentifierList(nullptr);
-    });
-    ModelChanged();
-    FPickerList = OpenModelIdentifierList();
-    ParameterPicker->SetList(FPickerList);
-    ceSubsystem->setText(Q(M->GetName()));
-    ceSubsystem->setToolTip(Q(LoadString(TextSubsystemPrelimForm) + ": " + M->GetName()));
-    SetIdentifierSubsystem(1);
+    BindTaskModel();
+    ShowTaskSubsystems(M);
     ModelIdentifiersChanged();
-    pcTaskParameters->setTabVisible(pcTaskParameters->indexOf(tsRailWayWheel), IsRailwayModel);
-    if (IsRailwayModel) RailwayForm->ReloadQuiet();
-    InitialConditionsFrame->SetSubsystem(M);
-    InitialConditionsFrame->ShowCurrentValues();
-    FinishEditor->SetConditions(&Project->FinishConditions);
-    FinishEditor->ShowIn(tsGnFinishConditions);
+    ShowTaskState(M);
     // The task's variable list, edited in the list's own window docked
     // here (variables dropped on it, its menu).
     VariablesView->hide();
     PanelVariables->show();
     ShowForm(Project->Variables, PanelVariables);
-    LinearSolverFrame->PanelData->setVisible(LinearFlag);
-    SolverFrame->PanelData->setVisible(!LinearFlag);
-    if (LinearFlag)
-      LinearSolverFrame->LoadSettings();
-    else
-      SolverFrame->LoadSettings();
+    ShowTaskSolvers();
   } else {
     pcTaskParameters->hide();
   }
@@ -507,23 +380,10 @@ void TFormPreliminaryAnalysis::PageControlMainChange(int Index) {
 }
 
 void TFormPreliminaryAnalysis::EditModelButtonClick() {
-  if (!Project || Locked) return;
-  ChooseTaskModel(
-      InitialConditionsFrame, IdentifierFrame, Project->HasTask(), Project->TaskFolder(),
-      [this](const std::string& Folder) { return ChangeTaskModel(Folder); },
-      [this] { ShowDescription(); });
+  if (Project && !Locked) ChooseModel([this] { ShowDescription(); });
 }
 
-bool TFormPreliminaryAnalysis::ChangeTaskModel(const std::string& Folder) {
-  const std::string Name = fs::path(Folder).filename().string();
-  if (Name.empty() || Name == Project->TaskName) return false;
-  const bool HadTask = Project->HasTask();
-  const fs::path Old = Project->TaskFolder();
-  if (!CopyAndOpenTaskModel(Folder, Project->Folder, HadTask, Old, {".var", ".fix"})) return false;
-  ModelChanged();
-  Project->TaskName = Name;
-  EditModel->setText(Q(Name));
-  FinishTaskModelChange(HadTask, Old, Project->Folder, Project->TaskFile(".fix"));
+void TFormPreliminaryAnalysis::TaskModelChanged() {
   Project->Variables.Clear();
   std::error_code Ec;
   if (fs::exists(Project->TaskFile(".var"), Ec)) {
@@ -531,23 +391,14 @@ bool TFormPreliminaryAnalysis::ChangeTaskModel(const std::string& Folder) {
     Project->Variables.LoadFromFile(Project->TaskFile(".var").string());
     Project->Variables.SilentCheck = false;
   }
-  Project->Parameters.Clear();
-  ListViewParameters->clear();
   ShowDescription();
-  return true;
 }
 
 void TFormPreliminaryAnalysis::AddParameter(const std::string& Name) {
   TPreOptimumParameter* P = Project->Parameters.Add();
   P->Name = Name;
   if (!Name.empty()) Project->Parameters.FillAlsoSet(*P);
-  const bool Ok = EditParameter ? EditParameter(*P) : EditPreOptimumParameter(*P);
-  if (Ok) {
-    new QTreeWidgetItem(ListViewParameters, {Q(P->Name), Q(RangeText(*P))});
-    Project->Approximation->SetParameterCount(Project->ParameterCount());
-  } else {
-    Project->Parameters.Delete(Project->ParameterCount() - 1);
-  }
+  if (KeepEditedParameter(*P)) Project->Approximation->SetParameterCount(Project->ParameterCount());
 }
 
 void TFormPreliminaryAnalysis::ParameterPicked(const std::string& Name) {
@@ -573,49 +424,19 @@ void TFormPreliminaryAnalysis::btnAddParameterClick() {
 }
 
 void TFormPreliminaryAnalysis::ListViewParametersDblClick() {
-  if (!Project || Project->AllComputed()) return;
-  QTreeWidgetItem* I = ListViewParameters->currentItem();
-  const int Row = I ? ListViewParameters->indexOfTopLevelItem(I) : -1;
-  if (Row < 0 || Row >= Project->ParameterCount()) return;
-  TPreOptimumParameter& P = Project->Parameters.Parameter(Row);
-  if (EditParameter ? EditParameter(P) : EditPreOptimumParameter(P)) {
-    I->setText(0, Q(P.Name));
-    I->setText(1, Q(RangeText(P)));
-  }
+  if (Project && !Project->AllComputed()) EditSelectedParameter();
 }
 
 void TFormPreliminaryAnalysis::btnDeleteParameterClick() {
   if (!Project || Locked) return;
-  QTreeWidgetItem* I = ListViewParameters->currentItem();
-  const int Row = I ? ListViewParameters->indexOfTopLevelItem(I) : -1;
-  if (Row < 0 || Row >= Project->ParameterCount()) return;
-  Project->Parameters.Delete(Row);
-  delete I;
-  Project->Approximation->SetParameterCount(Project->ParameterCount());
-}
-
-void TFormPreliminaryAnalysis::ListViewParametersKeyDown(int Key) {
-  ParameterListKey(
-      Key, [this] { ListViewParametersDblClick(); }, [this] { btnAddParameterClick(); },
-      [this] { btnDeleteParameterClick(); });
-}
-
-void TFormPreliminaryAnalysis::ceSubsystemButtonClick() {
-  PopupTaskSubsystems(ceSubsystem, [this](int32_t I) { SetIdentifierSubsystem(I); });
+  if (DeleteSelectedParameter())
+    Project->Approximation->SetParameterCount(Project->ParameterCount());
 }
 
 void TFormPreliminaryAnalysis::btnParReadClick() {
   if (!Project || !ReadTaskParFile(Project->TaskFolder(), ChooseParFile)) return;
   IdentifierFrame->UpdateTabs();
   ModelIdentifiersChanged();
-}
-
-void TFormPreliminaryAnalysis::btnParSaveClick() {
-  if (Project) SaveTaskParFile(Project->TaskFolder(), ChooseParFile);
-}
-
-void TFormPreliminaryAnalysis::btnGeneralSaveClick() {
-  if (Project) Project->SaveProject();
 }
 
 void TFormPreliminaryAnalysis::btnClearResultsClick() {
@@ -653,10 +474,6 @@ void TFormPreliminaryAnalysis::btnStopClick() {
   if (Project) Project->SetStopRequest(true);
 }
 
-void TFormPreliminaryAnalysis::miClearProtocolClick() {
-  if (Project) Project->Protocol.Clear();
-}
-
 void TFormPreliminaryAnalysis::btnRunXVAClick() {
   if (!Project) return;
   Project->EvaluateKeyPoints();
@@ -688,33 +505,10 @@ bool TFormPreliminaryAnalysis::btnCloseClick() {
   return true;
 }
 
-void TFormPreliminaryAnalysis::SetLines(const TStrings& Lines) {
-  MemoProtocol->setPlainText(Q(JoinedLines(Lines)).replace("\r\n", "\n"));
-}
+bool TFormPreliminaryAnalysis::RunGoing() const { return Project && Project->Running; }
 
-void TFormPreliminaryAnalysis::AddLine(const std::string& Line) {
-  MemoProtocol->appendPlainText(Q(Line));
-}
-
-bool TFormPreliminaryAnalysis::eventFilter(QObject* Watched, QEvent* Event) {
-  const TTaskPageKeys Keys{ListViewParameters,
-                           ceSubsystem,
-                           EditModel,
-                           [this](int Key) { ListViewParametersKeyDown(Key); },
-                           [this] { ceSubsystemButtonClick(); },
-                           [this] { EditModelButtonClick(); }};
-  return Keys.Filter(Watched, Event) || QWidget::eventFilter(Watched, Event);
-}
-
-void TFormPreliminaryAnalysis::closeEvent(QCloseEvent* Event) {
-  if (Project && Project->Running) {
-    Event->ignore();
-    return;
-  }
-  if (Project)
-    RememberTaskProject(Project->Folder, SimulatorOptions().LastApproxPathes,
-                        SimulationForm ? &SimulationForm->MRUManagerPreOpt : nullptr);
-  Event->accept();
+QStringList TFormPreliminaryAnalysis::ParameterRow(const TPreOptimumParameter& P) const {
+  return {Q(P.Name), Q(RangeText(P))};
 }
 
 // ---------------------------------------------------------------------------
