@@ -113,9 +113,10 @@ TEST_F(TwoBodyFormTest, PickMenuOffersWhatThePickedBodyOrPointCanBe) {
     bool Body1, Body2, Point;
   };
   const TCase cases[] = {
-      {block, false, true, false},      // body 1 itself
-      {blockPoint, false, true, true},  // a point of body 1
-      {thirdPoint, true, true, false},  // a point of a third body
+      // Body 1 is not offered as body 2: the element would join it to itself.
+      {block, false, false, false},      // body 1 itself
+      {blockPoint, false, false, true},  // a point of body 1
+      {thirdPoint, true, true, false},   // a point of a third body
   };
   for (const TCase& c : cases) {
     Form->ElementPicked(c.Picked);
