@@ -313,8 +313,8 @@ TEST_F(TFormPickTest, ThePositionPageShowsWhereTheBodyStandsAndRefusesWhatItCann
   KeyPress::Press(Window, Qt::Key_Return);
   QApplication::processEvents();
   const auto Shown = TakeSilentMessages();
-  ASSERT_FALSE(Shown.empty());
-  EXPECT_EQ(Shown[0].Text, FormatText(LoadString(698), {"куб1"}));
+  EXPECT_EQ(Shown.size(), 1u);
+  if (!Shown.empty()) EXPECT_EQ(Shown[0].Text, FormatText(LoadString(698), {"куб1"}));
   EXPECT_NEAR(B->Position.x, Stands.x, 1e-12);
   EXPECT_EQ(F->edTranslX->text().toStdString(), FormatGeneral(Stands.x, 9));
   EXPECT_FALSE(Model->IsChanged);
