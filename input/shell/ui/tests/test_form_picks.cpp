@@ -46,7 +46,9 @@ namespace {
 // all_families with a cube placed by a joint of its own ("куб1", put at
 // (0, 1, 0) by its template) that a hinge on the block then holds, a spring
 // "пружина1" from the cube to the block with a spring picture of its own,
-// a disc picture, and a point of the cube half the track from its origin.
+// pictures read without a mass mode that their kinds' forms rule out (a
+// disc, a quarter cylinder, an open surface, an open tube), and a point of
+// the cube half the track from its origin.
 std::string CubeAndSpringFixture() {
   return EditedExample(
       "all_families",
@@ -59,7 +61,14 @@ std::string CubeAndSpringFixture() {
         "    material=255,16777215,0,0,10,1;\n    wired=false;\n    width=1;\n"
         "    h=1; r=0.05; n=10; np=10;\n  OBJECT;\n    name=\"disc\";\n   ELLIPSE;\n"
         "    material=255,16777215,0,0,10,1;\n    width=1;\n"
-        "    a=0.1; b=0.1; fill=yes; n=20;\nend;"},
+        "    a=0.1; b=0.1; fill=yes; n=20;\n  OBJECT;\n    name=\"sector\";\n   CYLINDER;\n"
+        "    material=255,16777215,0,0,10,1;\n    width=1;\n    h=0.1; r1=0.1; r2=0.1;\n"
+        "    f1=0; f2=90;\n    npc=10; npl=2;\n  OBJECT;\n    name=\"sheet\";\n"
+        "   PARAMETRICAL;\n    material=255,16777215,0,0,10,1;\n    width=1;\n    x=p1;\n"
+        "    y=p2;\n    z=0;\n    p1min=0; p1max=1; np1=5;\n    p2min=0; p2max=1; np2=5;\n"
+        "  OBJECT;\n    name=\"tube\";\n   PROFILED;\n    material=255,16777215,0,0,10,1;\n"
+        "    width=1;\n    proftype=ptTube; pscalex=0.1; pscaley=0.1; nptprof=16; lids=0;\n"
+        "    axistype=atLine; ascalex=0.5; ascaley=1; nptaxis=2;\nend;"},
        {"\n$ Joints\n",
         "with body3; name=\"куб1\"; jointbody=true; x = 0; y = 1; z = 0; angx = 0; angy = 0; "
         "angz = 0; igrobj=4; \n  m=1; ixx=0.01; iyy=0.01; izz=0.01; \n    cpoints={\n"
@@ -356,7 +365,8 @@ TEST_F(TFormPickTest, OpeningAndLeavingAnyFormLeavesTheModelUnchanged) {
   const std::vector<TCase> Cases = {{"cube and spring", WriteModel("cube", CubeAndSpringFixture())},
                                     {"pendulum", CopyExample("pendulum")},
                                     {"with_subsystem", CopyExample("with_subsystem")},
-                                    {"two_axle_vehicle", CopyExample("two_axle_vehicle")}};
+                                    {"two_axle_vehicle", CopyExample("two_axle_vehicle")},
+                                    {"wheelset_curve", CopyExample("wheelset_curve")}};
   int Opened = 0;
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Model);
