@@ -294,11 +294,12 @@ TEST_F(TFormPickTest, TheTreeOfBodiesRefusesTheOtherEndsBody) {
 
 // A body that its own joint put at (0, 1, 0) and a hinge then holds: its
 // position page shows where it stands; typing a shift into it is refused
-// with message 698 naming the body, and the body stays. A body its own joint
-// places takes a typed shift and shows it. The point grid shows the
-// cube's point's expression whole.
+// with message 698 naming the body, and the body stays; saved, the body is
+// written where it stands. The point grid shows the cube's point's
+// expression whole.
 TEST_F(TFormPickTest, ThePositionPageShowsWhereTheBodyStandsAndRefusesWhatItCannotTake) {
-  OpenAt(WriteModel("cube", CubeAndSpringFixture()));
+  const std::filesystem::path Folder = WriteModel("cube", CubeAndSpringFixture());
+  OpenAt(Folder);
   if (IsSkipped() || HasFatalFailure()) return;
   auto* F = OpenElement<TBodyForm>(3, "куб1");
   ASSERT_NE(F, nullptr);
@@ -327,7 +328,6 @@ TEST_F(TFormPickTest, ThePositionPageShowsWhereTheBodyStandsAndRefusesWhatItCann
   EXPECT_NEAR(B->Position.x, Stands.x, 1e-12);
   EXPECT_EQ(F->edTranslX->text().toStdString(), FormatGeneral(Stands.x, 9));
   EXPECT_FALSE(Model->IsChanged);
-
   // The points page: "0.5*track" whole in its cell.
   ShowTab(F->PageControl1, F->tsPoints);
   QTableWidget* G = F->StringGrid;
@@ -351,6 +351,18 @@ TEST_F(TFormPickTest, ThePositionPageShowsWhereTheBodyStandsAndRefusesWhatItCann
   const int Inside2 = G->columnWidth(0) -
                       2 * (G->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, G) + 1);
   EXPECT_EQ(QFontMetrics(G->font()).elidedText(Longer, G->textElideMode(), Inside2), Longer);
+  // Saved (the point changed the model), the file says where the body
+  // stands, not where its template put it.
+  ASSERT_TRUE(Model->IsChanged);
+  Main->miSave->trigger();
+  QApplication::processEvents();
+  const std::string Text = ReadText(Folder / "input.dat");
+  const size_t At = Text.find("name=\"куб1\"; jointbody=true; ");
+  ASSERT_NE(At, std::string::npos) << Text;
+  const std::string Placed =
+      "name=\"куб1\"; jointbody=true; x = 0.5; y = -0.25; z = " + FormatGeneral(Stands.z, 15) +
+      "; angx = 0; angy = 0; angz = 0; ";
+  EXPECT_EQ(Text.substr(At, Placed.size()), Placed);
   Model->IsChanged = false;
 }
 
