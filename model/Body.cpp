@@ -10,6 +10,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "foundation/Parser.h"
+#include "foundation/Rotations.h"
 #include "graphics3d/elements/GraphicElement.h"
 #include "model/GraphicObject.h"
 #include "platform/Text.h"
@@ -155,9 +156,19 @@ void TBody::Save(TStrings& Lines) {
   if (BodyJoint) {
     L += "jointbody=true; ";
     static const char* const Keys[] = {"x", "y", "z", "angx", "angy", "angz"};
+    // A body that its other joints place (its own joint is cut) is written
+    // where it stands, so that the file says where the body is.
+    const bool Placed = BodyJointServices.IsCut && BodyJointServices.IsCut(BodyJoint.get());
+    double Turn[3] = {0, 0, 0};
+    if (Placed) {
+      MatrixToAngles(Rotation, 1, Turn[0], Turn[1], Turn[2]);
+      for (double& A : Turn) A *= 180 / M_PI;
+    }
     for (int32_t k = 1; k <= 6; ++k) {
-      const double V =
-          BodyJointServices.GetInitial ? BodyJointServices.GetInitial(BodyJoint.get(), k) : 0.0;
+      const double V = Placed ? (k <= 3 ? Position.Comp(k) : Turn[k - 4])
+                       : BodyJointServices.GetInitial
+                           ? BodyJointServices.GetInitial(BodyJoint.get(), k)
+                           : 0.0;
       L += std::string(Keys[k - 1]) + " = " + FormatGeneral(V, 15) + "; ";
     }
   }

@@ -50,6 +50,8 @@ struct TBodyJointServices {
   std::function<TVisualElement*(TBody* Body)> Create;
   std::function<double(const TVisualElement* Joint, int32_t Coordinate)> GetInitial;
   std::function<void(TVisualElement* Joint, int32_t Coordinate, double Value)> SetInitial;
+  // Whether the joint is a cut joint: the body's other joints place it.
+  std::function<bool(const TVisualElement* Joint)> IsCut;
 };
 extern TBodyJointServices BodyJointServices;
 

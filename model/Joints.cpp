@@ -969,6 +969,10 @@ void InstallJointServices() {
   BodyJointServices.SetInitial = [](TVisualElement* Joint, int32_t Coordinate, double Value) {
     if (TETGeneral* G = BodyJointItem(Joint, Coordinate)) G->Coord0 = Value;
   };
+  BodyJointServices.IsCut = [](const TVisualElement* Joint) {
+    auto* J = dynamic_cast<const TJoint*>(Joint);
+    return J != nullptr && J->Cut;
+  };
   ModelServices.AnalyzeTopology = [](TVXSimpleObject* Model) { AnalyzeTopology(Model, true); };
   ModelServices.UpdateJointTransforms = [](TVXSimpleObject* Model, TBasicElement* Joint) {
     UpdateJointTransforms(Model, Joint);

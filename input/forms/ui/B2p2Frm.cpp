@@ -118,6 +118,8 @@ void TbiBdbiPtForm::puPointClick(int32_t Tag) {
   TVX3DPoint* P = PickedPoint;
   TBody* B = PickedBody;
   TTwoBodyForm::puPointClick(Tag);
+  // A refused body takes no point either.
+  if (JoinsItself(Tag, B)) return;
   TBiLinkElement* L = Link();
   if (L == nullptr || P == nullptr || B == nullptr) return;
   if (B != L->Body1 && B != L->GetBody2()) return;

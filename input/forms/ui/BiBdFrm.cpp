@@ -288,9 +288,20 @@ void TTwoBodyForm::cDataModified(QObject* Sender) {
   }
 }
 
+bool TTwoBodyForm::JoinsItself(int32_t Tag, const TBody* Body) const {
+  TBiLinkElement* L = Link();
+  if (L == nullptr || Body == nullptr) return false;
+  return Tag == 1 ? Body == L->GetBody2() : Tag == 2 && Body == L->Body1;
+}
+
 bool TTwoBodyForm::SelectBody(int32_t Tag, TBody* Body) {
   TBiLinkElement* L = Link();
   if (Body == nullptr || L == nullptr) return false;
+  // The other end's body is refused: the element would join it to itself.
+  if ((Tag == 0 || Tag == 1) && JoinsItself(Tag + 1, Body)) {
+    ShowMessageBox(LoadString(244), mtError, TMsgDlgButtons{mbOK});
+    return true;
+  }
   if (Tag == 0 && Body != L->Body1) {
     L->SetBody1(Body);
     ShowBodies();
@@ -317,7 +328,10 @@ void TTwoBodyForm::ElementPicked(TBasicElement* Element) {
   }
   if (PickedBody == nullptr) return;
   PreparePickMenu();
-  if (PopupPickMenu) puSelectBody->popup(QCursor::pos());
+  // A menu without an item to take does not open.
+  bool Any = false;
+  for (QAction* A : puSelectBody->actions()) Any = Any || A->isVisible();
+  if (PopupPickMenu && Any) puSelectBody->popup(QCursor::pos());
 }
 
 void TTwoBodyForm::PreparePickMenu() {
@@ -325,9 +339,11 @@ void TTwoBodyForm::PreparePickMenu() {
   if (L == nullptr || PickedBody == nullptr) return;
   const std::string N = NameOf(PickedBody);
   const bool is1 = PickedBody == L->Body1, is2 = PickedBody == L->GetBody2();
-  miBody1->setVisible(!is1);
+  // A body of one end is not offered for the other: it would be joined to
+  // itself.
+  miBody1->setVisible(!is1 && !JoinsItself(1, PickedBody));
   miBody1->setText(QString::fromStdString(FormatText(LoadString(693), {N})));
-  miBody2->setVisible(!is2);
+  miBody2->setVisible(!is2 && !JoinsItself(2, PickedBody));
   miBody2->setText(QString::fromStdString(FormatText(LoadString(694), {N})));
   miPoint->setVisible(PickedPoint != nullptr && (is1 || is2));
   miPoint->setText(QString::fromStdString(FormatText(LoadString(695), {N})));
@@ -336,6 +352,10 @@ void TTwoBodyForm::PreparePickMenu() {
 void TTwoBodyForm::puPointClick(int32_t Tag) {
   TBiLinkElement* L = Link();
   if (L == nullptr || PickedBody == nullptr) return;
+  if ((Tag == 1 || Tag == 2) && JoinsItself(Tag, PickedBody)) {
+    ShowMessageBox(LoadString(244), mtError, TMsgDlgButtons{mbOK});
+    return;
+  }
   if (Tag == 1) {
     L->SetBody1(PickedBody);
   } else if (Tag == 2) {

@@ -83,6 +83,10 @@ class TTwoBodyForm : public TDataListForm {
   virtual TBody* ReferenceBody() const { return nullptr; }
   // Whether the second body may be the outside body.
   virtual bool OutsideBodyAllowed() const { return true; }
+  // Whether Body as body 1 (Tag 1) or body 2 (Tag 2) of the shown element
+  // would join a body to itself: the one gate of the menu, the tree and the
+  // menu's items.
+  bool JoinsItself(int32_t Tag, const TBody* Body) const;
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;

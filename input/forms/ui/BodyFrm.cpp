@@ -22,19 +22,23 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -195,8 +199,14 @@ TBodyForm::TBodyForm(QWidget* Owner) : TDataListForm(Owner) {
   connect(btnCopyPoint, &QToolButton::clicked, this, [this] { btnCopyPointClick(); });
   connect(btnAdjustedJoint, &QToolButton::clicked, this, [this] { btnAdjustedJointClick(); });
   StringGrid->installEventFilter(this);
+  for (QWidget* E : std::initializer_list<QWidget*>{edTranslX, edTranslY, edTranslZ, seAngle1,
+                                                    seAngle2, seAngle3})
+    E->installEventFilter(this);
   connect(StringGrid, &QTableWidget::cellChanged, this, [this] {
-    if (!Loading) ApplyEdits();
+    if (!Loading) {
+      ApplyEdits();
+      FitPointColumns();
+    }
   });
 }
 
@@ -239,20 +249,19 @@ void TBodyForm::SetCurrentData(TBasicElement* Element) {
   }
   const bool Rigid = B->Kind >= 1 && B->Kind <= 4;
   if (Rigid) {
-    TVxEdit* T[] = {edTranslX, edTranslY, edTranslZ};
-    TJoint* J = OwnJoint(B);
-    for (int32_t k = 0; k < 3; ++k) {
-      // The own joint's stored shift is the body's position when it has one.
-      const double V = J != nullptr && BodyJointServices.GetInitial
-                           ? BodyJointServices.GetInitial(J, k + 1)
-                           : B->Position.Comp(k + 1);
-      T[k]->setText(QString::fromStdString(FormatGeneral(V, 9)));
-    }
+    ShowPosition();
     cbAngleTypes->setCurrentIndex(AngleConvention);
     ShowAngles();
+    // Only a body that its own joint places can be placed here; the labels
+    // say so.
     const bool Editable = PlacementEditable();
-    for (TVxEdit* E : T) E->setReadOnly(!Editable);
-    for (QDoubleSpinBox* E : {seAngle1, seAngle2, seAngle3}) E->setReadOnly(!Editable);
+    for (QWidget* E : std::initializer_list<QWidget*>{edTranslX, edTranslY, edTranslZ, seAngle1,
+                                                      seAngle2, seAngle3}) {
+      if (auto* Edit = qobject_cast<QLineEdit*>(E)) Edit->setReadOnly(!Editable);
+      if (auto* Spin = qobject_cast<QDoubleSpinBox*>(E)) Spin->setReadOnly(!Editable);
+      if (auto* F = qobject_cast<QFormLayout*>(E->parentWidget()->layout()))
+        if (QWidget* Label = F->labelForField(E)) Label->setEnabled(Editable);
+    }
     cbBodyType->setCurrentIndex(0);
   }
   SetBodyType(cbBodyType->currentIndex());
@@ -302,13 +311,25 @@ void TBodyForm::SetBodyType(int32_t Index) {
   }
 }
 
+void TBodyForm::ShowPosition() {
+  TBody* B = Body();
+  if (B == nullptr) return;
+  const bool Was = Loading;
+  Loading = true;
+  // Where the body stands, whatever places it.
+  TVxEdit* T[] = {edTranslX, edTranslY, edTranslZ};
+  for (int32_t k = 0; k < 3; ++k)
+    T[k]->setText(QString::fromStdString(FormatGeneral(B->Position.Comp(k + 1), 9)));
+  Loading = Was;
+}
+
 bool TBodyForm::StoredAngles(double (&A)[3]) const {
   TBody* B = Body();
   if (B == nullptr) return false;
-  // With an own joint the rotation is that of its stored angles (Cardan
-  // 1,2,3 in degrees); otherwise the body's present rotation.
+  // A body its own joint places turns by that joint's stored angles
+  // (Cardan 1,2,3 in degrees); any other by its present rotation.
   TMatrix3 M = B->Rotation;
-  if (TJoint* J = OwnJoint(B); J != nullptr && BodyJointServices.GetInitial) {
+  if (TJoint* J = OwnJoint(B); J != nullptr && !J->Cut && BodyJointServices.GetInitial) {
     const long double D = M_PI / 180;
     AnglesToMatrix(M, 1, 0, BodyJointServices.GetInitial(J, 4) * D,
                    BodyJointServices.GetInitial(J, 5) * D, BodyJointServices.GetInitial(J, 6) * D);
@@ -355,6 +376,10 @@ void TBodyForm::edNumericExprExit(QObject* Sender) {
   if (V == BodyJointServices.GetInitial(J, Tag)) return;
   BodyJointServices.SetInitial(J, Tag, V);
   J->ComposeInitialTransform();
+  // The body goes where its joint now puts it, and the fields show it there.
+  if (Model != nullptr) Model->UpdateJointTransforms(nullptr);
+  ShowPosition();
+  EnterText = E->text().toStdString();
   SetModified(true);
 }
 
@@ -391,6 +416,7 @@ void TBodyForm::AddGridRow(const std::string& X, const std::string& Y, const std
   for (const std::string* T : {&X, &Y, &Z, &Comment})
     StringGrid->setItem(R, c++, new QTableWidgetItem(QString::fromStdString(*T)));
   Loading = Was;
+  FitPointColumns();
 }
 
 void TBodyForm::FillPointGrid() {
@@ -409,6 +435,26 @@ void TBodyForm::FillPointGrid() {
     AddGridRow(P->x, P->y, P->z, P->PointName);
   }
   if (Stack) Stack->setCurrentWidget(StringGrid);
+}
+
+void TBodyForm::FitPointColumns() {
+  // A column is never narrower than its whole longest text: an expression
+  // cut short reads as another one.
+  static constexpr int Widths[] = {66, 65, 69, 180};
+  // The cell's text stands inside the style's focus margins and a pixel on
+  // each side.
+  const int Margins =
+      2 * (StringGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, StringGrid) +
+           1) +
+      4;
+  const QFontMetrics Metrics(StringGrid->font());
+  for (int c = 0; c < 4; ++c) {
+    int W = Widths[c];
+    for (int r = 0; r < StringGrid->rowCount(); ++r)
+      if (const QTableWidgetItem* I = StringGrid->item(r, c))
+        W = std::max(W, Metrics.horizontalAdvance(I->text()) + Margins);
+    StringGrid->setColumnWidth(c, W);
+  }
 }
 
 void TBodyForm::ApplyEdits() {
@@ -551,6 +597,21 @@ bool TBodyForm::PointGridKey(int Key, Qt::KeyboardModifiers Shift) {
 }
 
 bool TBodyForm::eventFilter(QObject* Watched, QEvent* Event) {
+  // Typing into the placement of a body that its joints place is refused
+  // with the reason, not dropped without a word.
+  if (Event->type() == QEvent::KeyPress && Body() != nullptr && !PlacementEditable() &&
+      (Watched == edTranslX || Watched == edTranslY || Watched == edTranslZ ||
+       Watched == seAngle1 || Watched == seAngle2 || Watched == seAngle3)) {
+    auto* K = static_cast<QKeyEvent*>(Event);
+    const bool Typing = (!K->text().isEmpty() && K->text().at(0).isPrint()) ||
+                        K->key() == Qt::Key_Backspace || K->key() == Qt::Key_Delete;
+    if (Typing && !K->modifiers().testFlag(Qt::ControlModifier) &&
+        !K->modifiers().testFlag(Qt::AltModifier)) {
+      ShowMessageBox(FormatText(LoadString(698), {Body()->GetName()}), mtInformation,
+                     TMsgDlgButtons{mbOK});
+      return true;
+    }
+  }
   if (Watched == StringGrid && Event->type() == QEvent::KeyPress) {
     auto* K = static_cast<QKeyEvent*>(Event);
     ConstStringGridKeyDown(StringGrid, K->key());

@@ -64,6 +64,8 @@ class TBodyForm : public TDataListForm {
   // rigid body) and shows the type's detail form.
   void SetBodyType(int32_t Index);
   void FillPointGrid();
+  // The point grid's columns widened to their texts.
+  void FitPointColumns();
   void btnAddPointClick();
   void btnDeletePointClick();
   void btnCopyPointClick();
@@ -81,6 +83,8 @@ class TBodyForm : public TDataListForm {
   void SelectPoint(TBasicElement* Element);
   // The three angles of the body's rotation in the chosen convention, degrees.
   void ShowAngles();
+  // The body's present position in the shift fields.
+  void ShowPosition();
   // The turn the body's placement holds, in degrees of the chosen
   // convention; false without a body.
   bool StoredAngles(double (&A)[3]) const;

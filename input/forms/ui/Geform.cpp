@@ -488,11 +488,11 @@ void TGrEForm::ShowKind(int32_t Kind) {
       const int32_t Tab = tcDataList->currentIndex();
       if (Tab >= 0) tcDataList->setTabText(Tab, QString::fromStdString(ElementCaption(E)));
       ShowPlacement();
-      if (!E->Mesh) {
-        const bool Was = Loading;
-        Loading = false;
+      if (!E->Mesh && Loading) {
+        // An element shown without its mesh gets it; the model is as it was.
+        E->BuildMesh();
+      } else if (!E->Mesh) {
         SetModified(true);
-        Loading = Was;
       }
     }
   } else {
@@ -623,7 +623,10 @@ void TGrEForm::SetMassModes(const std::set<int32_t>& Modes) {
   rbFlat->setEnabled(Modes.count(1) != 0);
   rbWired->setEnabled(Modes.count(2) != 0);
   TGraphicElement* E = Element();
-  if (E == nullptr || Modes.empty() || Modes.count(E->SolidType) != 0) return;
+  // An element being shown keeps the mode it has: opening a form changes
+  // nothing. A change of its shape that rules its mode out takes the first
+  // mode the shape allows.
+  if (E == nullptr || Loading || Modes.empty() || Modes.count(E->SolidType) != 0) return;
   E->SolidType = uint8_t(*Modes.begin());
   ShowMassMode();
   const bool Was = Loading;

@@ -178,7 +178,8 @@ void TJointForm::PreparePickMenu() { TTwoBodyForm::PreparePickMenu(); }
 
 void TJointForm::puPointClick(int32_t Tag) {
   TTwoBodyForm::puPointClick(Tag);
-  if (PickedPoint == nullptr) return;
+  // A refused body takes no point either.
+  if (PickedPoint == nullptr || JoinsItself(Tag, PickedBody)) return;
   if (auto* S = dynamic_cast<TJointSimpleForm*>(DetailForm)) {
     // Body 1 or body 2 chosen from the menu makes the point that body's
     // attachment point; the point item takes it for the body it lies on.

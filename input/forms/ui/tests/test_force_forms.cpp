@@ -610,8 +610,10 @@ TEST_F(SpecialForceFormTest, CamOffersTheProfilesOfBody1OrWarns) {
   C->cbCamProfile->setCurrentIndex(1);
   C->cbCamProfileChange();
   EXPECT_EQ(C->Cam()->GetProfileIndex(), 1);
+  // A body 1 without a picture: warning 733 and no profile (body 2 first
+  // made Base0, so that the arm may become body 1).
+  ASSERT_TRUE(F->SelectBody(1, Base0));
   TakeSilentMessages();
-  // A body 1 without a picture: warning 733 and no profile.
   TBody* Arm = BodyNamed("arm");
   Arm->SetGraphicIndex(-1);
   ASSERT_TRUE(F->SelectBody(0, Arm));

@@ -65,9 +65,17 @@ TEST_F(TwoBodyFormTest, ShowsTheBodiesAndListsExternalOnlyForBody2) {
   for (const TPickerLine& L : Form->BodyList->Lines)
     EXPECT_NE(L.Object, static_cast<TObject*>(External)) << L.Text;
   EXPECT_EQ(Form->BodyList2->Lines.size(), Form->BodyList->Lines.size() + 1);
-  // A body chosen from the list becomes body 2.
+  // Body 1 chosen as body 2 is refused with message 244: the joint would
+  // join it to itself.
+  TakeSilentMessages();
   EXPECT_TRUE(Form->SelectBody(1, BodyNamed("block")));
-  EXPECT_EQ(Pivot->GetBody2(), BodyNamed("block"));
+  EXPECT_EQ(Pivot->GetBody2(), BodyNamed("arm"));
+  const auto Shown = TakeSilentMessages();
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].Text, LoadString(244));
+  // Another body chosen from the list becomes body 2.
+  EXPECT_TRUE(Form->SelectBody(1, Base0));
+  EXPECT_EQ(Pivot->GetBody2(), Base0);
   EXPECT_FALSE(Form->SelectBody(1, nullptr));  // not a body: refused
 }
 
@@ -113,9 +121,10 @@ TEST_F(TwoBodyFormTest, PickMenuOffersWhatThePickedBodyOrPointCanBe) {
     bool Body1, Body2, Point;
   };
   const TCase cases[] = {
-      {block, false, true, false},      // body 1 itself
-      {blockPoint, false, true, true},  // a point of body 1
-      {thirdPoint, true, true, false},  // a point of a third body
+      // Body 1 is not offered as body 2: the element would join it to itself.
+      {block, false, false, false},      // body 1 itself
+      {blockPoint, false, false, true},  // a point of body 1
+      {thirdPoint, true, true, false},   // a point of a third body
   };
   for (const TCase& c : cases) {
     Form->ElementPicked(c.Picked);

@@ -42,6 +42,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 
 using ElementMath::MulMM;
@@ -1051,14 +1052,14 @@ void TInpAnimationWindow::PaintBoxMouseDown(Qt::MouseButton Button, Qt::Keyboard
     return;
   }
   if (OnElementPick) {
-    OnElementPick(picked);
-    return;
-  }
-  if (PickHandler && dynamic_cast<TVX3DPoint*>(picked)) {
+    // A click offers the element to the form; a press that drags drags.
+    PendingPickAt(picked, X, Y);
+  } else if (PickHandler && dynamic_cast<TVX3DPoint*>(picked)) {
     PickHandler(picked);
     return;
+  } else if (OnSelectElement) {
+    OnSelectElement(picked);
   }
-  if (OnSelectElement) OnSelectElement(picked);
   auto* body = dynamic_cast<TBody*>(picked);
   if (CanDrag && body != nullptr && body->Model() == Model && GridFrame && GridFrame->Hit) {
     FDragStart = TakeCoordinates();
@@ -1143,8 +1144,15 @@ void TInpAnimationWindow::ElementViewClick(Qt::MouseButton Button, TBasicElement
     PointOnElementHandler(new TVisualPoint(PickedToModel(Picked, P), Picked));
     return;
   }
-  // Without a point handler a two-body form still takes the body clicked.
-  if (OnElementPick) OnElementPick(Picked);
+  // Without a point handler a two-body form still takes the body clicked,
+  // at the release.
+  if (OnElementPick) PendingPickAt(Picked, LastMouseX, LastMouseY);
+}
+
+void TInpAnimationWindow::PendingPickAt(TBasicElement* Element, int X, int Y) {
+  FPendingPick = Element;
+  FPendingPickX = X;
+  FPendingPickY = Y;
 }
 
 void TInpAnimationWindow::BeginLinkInsert(TBiLinkElement* Element) {
@@ -1332,10 +1340,13 @@ void TInpAnimationWindow::DropQueuedMoves() {
 }
 
 void TInpAnimationWindow::InpMouseUp(int X, int Y) {
-  (void)X;
-  (void)Y;
   // The next drag starts without moves to drop.
   FDroppingMoves = false;
+  TBasicElement* Pick = FPendingPick;
+  FPendingPick = nullptr;
+  const bool Dragged = DragMoved || ElementMoved ||
+                       std::abs(X - FPendingPickX) + std::abs(Y - FPendingPickY) >=
+                           QApplication::startDragDistance();
   PaintBoxMouseUp();
   if (DragElement != nullptr) {
     TGraphicElement* moved = DragElement;
@@ -1361,6 +1372,9 @@ void TInpAnimationWindow::InpMouseUp(int X, int Y) {
     DragBody = nullptr;
     DragRoot = nullptr;
   }
+  // A click (a press released where it was, nothing dragged) offers the
+  // element to the form that asked for picks.
+  if (Pick != nullptr && !Dragged && OnElementPick) OnElementPick(Pick);
 }
 
 void TInpAnimationWindow::CancelDrag() {

@@ -257,6 +257,12 @@ class TInpAnimationWindow : public TIAnimationWindow {
   // and those delivered before the event loop runs again.
   void DropQueuedMoves();
   bool FDroppingMoves = false;
+  // A left press on an element that a form's element-pick handler takes:
+  // the handler gets it at the release, when the press did not become a
+  // drag (a menu opened at the press would take the release as a choice).
+  TBasicElement* FPendingPick = nullptr;
+  int FPendingPickX = 0, FPendingPickY = 0;
+  void PendingPickAt(TBasicElement* Element, int X, int Y);
   bool ModelIsOpen() const;
   void ElementViewClick(Qt::MouseButton Button, TBasicElement* Picked, const TVector3& P);
   // A picked point (a body's point in its axes) in model axes, whatever

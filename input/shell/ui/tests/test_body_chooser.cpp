@@ -165,10 +165,29 @@ TEST_F(TBodyChooserTest, EveryTwoBodyPageChoosesItsBodiesFromTheTreeOfBodies) {
     EXPECT_EQ(F->ceBody1->text(), Shown);
     EXPECT_EQ(F->Chooser, nullptr);
 
+    // Enter on body 2's field: the outside body is the first entry; keys
+    // alone take it (Home, Down, Enter in the tree). Body 2 goes first, so
+    // that no body chosen for body 1 below is the element's other end.
+    F->ceBody2->setFocus();
+    Key(F->ceBody2, Qt::Key_Return);
+    TElemListFrm* Ch = F->Chooser;
+    ASSERT_NE(Ch, nullptr);
+    const auto Names2 = TopNames(Ch);
+    ASSERT_GE(Names2.size(), 2u);
+    EXPECT_EQ(Names2[0], "External");
+    EXPECT_EQ(Names2[1], "Base0");
+    Key(Ch->TreeView1, Qt::Key_Home);
+    Key(Ch->TreeView1, Qt::Key_Down);
+    Key(Ch->TreeView1, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(L->GetBody2(), External);
+    EXPECT_EQ(F->ceBody2->text().toStdString(), "External");
+    EXPECT_EQ(F->Chooser, nullptr);
+
     // The button of body 1: the tree of the bodies, Base0 first, no outside
     // body; a click on Base0 takes it.
     Click(F->btnBody1);
-    TElemListFrm* Ch = F->Chooser;
+    Ch = F->Chooser;
     ASSERT_NE(Ch, nullptr);
     ASSERT_TRUE(Ch->isVisible());
     const auto Names1 = TopNames(Ch);
@@ -200,24 +219,6 @@ TEST_F(TBodyChooserTest, EveryTwoBodyPageChoosesItsBodiesFromTheTreeOfBodies) {
     EXPECT_EQ(L->Body1, Block);
     EXPECT_EQ(F->ceBody1->text().toStdString(), "block");
     EXPECT_TRUE(Model->IsChanged);
-
-    // Enter on body 2's field: the outside body is the first entry; keys
-    // alone take it (Home, Down, Enter in the tree).
-    F->ceBody2->setFocus();
-    Key(F->ceBody2, Qt::Key_Return);
-    Ch = F->Chooser;
-    ASSERT_NE(Ch, nullptr);
-    const auto Names2 = TopNames(Ch);
-    ASSERT_GE(Names2.size(), 2u);
-    EXPECT_EQ(Names2[0], "External");
-    EXPECT_EQ(Names2[1], "Base0");
-    Key(Ch->TreeView1, Qt::Key_Home);
-    Key(Ch->TreeView1, Qt::Key_Down);
-    Key(Ch->TreeView1, Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_EQ(L->GetBody2(), External);
-    EXPECT_EQ(F->ceBody2->text().toStdString(), "External");
-    EXPECT_EQ(F->Chooser, nullptr);
   }
 }
 
