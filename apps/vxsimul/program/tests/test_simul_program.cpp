@@ -527,14 +527,30 @@ TEST_P(SimulProgramTest, TheMainWindowsCommandOpensItsWindow) {
     EXPECT_EQ(F.Module->WindowList.size(), ListedBefore);
     EXPECT_EQ(F.cbWindowList->count(), ComboBefore);
     // (A project window gives back the model its opening closed.) The
-    // recent-models menu is left out of the comparison until it is known
-    // why it differs.
-    SimProgPumpUntil([&] { return Commands() == CommandsBefore; }, 5000);
+    // recent lists' menus follow their lists, which a closed project or a
+    // model closed and opened again changes: a project's menu offers its
+    // list once the project has joined it; the models' menu is left out.
+    const std::map<std::string, const TRecentList*> Recent = {
+        {"miReopen", nullptr},
+        {"miMVCReopen", &F.MRUManagerMvc},
+        {"miMvcReopenResults", &F.MRUManagerMvcResults},
+        {"miOptReopen", &F.MRUManagerOpt},
+        {"miPreAnalysisReopen", &F.MRUManagerPreOpt}};
+    const auto Kept = [&](std::map<std::string, bool> C) {
+      for (const auto& R : Recent) C.erase(R.first);
+      return C;
+    };
+    SimProgPumpUntil([&] { return Kept(Commands()) == Kept(CommandsBefore); }, 5000);
     const std::map<std::string, bool> CommandsAfter = Commands();
     for (const auto& [Name, On] : CommandsBefore)
-      if (Name != "miReopen") {
+      if (!Recent.count(Name)) {
         EXPECT_EQ(CommandsAfter.at(Name), On) << Name << " after the close box";
       }
+    for (const auto& [Name, List] : Recent)
+      if (List != nullptr && CommandsAfter.count(Name)) {
+        EXPECT_EQ(CommandsAfter.at(Name), !List->Items().empty()) << Name;
+      }
+    EXPECT_TRUE(MainObject.IsOpen()) << "the model is gone";
   }
 
   // The user closes the main window; the program closes what is left.
