@@ -8254,11 +8254,19 @@ TEST_F(SimulProgramWindowsTest, ThePauseWindowCannotBeLost) {
   double Paused = 0;
   QPointer<QWidget> Pause;
   bool Listed = false, AnimActive = false, AboveAfterClick = false, FrontByPauseButton = false,
-       AnimByRow = false, AboveAfterRow = false, FrontByRow = false;
+       AnimByRow = false, AboveAfterRow = false, FrontByRow = false, CloseBoxEnded = true;
+  int TicksAfterClose = 0;
   QTimer Drive;
   QObject::connect(&Drive, &QTimer::timeout, [&] {
     if (QApplication::activeModalWidget() != nullptr) return;
     TProcessInfoTable* T = ProcessInfoTable;
+    // A close box that does not end the pause: ended by "Прервать", so
+    // that the run returns and the test can fail.
+    if (Stage == 3 && !Pause.isNull() && ++TicksAfterClose > 100) {
+      CloseBoxEnded = false;
+      PauseForm->btnInterrupt->click();
+      return;
+    }
     if (Stage == 0 && T != nullptr && T->isVisible() && RunState.Running && ModelTime > 0.05) {
       Stage = 1;
       QTest::mouseClick(T->btnPause, Qt::LeftButton, {}, T->btnPause->rect().center());
@@ -8315,6 +8323,7 @@ TEST_F(SimulProgramWindowsTest, ThePauseWindowCannotBeLost) {
   EXPECT_TRUE(AnimByRow);
   EXPECT_TRUE(AboveAfterRow);
   EXPECT_TRUE(FrontByRow);
+  EXPECT_TRUE(CloseBoxEnded) << "the close box did not end the pause";
   // Ended by the close box as by "Прервать": the run did not go on.
   EXPECT_FALSE(RunState.Running);
   EXPECT_TRUE(Pause.isNull()) << "the pause window stays";
