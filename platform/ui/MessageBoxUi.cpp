@@ -165,13 +165,16 @@ TMessageBoxAnswer ShowQtMessageBox(const TMessageBoxRequest& r) {
   QPointer<QWidget> back(active != nullptr ? active : ChildWindowOwner());
   struct TGiveBack {
     QPointer<QWidget>& To;
+    QPointer<QMessageBox>& Box;
     ~TGiveBack() {
       QWidget* M = QApplication::activeModalWidget();
       if (To.isNull() || !To->isVisible() || (M != nullptr && M != To->window())) return;
-      if (QApplication::activeWindow() == To->window()) return;
+      // Only where the keys went nowhere: no window, or still the box.
+      QWidget* Now = QApplication::activeWindow();
+      if (Now != nullptr && (Box.isNull() || Now != Box.data()) && Now->isVisible()) return;
       To->window()->activateWindow();
     }
-  } giveBack{back};
+  } giveBack{back, alive};
   if (r.X >= 0 || r.Y >= 0) {
     box->adjustSize();
     QRect area(0, 0, 1024, 768);
