@@ -536,11 +536,13 @@ TEST_P(SimulProgramTest, TheMainWindowsCommandOpensItsWindow) {
         {"miMvcReopenResults", &F.MRUManagerMvcResults},
         {"miOptReopen", &F.MRUManagerOpt},
         {"miPreAnalysisReopen", &F.MRUManagerPreOpt}};
-    const auto Kept = [&](std::map<std::string, bool> C) {
-      for (const auto& R : Recent) C.erase(R.first);
-      return C;
+    const auto Same = [&] {
+      const std::map<std::string, bool> C = Commands();
+      for (const auto& [Name, On] : CommandsBefore)
+        if (!Recent.count(Name) && (!C.count(Name) || C.at(Name) != On)) return false;
+      return true;
     };
-    SimProgPumpUntil([&] { return Kept(Commands()) == Kept(CommandsBefore); }, 5000);
+    SimProgPumpUntil(Same, 5000);
     const std::map<std::string, bool> CommandsAfter = Commands();
     for (const auto& [Name, On] : CommandsBefore)
       if (!Recent.count(Name)) {
