@@ -61,6 +61,7 @@ class TChildWindowKeeper : public QObject {
       : QObject(Area), FArea(Area), FViewport(Area->viewport()) {
     FViewport->installEventFilter(this);
     for (QMdiSubWindow* S : Area->subWindowList()) Adopt(S);
+    connect(Area, &QMdiArea::subWindowActivated, this, [this] { RaiseStaysOnTop(); });
   }
 
  protected:
@@ -135,6 +136,11 @@ class TChildWindowKeeper : public QObject {
           QTimer::singleShot(0, &S, [this, Sub = &S] { Place(Sub); });
         }
         return false;
+      case QEvent::ZOrderChange:
+        // Another window raised (a click on it) goes below those that stay
+        // on top.
+        if (!StaysOnTop(S)) RaiseStaysOnTop();
+        return false;
       case QEvent::ShortcutOverride:
         if (OwnShortcut(S, *static_cast<QKeyEvent*>(Event)) != nullptr) {
           Event->accept();
@@ -152,6 +158,20 @@ class TChildWindowKeeper : public QObject {
     }
   }
 
+  static bool StaysOnTop(const QMdiSubWindow& S) {
+    return S.windowFlags().testFlag(Qt::WindowStaysOnTopHint) && S.isVisible() && !S.isMinimized();
+  }
+
+  // The windows whose frames ask to stay on top (the pause window of a run)
+  // raised over the others of the area.
+  void RaiseStaysOnTop() {
+    if (FRaising) return;
+    FRaising = true;
+    for (QMdiSubWindow* S : FArea->subWindowList(QMdiArea::StackingOrder))
+      if (StaysOnTop(*S)) S->raise();
+    FRaising = false;
+  }
+
   void Place(QMdiSubWindow* S) {
     QWidget* W = S->widget();
     if (W != nullptr) {
@@ -166,6 +186,7 @@ class TChildWindowKeeper : public QObject {
 
   QMdiArea* FArea;
   QObject* FViewport;
+  bool FRaising = false;
 };
 
 }  // namespace

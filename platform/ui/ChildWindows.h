@@ -7,6 +7,8 @@
 //   the screen), at its own size when it gave itself one before it was
 //   added, made smaller only where it is larger than that part;
 // - closing the window closes its frame: no empty frame stays behind;
+// - a window whose frame has Qt::WindowStaysOnTopHint stays above the
+//   other windows of the area when one of them is clicked or raised;
 // - the window's own shortcuts come before the main window's while the
 //   focus is inside it (the pause window's F9 continues the run, the main
 //   window's F9 would open the inspector).

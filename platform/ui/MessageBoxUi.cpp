@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <memory>
 
+#include "platform/ui/ChildWindows.h"
+
 namespace {
 
 const char* const kKindProperty = "vxButtonKind";
@@ -153,8 +155,26 @@ QWidget* LastingActiveWindow() {
 TMessageBoxAnswer ShowQtMessageBox(const TMessageBoxRequest& r) {
   // The box goes with its owner: should the owner go while the box is up,
   // the box is not deleted twice.
-  std::unique_ptr<QMessageBox> box(CreateQtMessageBox(r, LastingActiveWindow()));
+  QWidget* const active = LastingActiveWindow();
+  std::unique_ptr<QMessageBox> box(CreateQtMessageBox(r, active));
   QPointer<QMessageBox> alive(box.get());
+  // Once the box is answered the keys go back to the window they went to
+  // before it, or to the main window when none was active (a box of the
+  // opening at start-up): without a window manager nobody else gives the
+  // focus back, and the main window's keys (F9) would do nothing.
+  QPointer<QWidget> back(active != nullptr ? active : ChildWindowOwner());
+  struct TGiveBack {
+    QPointer<QWidget>& To;
+    QPointer<QMessageBox>& Box;
+    ~TGiveBack() {
+      QWidget* M = QApplication::activeModalWidget();
+      if (To.isNull() || !To->isVisible() || (M != nullptr && M != To->window())) return;
+      // Only where the keys went nowhere: no window, or still the box.
+      QWidget* Now = QApplication::activeWindow();
+      if (Now != nullptr && (Box.isNull() || Now != Box.data()) && Now->isVisible()) return;
+      To->window()->activateWindow();
+    }
+  } giveBack{back, alive};
   if (r.X >= 0 || r.Y >= 0) {
     box->adjustSize();
     QRect area(0, 0, 1024, 768);

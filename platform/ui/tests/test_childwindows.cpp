@@ -15,8 +15,10 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QWheelEvent>
 #include <memory>
 #include <set>
@@ -222,6 +224,40 @@ TEST_F(ChildWindowsTest, TheHostShowsChildWindowsAndPlacesWindowsOfTheirOwn) {
       << R.y() << " " << R.width() << "x" << R.height();
   SetChildWindowHost({});
   EXPECT_EQ(ChildWindowOwner(), nullptr);
+}
+
+// A window whose frame asks to stay on top stays above the others of the
+// area: a click on another window's title, or that window brought to the
+// front, makes it the active one but leaves it below; minimised, the window
+// that stays on top lets the others be raised.
+TEST_F(ChildWindowsTest, AWindowThatStaysOnTopStaysAboveTheOthers) {
+  QMdiSubWindow* Other = Add(new QLabel("other"));
+  auto* Above = new QLabel("above");
+  QMdiSubWindow* A = Area->addSubWindow(
+      Above, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+  Above->show();
+  PumpChildWindows();
+  const auto Top = [&] { return Area->subWindowList(QMdiArea::StackingOrder).last(); };
+  ASSERT_EQ(Top(), A);
+  // (A click activates a window of the active main window.)
+  Main->activateWindow();
+  QApplication::setActiveWindow(Main.get());
+  PumpChildWindows();
+  const int Border = Other->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+  QTest::mouseClick(Other, Qt::LeftButton, {}, QPoint(Other->width() / 3, Border + 4));
+  PumpChildWindows();
+  EXPECT_EQ(Area->activeSubWindow(), Other);
+  EXPECT_EQ(Top(), A);
+  BringWindowToFront(Other->widget());
+  PumpChildWindows();
+  EXPECT_EQ(Area->activeSubWindow(), Other);
+  EXPECT_EQ(Top(), A);
+  A->showMinimized();
+  PumpChildWindows();
+  Other->raise();
+  PumpChildWindows();
+  EXPECT_EQ(Top(), Other);
 }
 
 // Ctrl+Tab, Ctrl+Shift+Tab, the arrow keys and the wheel step over the

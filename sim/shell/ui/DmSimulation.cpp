@@ -131,6 +131,7 @@ void TdmSimulation::UnregisterWindow(QWidget* Form) {
   UpdateWindowCombo();
   if (EnableProjectCommands && Form->property("ProjectWindow").toBool())
     EnableProjectCommands(true);
+  if (WindowLeft) WindowLeft();
 }
 
 void TdmSimulation::WindowDestroyed(QObject* Form) {
@@ -140,6 +141,7 @@ void TdmSimulation::WindowDestroyed(QObject* Form) {
   if (FDestroying) return;
   if (DmSimulationHooks.WindowListChanged) DmSimulationHooks.WindowListChanged();
   UpdateWindowCombo();
+  if (WindowLeft) WindowLeft();
 }
 
 void TdmSimulation::UpdateWindowCombo() {

@@ -73,6 +73,10 @@ class TdmSimulation : public QObject {
   // enabled again when a project window (property ProjectWindow) goes.
   QComboBox* WindowCombo = nullptr;
   std::function<void(bool)> EnableProjectCommands;
+  // The main window's: told after any window has left the list (closed,
+  // unregistered or destroyed), so that it gives back the commands the
+  // window held.
+  std::function<void()> WindowLeft;
 
   // The application was activated (Active) or deactivated: the first
   // registered graph window in front takes it as its own activation.

@@ -18,6 +18,7 @@
 #include "foundation/LangTable.h"
 #include "foundation/NumUtils.h"
 #include "platform/Messages.h"
+#include "platform/ui/ChildWindows.h"
 #include "sim/binding/ElementServices.h"
 #include "sim/binding/ModelEnergy.h"
 #include "sim/binding/RunObservers.h"
@@ -26,6 +27,7 @@
 #include "sim/solvers/IntegrationSettings.h"
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
+#include "sim/solvers/ui/PauseForm.h"
 
 std::array<bool, 8> RememberedProcessChecks{};
 TProcessInfoTable* ProcessInfoTable = nullptr;
@@ -168,7 +170,14 @@ void TProcessInfoTable::Reset(int32_t AMode) {
   }
 }
 
-void TProcessInfoTable::btnPauseClick() { RunState.Pause = true; }
+void TProcessInfoTable::btnPauseClick() {
+  // While the run is paused the button shows its pause window.
+  if (PauseForm != nullptr) {
+    BringWindowToFront(PauseForm);
+    return;
+  }
+  RunState.Pause = true;
+}
 
 void TProcessInfoTable::CheckBoxClick(QCheckBox* Box) {
   const int32_t Tag = Box->property("Tag").toInt();

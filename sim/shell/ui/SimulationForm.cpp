@@ -96,7 +96,13 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
   // its own shortcuts first; the windows of lower parts (the inspector, the
   // pause windows) are shown here while the window is on screen.
   KeepChildWindows(MdiArea);
-  SetChildWindowHost({[this](QWidget* W, Qt::WindowFlags Flags) { return ShowChild(W, Flags); },
+  // The windows the program's parts show through the host (the pause window
+  // of a run) are listed among the main window's windows while they live.
+  SetChildWindowHost({[this](QWidget* W, Qt::WindowFlags Flags) {
+                        if (!ShowChild(W, Flags)) return false;
+                        Module->RegisterWindow(W);
+                        return true;
+                      },
                       [this]() -> QWidget* { return this; },
                       [this] { return VisibleAreaRect(*MdiArea); }});
 
@@ -109,6 +115,7 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
   BuildMenus();
   Module->WindowCombo = cbWindowList;
   Module->EnableProjectCommands = [this](bool On) { EnableProjectCommands(On); };
+  Module->WindowLeft = [this] { WindowLeft(); };
   // The inspector's requests come to this window; the open and close of
   // models follow in the menus.
   SimulationMainWindow = this;

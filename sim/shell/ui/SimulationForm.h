@@ -220,6 +220,16 @@ class TSimulationForm : public QMainWindow {
   // Closes the inspector (when open) as the program does: not as its close
   // box does, which hands the commands back.
   void CloseInspector();
+  // Every window that leaves the window list passes here (the data module
+  // tells): once the window's own close has run, the commands that an
+  // inspector, a linear analysis or a project window held are given back
+  // when no such window, pause or run holds them any more.
+  void WindowLeft();
+  void GiveCommandsBack();
+  // Runs a command that may open a project window (which closes the open
+  // model first); the model is remembered and opened again when the last
+  // project window has gone.
+  void OpenProject(const std::function<void()>& Open);
   void HandleServerMessage(int32_t WParam, const std::string& LParam);
   void HandleServerStop();
   // The program was asked to end (SIGTERM, SIGINT): no box waits for
@@ -288,6 +298,9 @@ class TSimulationForm : public QMainWindow {
   // epoch) at which it was heard, 0 before.
   int64_t FStopSignalHeard = 0;
   bool FStopClosing = false;
+  bool FGiveBackPending = false;
+  // The model folder a project's opening closed (empty: none).
+  std::string FModelBeforeProject;
   // Closes the window once nothing runs (HandleStopSignal's timer).
   void EndAfterStopSignal();
 };

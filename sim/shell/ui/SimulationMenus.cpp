@@ -63,6 +63,7 @@
 #include "sim/solvers/RunLoop.h"
 #include "sim/solvers/RunState.h"
 #include "sim/solvers/XvFile.h"
+#include "sim/solvers/XvaRecording.h"
 #include "sim/solvers/ui/IntegrationForm.h"
 #include "sim/solvers/ui/NonLinSolverForm.h"
 #include "sim/solvers/ui/PauseForm.h"
@@ -419,13 +420,14 @@ void TSimulationForm::BuildMenus() {
   On("mifAnalysis", [] {
     if (MainObject.IsOpen()) SimulationCommandHooks.ForceAnalysis();
   });
-  On("miMvcCreate", [] { SimulationCommandHooks.MvcCreate(); });
-  On("miMvcOpen", [] { SimulationCommandHooks.MvcOpen(); });
+  On("miMvcCreate", [this] { OpenProject([] { SimulationCommandHooks.MvcCreate(); }); });
+  On("miMvcOpen", [this] { OpenProject([] { SimulationCommandHooks.MvcOpen(); }); });
   On("miOpenResults", [] { SimulationCommandHooks.OpenResults(); });
-  On("miOptNew", [] { SimulationCommandHooks.OptNew(); });
-  On("miOptOpen", [] { SimulationCommandHooks.OptOpen(); });
-  On("miPreAnalysisNew", [] { SimulationCommandHooks.PreAnalysisNew(); });
-  On("miPreAnalysisOpen", [] { SimulationCommandHooks.PreAnalysisOpen(); });
+  On("miOptNew", [this] { OpenProject([] { SimulationCommandHooks.OptNew(); }); });
+  On("miOptOpen", [this] { OpenProject([] { SimulationCommandHooks.OptOpen(); }); });
+  On("miPreAnalysisNew", [this] { OpenProject([] { SimulationCommandHooks.PreAnalysisNew(); }); });
+  On("miPreAnalysisOpen",
+     [this] { OpenProject([] { SimulationCommandHooks.PreAnalysisOpen(); }); });
   On("miObject", [this] {
     if (NeedsModel()) NewAnimationWindow(false);
   });
@@ -735,11 +737,13 @@ void TSimulationForm::ReopenProject(int32_t Kind, const std::string& Entry) {
   const bool Present = fs::exists(fs::path(Folder) / K.Marker, Ec);
   bool Failed = !Present;
   if (Present && *K.Open) {
-    try {
-      (*K.Open)(Folder);
-    } catch (...) {
-      Failed = true;
-    }
+    OpenProject([&] {
+      try {
+        (*K.Open)(Folder);
+      } catch (...) {
+        Failed = true;
+      }
+    });
   }
   if (!Failed) return;
   auto Ask = [&](int32_t Text) {
@@ -899,6 +903,50 @@ void TSimulationForm::CloseInspector() {
   if (IntegrationForm == nullptr) return;
   IntegrationForm->ClosedByProgram = true;
   CloseWindowWithFrame(IntegrationForm);
+}
+
+void TSimulationForm::OpenProject(const std::function<void()>& Open) {
+  const std::string Before = MainObject.IsOpen() && !ProjectWindowOpen ? ModelFolder() : "";
+  Open();
+  if (ProjectWindowOpen && !Before.empty()) FModelBeforeProject = Before;
+}
+
+void TSimulationForm::WindowLeft() {
+  if (FGiveBackPending || Closing || FDestroyed) return;
+  FGiveBackPending = true;
+  // After the close that is under way (the window may still be in its
+  // close handler, its flags not yet cleared).
+  QTimer::singleShot(0, this, [this] {
+    FGiveBackPending = false;
+    GiveCommandsBack();
+  });
+}
+
+void TSimulationForm::GiveCommandsBack() {
+  if (Closing || FDestroyed || IntegrationForm != nullptr || LinearAnalysisOpen ||
+      PauseForm != nullptr || FRunActive || RunFromRequest || RunState.Running || XvaReplaying ||
+      ServerRunActive)
+    return;
+  if (ProjectWindowOpen) {
+    EnableProjectCommands(false);
+    return;
+  }
+  // The model that the project's opening closed comes back with the
+  // project window's close; its opening gives the model's commands.
+  if (!FModelBeforeProject.empty()) {
+    const std::string Model = std::move(FModelBeforeProject);
+    FModelBeforeProject.clear();
+    if (!MainObject.IsOpen() && OpenObject(Model, false, true)) return;
+  }
+  // What the inspector's exit gives back (WM_USER 3), for the model as it
+  // is now.
+  const bool Open = MainObject.IsOpen();
+  for (const char* N : {"miAnalysis", "tbtnSimulationRun", "mifAnalysis", "miClose"})
+    EnableItem(N, Open);
+  for (const char* N : {"miOpenObject", "tbtnOpenObject"}) EnableItem(N, true);
+  EnableItem("tbtnLinearAnalysis", Open && LinearAnalysisAllowed());
+  RebuildReopenMenu();
+  EnableProjectCommands(true);
 }
 
 void TSimulationForm::HandleRunRequest(int32_t WParam) {

@@ -211,13 +211,20 @@ void TPauseForm::resizeEvent(QResizeEvent* Event) {
 
 void TPauseForm::ActionGoOnIntegrationExecute() {
   btnContinue->setFocus();
+  if (!MayGoOn()) return;
+  Interrupted = false;
+  FEnding = true;
+  close();
+  FEnding = false;
+}
+
+bool TPauseForm::MayGoOn() {
   const TIntegrationSettings& S = IntegrationSettings;
   if (!CalculationProjectOpen && RunState.NextOutputTime - 0.99999999 * S.OutputStep > S.EndTime) {
     ReportError(CodeEndOfTime, std::string(), ErrorKind::Information);
-    return;
+    return false;
   }
-  Interrupted = false;
-  close();
+  return true;
 }
 
 void TPauseForm::keyPressEvent(QKeyEvent* Event) {
@@ -231,7 +238,9 @@ void TPauseForm::keyPressEvent(QKeyEvent* Event) {
 
 void TPauseForm::btnInterruptClick() {
   Interrupted = true;
+  FEnding = true;
   close();
+  FEnding = false;
 }
 
 void TPauseForm::btnUserClick() {
@@ -249,6 +258,19 @@ void TPauseForm::miCopyTestToClipboardClick() { CopyListView(*lvProtocol, false)
 void TPauseForm::miCopyTestToWordClick() { CopyListView(*lvProtocol, true); }
 
 void TPauseForm::closeEvent(QCloseEvent* Event) {
+  // The close box of its frame (or any close not asked by a button) ends
+  // the pause as Esc does: "Прервать"; where that button is off, as
+  // "Продолжить", which may refuse at the end time.
+  if (!FClosed && !FEnding) {
+    if (btnInterrupt->isEnabled()) {
+      Interrupted = true;
+    } else if (!MayGoOn()) {
+      Event->ignore();
+      return;
+    } else {
+      Interrupted = false;
+    }
+  }
   QWidget::closeEvent(Event);
   if (FClosed) return;
   FClosed = true;
@@ -270,8 +292,10 @@ bool RunPauseWindow(const TPauseRequest& Request) {
     interrupted = i;
     loop.quit();
   };
-  // A child of the main window, with a caption and no buttons on its frame.
-  ShowChildWindow(form, Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  // A child of the main window above its other children (a click on an
+  // animation window does not bury it), with a caption and a close box.
+  ShowChildWindow(form, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
   loop.exec();
   return interrupted;
 }

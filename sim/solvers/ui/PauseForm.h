@@ -84,6 +84,11 @@ class TPauseForm : public QWidget {
 
  private:
   bool FClosed = false;
+  // Set while a button of the window closes it.
+  bool FEnding = false;
+  // False (after telling so) when the run is at its end time and may not
+  // go on.
+  bool MayGoOn();
 };
 
 // The open pause window (null when none).

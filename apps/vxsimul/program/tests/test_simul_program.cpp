@@ -526,19 +526,33 @@ TEST_P(SimulProgramTest, TheMainWindowsCommandOpensItsWindow) {
     EXPECT_TRUE(SimProgPumpUntil([&] { return W.isNull(); }, 5000)) << "still there";
     EXPECT_EQ(F.Module->WindowList.size(), ListedBefore);
     EXPECT_EQ(F.cbWindowList->count(), ComboBefore);
-    // Open: the close boxes of the linear analysis and of the project
-    // windows do not yet hand the commands back; the recent-models menu is
-    // left out of the comparison until it is known why it differs.
-    const std::set<std::string> Open = {"miLinearAnalysis", "miMvcCreate", "miOptNew",
-                                        "miPreAnalysisNew"};
-    if (!Open.count(Row.Item)) {
-      SimProgPumpUntil([&] { return Commands() == CommandsBefore; }, 2000);
-      const std::map<std::string, bool> CommandsAfter = Commands();
+    // (A project window gives back the model its opening closed.) The
+    // recent lists' menus follow their lists, which a closed project or a
+    // model closed and opened again changes: a project's menu offers its
+    // list once the project has joined it; the models' menu is left out.
+    const std::map<std::string, const TRecentList*> Recent = {
+        {"miReopen", nullptr},
+        {"miMVCReopen", &F.MRUManagerMvc},
+        {"miMvcReopenResults", &F.MRUManagerMvcResults},
+        {"miOptReopen", &F.MRUManagerOpt},
+        {"miPreAnalysisReopen", &F.MRUManagerPreOpt}};
+    const auto Same = [&] {
+      const std::map<std::string, bool> C = Commands();
       for (const auto& [Name, On] : CommandsBefore)
-        if (Name != "miReopen") {
-          EXPECT_EQ(CommandsAfter.at(Name), On) << Name << " after the close box";
-        }
-    }
+        if (!Recent.count(Name) && (!C.count(Name) || C.at(Name) != On)) return false;
+      return true;
+    };
+    SimProgPumpUntil(Same, 5000);
+    const std::map<std::string, bool> CommandsAfter = Commands();
+    for (const auto& [Name, On] : CommandsBefore)
+      if (!Recent.count(Name)) {
+        EXPECT_EQ(CommandsAfter.at(Name), On) << Name << " after the close box";
+      }
+    for (const auto& [Name, List] : Recent)
+      if (List != nullptr && CommandsAfter.count(Name)) {
+        EXPECT_EQ(CommandsAfter.at(Name), !List->Items().empty()) << Name;
+      }
+    EXPECT_TRUE(MainObject.IsOpen()) << "the model is gone";
   }
 
   // The user closes the main window; the program closes what is left.
@@ -8183,6 +8197,186 @@ TEST_F(SimulProgramWindowsTest, ThePauseWindowsButtonsKeysAndMenuReachTheRun) {
   if (IntegrationForm != nullptr) CloseWindowWithFrame(IntegrationForm);
   SimProgPump();
   CloseProgram(Form);
+}
+
+// The pause window of a run cannot be lost behind the main window's other
+// windows: paused with "||" of the process table, it is listed in the
+// window combo and in "Список окон"; a click on the title of an animation
+// window makes that window the active one and leaves the pause window above
+// it; "||" and the pause window's row in the window list bring it to the
+// front; the close box of its frame ends the pause as "Прервать" does (the
+// run ends long before its end time), and the window leaves the lists.
+TEST_F(SimulProgramWindowsTest, ThePauseWindowCannotBeLost) {
+  std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  const TIntegrationSettings SavedSettings = IntegrationSettings;
+  Trigger(F, "miObject");
+  auto* Anim = SimProgChild<TIntTrajectoryWindow>(F);
+  ASSERT_NE(Anim, nullptr);
+  QPointer<QMdiSubWindow> AnimSub = qobject_cast<QMdiSubWindow*>(Anim->parentWidget());
+  ASSERT_FALSE(AnimSub.isNull());
+  Trigger(F, "miWindowList");
+  auto* L = dynamic_cast<TWindowListForm*>(Find(F, SimProgIs<TWindowListForm>));
+  ASSERT_NE(L, nullptr);
+  const auto Row = [&](const QWidget* W) -> QTreeWidgetItem* {
+    for (int i = 0; i < L->ListView->topLevelItemCount(); ++i)
+      if (TWindowListForm::ItemWindow(L->ListView->topLevelItem(i)) == W)
+        return L->ListView->topLevelItem(i);
+    return nullptr;
+  };
+  const auto ClickRow = [&](QTreeWidgetItem* I) {
+    L->ListView->scrollToItem(I);
+    QTest::mouseClick(L->ListView->viewport(), Qt::LeftButton, {},
+                      L->ListView->visualItemRect(I).center());
+    SimProgPump();
+  };
+  const auto InCombo = [&](const QWidget* W) {
+    for (int i = 0; i < F.cbWindowList->count(); ++i)
+      if (F.cbWindowList->itemData(i).value<QObject*>() == W) return true;
+    return false;
+  };
+  const auto Top = [&] {
+    const QList<QMdiSubWindow*> S = F.MdiArea->subWindowList(QMdiArea::StackingOrder);
+    return S.isEmpty() ? nullptr : S.last();
+  };
+  const auto Active = [&]() -> QWidget* {
+    QMdiSubWindow* S = F.MdiArea->activeSubWindow();
+    return S != nullptr ? S->widget() : nullptr;
+  };
+  F.Item("miSymulation")->trigger();
+  SimProgPump();
+  QPointer<TIntegrationForm> I = IntegrationForm;
+  ASSERT_FALSE(I.isNull());
+  IntegrationSettings.EndTime = 1000;
+  IntegrationSettings.OutputStep = 0.01;
+  IntegrationSettings.Method = MethodBDF;
+
+  int Stage = 0;
+  double Paused = 0;
+  QPointer<QWidget> Pause;
+  bool Listed = false, AnimActive = false, AboveAfterClick = false, FrontByPauseButton = false,
+       AnimByRow = false, AboveAfterRow = false, FrontByRow = false, CloseBoxEnded = true;
+  int TicksAfterClose = 0;
+  QTimer Drive;
+  QObject::connect(&Drive, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() != nullptr) return;
+    TProcessInfoTable* T = ProcessInfoTable;
+    // A close box that does not end the pause: ended by "Прервать", so
+    // that the run returns and the test can fail.
+    if (Stage == 3 && !Pause.isNull() && ++TicksAfterClose > 100) {
+      CloseBoxEnded = false;
+      PauseForm->btnInterrupt->click();
+      return;
+    }
+    if (Stage == 0 && T != nullptr && T->isVisible() && RunState.Running && ModelTime > 0.05) {
+      Stage = 1;
+      QTest::mouseClick(T->btnPause, Qt::LeftButton, {}, T->btnPause->rect().center());
+      return;
+    }
+    if (Stage != 1 || PauseForm == nullptr || !PauseForm->isVisible()) return;
+    Stage = 2;
+    Pause = PauseForm;
+    Paused = ModelTime;
+    auto* PauseSub = qobject_cast<QMdiSubWindow*>(Pause->parentWidget());
+    ASSERT_NE(PauseSub, nullptr);
+    Listed = InCombo(Pause) && Row(Pause) != nullptr &&
+             Row(Pause)->text(0) == "Режим паузы процесса моделирования";
+    // A click on the animation window's title (the main window active, as
+    // the click makes it).
+    F.activateWindow();
+    QApplication::setActiveWindow(&F);
+    SimProgPump();
+    const int Border = AnimSub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    QTest::mouseClick(AnimSub, Qt::LeftButton, {}, QPoint(AnimSub->width() / 3, Border + 4));
+    SimProgPump();
+    AnimActive = Active() == Anim;
+    AboveAfterClick = Top() == PauseSub;
+    // "||" while paused shows the pause window.
+    if (T != nullptr)
+      QTest::mouseClick(T->btnPause, Qt::LeftButton, {}, T->btnPause->rect().center());
+    SimProgPump();
+    FrontByPauseButton = Active() == Pause && Top() == PauseSub;
+    // The rows of the window list.
+    ClickRow(Row(Anim));
+    AnimByRow = Active() == Anim;
+    AboveAfterRow = Top() == PauseSub;
+    ClickRow(Row(Pause));
+    FrontByRow = Active() == Pause && Top() == PauseSub;
+    // Its close box ends the pause.
+    Stage = 3;
+    ClickCloseBox(Pause);
+  });
+  Drive.start(20);
+  SimProgAnswerModals(
+      [&] {
+        SimProgClick(I->btnIntegration, I->btnIntegration->rect().center());
+        EXPECT_TRUE(SimProgPumpUntil(
+            [&] { return Stage == 3 && !RunState.Running && Pause.isNull(); }, 60000));
+      },
+      [&](QWidget* W) { Refuse(W); });
+  Drive.stop();
+  IntegrationSettings = SavedSettings;
+  EXPECT_EQ(Stage, 3);
+  EXPECT_TRUE(Listed) << "the pause window is not listed";
+  EXPECT_TRUE(AnimActive) << "the click did not reach the animation window";
+  EXPECT_TRUE(AboveAfterClick) << "the animation window covers the pause window";
+  EXPECT_TRUE(FrontByPauseButton) << "\"||\" does not show the pause window";
+  EXPECT_TRUE(AnimByRow);
+  EXPECT_TRUE(AboveAfterRow);
+  EXPECT_TRUE(FrontByRow);
+  EXPECT_TRUE(CloseBoxEnded) << "the close box did not end the pause";
+  // Ended by the close box as by "Прервать": the run did not go on.
+  EXPECT_FALSE(RunState.Running);
+  EXPECT_TRUE(Pause.isNull()) << "the pause window stays";
+  EXPECT_GT(Paused, 0.05);
+  EXPECT_LT(ModelTime, Paused + 1);
+  EXPECT_EQ(PauseForm, nullptr);
+  for (QWidget* W : F.Module->WindowList)
+    EXPECT_NE(W->windowTitle().toStdString(), "Режим паузы процесса моделирования");
+  L->close();
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
+}
+
+// A box shown by the opening of a model (a damaged control panel named by
+// the model's run configuration) answered with Enter: the keys go back to
+// the main window, and F9 typed there opens the inspector.
+TEST_F(SimulProgramWindowsTest, AfterTheOpeningsBoxF9OpensTheInspector) {
+  const fs::path Model = CopyModel(TSimProgModel::Pendulum);
+  std::ofstream(Model / "p.cp", std::ios::binary | std::ios::trunc) << "";
+  std::ofstream(Model / "last.icf", std::ios::binary | std::ios::trunc)
+      << "icf\r\nwith integr;\r\n  tout = 1;\r\nwith ctrlpanel;\r\n  cpfilename = \"p.cp\";\r\n"
+         "  cpleft = 0;\r\n  cptop = 0;\r\nwith end;\r\n";
+  int Boxes = 0;
+  std::unique_ptr<TSimulationForm> Form;
+  SimProgAnswerModals(
+      [&] {
+        Form = std::make_unique<TSimulationForm>(std::vector<std::string>{Model.string()});
+        Form->show();
+        SimProgPumpUntil([] { return MainObject.IsOpen(); });
+        SimProgPump();
+      },
+      [&](QWidget* M) {
+        if (qobject_cast<QMessageBox*>(M) == nullptr) return Refuse(M);
+        ++Boxes;
+        // Enter where the box has put the keys (its default button).
+        QWidget* To = M->focusWidget() != nullptr ? M->focusWidget() : M;
+        QTest::keyClick(To, Qt::Key_Return);
+      });
+  ASSERT_NE(Form, nullptr);
+  TSimulationForm& F = *Form;
+  ASSERT_TRUE(MainObject.IsOpen());
+  ASSERT_GE(Boxes, 1) << "the opening showed no box";
+  SimProgPump();
+  EXPECT_EQ(IntegrationForm, nullptr);
+  SimProgRealKey(Qt::Key_F9);
+  SimProgPumpUntil([] { return IntegrationForm != nullptr; }, 3000);
+  EXPECT_NE(IntegrationForm, nullptr) << "F9 after the box opened no inspector";
+  SimProgAnswerModals([&] { F.close(); }, SimProgDismiss);
+  Form.reset();
+  EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
 // Closing the main window while the pause window waits at the end of a run

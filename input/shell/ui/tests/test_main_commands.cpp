@@ -26,6 +26,7 @@
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPoint>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -80,6 +81,7 @@
 #include "model/ModelServices.h"
 #include "model/VXObject.h"
 #include "platform/Messages.h"
+#include "platform/ui/tests/RealEvents.h"
 #include "platform/ui/tests/UiTestApp.h"
 #include "sim/binding/tests/BindingTestSupport.h"
 
@@ -965,3 +967,67 @@ TEST_F(TMainCommandsTest, CommandKeysWorkInTheModelWindow) {
 }
 
 }  // namespace
+
+// Every tool window and pane the main window opens, opened by its menu item
+// with the pendulum's window up and closed by its close box (a pane by its
+// dock's button): it goes, and the main window offers what it offered
+// before, the model's commands among them.
+TEST_F(TMainCommandsTest, EveryToolWindowsCloseBoxLeavesTheCommandsAsTheyWere) {
+  Main->show();
+  TVXSimpleObject* M = OpenPendulum("pendulum");
+  ASSERT_NE(M, nullptr);
+  TVXWizardForm* W = Main->WindowOf(M);
+  ASSERT_NE(W, nullptr);
+  QApplication::processEvents();
+  const auto Commands = [&] {
+    std::vector<std::pair<std::string, bool>> C;
+    for (QAction* A : Main->findChildren<QAction*>())
+      if (!A->text().isEmpty() && !A->isSeparator())
+        C.emplace_back(A->text().toStdString(), A->isEnabled());
+    return C;
+  };
+  const auto Newest = [](auto* Of) -> QWidget* {
+    for (QWidget* T : QApplication::topLevelWidgets())
+      if (auto* F = dynamic_cast<decltype(Of)>(T); F != nullptr && F->isVisible()) return F;
+    return nullptr;
+  };
+  struct TRow {
+    const char* What;
+    QAction* Item;
+    std::function<QWidget*()> Window;
+  };
+  const std::vector<TRow> Rows = {
+      {"text editor", Main->miEditor, [&] { return static_cast<QWidget*>(Main->Editor); }},
+      {"calculator", Main->miCalculator,
+       [&] { return Newest(static_cast<TIdentifierForm*>(nullptr)); }},
+      {"coordinate transformation", Main->miCoordTransf,
+       [&] { return static_cast<QWidget*>(Main->CoordTransfForm.data()); }},
+      {"window list", Main->miWindowList,
+       [&] { return static_cast<QWidget*>(Main->WindowListForm); }},
+      {"graphic converter", Main->N7,
+       [&] { return Newest(static_cast<TVXGraphConverterForm_v2*>(nullptr)); }},
+      {"inspector pane", Main->miInspector, [&] { return static_cast<QWidget*>(W->Inspector); }},
+      {"element list pane", Main->miExplorer, [&] { return static_cast<QWidget*>(W->Explorer); }},
+      {"identifier pane", Main->miIdentifiers,
+       [&] { return static_cast<QWidget*>(W->IdentifierDock); }},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.What);
+    ASSERT_NE(R.Item, nullptr);
+    const auto Before = Commands();
+    ASSERT_TRUE(R.Item->isEnabled());
+    R.Item->trigger();
+    QApplication::processEvents();
+    QPointer<QWidget> Opened = R.Window();
+    ASSERT_FALSE(Opened.isNull()) << "no window";
+    ASSERT_TRUE(Opened->isVisible());
+    ClickCloseBox(Opened);
+    for (int i = 0; i < 10; ++i) {
+      QApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(Opened.isNull() || !Opened->isVisible()) << "still there";
+    EXPECT_EQ(Commands(), Before);
+  }
+  TakeSilentMessages();
+}
