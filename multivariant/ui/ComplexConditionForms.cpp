@@ -1,12 +1,18 @@
 #include "multivariant/ui/ComplexConditionForms.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -74,7 +80,11 @@ TFormComplexConditionItem::TFormComplexConditionItem(QWidget* Owner, const char*
   ListView->setColumnCount(2);
   ListView->setRootIsDecorated(false);
   ListView->setHeaderHidden(true);
+  // Each column as wide as its longest text (an S-curve's twelve parts
+  // read whole); the list scrolls sideways instead of cutting a row.
   ListView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  ListView->header()->setStretchLastSection(false);
+  ListView->setTextElideMode(Qt::ElideNone);
   ListView->installEventFilter(new TListKeys(this));
   ChangingLayout->addWidget(ListView, 1);
   connect(btnAddValue, &QPushButton::clicked, this, [this] { btnAddValueClick(); });
@@ -101,6 +111,25 @@ void TFormComplexConditionItem::FillList() {
       R->setToolTip(1, Hint);
     }
   }
+  FitToRows();
+}
+
+void TFormComplexConditionItem::FitToRows() {
+  // The list asks for the room of its longest row (within its screen), so
+  // that the form opens wide enough to show it whole.
+  int Need = 2 * ListView->frameWidth() +
+             ListView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ListView);
+  const QFontMetrics M(ListView->font());
+  const int Margin = 2 * (ListView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+  for (int c = 0; c < ListView->columnCount(); ++c) {
+    int Column = 0;
+    for (int r = 0; r < ListView->topLevelItemCount(); ++r)
+      Column = std::max(Column, M.horizontalAdvance(ListView->topLevelItem(r)->text(c)) + Margin);
+    Need += Column;
+  }
+  QScreen* S = screen() ? screen() : QGuiApplication::primaryScreen();
+  const int Room = S ? S->availableGeometry().width() - 80 : Need;
+  ListView->setMinimumWidth(std::max(0, std::min(Need, Room)));
 }
 
 bool TFormComplexConditionItem::RunDialog(QDialog& Dialog) const {
