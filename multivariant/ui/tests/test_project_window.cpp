@@ -76,6 +76,7 @@
 #include <tuple>
 #include <utility>
 
+#include "analysis/statistics/Functionals.h"
 #include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
@@ -96,6 +97,7 @@
 #include "multivariant/ui/ProjectPickers.h"
 #include "multivariant/ui/ProjectWindow.h"
 #include "multivariant/ui/ResultsWindow.h"
+#include "multivariant/ui/SummaryWizards.h"
 #include "multivariant/ui/TemplateForm.h"
 #include "multivariant/ui/tests/ProjectReopen.h"
 #include "platform/Messages.h"
@@ -3315,6 +3317,52 @@ TEST_F(ProjectWindowTest, NoTextOfTheConditionEditorsIsCut) {
   A->btnClose->click();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   SimulationCommandHooks = Saved;
+}
+
+// The wizards of the results page read whole: after the run, "Результаты"
+// clicked, the tabs of the graph wizard and of the table wizard clicked,
+// no label, box, button, field or list entry of theirs is cut, in the
+// window as it opens and in one of 1024 x 768 (as narrow as its other
+// pages let it be), and the results window fits a screen 1024 wide.
+TEST_F(ProjectWindowTest, TheResultsWizardsCutNoText) {
+  // The functionals the program loads at its start, from its plugins.
+  LoadInstalledFunctionals();
+  ASSERT_GT(FunctionalList().Count(), 0);
+  MakeProjectThroughTheWindow();
+  if (HasFatalFailure()) return;
+  W->PageControl->setCurrentIndex(3);
+  W->btnRunClick();
+  ASSERT_EQ(W->Gauge->value(), 5);
+  W->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W));
+  ClickTab(W->PageControl, W->PageControl->indexOf(W->rsResults));
+  ASSERT_NE(W->ResultsWindow, nullptr);
+  TFormMvcResults& R = *W->ResultsWindow;
+  const QSize Own = W->size();
+  for (QWidget* Page : {static_cast<QWidget*>(R.GraphWizard), R.tsTableWizard}) {
+    SCOPED_TRACE(R.PageControl->tabText(R.PageControl->indexOf(Page)).toStdString());
+    ClickTab(R.PageControl, R.PageControl->indexOf(Page));
+    ASSERT_TRUE(Page->isVisible());
+    // The results page fits a window on a screen 1024 pixels wide (the
+    // project window's frame and page margins take some 60 of them).
+    EXPECT_LE(R.minimumSizeHint().width(), 1024 - 60);
+    for (const QSize Size : {Own, QSize(1024, 768)}) {
+      W->resize(Size);
+      SettleLayouts();
+      for (const std::string& F : CutTexts(Page))
+        ADD_FAILURE() << W->width() << "x" << W->height() << ": " << F;
+      // The fields that show a text: the abscissa and the functional.
+      for (QLineEdit* E : Page->findChildren<QLineEdit*>()) {
+        if (!E->isVisibleTo(Page) || E->text().isEmpty() ||
+            E->parentWidget()->inherits("QComboBox"))
+          continue;
+        const int Need = E->fontMetrics().horizontalAdvance(E->text()) + 8;
+        EXPECT_GE(E->contentsRect().width(), Need)
+            << E->objectName().toStdString() << " \"" << E->text().toStdString() << "\"";
+      }
+    }
+    W->resize(Own);
+  }
 }
 
 }  // namespace
