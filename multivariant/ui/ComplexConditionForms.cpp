@@ -1,5 +1,6 @@
 #include "multivariant/ui/ComplexConditionForms.h"
 
+#include <QAbstractItemModel>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -114,18 +116,31 @@ void TFormComplexConditionItem::FillList() {
   FitToRows();
 }
 
+void TFormComplexConditionItem::showEvent(QShowEvent* Event) {
+  FitToRows();
+  TFormCustomConditionItem::showEvent(Event);
+}
+
 void TFormComplexConditionItem::FitToRows() {
   // The list asks for the room of its longest row (within its screen), so
   // that the form opens wide enough to show it whole.
   int Need = 2 * ListView->frameWidth() +
              ListView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ListView);
-  const QFontMetrics M(ListView->font());
-  const int Margin = 2 * (ListView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+  ListView->ensurePolished();
+  // Each cell as wide as its delegate asks, in the list's font.
+  QStyleOptionViewItem O;
+  O.initFrom(ListView);
+  O.font = ListView->font();
+  O.fontMetrics = QFontMetrics(ListView->font());
+  O.features = QStyleOptionViewItem::HasDisplay;
+  const QAbstractItemModel* M = ListView->model();
   for (int c = 0; c < ListView->columnCount(); ++c) {
     int Column = 0;
-    for (int r = 0; r < ListView->topLevelItemCount(); ++r)
-      Column = std::max(Column, M.horizontalAdvance(ListView->topLevelItem(r)->text(c)) + Margin);
-    Need += Column;
+    for (int r = 0; r < M->rowCount(); ++r) {
+      const QModelIndex I = M->index(r, c);
+      Column = std::max(Column, ListView->itemDelegateForIndex(I)->sizeHint(O, I).width());
+    }
+    Need += Column + 2;
   }
   QScreen* S = screen() ? screen() : QGuiApplication::primaryScreen();
   const int Room = S ? S->availableGeometry().width() - 80 : Need;

@@ -37,6 +37,8 @@ class TFormComplexConditionItem : public TFormCustomConditionItem {
 
  protected:
   explicit TFormComplexConditionItem(QWidget* Owner, const char* Caption);
+  // The list measured again in the font it is shown in.
+  void showEvent(QShowEvent* Event) override;
   bool RunDialog(QDialog& Dialog) const;
   virtual void AddValueWithDialog() = 0;
 };

@@ -46,6 +46,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRect>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QString>
@@ -3256,8 +3257,17 @@ TEST_F(ProjectWindowTest, NoTextOfTheConditionEditorsIsCut) {
                  for (const QSize Size : {Own, Own.boundedTo(QSize(1024, 768))}) {
                    D.resize(Size);
                    SettleLayouts();
-                   for (const std::string& F : CutTexts(&D))
+                   // On a screen narrower than the S-curve's row (an 800-pixel
+                   // one) the list scrolls sideways to it instead.
+                   const auto* C = dynamic_cast<TFormComplexConditionItem*>(&D);
+                   const bool Narrow = D.screen()->availableGeometry().width() < 1024;
+                   for (const std::string& F : CutTexts(&D)) {
+                     if (C && Narrow && F.starts_with("item ")) {
+                       EXPECT_GT(C->ListView->horizontalScrollBar()->maximum(), 0) << F;
+                       continue;
+                     }
                      ADD_FAILURE() << Size.width() << "x" << Size.height() << ": " << F;
+                   }
                    if (R.Condition == 0) {
                      const auto Labels = BarLabels(E.ChartView);
                      EXPECT_EQ(Labels.size(), 3u);
