@@ -1,11 +1,17 @@
 // The family folders of a multi-variant project: new families from model
 // folders or from other families, the whole project copied to a new folder,
 // and free family names and folder names.
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <system_error>
+#include <vector>
 
 #include "elementbase/MessageLog.h"
+#include "elementbase/ReadUtil.h"
 #include "foundation/LangTable.h"
 #include "multivariant/MultiVariantProject.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 
 namespace fs = std::filesystem;
@@ -34,6 +40,79 @@ bool CopyOne(const fs::path& Source, const fs::path& Target, const std::string& 
 bool ExistsIn(const fs::path& Folder, const std::string& Name) {
   std::error_code Ec;
   return fs::exists(Folder / Name, Ec);
+}
+
+// The values of the statements of a configuration text ("key = value;"):
+// comments ("$ ... ;") left out, one pair of quotes taken off.
+std::vector<std::string> StatementValues(const std::string& Text) {
+  std::vector<std::string> L;
+  std::string S;
+  bool InQuotes = false;
+  auto Take = [&] {
+    const std::string T = TrimText(S);
+    S.clear();
+    const size_t Eq = T.find('=');
+    if (T.empty() || T[0] == '$' || Eq == std::string::npos) return;
+    std::string V = TrimText(T.substr(Eq + 1));
+    if (V.size() >= 2 && (V.front() == '"' || V.front() == '\'') && V.back() == V.front())
+      V = V.substr(1, V.size() - 2);
+    if (!V.empty()) L.push_back(V);
+  };
+  for (const char C : Text) {
+    if (C == '"') InQuotes = !InQuotes;
+    if (C == ';' && !InQuotes)
+      Take();
+    else if (C == '\n' || C == '\r')
+      S += ' ';
+    else
+      S += C;
+  }
+  Take();
+  return L;
+}
+
+// The text of a file that may name others: none for a file with a NUL byte
+// (a library, a binary table) or one too large for a configuration.
+std::string ConfigurationText(const fs::path& File) {
+  constexpr std::uintmax_t MaxSize = 16u << 20;
+  std::error_code Ec;
+  if (!fs::is_regular_file(File, Ec) || fs::file_size(File, Ec) > MaxSize || Ec) return {};
+  std::ifstream In(File, std::ios::binary);
+  std::string T((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  return T.find('\0') == std::string::npos ? T : std::string();
+}
+
+// A family takes every file its model's configuration names: each value of
+// a statement of the files Configs (relative to Source) that names a file
+// inside Source is copied to the same place under Target, and the files so
+// copied are read for names in turn. A name the copy itself already wrote
+// (a family's own file) is not overwritten; absolute names are read where
+// they lie. False, with a log line, when a named file cannot be copied.
+bool CopyNamedFiles(const fs::path& Source, const fs::path& Target,
+                    std::vector<std::string> Configs, std::set<fs::path> Written) {
+  std::set<fs::path> Read;
+  std::error_code Ec;
+  while (!Configs.empty()) {
+    const std::string C = Configs.back();
+    Configs.pop_back();
+    const auto From = JoinInsideFolder(Source, C);
+    if (!From || !Read.insert(From->lexically_normal()).second) continue;
+    for (const std::string& V : StatementValues(ConfigurationText(*From))) {
+      if (fs::path(V).is_absolute()) continue;
+      const auto S = JoinInsideFolder(Source, V);
+      const auto T = JoinInsideFolder(Target, V);
+      if (!S || !T || !fs::is_regular_file(*S, Ec)) continue;
+      if (Written.insert(T->lexically_normal()).second) {
+        fs::create_directories(T->parent_path(), Ec);
+        if (!SafeCopyFile(*S, *T)) {
+          AddLogLine(FormatText(LoadString(TextFileNotCopied), {S->string()}));
+          return false;
+        }
+      }
+      Configs.push_back(V);
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -110,6 +189,11 @@ bool TMultiVariantCalculation::CopyModelToFamily(const fs::path& Source,
   const bool Created = fs::create_directory(D, Ec);
   if (Ec) return false;
   bool Ok = true;
+  // Every file copied is read for the files it names, and so are the
+  // model's own files of both spellings (a family copied from another keeps
+  // its configuration under the family's name).
+  std::vector<std::string> Configs;
+  std::set<fs::path> Written;
   for (const char* M : ModelFileNames) {
     // The library keeps the spelling it has in the model folder.
     std::string Name = M;
@@ -117,8 +201,12 @@ bool TMultiVariantCalculation::CopyModelToFamily(const fs::path& Source,
       for (const char* Alt : {"vxtask.so", "VXTASK.SO"})
         if (ExistsIn(S, Alt)) Name = Alt;
     Ok = Ok && CopyOne(S, D, Name, Name);
+    Configs.push_back(Name);
+    Written.insert((D / Name).lexically_normal());
   }
   auto Pick = [&](const std::string& Ext, bool FromLast, bool FromOwn) {
+    for (const std::string& Own : {"last" + Ext, N + Ext}) Configs.push_back(Own);
+    Written.insert((D / (FolderName + Ext)).lexically_normal());
     if (!Ok) return;
     if (FromLast && ExistsIn(S, "last" + Ext))
       Ok = CopyOne(S, D, "last" + Ext, FolderName + Ext);
@@ -132,6 +220,7 @@ bool TMultiVariantCalculation::CopyModelToFamily(const fs::path& Source,
   Pick(".fix", false, true);
   Pick(".chc", false, true);
   Pick(".var", false, true);
+  Ok = Ok && CopyNamedFiles(S, D, Configs, Written);
   if (!Ok) {
     // A family whose model is incomplete would fail every run: no half
     // folder stays.
@@ -150,9 +239,17 @@ bool TMultiVariantCalculation::CopyFamilyFolder(const fs::path& Source, const fs
   fs::create_directories(Target, Ec);
   if (Ec) return false;
   bool Ok = true;
-  for (const char* M : ModelFileNames) Ok = Ok && CopyOne(S, Target, M, M);
-  for (const char* X : {".par", ".rwc", ".xv", ".icf", ".fix", ".chc", ".var", ".fin"})
-    Ok = Ok && CopyOne(S, Target, N + X, N + X);
+  std::vector<std::string> Configs;
+  std::set<fs::path> Written;
+  auto Copy = [&](const std::string& Name) {
+    Ok = Ok && CopyOne(S, Target, Name, Name);
+    Configs.push_back(Name);
+    Written.insert((Target / Name).lexically_normal());
+  };
+  for (const char* M : ModelFileNames) Copy(M);
+  for (const char* X : {".par", ".rwc", ".xv", ".icf", ".fix", ".chc", ".var", ".fin"}) Copy(N + X);
+  // The data files the family's configuration names go with it.
+  Ok = Ok && CopyNamedFiles(S, Target, Configs, Written);
   if (!Ok && Created) fs::remove_all(Target, Ec);
   return Ok;
 }

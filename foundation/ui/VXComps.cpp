@@ -123,3 +123,16 @@ void TVxEdit::resizeEvent(QResizeEvent* event) {
   FButton->setGeometry(width() - frame - ButtonWidth, frame, ButtonWidth,
                        std::max(1, height() - 2 * frame));
 }
+
+void ShowEditReadOnly(QLineEdit* Edit, bool ReadOnly) {
+  Edit->setReadOnly(ReadOnly);
+  const QPalette App = QApplication::palette(Edit);
+  QPalette P = Edit->palette();
+  const QColor Text = App.color(QPalette::Active, QPalette::WindowText);
+  QColor Grey = App.color(QPalette::Disabled, QPalette::Text);
+  // A palette whose disabled text is no lighter than its text lends no grey.
+  if (qGray(Grey.rgb()) < qGray(Text.rgb()) + 64) Grey = QColor(109, 109, 109);
+  for (const QPalette::ColorGroup G : {QPalette::Active, QPalette::Inactive})
+    P.setColor(G, QPalette::Text, ReadOnly ? Grey : Text);
+  Edit->setPalette(P);
+}

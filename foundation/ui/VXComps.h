@@ -93,3 +93,9 @@ class TVxEdit : public QLineEdit {
   TVXEditButton* FButton;
   TExpressionType FExpressionType = etConstant;
 };
+
+// Makes Edit read-only with its text in the grey of disabled text, or
+// writable with its text in the window's text colour. The colours come from
+// the application's palette: the edit's own palette may hold a colour set
+// for every group before.
+void ShowEditReadOnly(QLineEdit* Edit, bool ReadOnly);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -544,6 +545,84 @@ TEST_F(FamilyTest, FamilyFoldersAndNames) {
   EXPECT_EQ(ReadAll(T / "c1.par"), "last.par");
   EXPECT_EQ(ReadAll(T / "mine.txt"), "mine");
   EXPECT_FALSE(fs::exists(T / "4.tgr"));
+}
+
+// A family takes every file its model's configuration names, whatever the
+// key, the file kind or the configuration that names it; a copy of the
+// family and the project saved elsewhere carry them on. Names outside the
+// model folder are read where they lie, and a family's own file is never
+// replaced by a file of the same name.
+TEST_F(FamilyTest, AFamilyTakesEveryFileItsConfigurationNames) {
+  TMultiVariantCalculation P;
+  OpenIn(P);
+  const fs::path M = Root / "wagon";
+  fs::create_directories(M / "track");
+  fs::create_directories(Root / "shared");
+  std::ofstream(M / "VxTask.so") << "lib";
+  std::ofstream(Root / "shared" / "far.way") << "far";
+  std::ofstream(M / "wagon.par") << "own par";
+  struct TCase {
+    const char* Config;     // the model file that names it
+    const char* Statement;  // its statement
+    const char* Named;      // the file it names, relative to the model folder
+    bool Taken;
+  };
+  const TCase Cases[] = {
+      {"last.rwc", "ly=left_y.way", "left_y.way", true},
+      {"last.rwc", "lz = left_z.way", "left_z.way", true},
+      {"last.rwc", "ry=right_y.way", "right_y.way", true},
+      {"last.rwc", "rz=right_z.way", "right_z.way", true},
+      {"last.rwc", "wpf=cone.wpf", "cone.wpf", true},
+      {"last.rwc", "rpf=head.rpf", "head.rpf", true},
+      {"last.rwc", "wheel_l=worn_l.wpf", "worn_l.wpf", true},
+      {"last.rwc", "wheel_r=worn_r.wpf", "worn_r.wpf", true},
+      {"last.rwc", "rail_c=left.rpf", "left.rpf", true},
+      {"last.rwc", "rail_c_r=right.rpf", "right.rpf", true},
+      {"last.rwc", "lz=track/deep.way", "track/deep.way", true},
+      {"last.rwc", "wpf=\"new wheel.wpf\"", "new wheel.wpf", true},
+      {"last.icf", "table=run.tab", "run.tab", true},
+      {"input.dat", "file=forces.txt", "forces.txt", true},
+      {"inpgraph.dat", "shape=body.obj", "body.obj", true},
+      {"last.par", "list=ids.lst", "ids.lst", true},
+      // A file named by a named file.
+      {"ids.lst", "more=deeper.dat", "deeper.dat", true},
+      {"last.rwc", "$ comment=commented.way", "commented.way", false},
+      {"last.rwc", "ly=../outside.way", "../outside.way", false},
+      {"last.rwc", "wpf=wagon.par", "wagon.par", true},
+  };
+  std::map<std::string, std::string> Texts;
+  for (const TCase& C : Cases) {
+    Texts[C.Config] += std::string(C.Statement) + ";\n";
+    if (std::string(C.Named) != "wagon.par") std::ofstream(M / C.Named) << C.Named;
+  }
+  Texts["last.rwc"] += "ly=" + (Root / "shared" / "far.way").string() + ";\nwith end;\n";
+  for (const auto& [F, T] : Texts) std::ofstream(M / F, std::ios::app) << T;
+
+  ASSERT_TRUE(P.CopyModelToFamily(M, "f1", false));
+  const fs::path F1 = Root / "proj" / "f1";
+  // The copy of a family and the project saved under a new folder carry
+  // the files on.
+  ASSERT_TRUE(P.CopyModelToFamily(F1, "f2", true));
+  ASSERT_TRUE(P.AddFamily()->SetFolder("f1"));
+  ASSERT_TRUE(P.SaveProjectAs(Root / "moved"));
+  for (const fs::path& D : {F1, Root / "proj" / "f2", Root / "moved" / "f1"})
+    for (const TCase& C : Cases) {
+      const fs::path N = D / C.Named;
+      if (std::string(C.Named) == "wagon.par") continue;
+      EXPECT_EQ(fs::exists(N), C.Taken) << C.Config << ": " << C.Statement << " in " << D;
+      if (C.Taken) EXPECT_EQ(ReadAll(N), ReadAll(M / C.Named)) << N;
+    }
+  EXPECT_FALSE(fs::exists(Root / "proj" / "outside.way"));
+  EXPECT_FALSE(fs::exists(F1 / "far.way"));
+  // The model's own file (f1.par from last.par) came in under the family's
+  // name, and wagon.par, named, beside it.
+  EXPECT_EQ(ReadAll(F1 / "f1.par"), ReadAll(M / "last.par"));
+  EXPECT_EQ(ReadAll(F1 / "wagon.par"), "own par");
+  // A configuration naming the family's own file does not replace it.
+  std::ofstream(M / "last.icf", std::ios::app) << "x=f3.par;\n";
+  std::ofstream(M / "f3.par") << "stranger";
+  ASSERT_TRUE(P.CopyModelToFamily(M, "f3", false));
+  EXPECT_EQ(ReadAll(Root / "moved" / "f3" / "f3.par"), ReadAll(M / "last.par"));
 }
 
 TEST_F(FamilyTest, SaveProjectAsStaysWhenAFamilyFails) {

@@ -64,8 +64,9 @@ TEST_F(RailwayFamilyTest, TheFamilysConfigurationIsWrittenAndUsedByItsRuns) {
   ASSERT_TRUE(P.CopyModelToFamily(Model, "rail", false));
   TFamily* F = P.AddFamily();
   F->SetFolder("rail");
-  // The profiles the configuration names lie beside the family's model.
-  for (const char* X : {"cone.wpf", "head.rpf"}) fs::copy_file(Model / X, F->FolderPath() / X);
+  // The profiles the configuration names came with the model.
+  for (const char* X : {"cone.wpf", "head.rpf"})
+    ASSERT_EQ(ReadAll(F->FolderPath() / X), ReadAll(Model / X)) << X;
   std::ofstream(F->FamilyFile(".icf"))
       << "icf\nwith integr;\ntout = 0.5; step = 0.1; method = bdf;\nwith end;\n";
   TVariableParameter* V = F->AddLevel()->AddParameter();

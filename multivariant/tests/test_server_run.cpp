@@ -1103,7 +1103,7 @@ TEST_F(ServerRunTest, ARailwayFamilyRunsWithItsConfigurationAndProfiles) {
   TMultiVariantCalculation P;
   TFamily* F = nullptr;
   ASSERT_NO_FATAL_FAILURE(StartRailProject(P, Root / "rproj", Model, F));
-  for (const char* X : {"cone.wpf", "head.rpf"}) fs::copy_file(Model / X, F->FolderPath() / X);
+  for (const char* X : {"cone.wpf", "head.rpf"}) ASSERT_TRUE(fs::exists(F->FolderPath() / X)) << X;
   F->PostedFiles = {"cone.wpf", "head.rpf"};
   std::ofstream(F->FamilyFile(".icf"))
       << "icf\nwith integr;\ntout = 0.5; step = 0.1; method = bdf;\nwith end;\n";

@@ -1,12 +1,20 @@
 #include "multivariant/ui/ComplexConditionForms.h"
 
+#include <QAbstractItemModel>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -74,7 +82,11 @@ TFormComplexConditionItem::TFormComplexConditionItem(QWidget* Owner, const char*
   ListView->setColumnCount(2);
   ListView->setRootIsDecorated(false);
   ListView->setHeaderHidden(true);
+  // Each column as wide as its longest text (an S-curve's twelve parts
+  // read whole); the list scrolls sideways instead of cutting a row.
   ListView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  ListView->header()->setStretchLastSection(false);
+  ListView->setTextElideMode(Qt::ElideNone);
   ListView->installEventFilter(new TListKeys(this));
   ChangingLayout->addWidget(ListView, 1);
   connect(btnAddValue, &QPushButton::clicked, this, [this] { btnAddValueClick(); });
@@ -101,6 +113,38 @@ void TFormComplexConditionItem::FillList() {
       R->setToolTip(1, Hint);
     }
   }
+  FitToRows();
+}
+
+void TFormComplexConditionItem::showEvent(QShowEvent* Event) {
+  FitToRows();
+  TFormCustomConditionItem::showEvent(Event);
+}
+
+void TFormComplexConditionItem::FitToRows() {
+  // The list asks for the room of its longest row (within its screen), so
+  // that the form opens wide enough to show it whole.
+  int Need = 2 * ListView->frameWidth() +
+             ListView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ListView);
+  ListView->ensurePolished();
+  // Each cell as wide as its delegate asks, in the list's font.
+  QStyleOptionViewItem O;
+  O.initFrom(ListView);
+  O.font = ListView->font();
+  O.fontMetrics = QFontMetrics(ListView->font());
+  O.features = QStyleOptionViewItem::HasDisplay;
+  const QAbstractItemModel* M = ListView->model();
+  for (int c = 0; c < ListView->columnCount(); ++c) {
+    int Column = 0;
+    for (int r = 0; r < M->rowCount(); ++r) {
+      const QModelIndex I = M->index(r, c);
+      Column = std::max(Column, ListView->itemDelegateForIndex(I)->sizeHint(O, I).width());
+    }
+    Need += Column + 2;
+  }
+  QScreen* S = screen() ? screen() : QGuiApplication::primaryScreen();
+  const int Room = S ? S->availableGeometry().width() - 80 : Need;
+  ListView->setMinimumWidth(std::max(0, std::min(Need, Room)));
 }
 
 bool TFormComplexConditionItem::RunDialog(QDialog& Dialog) const {

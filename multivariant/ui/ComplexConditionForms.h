@@ -25,6 +25,8 @@ class TFormComplexConditionItem : public TFormCustomConditionItem {
   void ShowItem() override;
   // Rebuilds the list of values; the name being typed stays as it is.
   void FillList();
+  // The list as wide as its longest row, within the screen.
+  void FitToRows();
   // Opens the value dialog of the form's kind and adds its value on OK.
   void btnAddValueClick();
   // Deletes the selected value.
@@ -35,6 +37,8 @@ class TFormComplexConditionItem : public TFormCustomConditionItem {
 
  protected:
   explicit TFormComplexConditionItem(QWidget* Owner, const char* Caption);
+  // The list measured again in the font it is shown in.
+  void showEvent(QShowEvent* Event) override;
   bool RunDialog(QDialog& Dialog) const;
   virtual void AddValueWithDialog() = 0;
 };

@@ -7,6 +7,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -315,7 +316,12 @@ TFormCustomConditionItem::TFormCustomConditionItem(QWidget* Owner) : QDialog(Own
   Chart->legend()->hide();
   Series = new QBarSeries;
   Series->setLabelsVisible(true);
+  // A bar reads its probability rounded (a third as 0.333, the grid keeps
+  // every digit); a label wider than its bar stands upright.
+  Series->setLabelsPrecision(3);
+  Series->setBarWidth(0.8);
   Chart->addSeries(Series);
+  connect(Chart, &QChart::plotAreaChanged, this, [this] { TurnBarLabels(); });
   ChartView = new QChartView(Chart, tsProbability);
   ChartView->setMinimumSize(260, 200);
   P->addWidget(ChartView, 2);
@@ -403,6 +409,9 @@ bool TFormCustomConditionItem::ReadProbabilities() {
   if (!Item) return true;
   for (int32_t i = 0; i < Item->ValueCount(); ++i) {
     QTableWidgetItem* C = GridProbability->item(i, 1);
+    // A cell left as it was shown keeps the value behind it: the text's
+    // fifteen digits would change a third.
+    if (C && C->text() == General(Item->Probability(i))) continue;
     double P = 0;
     if (!C || !ReadNumber(C->text(), P)) {
       GridProbability->setCurrentCell(i, 1);
@@ -439,6 +448,20 @@ void TFormCustomConditionItem::DrawProbabilities() {
   Chart->addAxis(Y, Qt::AlignLeft);
   Series->attachAxis(X);
   Series->attachAxis(Y);
+  TurnBarLabels();
+}
+
+void TFormCustomConditionItem::TurnBarLabels() {
+  if (Series->count() == 0) return;
+  const QBarSet* Set = Series->barSets().at(0);
+  if (Set->count() == 0) return;
+  const QFontMetricsF M(Set->labelFont());
+  double Widest = 0;
+  for (int i = 0; i < Set->count(); ++i)
+    Widest = std::max(Widest, M.horizontalAdvance(QString::number(Set->at(i), 'g', 3)));
+  const double Bar = Chart->plotArea().width() / Set->count() * Series->barWidth();
+  const qreal Angle = Widest + 4 <= Bar ? 0 : -90;
+  if (Series->labelsAngle() != Angle) Series->setLabelsAngle(Angle);
 }
 
 void TFormCustomConditionItem::GridProbabilityEnter() {

@@ -64,6 +64,9 @@ class TFormCustomConditionItem : public QDialog {
   void FillProbabilities();
   bool ReadProbabilities();
   void DrawProbabilities();
+  // Stands the bars' value labels upright when the widest is wider than a
+  // bar, and lays them flat again when they fit.
+  void TurnBarLabels();
   void GridProbabilityEnter();
   void miNormalizeClick();
 

@@ -133,8 +133,10 @@ std::string PickIdentifierName(int32_t X, int32_t Y, int32_t Width) {
     Loop.quit();
   };
   Picker->SetList(List);
+  if (Width > 0) Picker->resize(Width, Picker->height());
+  // An identifier's description reads whole, however narrow the edit.
+  Picker->FitWidthToEntries();
   if (X != 0 || Y != 0 || Width != 0) {
-    if (Width > 0) Picker->resize(Width, Picker->height());
     Picker->PlaceAt(X, Y);
   } else {
     Picker->PlaceAt(QCursor::pos().x(), QCursor::pos().y());

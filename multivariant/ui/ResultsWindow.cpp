@@ -697,9 +697,18 @@ void TFormMvcResults::BuildTableWizard() {
   cbUnit = GroupForm->cbUnit;
   chkFilter = GroupForm->cbUseFilter;
   Abscissa = new TAbscissaBox(lbVariables, tsTableWizard);
-  cbInterval = new QCheckBox("Интервал", tsTableWizard);
-  edIntervalMin = new QLineEdit("0", tsTableWizard);
-  edIntervalMax = new QLineEdit("10", tsTableWizard);
+  // The interval panel, filled quietly; a changed interval applied by its
+  // own button recomputes the table.
+  Interval = new TFormVarListFilter(this);
+  Interval->hide();
+  cbInterval = Interval->cbFilter;
+  edIntervalMin = Interval->ceFilter_Min;
+  edIntervalMax = Interval->ceFilter_Max;
+  edIntervalMin->setText("0");
+  edIntervalMax->setText("10");
+  Interval->cbFilterClick();
+  Interval->Quiet = false;
+  Interval->gbFilter->setTitle("Интервал");
   btnAddVariable = new QPushButton("Добавить", tsTableWizard);
   btnRefresh = new QPushButton("Обновить", tsTableWizard);
   Grid = new TStringGrid(tsTableWizard);
@@ -738,16 +747,12 @@ void TFormMvcResults::BuildTableWizard() {
   Settings->addWidget(GroupForm->PanelForGroupParams);
   auto* Range = new QHBoxLayout;
   Range->addWidget(Abscissa->gbAbscissa, 1);
-  for (QWidget* W :
-       std::initializer_list<QWidget*>{cbInterval, edIntervalMin, edIntervalMax, btnRefresh})
-    Range->addWidget(W);
+  Range->addWidget(Interval->gbFilter, 1);
+  Range->addWidget(btnRefresh, 0, Qt::AlignBottom);
   Settings->addLayout(Range);
   const QFontMetrics Metrics(edIntervalMin->font());
   for (QLineEdit* E : {edIntervalMin, edIntervalMax})
     E->setMinimumWidth(Metrics.horizontalAdvance("-00000.0000") + 12);
-  // The time abscissa's text (language text 7) shows whole.
-  Abscissa->ceAbscissa->setMinimumWidth(
-      Metrics.horizontalAdvance(QString::fromStdString(LoadString(7))) + 16);
   G->addLayout(Settings, 1, 1);
   G->addWidget(Grid, 2, 1, 3, 1);
   G->setColumnStretch(1, 1);
@@ -768,6 +773,7 @@ void TFormMvcResults::BuildTableWizard() {
   // A changed setting recomputes the table; one assigned to every page
   // waits for the refresh.
   GroupForm->OnChange = [this](QObject*) { btnRefreshClick(); };
+  Interval->OnApply = [this](QObject*) { btnRefreshClick(); };
   GroupForm->OnAssignToAll = [this](QObject* Sender) {
     if (auto* A = qobject_cast<QAction*>(Sender)) AssignSettingToAllPages(A->data().toInt());
   };
@@ -878,8 +884,11 @@ void TFormMvcResults::SetAbscissa(const std::string& Name) {
     double Min = 0, Max = 10;
     if (Known) VariableRange(FirstResultFile(), N, Min, Max);
     T->AbscissaName = Known ? N : "t";
+    const bool Quiet = Interval->Quiet;
+    Interval->Quiet = true;
     edIntervalMin->setText(QString::fromStdString(FormatFloat(Min)));
     edIntervalMax->setText(QString::fromStdString(FormatFloat(Max)));
+    Interval->Quiet = Quiet;
   }
   Abscissa->Show(T->AbscissaName, FamilyVariableComment(Project, T->Family, T->AbscissaName));
   if (Changed) btnRefreshClick();
@@ -1022,9 +1031,18 @@ void TFormMvcResults::ShowTable(int32_t Index) {
                                              : Qt::Unchecked);
   }
   Abscissa->Show(T.AbscissaName, FamilyVariableComment(Project, T.Family, T.AbscissaName));
-  cbInterval->setChecked(T.UseInterval);
-  edIntervalMin->setText(QString::fromStdString(FormatFloat(T.IntervalMin)));
-  edIntervalMax->setText(QString::fromStdString(FormatFloat(T.IntervalMax)));
+  {
+    // Filled quietly: showing a table offers no apply button.
+    const bool Quiet = Interval->Quiet;
+    Interval->Quiet = true;
+    const QSignalBlocker B(cbInterval);
+    cbInterval->setChecked(T.UseInterval);
+    Interval->cbFilterClick();
+    edIntervalMin->setText(QString::fromStdString(FormatFloat(T.IntervalMin)));
+    edIntervalMax->setText(QString::fromStdString(FormatFloat(T.IntervalMax)));
+    Interval->btnApplyEx->hide();
+    Interval->Quiet = Quiet;
+  }
   btnDeleteTable->setEnabled(Tables.size() > 1);
   FillVariables();
   btnRefreshClick();

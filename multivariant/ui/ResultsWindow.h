@@ -32,6 +32,7 @@ class QTreeWidgetItem;
 class TMultiVariantCalculation;
 class TAbscissaBox;
 class TFormSummaryGraphWizard;
+class TFormVarListFilter;
 class TGroupParamForm;
 class QMenu;
 class TFormSummarySurfaceWizard;
@@ -100,6 +101,8 @@ class TFormMvcResults : public QWidget {
   // assigns one of them to every page of the table. The controls under
   // their own names.
   TGroupParamForm* GroupForm = nullptr;
+  // The interval panel of the table wizard (its group box in the wizard).
+  TFormVarListFilter* Interval = nullptr;
   QComboBox* cbFunctional = nullptr;
   QComboBox* cbUnit = nullptr;
   QCheckBox* chkFilter = nullptr;

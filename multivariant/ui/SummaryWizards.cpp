@@ -167,12 +167,24 @@ TAxisCombinations AxisCombinations(const TFamily& F, const std::vector<TSummaryA
 // ---------------------------------------------------------------------------
 // Abscissa box
 
+namespace {
+// The width of an edit that shows Text whole: its text, its frame and the
+// margins of its text.
+int FieldWidth(const QLineEdit* E, const QString& Text) {
+  const QMargins M = E->textMargins();
+  return E->fontMetrics().horizontalAdvance(Text) + M.left() + M.right() + 12;
+}
+}  // namespace
+
 TAbscissaBox::TAbscissaBox(QListWidget* Variables, QWidget* Parent)
     : QObject(Parent), FList(Variables), FViewport(Variables->viewport()) {
   gbAbscissa = new QGroupBox(Q(LoadString(TextMakeAbscissa)), Parent);
   auto* L = new QHBoxLayout(gbAbscissa);
   ceAbscissa = new QLineEdit(gbAbscissa);
   ceAbscissa->setReadOnly(true);
+  // The field holds the time's text whole, and a variable's name up to the
+  // width of a few words (the whole text is its hint).
+  ceAbscissa->setMinimumWidth(FieldWidth(ceAbscissa, Q(LoadString(TextTimeAbscissa))));
   ceAbscissaButton = new QToolButton(gbAbscissa);
   ceAbscissaButton->setText("t");
   ceAbscissaButton->setToolTip(Q(LoadString(TextTimeAsAbscissa)));
@@ -196,6 +208,7 @@ void TAbscissaBox::Show(const std::string& Name, const std::string& Comment) {
                         : Q(Name + (Comment.empty() ? std::string() : "  (" + Comment + ")"));
   ceAbscissa->setText(T);
   ceAbscissa->setToolTip(T);
+  ceAbscissa->setMinimumWidth(std::min(FieldWidth(ceAbscissa, T), 240));
   ceAbscissa->setCursorPosition(0);
 }
 
@@ -331,7 +344,7 @@ TFormSummaryGraphWizard::TFormSummaryGraphWizard(QWidget* Owner) : QWidget(Owner
   Left->addLayout(Templates);
   G->addLayout(Left, 0, 0, 2, 1);
 
-  auto* Settings = new QHBoxLayout;
+  auto* Settings = new QVBoxLayout;
   // The page-settings panel on the graph's one page, "MaxAbs" first.
   GroupForm = new TGroupParamForm(this);
   Page.Functional = "MaxAbs";
@@ -355,10 +368,20 @@ TFormSummaryGraphWizard::TFormSummaryGraphWizard(QWidget* Owner) : QWidget(Owner
   btnTypeSwitch = new QPushButton(PanelBack);
   Abscissa = new TAbscissaBox(lbVariables, PanelBack);
   Abscissa->OnPick = [this](const std::string& Name) { SetAbscissa(Name); };
-  Settings->addWidget(GroupForm->PanelForGroupParams);
-  Settings->addWidget(Abscissa->gbAbscissa);
-  Settings->addWidget(Interval->gbFilter);
-  Settings->addStretch();
+  // The functional's settings in one row, the abscissa and the interval in
+  // a row below: side by side they made the wizard wider than a screen of
+  // 1024 pixels, and the window cut their texts.
+  auto* Functional = new QHBoxLayout;
+  Functional->addWidget(GroupForm->PanelForGroupParams);
+  Functional->addStretch();
+  auto* Range = new QHBoxLayout;
+  Range->addWidget(Abscissa->gbAbscissa, 1);
+  Range->addWidget(Interval->gbFilter, 1);
+  Settings->addLayout(Functional);
+  Settings->addLayout(Range);
+  // The interval's edits hold a number of the abscissa's range whole.
+  for (QLineEdit* E : {edIntervalMin, edIntervalMax})
+    E->setMinimumWidth(E->fontMetrics().horizontalAdvance("-00000.0000") + 12);
   auto* Commands = new QHBoxLayout;
   for (QPushButton* B : {btnRefresh, btnClear, btnTypeSwitch}) Commands->addWidget(B);
   Left->addLayout(Commands);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDrag>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -19,6 +20,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 void FreeElemList(TStringList*& List) {
@@ -150,6 +152,33 @@ void TElemListFrm::DropDownUnder(QWidget* Edit) {
   if (width() < Edit->width()) resize(Edit->width(), height());
   const QPoint p = Edit->mapToGlobal(QPoint(0, 0));
   PlaceAt(p.x() - 2, p.y() + Edit->height() - 2);
+}
+
+void TElemListFrm::FitWidthToEntries() {
+  QTreeWidget* T = TreeView1;
+  T->header()->setStretchLastSection(false);
+  T->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  T->setTextElideMode(Qt::ElideNone);
+  const QFontMetrics M(T->font());
+  const int Icon = T->iconSize().isValid()
+                       ? T->iconSize().width()
+                       : T->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, T);
+  // The item's margins and the focus frame on both sides of its text.
+  const int Margins = 4 * (T->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, T) + 1);
+  int Need = 0;
+  for (QTreeWidgetItemIterator It(T); *It; ++It) {
+    int Depth = T->rootIsDecorated() ? 1 : 0;
+    for (const QTreeWidgetItem* P = (*It)->parent(); P; P = P->parent()) ++Depth;
+    const int Picture = (*It)->icon(0).isNull() ? 0 : Icon + 4;
+    Need = std::max(
+        Need, Depth * T->indentation() + Picture + M.horizontalAdvance((*It)->text(0)) + Margins);
+  }
+  // The tree's frame, its vertical scroll bar and the panel around it.
+  Need += 2 * T->frameWidth() + T->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, T) +
+          (width() - T->width());
+  QScreen* S = screen() ? screen() : QGuiApplication::primaryScreen();
+  const int Room = S ? S->availableGeometry().width() : Need;
+  if (width() < Need) resize(std::min(Need, Room), height());
 }
 
 void TElemListFrm::SelectData(void* Data) {

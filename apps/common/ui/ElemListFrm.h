@@ -84,6 +84,10 @@ class TElemListFrm : public QWidget {
   void PlaceAt(int32_t X, int32_t Y);
   // Places the picker under Edit, at least as wide as Edit.
   void DropDownUnder(QWidget* Edit);
+  // Widens the picker to its widest entry, expanded or not (within the
+  // screen it is on), and lets the tree scroll sideways rather than cut an
+  // entry's text.
+  void FitWidthToEntries();
   // Selects (quietly) the last node whose data is Data and expands the root.
   void SelectData(void* Data);
   // The texts from level 1 down to Node joined by Separator ("" for the root).

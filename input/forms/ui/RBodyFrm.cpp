@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -162,14 +163,7 @@ void TRigidBodyForm::SetCurrentData(TBasicElement* AData) {
     Edit[size_t(Tag - 1)]->setText(QString::fromStdString(TextOf(Tag)));
   btnGO->setToolTip(QString::fromStdString(LoadString(Image < 0 ? 689 : 690)));
   cbAutoCalcInertia->setChecked(D->AutoCalcInertia);
-  for (TVxEdit* E : Edit) {
-    E->setReadOnly(D->AutoCalcInertia);
-    QPalette P = E->palette();
-    P.setColor(QPalette::Text, D->AutoCalcInertia
-                                   ? P.color(QPalette::Disabled, QPalette::Text)
-                                   : P.color(QPalette::Active, QPalette::WindowText));
-    E->setPalette(P);
-  }
+  for (TVxEdit* E : Edit) ShowEditReadOnly(E, D->AutoCalcInertia);
   Loading = Was;
 }
 
@@ -284,6 +278,17 @@ void TRigidBodyForm::ceAddedMassButtonClick() {
     QEventLoop Loop;
     connect(F, &QObject::destroyed, &Loop, &QEventLoop::quit);
     F->setWindowModality(Qt::ApplicationModal);
+    // Over the window of its owner, inside the owner's screen (a window of
+    // its own would open at the screen's corner).
+    F->adjustSize();
+    const QRect Owner = window()->frameGeometry();
+    QPoint At = Owner.center() - QPoint(F->width() / 2, F->height() / 2);
+    if (const QScreen* S = window()->screen()) {
+      const QRect Room = S->availableGeometry();
+      At.setX(std::clamp(At.x(), Room.left(), std::max(Room.left(), Room.right() - F->width())));
+      At.setY(std::clamp(At.y(), Room.top(), std::max(Room.top(), Room.bottom() - F->height())));
+    }
+    F->move(At);
     F->show();
     Loop.exec();
   }

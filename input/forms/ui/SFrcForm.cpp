@@ -1135,13 +1135,7 @@ void TSpringForm::CheckBox1Click() {
   }
   ShowBarStiffness();
   PanelForBar->setVisible(S->BarStiff);
-  for (TVxEdit* E : {edCX, edCPhi, edCZ}) {
-    E->setReadOnly(S->BarStiff);
-    QPalette P = E->palette();
-    P.setColor(QPalette::Text, S->BarStiff ? P.color(QPalette::Disabled, QPalette::Text)
-                                           : P.color(QPalette::Active, QPalette::WindowText));
-    E->setPalette(P);
-  }
+  for (TVxEdit* E : {edCX, edCPhi, edCZ}) ShowEditReadOnly(E, S->BarStiff);
 }
 
 void TSpringForm::ShowBarStiffness() {

@@ -24,7 +24,11 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFontMetricsF>
 #include <QFrame>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -42,6 +46,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRect>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QString>
@@ -63,6 +68,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +77,7 @@
 #include <tuple>
 #include <utility>
 
+#include "analysis/statistics/Functionals.h"
 #include "apps/common/ui/ElemListFrm.h"
 #include "elementbase/ReadUtil.h"
 #include "elementbase/ui/IdentFrm.h"
@@ -91,6 +98,7 @@
 #include "multivariant/ui/ProjectPickers.h"
 #include "multivariant/ui/ProjectWindow.h"
 #include "multivariant/ui/ResultsWindow.h"
+#include "multivariant/ui/SummaryWizards.h"
 #include "multivariant/ui/TemplateForm.h"
 #include "multivariant/ui/tests/ProjectReopen.h"
 #include "platform/Messages.h"
@@ -3146,6 +3154,225 @@ TEST_F(ProjectWindowTest, EveryWayOfSwitchingExperimentsOffKeepsTheirResults) {
     }
   fs::remove_all(Pristine);
   SimulationCommandHooks = SavedHooks;
+}
+
+// The texts of a window that do not fit their room (labels, buttons,
+// columns, tabs, list entries), as "<kind> <name> "<text>": <why>".
+std::vector<std::string> CutTexts(const QWidget* Root) {
+  std::vector<std::string> Cut;
+  for (const std::string& F : ScreenTexts::Faults(Root, true))
+    if (F.find("Latin word") == std::string::npos) Cut.push_back(F);
+  return Cut;
+}
+
+// The value labels of a bar chart (the numbers inside its plot; those of
+// its axes lie outside) with, for each, "" when it shows whole over its bar
+// or why not.
+std::vector<std::pair<std::string, std::string>> BarLabels(QChartView* View) {
+  std::vector<std::pair<std::string, std::string>> Labels;
+  std::vector<QRectF> Bars;
+  for (QGraphicsItem* I : View->scene()->items())
+    if (auto* R = dynamic_cast<QGraphicsRectItem*>(I); R && R->isVisible() && R->parentItem())
+      if (R->rect().width() > 0 && R->rect().height() > 0) Bars.push_back(R->sceneBoundingRect());
+  const QRectF Plot = View->chart()->plotArea();
+  for (QGraphicsItem* I : View->scene()->items()) {
+    auto* T = dynamic_cast<QGraphicsTextItem*>(I);
+    if (!T || !T->isVisible() || T->toPlainText().isEmpty()) continue;
+    const QRectF L = T->sceneBoundingRect();
+    if (!Plot.contains(L.center())) continue;
+    // Upright when turned: its text then needs the bar's height, not its
+    // width.
+    const bool Upright = std::abs(std::abs(T->rotation()) - 90) < 1;
+    const double Need = QFontMetricsF(T->font()).horizontalAdvance(T->toPlainText());
+    std::string Why = "over no bar";
+    for (const QRectF& B : Bars)
+      if (L.center().x() >= B.left() && L.center().x() <= B.right())
+        Why =
+            (Upright ? Plot.height() : B.width()) >= Need
+                ? ""
+                : "needs " + std::to_string(int(Need)) + ", bar " + std::to_string(int(B.width()));
+    if (Why.empty() && !Plot.contains(L)) Why = "reaches out of the plot";
+    Labels.emplace_back(T->toPlainText().toStdString(), Why);
+  }
+  return Labels;
+}
+
+// No text of the condition editors is cut, at their own size and in a
+// window bounded by a screen of 1024 x 768: the probability page of a
+// condition of three values (its bars read a rounded third, its grid the
+// whole number), the list of track types with an S-curve, and the
+// identifier picker of a family's condition link opened from the
+// condition's dialog.
+TEST_F(ProjectWindowTest, NoTextOfTheConditionEditorsIsCut) {
+  {
+    TMultiVariantCalculation B;
+    fs::create_directories(Root / "texts");
+    B.SetProjectFolder(Root / "texts");
+    ASSERT_TRUE(B.CopyModelToFamily(PendulumModel(), "swing", false));
+    B.AddFamily()->SetFolder("swing");
+    auto* M = B.Template.Conditions.Add<TNumberConditionItem>();
+    M->Name = "length";
+    M->IdenName = "l";
+    M->ValueList.ParseValues("[1, 2, 3]");
+    auto* T = B.Template.Conditions.Add<TTrackTypeConditionItem>();
+    T->Name = "tracks";
+    T->ReadTrack("['S', 2, 10, 50, 200, 300, 0.09, 60, 10, 50, 200, 300, 0.09, 60]");
+    T->ReadTrack("['straight', 0]");
+    B.Families(0).SyncConditionLinks(B.Template.Conditions);
+    B.Families(0).ConditionLinks[0] = {"L"};
+    ASSERT_TRUE(B.SaveProject());
+  }
+  const TSimulationCommandHooks Saved = SimulationCommandHooks;
+  InstallMultiVariantWindows();
+  SimulationCommandHooks.MvcReopen((Root / "texts").string());
+  QPointer<TFormMVC> A = OpenProjectWindow();
+  ASSERT_FALSE(A.isNull());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(A->window()));
+  TakeSilentMessages();
+  ClickTab(A->PageControl, A->PageControl->indexOf(A->tsFunctioningTemplate));
+  TFormExternalConditionsTemplate* T = A->TemplateEditor;
+  ASSERT_EQ(T->tvHierarchy->topLevelItemCount(), 2);
+
+  std::vector<double> Thirds;
+  for (int i = 0; i < 3; ++i)
+    Thirds.push_back(A->Project->Template.Conditions.Items(0).Probability(i));
+  // Each condition's editor opened by a click on it and "Редактировать".
+  const struct {
+    int Condition;
+    const char* Page;
+  } Rows[] = {{0, "Вероятности"}, {1, "Способ изменения"}};
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Page);
+    QTreeWidgetItem* I = T->tvHierarchy->topLevelItem(R.Condition);
+    ClickAt(T->tvHierarchy->viewport(), T->tvHierarchy->visualItemRect(I).center());
+    WhileShown([&] { ClickAt(T->btnEdit, T->btnEdit->rect().center()); },
+               [&](QDialog& D) {
+                 auto& E = dynamic_cast<TFormCustomConditionItem&>(D);
+                 int Page = -1;
+                 for (int i = 0; i < E.PageControl->count(); ++i)
+                   if (E.PageControl->tabText(i) == QString::fromUtf8(R.Page)) Page = i;
+                 ASSERT_GE(Page, 0);
+                 ClickTab(E.PageControl, Page);
+                 const QSize Own = D.size();
+                 for (const QSize Size : {Own, Own.boundedTo(QSize(1024, 768))}) {
+                   D.resize(Size);
+                   SettleLayouts();
+                   // On a screen narrower than the S-curve's row (an 800-pixel
+                   // one) the list scrolls sideways to it instead.
+                   const auto* C = dynamic_cast<TFormComplexConditionItem*>(&D);
+                   const bool Narrow = D.screen()->availableGeometry().width() < 1024;
+                   for (const std::string& F : CutTexts(&D)) {
+                     if (C && Narrow && F.starts_with("item ")) {
+                       EXPECT_GT(C->ListView->horizontalScrollBar()->maximum(), 0) << F;
+                       continue;
+                     }
+                     ADD_FAILURE() << Size.width() << "x" << Size.height() << ": " << F;
+                   }
+                   if (R.Condition == 0) {
+                     const auto Labels = BarLabels(E.ChartView);
+                     EXPECT_EQ(Labels.size(), 3u);
+                     for (const auto& [Text, Why] : Labels) {
+                       EXPECT_EQ(Text, "0.333");
+                       EXPECT_EQ(Why, "") << Text;
+                     }
+                     EXPECT_EQ(E.GridProbability->item(0, 1)->text().toStdString(),
+                               "0.333333333333333");
+                   }
+                 }
+                 ClickAt(E.btnClose, E.btnClose->rect().center());
+               });
+  }
+  // The three thirds stay as they were: showing them rounded changes none.
+  const TCustomConditionItem& Length = A->Project->Template.Conditions.Items(0);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(Length.Probability(i), 1.0 / 3, 1e-14) << i;
+    EXPECT_EQ(Length.Probability(i), Thirds[size_t(i)]) << i;
+  }
+
+  // The identifier picker of the link of "length": opened by "+" in the
+  // condition's dialog (a double click on the condition), looked at and
+  // closed by Esc.
+  ClickTab(A->PageControl, A->PageControl->indexOf(A->tsAlternatives));
+  ClickTab(A->pcAlternative, A->pcAlternative->indexOf(A->tsConditionIdentifiers));
+  ASSERT_GE(A->lvConditions->topLevelItemCount(), 1);
+  bool Seen = false;
+  QTimer Poll;
+  Poll.setInterval(5);
+  QObject::connect(&Poll, &QTimer::timeout, [&] {
+    auto* D = dynamic_cast<TFormFamilyCondition*>(QApplication::activeModalWidget());
+    if (!D) return;
+    Poll.stop();
+    QTimer::singleShot(0, [&] {
+      for (QWidget* W : QApplication::allWidgets()) {
+        auto* P = dynamic_cast<TElemListFrm*>(W);
+        if (!P || !P->isVisible()) continue;
+        Seen = true;
+        QTreeWidget* Tree = P->TreeView1;
+        EXPECT_FALSE(Tree->findItems("l=", Qt::MatchStartsWith | Qt::MatchRecursive).isEmpty());
+        for (const std::string& F : CutTexts(P)) ADD_FAILURE() << "picker: " << F;
+        QTest::keyClick(Tree, Qt::Key_Escape);
+        return;
+      }
+    });
+    ClickAt(D->btnIdenAdd, D->btnIdenAdd->rect().center());
+    D->btnClose->click();
+  });
+  Poll.start();
+  QWidget* V = A->lvConditions->viewport();
+  const QPoint At = A->lvConditions->visualItemRect(A->lvConditions->topLevelItem(0)).center();
+  QTest::mouseClick(V, Qt::LeftButton, {}, At);
+  QTest::mouseDClick(V, Qt::LeftButton, {}, At);
+  EXPECT_TRUE(Seen) << "the picker did not show";
+  A->Project->SetModified(false);
+  A->btnClose->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  SimulationCommandHooks = Saved;
+}
+
+// The wizards of the results page read whole: after the run, "Результаты"
+// clicked, the tabs of the graph wizard and of the table wizard clicked,
+// no label, box, button, field or list entry of theirs is cut, in the
+// window as it opens and in one of 1024 x 768 (as narrow as its other
+// pages let it be), and the results window fits a screen 1024 wide.
+TEST_F(ProjectWindowTest, TheResultsWizardsCutNoText) {
+  // The functionals the program loads at its start, from its plugins.
+  LoadInstalledFunctionals();
+  ASSERT_GT(FunctionalList().Count(), 0);
+  MakeProjectThroughTheWindow();
+  if (HasFatalFailure()) return;
+  W->PageControl->setCurrentIndex(3);
+  W->btnRunClick();
+  ASSERT_EQ(W->Gauge->value(), 5);
+  W->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W));
+  ClickTab(W->PageControl, W->PageControl->indexOf(W->rsResults));
+  ASSERT_NE(W->ResultsWindow, nullptr);
+  TFormMvcResults& R = *W->ResultsWindow;
+  const QSize Own = W->size();
+  for (QWidget* Page : {static_cast<QWidget*>(R.GraphWizard), R.tsTableWizard}) {
+    SCOPED_TRACE(R.PageControl->tabText(R.PageControl->indexOf(Page)).toStdString());
+    ClickTab(R.PageControl, R.PageControl->indexOf(Page));
+    ASSERT_TRUE(Page->isVisible());
+    // The results page fits a window on a screen 1024 pixels wide (the
+    // project window's frame and page margins take some 60 of them).
+    EXPECT_LE(R.minimumSizeHint().width(), 1024 - 60);
+    for (const QSize Size : {Own, QSize(1024, 768)}) {
+      W->resize(Size);
+      SettleLayouts();
+      for (const std::string& F : CutTexts(Page))
+        ADD_FAILURE() << W->width() << "x" << W->height() << ": " << F;
+      // The fields that show a text: the abscissa and the functional.
+      for (QLineEdit* E : Page->findChildren<QLineEdit*>()) {
+        if (!E->isVisibleTo(Page) || E->text().isEmpty() ||
+            E->parentWidget()->inherits("QComboBox"))
+          continue;
+        const int Need = E->fontMetrics().horizontalAdvance(E->text()) + 8;
+        EXPECT_GE(E->contentsRect().width(), Need)
+            << E->objectName().toStdString() << " \"" << E->text().toStdString() << "\"";
+      }
+    }
+    W->resize(Own);
+  }
 }
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "sim/binding/MainObject.h"
 #include "sim/binding/SimBuild.h"
 #include "sim/binding/SimHooks.h"
+#include "sim/binding/tests/BindingTestSupport.h"
 #include "sim/shell/ModelSession.h"
 
 namespace fs = std::filesystem;
@@ -89,12 +90,13 @@ class RailwayPageTest : public TFolderBatchTest {
       ASSERT_NO_FATAL_FAILURE(StartRailProject(P, Root / "proj", Model, F));
       P.SetSaveXva(true);
       // The family starts from the model's configuration with an inclination
-      // of its own; the profiles lie beside its model.
+      // of its own; the profiles it names came with the model.
       std::string Rwc = ReadAll(F->FamilyFile(".rwc"));
       ASSERT_NE(Rwc.find("dar=  0.00000"), std::string::npos);
       Rwc.replace(Rwc.find("dar=  0.00000"), 13, "dar=0.012");
       WriteAll(F->FamilyFile(".rwc"), Rwc);
-      for (const char* X : {"cone.wpf", "head.rpf"}) fs::copy_file(Model / X, F->FolderPath() / X);
+      for (const char* X : {"cone.wpf", "head.rpf"})
+        ASSERT_EQ(ReadAll(F->FolderPath() / X), ReadAll(Model / X)) << X;
       std::ofstream(F->FamilyFile(".icf"))
           << "icf\nwith integr;\ntout = 0.5; step = 0.1; method = bdf;\nwith end;\n";
       ASSERT_TRUE(P.SaveProject());
@@ -213,3 +215,64 @@ TEST_F(RailwayPageTest, TheWheelRailPageByTabClicksAndKeys) {
 }
 
 }  // namespace
+
+// A family of a copy of the curve example (its library built by vxinput)
+// added by the add button of the families page: the track irregularities
+// and the profiles its configuration names come into the family folder
+// with it, and both experiments of its level compute when the run button
+// is clicked, none ending for want of a file.
+TEST_F(RailwayPageTest, AFamilyOfTheCurveExampleTakesItsTrackAndComputes) {
+  const fs::path& Built = GeneratedModelFolder("examples/wheelset_curve");
+  ASSERT_TRUE(fs::exists(Built / "VxTask.so"));
+  const fs::path Copy = Root / "models" / "wheelset_curve";
+  fs::create_directories(Copy.parent_path());
+  fs::copy(Built, Copy, fs::copy_options::recursive);
+  // A short run of the example's own configuration.
+  std::string Icf = ReadAll(Copy / "last.icf");
+  ASSERT_NE(Icf.find("tout = 30;"), std::string::npos);
+  Icf.replace(Icf.find("tout = 30;"), 10, "tout = 0.3;");
+  WriteAll(Copy / "last.icf", Icf);
+  {
+    TMultiVariantCalculation P;
+    fs::create_directories(Root / "proj");
+    P.SetProjectFolder(Root / "proj");
+    P.SetSaveXva(true);
+    ASSERT_TRUE(P.SaveProject());
+  }
+  W = OpenMvcProjectWindow(nullptr, (Root / "proj").string());
+  ASSERT_NE(W, nullptr);
+  W->Project->SimulProgram = (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string();
+  W->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W));
+  TakeSilentMessages();
+  auto Tab = [](QTabWidget* Pages, QWidget* Page) {
+    QTest::mouseClick(Pages->tabBar(), Qt::LeftButton, {},
+                      Pages->tabBar()->tabRect(Pages->indexOf(Page)).center());
+  };
+  Tab(W->PageControl, W->tsAlternatives);
+  W->ChooseFamilyModel = [Copy] { return Copy.string(); };
+  QTest::mouseClick(W->btnFamilyAdd, Qt::LeftButton);
+  ASSERT_EQ(W->Project->FamilyCount(), 1);
+  TFamily& F = W->Project->Families(0);
+  for (const char* X :
+       {"left_y.way", "left_z.way", "right_y.way", "right_z.way", "cone.wpf", "head.rpf"})
+    EXPECT_TRUE(fs::exists(F.FolderPath() / X) && ReadAll(F.FolderPath() / X) == ReadAll(Copy / X))
+        << X;
+  TVariableParameter* V = F.AddLevel()->AddParameter();
+  V->Name = "v0";
+  V->ValueList.ParseValues("[8, 10]");
+  F.TreeCurrent = false;
+  Tab(W->PageControl, W->tsRun);
+  ASSERT_TRUE(W->btnRun->isEnabled()) << W->MemoProtocol->toPlainText().toStdString();
+  QTest::mouseClick(W->btnRun, Qt::LeftButton);
+  const std::string Memo = W->MemoProtocol->toPlainText().toStdString();
+  EXPECT_EQ(Memo.find(LoadString(10042)), std::string::npos) << Memo;
+  for (const auto& M : TakeSilentMessages())
+    EXPECT_EQ(M.Text.find(LoadString(10042)), std::string::npos) << M.Text;
+  for (int32_t I = 0; I < 2; ++I) {
+    TResultNode* N = F.FindResultNode({I});
+    ASSERT_TRUE(N && N->Computed) << I << "\n" << Memo;
+    EXPECT_GT(fs::file_size(F.FolderPath() / (N->ResultName + ".xva")), 100u) << I;
+  }
+  EXPECT_EQ(W->lbProgress->text().toStdString(), LoadString(20024) + " 2/2");
+}

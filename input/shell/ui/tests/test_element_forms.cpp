@@ -132,6 +132,7 @@
 #include "model/VXObject.h"
 #include "model/Wheelsets.h"
 #include "platform/Messages.h"
+#include "platform/tests/support/FileText.h"
 #include "platform/ui/MessageBoxUi.h"
 #include "platform/ui/tests/ModalAnswer.h"
 
@@ -3060,6 +3061,61 @@ TEST_F(TElementFormsTest, TheTriangleMeshFormShowsItsTablesAndKeepsOnlyItsSmooth
        [&] { return P->Vertices.size() == 4 && P->Triangles.size() == 2; }, false},
   };
   Walk(Rows);
+}
+
+// The darkest grey of an edit's text as drawn (the frame and the button
+// left out): about 0 for black text, far lighter for grey.
+int DarkestText(QLineEdit* E) {
+  const QImage I = E->grab().toImage();
+  int Dark = 255;
+  for (int y = 4; y < I.height() - 4; ++y)
+    for (int x = 4; x < I.width() - TVxEdit::ButtonWidth - 4; ++x)
+      Dark = std::min(Dark, qGray(I.pixel(x, y)));
+  return Dark;
+}
+
+// "Вычислять автоматически" clicked for a block whose image has a density:
+// the ten mass edits are read-only and their text is drawn grey; clicked
+// again, writable and black. The added-mass form, opened by its button,
+// stands over the model window, not at the screen's corner.
+TEST_F(TElementFormsTest, TheAutomaticInertiaGreysTheMassEditsAndTheAddedMassFormOpensOverIt) {
+  const std::filesystem::path Folder = CopyExample("all_families");
+  std::string Text = ReadAll(Folder / "input.dat");
+  const std::string Box = "box=0.2,0.2,0.2;";
+  const auto At = Text.find(Box);
+  ASSERT_NE(At, std::string::npos);
+  Text.replace(At, Box.size(), "box=0.3,0.2,0.1;\n    density=2500;");
+  WriteAll(Folder / "input.dat", Text);
+  OpenAt(Folder);
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto* F = OpenElement<TBodyForm>(3, "block");
+  ASSERT_NE(F, nullptr);
+  TRigidBodyForm* R = F->BodyDataForm;
+  ASSERT_NE(R, nullptr);
+  ShowTab(F->PageControl1, F->TabSheet1);
+  for (const bool On : {true, false}) {
+    SCOPED_TRACE(On ? "ticked" : "unticked");
+    MouseClick(R->cbAutoCalcInertia);
+    ASSERT_EQ(R->Data()->AutoCalcInertia, On);
+    for (TVxEdit* E : R->Edits()) {
+      ASSERT_TRUE(E->isVisible()) << E->objectName().toStdString();
+      EXPECT_EQ(E->isReadOnly(), On) << E->objectName().toStdString();
+      if (E->text().isEmpty()) continue;
+      const int Dark = DarkestText(E);
+      if (On)
+        EXPECT_GT(Dark, 90) << E->objectName().toStdString() << " " << E->text().toStdString();
+      else
+        EXPECT_LT(Dark, 60) << E->objectName().toStdString() << " " << E->text().toStdString();
+    }
+  }
+  QRect Form, Owner = Window->frameGeometry();
+  WithDialog<TAddedMassForm>([&] { MouseClick(R->ceAddedMassButton); },
+                             [&](TAddedMassForm* A) {
+                               Form = A->frameGeometry();
+                               MouseClick(A->btnCancel);
+                             });
+  EXPECT_TRUE(Owner.contains(Form.center())) << Form.x() << "," << Form.y();
+  EXPECT_LE(std::abs(Form.center().x() - R->window()->frameGeometry().center().x()), 2);
 }
 
 }  // namespace
