@@ -423,6 +423,16 @@ void TIdentifierForm::ShowPage(int32_t Tab) {
   if (StringGrid->currentRow() < 1)
     StringGrid->setCurrentCell(1, std::max(0, StringGrid->currentColumn()));
   FSelecting = false;
+  FitColumns();
+}
+
+void TIdentifierForm::FitColumns() {
+  // Each column keeps its designed width and widens to its widest cell, so
+  // that a value in the exponent format shows whole instead of "1....".
+  const int widths[] = {51, 98, 88, 146};
+  const QAbstractItemView* View = StringGrid;
+  for (int c = 0; c < 4; ++c)
+    StringGrid->setColumnWidth(c, std::max(widths[c], View->sizeHintForColumn(c)));
 }
 
 TIdentifier* TIdentifierForm::IdentifierOfRow(int32_t Row) const {
@@ -511,6 +521,7 @@ void TIdentifierForm::AddIdenExecute() {
     const int32_t n = static_cast<int32_t>(TabIdentifiers(CurrentTab()).size());
     StringGrid->setRowCount(n + 1);
     FillRow(n, id);
+    FitColumns();
   } else {
     ShowPage(CurrentTab());
   }

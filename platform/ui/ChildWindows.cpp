@@ -135,6 +135,17 @@ class TChildWindowKeeper : public QObject {
           QTimer::singleShot(0, &S, [this, Sub = &S] { Place(Sub); });
         }
         return false;
+      case QEvent::LayoutRequest:
+        // Its controls came to need more room (a longer text, a list
+        // beside them): the frame grows to it, still inside the area.
+        if (S.property(PlacedProperty).toBool() && !S.isMaximized() && !S.isMinimized()) {
+          const QSize Need = S.size().expandedTo(S.minimumSizeHint());
+          if (Need != S.size()) {
+            S.resize(Need);
+            PlaceSubWindowInside(S);
+          }
+        }
+        return false;
       case QEvent::ShortcutOverride:
         if (OwnShortcut(S, *static_cast<QKeyEvent*>(Event)) != nullptr) {
           Event->accept();
@@ -161,6 +172,10 @@ class TChildWindowKeeper : public QObject {
       if (Size.isValid()) S->resize(S->size().expandedTo(Size.toSize() + Frame));
       if (Pos.isValid()) S->move(Pos.toPoint());
     }
+    // Never smaller than what its controls need to show their texts whole
+    // (a size set by the code that opened it may be); the area's edges
+    // still bound it.
+    S->resize(S->size().expandedTo(S->minimumSizeHint()));
     PlaceSubWindowInside(*S);
   }
 

@@ -29,6 +29,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -156,6 +157,24 @@ inline int ButtonRoom(const QAbstractButton* B) {
   if (!B->icon().isNull() && !qobject_cast<const QCheckBox*>(B) &&
       !qobject_cast<const QRadioButton*>(B))
     Room -= B->iconSize().width() + 4;
+  return Room;
+}
+
+// The width a line edit leaves for its text: its contents less the text
+// margins, the edit's own two pixels a side and the buttons inside it.
+inline int LineEditRoom(const QLineEdit* E) {
+  QStyleOptionFrame O;
+  O.initFrom(E);
+  O.rect = E->rect();
+  O.lineWidth = E->hasFrame() ? E->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &O, E) : 0;
+  O.midLineWidth = 0;
+  O.state |= QStyle::State_Sunken;
+  O.features = QStyleOptionFrame::None;
+  int Room = E->style()->subElementRect(QStyle::SE_LineEditContents, &O, E).width();
+  const QMargins M = E->textMargins();
+  Room -= M.left() + M.right() + 2 * 2;
+  for (const QToolButton* B : E->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+    if (B->isVisibleTo(E)) Room -= B->width();
   return Room;
 }
 
@@ -368,6 +387,12 @@ inline std::vector<std::string> Faults(const QWidget* Root, bool Whole = false) 
     } else if (auto* V = qobject_cast<const QAbstractItemView*>(W)) {
       if (Whole)
         for (const auto& [Text, Why] : CutItems(V, Root)) Say("item", V, Text, Why);
+    } else if (auto* E = qobject_cast<const QLineEdit*>(W)) {
+      // The text as it shows, or the hint shown in its place; a text that
+      // scrolls inside its field shows cut.
+      const QString Text = E->text().isEmpty() ? E->placeholderText() : E->displayText();
+      if (Text.isEmpty()) continue;
+      Fit("field", E, Text, TextWidth(E->fontMetrics(), Text), LineEditRoom(E));
     } else if (auto* C = qobject_cast<const QComboBox*>(W)) {
       if (C->currentText().isEmpty() || C->isEditable()) continue;
       QStyleOptionComboBox O;

@@ -870,6 +870,35 @@ TEST_F(TMainCommandsTest, CommandStateFollowsTheCurrentModel) {
   TakeSilentMessages();
 }
 
+// Each palette page, chosen by a click on its tab with a model open, at the
+// program's width and at 1024 pixels: every button shows its whole name
+// (its hint), inside the page, and every text of the palettes reads whole.
+TEST_F(TMainCommandsTest, PaletteButtonsShowTheirWholeNames) {
+  Main->show();
+  ASSERT_NE(OpenPendulum("pendulum"), nullptr);
+  FollowTableLanguage();
+  for (const int Width : {Main->width(), 1024}) {
+    SCOPED_TRACE(Width);
+    Main->resize(Width, Main->height());
+    SettleLayouts();
+    QTabBar* Tabs = Main->pcComponents->tabBar();
+    for (int P = 0; P < Main->pcComponents->count(); ++P) {
+      if (!Main->pcComponents->isTabVisible(P)) continue;
+      QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(P).center());
+      SettleLayouts();
+      ASSERT_EQ(Main->pcComponents->currentIndex(), P);
+      QWidget* Page = Main->pcComponents->currentWidget();
+      for (const QToolButton* B : Page->findChildren<QToolButton*>()) {
+        if (B == Main->PalettePages[size_t(P)].Cancel) continue;
+        EXPECT_EQ(B->text(), B->toolTip());
+        EXPECT_TRUE(B->isVisible()) << B->text().toStdString();
+        EXPECT_LE(B->geometry().right(), Page->width()) << B->text().toStdString();
+      }
+      ExpectScreenTexts(*Main->pcComponents, Tabs->tabText(P).toStdString(), true);
+    }
+  }
+}
+
 // A folder chosen in a file dialog for one model is forgotten when a model
 // opens or closes, whichever way: the next model's dialogs start in its own
 // folder.
