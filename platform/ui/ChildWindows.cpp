@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QTabBar>
 #include <QTimer>
 #include <QVariant>
 #include <algorithm>
@@ -173,9 +174,14 @@ class TChildWindowKeeper : public QObject {
       if (Pos.isValid()) S->move(Pos.toPoint());
     }
     // Never smaller than what its controls need to show their texts whole
-    // (a size set by the code that opened it may be); the area's edges
-    // still bound it.
-    S->resize(S->size().expandedTo(S->minimumSizeHint()));
+    // (a size set by the code that opened it may be), its pages' tabs
+    // included (a tab bar's least size is that of its shortened tabs); the
+    // area's edges still bound it.
+    int Tabs = 0;
+    for (const QTabBar* T : S->findChildren<QTabBar*>())
+      if (T->isVisibleTo(S) && T->elideMode() != Qt::ElideNone)
+        Tabs = std::max(Tabs, T->sizeHint().width() - T->width());
+    S->resize(QSize(S->width() + Tabs, S->height()).expandedTo(S->minimumSizeHint()));
     PlaceSubWindowInside(*S);
   }
 

@@ -1,6 +1,7 @@
 // The pictures of scripts/screens.sh and the rule every pictured window
 // keeps: each label, button, group title, tab, column title, combo box,
-// status field and sub-window title that shows on it fits its room at the
+// number field, read-only field, hint of an empty field, status field and
+// sub-window title that shows on it fits its room at the
 // window's size (QFontMetrics width not above the width it is given) and
 // holds no Latin word outside the one list of allowed words
 // (LangTableCheck::AllowedScreenWords: names, units, file extensions and the
@@ -19,6 +20,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -388,13 +390,18 @@ inline std::vector<std::string> Faults(const QWidget* Root, bool Whole = false) 
       if (Whole)
         for (const auto& [Text, Why] : CutItems(V, Root)) Say("item", V, Text, Why);
     } else if (auto* E = qobject_cast<const QLineEdit*>(W)) {
-      // The text as it shows, or the hint shown in its place; a text that
-      // scrolls inside its field shows cut.
+      // A number field's value, a read-only field's text and the hint shown
+      // in an empty field scroll cut; a free text the user types (a name, a
+      // comment, a path) scrolls in its field as any edit does.
+      const bool Number = qobject_cast<const QAbstractSpinBox*>(E->parentWidget()) != nullptr;
       const QString Text = E->text().isEmpty() ? E->placeholderText() : E->displayText();
-      if (Text.isEmpty()) continue;
+      if (Text.isEmpty() || !(Number || E->isReadOnly() || E->text().isEmpty())) continue;
       Fit("field", E, Text, TextWidth(E->fontMetrics(), Text), LineEditRoom(E));
     } else if (auto* C = qobject_cast<const QComboBox*>(W)) {
-      if (C->currentText().isEmpty() || C->isEditable()) continue;
+      // Qt's file dialog shortens the folder it looks in, in its middle, by
+      // design: a folder's path has no bound.
+      if (C->currentText().isEmpty() || C->isEditable() || C->objectName() == "lookInCombo")
+        continue;
       QStyleOptionComboBox O;
       O.initFrom(C);
       O.currentText = C->currentText();
