@@ -196,6 +196,8 @@ void TAbscissaBox::Show(const std::string& Name, const std::string& Comment) {
                         : Q(Name + (Comment.empty() ? std::string() : "  (" + Comment + ")"));
   ceAbscissa->setText(T);
   ceAbscissa->setToolTip(T);
+  // The chosen abscissa reads whole: the field is at least as wide as it.
+  ceAbscissa->setMinimumWidth(ceAbscissa->fontMetrics().horizontalAdvance(T) + 16);
   ceAbscissa->setCursorPosition(0);
 }
 

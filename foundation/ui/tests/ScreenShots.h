@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -107,10 +108,22 @@ inline QRect LabelRoom(const QLabel* L) {
   return R;
 }
 
+// The part of W that its parents up to Root (and Root's own edges) leave in
+// sight, in W's coordinates: a list wider than the room its window gives it
+// is cut by the window's edge.
+inline QRect ShownPart(const QWidget* W, const QWidget* Root);
+
 // Whether a label's text fits its room: as one line, or wrapped when the
-// label wraps.
-inline bool LabelFits(const QLabel* L, QString* Why) {
-  const QRect R = LabelRoom(L);
+// label wraps; a label that reaches past its window's edge (a status bar
+// wider than its window) has only the part in sight.
+inline bool LabelFits(const QLabel* L, QString* Why, const QWidget* Root = nullptr) {
+  QRect R = LabelRoom(L);
+  if (Root != nullptr) {
+    // Wholly out of sight (a collapsed pane) is not cut.
+    const QRect Seen = ShownPart(L, Root);
+    if (Seen.isEmpty()) return true;
+    R = R.intersected(Seen);
+  }
   QSize Need;
   if (L->textFormat() == Qt::RichText ||
       (L->textFormat() == Qt::AutoText && Qt::mightBeRichText(L->text()))) {
@@ -186,9 +199,6 @@ inline bool ShowsText(const QAbstractButton* B) {
   return !T || T->icon().isNull() || T->toolButtonStyle() != Qt::ToolButtonIconOnly;
 }
 
-// The part of W that its parents up to Root (and Root's own edges) leave in
-// sight, in W's coordinates: a list wider than the room its window gives it
-// is cut by the window's edge.
 inline QRect ShownPart(const QWidget* W, const QWidget* Root) {
   if (!Root || (W != Root && !Root->isAncestorOf(W))) return W->rect();
   const QPoint At = W->mapTo(Root, QPoint(0, 0));
@@ -345,7 +355,12 @@ inline std::vector<std::string> Faults(const QWidget* Root, bool Whole = false) 
       if (L->text().isEmpty()) continue;
       Latin("label", L, L->text());
       QString Why;
-      if (!LabelFits(L, &Why)) Say("label", L, L->text(), Why);
+      // A label inside a scrolled area is scrolled, not cut, by its edges.
+      bool Scrolled = false;
+      for (const QWidget* P = L->parentWidget(); P && P != Root && !Scrolled; P = P->parentWidget())
+        if (auto* A = qobject_cast<const QAbstractScrollArea*>(P->parentWidget()))
+          Scrolled = A->viewport() == P;
+      if (!LabelFits(L, &Why, Scrolled ? nullptr : Root)) Say("label", L, L->text(), Why);
     } else if (auto* B = qobject_cast<const QAbstractButton*>(W)) {
       if (B->text().isEmpty() || !ShowsText(B)) continue;
       Latin("button", B, B->text());

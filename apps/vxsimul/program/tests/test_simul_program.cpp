@@ -8719,8 +8719,15 @@ TEST_F(SimulProgramWindowsTest, ToolWindowsShowTheirTextsWholeAtBothSizes) {
     ASSERT_NE(Orientation, nullptr);
     TQuaternionRec Q;
     Q.Q = {std::sqrt(0.5), 0, 0, std::sqrt(0.5)};
-    static_cast<TAngCalculatorForm*>(Orientation->widget())->SetQuaternion(Q);
+    auto* Angles = static_cast<TAngCalculatorForm*>(Orientation->widget());
+    Angles->SetQuaternion(Q);
     Check(Orientation, "orientation calculator");
+    // The matrix shows its three rows and columns whole.
+    const QRect Cell = Angles->StringGrid1->visualRect(Angles->StringGrid1->model()->index(2, 2));
+    EXPECT_TRUE(Angles->StringGrid1->viewport()->rect().contains(Cell))
+        << Cell.right() << "," << Cell.bottom() << " in "
+        << Angles->StringGrid1->viewport()->width() << "x"
+        << Angles->StringGrid1->viewport()->height();
 
     QMdiSubWindow* Wizard = Open("tbtnMaster");
     ASSERT_NE(Wizard, nullptr);
