@@ -130,6 +130,9 @@ void TSubsystem::SetKind(uint8_t AKind) {
   Kind = AKind;
   if (AKind < 128 && AKind < SubsystemClass.size() && SubsystemClass[AKind]) {
     Object.reset(SubsystemClass[AKind](Owner));
+    // The sub-model carries its holder's name (its window's caption and the
+    // text it writes), never the default name of a new model object.
+    if (!GetName().empty()) Object->SetName(GetName());
     if (auto* M = AsModel(Object.get())) {
       M->Holder = this;
       if (auto* O = dynamic_cast<TVXObject*>(Owner)) M->SetSize(O->Size);

@@ -32,7 +32,7 @@ while read -r program display filter; do
   fi
   if ! "${run[@]}" "$BUILD_DIR/tests/$program" --gtest_filter="$filter" >"$log" 2>&1; then
     echo "== $program $filter"
-    grep -E '^\[  FAILED|Failure|^  (label|button|group|tab|column|combo|status|window|menu) ' "$log" ||
+    grep -E '^\[  FAILED|Failure|^  (label|button|group|tab|column|combo|status|window|menu|field|item) ' "$log" ||
       tail -20 "$log"
     failed=1
   fi

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -371,6 +372,7 @@ void TIdentifierForm::SetMode(uint8_t AMode) {
   StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   btnIdensRead->setVisible(Mode == 2);
   btnIdensSave->setVisible(Mode == 2);
+  FitColumns();
 }
 
 void TIdentifierForm::UpdateTabs() {
@@ -423,6 +425,22 @@ void TIdentifierForm::ShowPage(int32_t Tab) {
   if (StringGrid->currentRow() < 1)
     StringGrid->setCurrentCell(1, std::max(0, StringGrid->currentColumn()));
   FSelecting = false;
+  FitColumns();
+}
+
+void TIdentifierForm::FitColumns() {
+  // Each column keeps its designed width and widens to its widest cell, so
+  // that a value in the exponent format shows whole instead of "1....".
+  const int widths[] = {51, 98, 88, 146};
+  const QAbstractItemView* View = StringGrid;
+  int Total = 2 * StringGrid->frameWidth() + StringGrid->verticalScrollBar()->sizeHint().width();
+  for (int c = 0; c < 4; ++c) {
+    StringGrid->setColumnWidth(c, std::max(widths[c], View->sizeHintForColumn(c)));
+    Total += StringGrid->columnWidth(c);
+  }
+  // The calculator, a window of its own, is as wide as its columns, the
+  // comments included; a docked or embedded grid scrolls in its host.
+  StringGrid->setMinimumWidth(Mode == 2 ? Total : 0);
 }
 
 TIdentifier* TIdentifierForm::IdentifierOfRow(int32_t Row) const {
@@ -511,6 +529,7 @@ void TIdentifierForm::AddIdenExecute() {
     const int32_t n = static_cast<int32_t>(TabIdentifiers(CurrentTab()).size());
     StringGrid->setRowCount(n + 1);
     FillRow(n, id);
+    FitColumns();
   } else {
     ShowPage(CurrentTab());
   }

@@ -206,6 +206,7 @@ class TIdentifierForm : public QWidget {
 
  private:
   void FillRow(int32_t Row, TIdentifier* Ident);
+  void FitColumns();
   void ListChanged();
   void OwnerChanged();
   bool TakeOverCell(int32_t Col, int32_t Row, bool Refuse);

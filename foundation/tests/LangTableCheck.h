@@ -66,6 +66,10 @@ inline const std::set<std::string>& AllowedScreenWords() {
              // Programs, languages, formats, methods and laws by their names.
              "Excel",
              "Pascal",
+             "Free",
+             "fpc",
+             // The name a new model takes (text 730 and its number).
+             "NewModel0",
              "Gear",
              "NSM",
              "RSM",

@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QTabBar>
 #include <QTimer>
 #include <QVariant>
 #include <algorithm>
@@ -141,6 +142,17 @@ class TChildWindowKeeper : public QObject {
         // on top.
         if (!StaysOnTop(S)) RaiseStaysOnTop();
         return false;
+      case QEvent::LayoutRequest:
+        // Its controls came to need more room (a longer text, a list
+        // beside them): the frame grows to it, still inside the area.
+        if (S.property(PlacedProperty).toBool() && !S.isMaximized() && !S.isMinimized()) {
+          const QSize Need = S.size().expandedTo(S.minimumSizeHint());
+          if (Need != S.size()) {
+            S.resize(Need);
+            PlaceSubWindowInside(S);
+          }
+        }
+        return false;
       case QEvent::ShortcutOverride:
         if (OwnShortcut(S, *static_cast<QKeyEvent*>(Event)) != nullptr) {
           Event->accept();
@@ -181,6 +193,15 @@ class TChildWindowKeeper : public QObject {
       if (Size.isValid()) S->resize(S->size().expandedTo(Size.toSize() + Frame));
       if (Pos.isValid()) S->move(Pos.toPoint());
     }
+    // Never smaller than what its controls need to show their texts whole
+    // (a size set by the code that opened it may be), its pages' tabs
+    // included (a tab bar's least size is that of its shortened tabs); the
+    // area's edges still bound it.
+    int Tabs = 0;
+    for (const QTabBar* T : S->findChildren<QTabBar*>())
+      if (T->isVisibleTo(S) && T->elideMode() != Qt::ElideNone)
+        Tabs = std::max(Tabs, T->sizeHint().width() - T->width());
+    S->resize(QSize(S->width() + Tabs, S->height()).expandedTo(S->minimumSizeHint()));
     PlaceSubWindowInside(*S);
   }
 

@@ -173,6 +173,8 @@ TTrackForm::TTrackForm(QWidget* Parent) : QWidget(Parent) {
   lvProfiles->setMouseTracking(true);
   lvProfiles->installEventFilter(this);
   lvProfiles->setMaximumWidth(240);
+  // Its room is kept beside a graph whose status fields ask for theirs.
+  lvProfiles->setMinimumWidth(240);
   BL->addWidget(lvProfiles, 0, 0, 3, 1);
   chkCorrectLength = Named(new QCheckBox("Автокоррекция длины", Bottom), "chkCorrectLength");
   chkCorrectLength->setChecked(true);

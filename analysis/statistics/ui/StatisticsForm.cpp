@@ -451,6 +451,20 @@ void TStatisticsForm::CheckToolPanelPointer(const QPoint& Pos) {
 void TStatisticsForm::resizeEvent(QResizeEvent* E) {
   QWidget::resizeEvent(E);
   if (!ToolsPinned) ToolPanel->resize(width() - 2, ToolPanel->height());
+  // A window too narrow for every tab beside the list of variables gives
+  // the tabs the list's room first (the list keeps 120 pixels), so that
+  // they read whole on a screen 1024 pixels wide.
+  QTimer::singleShot(0, this, [this] {
+    auto* Split = qobject_cast<QSplitter*>(StatisticsPages->parentWidget());
+    if (Split == nullptr || Split->count() != 2) return;
+    const int Short = StatisticsPages->tabBar()->sizeHint().width() + 8 - StatisticsPages->width();
+    QList<int> Sizes = Split->sizes();
+    const int Give = std::min(Short, Sizes[0] - 120);
+    if (Give <= 0) return;
+    Sizes[0] -= Give;
+    Sizes[1] += Give;
+    Split->setSizes(Sizes);
+  });
 }
 
 TStatisticsForm::~TStatisticsForm() {

@@ -1,6 +1,7 @@
 // The pictures of scripts/screens.sh and the rule every pictured window
 // keeps: each label, button, group title, tab, column title, combo box,
-// status field and sub-window title that shows on it fits its room at the
+// number field, read-only field, hint of an empty field, status field and
+// sub-window title that shows on it fits its room at the
 // window's size (QFontMetrics width not above the width it is given) and
 // holds no Latin word outside the one list of allowed words
 // (LangTableCheck::AllowedScreenWords: names, units, file extensions and the
@@ -19,6 +20,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +32,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -104,10 +108,22 @@ inline QRect LabelRoom(const QLabel* L) {
   return R;
 }
 
+// The part of W that its parents up to Root (and Root's own edges) leave in
+// sight, in W's coordinates: a list wider than the room its window gives it
+// is cut by the window's edge.
+inline QRect ShownPart(const QWidget* W, const QWidget* Root);
+
 // Whether a label's text fits its room: as one line, or wrapped when the
-// label wraps.
-inline bool LabelFits(const QLabel* L, QString* Why) {
-  const QRect R = LabelRoom(L);
+// label wraps; a label that reaches past its window's edge (a status bar
+// wider than its window) has only the part in sight.
+inline bool LabelFits(const QLabel* L, QString* Why, const QWidget* Root = nullptr) {
+  QRect R = LabelRoom(L);
+  if (Root != nullptr) {
+    // Wholly out of sight (a collapsed pane) is not cut.
+    const QRect Seen = ShownPart(L, Root);
+    if (Seen.isEmpty()) return true;
+    R = R.intersected(Seen);
+  }
   QSize Need;
   if (L->textFormat() == Qt::RichText ||
       (L->textFormat() == Qt::AutoText && Qt::mightBeRichText(L->text()))) {
@@ -159,15 +175,30 @@ inline int ButtonRoom(const QAbstractButton* B) {
   return Room;
 }
 
+// The width a line edit leaves for its text: its contents less the text
+// margins, the edit's own two pixels a side and the buttons inside it.
+inline int LineEditRoom(const QLineEdit* E) {
+  QStyleOptionFrame O;
+  O.initFrom(E);
+  O.rect = E->rect();
+  O.lineWidth = E->hasFrame() ? E->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &O, E) : 0;
+  O.midLineWidth = 0;
+  O.state |= QStyle::State_Sunken;
+  O.features = QStyleOptionFrame::None;
+  int Room = E->style()->subElementRect(QStyle::SE_LineEditContents, &O, E).width();
+  const QMargins M = E->textMargins();
+  Room -= M.left() + M.right() + 2 * 2;
+  for (const QToolButton* B : E->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+    if (B->isVisibleTo(E)) Room -= B->width();
+  return Room;
+}
+
 // Whether a tool button shows its text.
 inline bool ShowsText(const QAbstractButton* B) {
   auto* T = qobject_cast<const QToolButton*>(B);
   return !T || T->icon().isNull() || T->toolButtonStyle() != Qt::ToolButtonIconOnly;
 }
 
-// The part of W that its parents up to Root (and Root's own edges) leave in
-// sight, in W's coordinates: a list wider than the room its window gives it
-// is cut by the window's edge.
 inline QRect ShownPart(const QWidget* W, const QWidget* Root) {
   if (!Root || (W != Root && !Root->isAncestorOf(W))) return W->rect();
   const QPoint At = W->mapTo(Root, QPoint(0, 0));
@@ -324,7 +355,12 @@ inline std::vector<std::string> Faults(const QWidget* Root, bool Whole = false) 
       if (L->text().isEmpty()) continue;
       Latin("label", L, L->text());
       QString Why;
-      if (!LabelFits(L, &Why)) Say("label", L, L->text(), Why);
+      // A label inside a scrolled area is scrolled, not cut, by its edges.
+      bool Scrolled = false;
+      for (const QWidget* P = L->parentWidget(); P && P != Root && !Scrolled; P = P->parentWidget())
+        if (auto* A = qobject_cast<const QAbstractScrollArea*>(P->parentWidget()))
+          Scrolled = A->viewport() == P;
+      if (!LabelFits(L, &Why, Scrolled ? nullptr : Root)) Say("label", L, L->text(), Why);
     } else if (auto* B = qobject_cast<const QAbstractButton*>(W)) {
       if (B->text().isEmpty() || !ShowsText(B)) continue;
       Latin("button", B, B->text());
@@ -368,8 +404,19 @@ inline std::vector<std::string> Faults(const QWidget* Root, bool Whole = false) 
     } else if (auto* V = qobject_cast<const QAbstractItemView*>(W)) {
       if (Whole)
         for (const auto& [Text, Why] : CutItems(V, Root)) Say("item", V, Text, Why);
+    } else if (auto* E = qobject_cast<const QLineEdit*>(W)) {
+      // A number field's value, a read-only field's text and the hint shown
+      // in an empty field scroll cut; a free text the user types (a name, a
+      // comment, a path) scrolls in its field as any edit does.
+      const bool Number = qobject_cast<const QAbstractSpinBox*>(E->parentWidget()) != nullptr;
+      const QString Text = E->text().isEmpty() ? E->placeholderText() : E->displayText();
+      if (Text.isEmpty() || !(Number || E->isReadOnly() || E->text().isEmpty())) continue;
+      Fit("field", E, Text, TextWidth(E->fontMetrics(), Text), LineEditRoom(E));
     } else if (auto* C = qobject_cast<const QComboBox*>(W)) {
-      if (C->currentText().isEmpty() || C->isEditable()) continue;
+      // Qt's file dialog shortens the folder it looks in, in its middle, by
+      // design: a folder's path has no bound.
+      if (C->currentText().isEmpty() || C->isEditable() || C->objectName() == "lookInCombo")
+        continue;
       QStyleOptionComboBox O;
       O.initFrom(C);
       O.currentText = C->currentText();

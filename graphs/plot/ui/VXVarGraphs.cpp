@@ -70,6 +70,12 @@ TVXVarGraphs::TVXVarGraphs(QWidget* Parent) : TVXCurvesGraphs(Parent) {
   SplitterBasic = new QSplitter(this);
   layout()->removeWidget(PanelParent);
   layout()->addWidget(SplitterBasic);
+  // The status fields run under the list and the plot alike: beside the
+  // list the plot pane gives way (below), and the ruler's text there would
+  // be cut ("Фильтр интервала" of "Фильтр интервала по X выключен").
+  PanelParent->layout()->removeWidget(StatusBar);
+  StatusBar->setParent(this);
+  layout()->addWidget(StatusBar);
   PanelList = new QWidget(SplitterBasic);
   auto* LL = new QVBoxLayout(PanelList);
   LL->setContentsMargins(0, 0, 0, 0);

@@ -229,6 +229,11 @@ void TDataListForm::edNameExit() {
     if (TreeLinked && ModelWindow != nullptr)
       ModelWindow->RenameTreeNode(TreeCategory, ElementIndex, Text);
   }
+  // The element's tab shows its name however the name was set (typed, or
+  // made by the form from the element's bodies).
+  if (const int32_t I = Elements != nullptr ? Elements->IndexOf(CurrentData) : -1;
+      I >= 0 && I < tcDataList->count())
+    tcDataList->setTabText(I, QString::fromStdString(CurrentData->GetName()));
 }
 
 int32_t TDataListForm::NameNumber(const std::string& Name) const {

@@ -79,8 +79,8 @@ TSimpleEditForm::TSimpleEditForm(QWidget* Parent) : QDialog(Parent) {
                          btnSqrt, btnSin, btnCos, btnExp, btnLn, btnAbs, btnSign, BtnHeavi, btnPi})
     Grid->addWidget(B);
   RxCalcEdit = new QLineEdit(Buttons);
-  RxCalcEdit->setToolTip(QStringLiteral("Калькулятор"));
-  RxCalcEdit->setPlaceholderText(QString::fromStdString(LoadString(552)));
+  // The narrow field has no room for a hint inside it: the hint is its tip.
+  RxCalcEdit->setToolTip(QString::fromStdString(LoadString(552)));
   RxCalcEdit->installEventFilter(this);
   Grid->addWidget(RxCalcEdit);
   Grid->addStretch(1);

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
@@ -71,6 +74,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
+#include "platform/ui/ToolBarRows.h"
 
 const char* const InputProductKey = "\\Software\\Tarnex Software\\VX\\3.0";
 TMainForm* MainForm = nullptr;
@@ -245,9 +249,8 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
     struct TButtonText {
       int32_t Tag;
       const char* Name;
+      // The caption and the hint: the whole word, never cut to letters.
       const char* Hint;
-      // The caption; the hint's first three letters when not given.
-      const char* Label = nullptr;
     };
     const std::vector<std::pair<const char*, std::vector<TButtonText>>> Pages = {
         {"Тела",
@@ -260,20 +263,19 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
           {7, "btnRing", "Кольцо"}}},
         {"Шарниры",
          {{1, "btnRotJnt", "Вращательный"},
-          {2, "btnSphJnt", "Поступательный по X", "ПсX"},
-          {3, "SpeedButton2", "Поступательный по Y", "ПсY"},
+          {2, "btnSphJnt", "Поступательный по X"},
+          {3, "SpeedButton2", "Поступательный по Y"},
           {4, "SpeedButton1", "Шесть степеней свободы"},
           {5, "btnRod", "Стержень"},
           {6, "dtnFix2Body", "Соединение тел"}}},
         {"Силы ",
-         {{2, "btnBfrcSpring", "Пружина", "Пру"},
-          {3, "btnBfrcNlSpring", "Нелинейная пружина", "НлП"},
-          {4, "btnBFrcLinDamper", "Демпфер", "Дем"},
+         {{2, "btnBfrcSpring", "Пружина"},
+          {3, "btnBfrcNlSpring", "Нелинейная пружина"},
+          {4, "btnBFrcLinDamper", "Демпфер"},
           {5, "btnBFrcFrict", "Сухое трение"},
-          {6, "btnBfrcNonLinDamper", "Нелинейный демпфер", "НлД"},
+          {6, "btnBfrcNonLinDamper", "Нелинейный демпфер"},
           {7, "btnElastDiss", "Упругодиссипативный элемент"}}},
-        {"Контакты",
-         {{1, "btnBallPlane", "Шар-плоскость", "ШПл"}, {2, "btnContSphSPh", "Шар-шар", "ШШ"}}},
+        {"Контакты", {{1, "btnBallPlane", "Шар-плоскость"}, {2, "btnContSphSPh", "Шар-шар"}}},
         {"Гр.Элем.",
          {{1, "btnAddSphere", "Сфера"},
           {2, "btnAddCylinder", "Цилиндр"},
@@ -306,8 +308,7 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
       for (const TButtonText& B : Pages[P].second) {
         auto* Button = new QToolButton(Page);
         Button->setObjectName(B.Name);
-        Button->setText(B.Label != nullptr ? QString::fromUtf8(B.Label)
-                                           : QString::fromUtf8(B.Hint).left(3));
+        Button->setText(QString::fromUtf8(B.Hint));
         Button->setToolTip(QString::fromUtf8(B.Hint));
         Button->setCheckable(true);
         Palette.Group->addButton(Button, B.Tag);
@@ -339,6 +340,7 @@ TMainForm::TMainForm(const std::vector<std::string>& Args, QWidget* Parent) : QM
   // (by its key and its button too, the recent models among them).
   for (QMenu* M : menuBar()->findChildren<QMenu*>())
     connect(M, &QMenu::triggered, this, [this] { EndInsertion(); });
+  KeepToolBarsWhole(*this);
   FormCreate(Args);
 }
 
@@ -506,6 +508,27 @@ void TMainForm::FirstActivation() {
   OpenModel(P, "input.dat");
 }
 
+namespace {
+
+// Lets the events run until a window manager has framed W (its frame
+// margins are known), for at most half a second; at once where no manager
+// frames windows (Framed, a window shown before, has no frame either).
+void WaitForFrame(QWidget& W, const QWidget& Framed) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+      Framed.frameGeometry() == Framed.geometry())
+    return;
+  QElapsedTimer Clock;
+  Clock.start();
+  while (Clock.elapsed() < 500) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (W.frameGeometry() != W.geometry()) return;
+    if (const QWindow* H = W.windowHandle(); H != nullptr && H->frameMargins() != QMargins())
+      return;
+  }
+}
+
+}  // namespace
+
 void TMainForm::PlaceModelWindow(QWidget* W) {
   const QScreen* S = screen();
   if (S == nullptr) {
@@ -519,9 +542,13 @@ void TMainForm::PlaceModelWindow(QWidget* W) {
     move(frameGeometry().x(), A.y());
     ProcessMessages();
   }
-  // The window fills the screen below the band, its frame included.
-  const int Top = std::max(A.y(), frameGeometry().bottom() + 1);
+  // The window fills the screen below the band, its frame included: the
+  // band's frame as the window manager drew it, and the window's own frame
+  // once the manager has told it (until then the frame looks empty, and
+  // the title bar would come to lie over the band's palettes).
   W->show();
+  WaitForFrame(*W, *this);
+  const int Top = std::max(A.y(), frameGeometry().bottom() + 1);
   const QRect F = W->frameGeometry(), G = W->geometry();
   const int L = G.left() - F.left(), T = G.top() - F.top(), R = F.right() - G.right(),
             B = F.bottom() - G.bottom();
@@ -810,6 +837,8 @@ TVXWizardForm* TMainForm::OpenSubsystemWindow(TBasicElement* Subsystem) {
   Copy->ElAssign(Sub, true);
   Sub->Owner = Owner;
   Sub->Holder = Holder;
+  // The window is the sub-model's: it carries the name its holder gives it.
+  if (!H->GetName().empty()) Copy->SetName(H->GetName());
   // An included sub-model lives in its root model's folder (an external one
   // in its own): its path and the dialogs started from it are the user's,
   // not the installation's.

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -226,8 +227,16 @@ namespace {
 // A number field that shows its value in the general format with six
 // significant digits, as the matrix does, and reads what is typed with the
 // point (or the locale's separator) in full.
+// The widest text the general format with six significant digits gives for
+// the values the form shows.
+const QString WidestGeneral = QStringLiteral("-1.23457e-05");
+
 class TGeneralSpin : public QDoubleSpinBox {
  public:
+  // Room for every value the format can show, not only for the limits'
+  // texts (a field of 0 to 1 would cut 0.707107).
+  QSize sizeHint() const override { return Widened(QDoubleSpinBox::sizeHint()); }
+  QSize minimumSizeHint() const override { return Widened(QDoubleSpinBox::minimumSizeHint()); }
   QString textFromValue(double Value) const override {
     return QString::fromStdString(FormatGeneral(Value, 6));
   }
@@ -253,6 +262,13 @@ class TGeneralSpin : public QDoubleSpinBox {
     const char* End = S.data() + S.size();
     const auto R = std::from_chars(S.data(), End, V);
     return !S.empty() && R.ec == std::errc() && R.ptr == End && std::isfinite(V);
+  }
+  QSize Widened(QSize Hint) const {
+    const QFontMetrics M = fontMetrics();
+    const int Limits = std::max(M.horizontalAdvance(textFromValue(minimum())),
+                                M.horizontalAdvance(textFromValue(maximum())));
+    Hint.rwidth() += std::max(0, M.horizontalAdvance(WidestGeneral) - Limits);
+    return Hint;
   }
 };
 
@@ -328,7 +344,17 @@ TAngCalculatorForm::TAngCalculatorForm(QWidget* Parent) : QWidget(Parent), A(Ide
   StringGrid1->verticalHeader()->setVisible(false);
   StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   for (int R = 0; R < 3; ++R)
-    for (int C = 0; C < 3; ++C) StringGrid1->setItem(R, C, new QTableWidgetItem);
+    for (int C = 0; C < 3; ++C) StringGrid1->setItem(R, C, new QTableWidgetItem(WidestGeneral));
+  // The grid shows its three rows and columns whole, each cell wide enough
+  // for any number of the format.
+  StringGrid1->ensurePolished();
+  StringGrid1->resizeColumnsToContents();
+  StringGrid1->resizeRowsToContents();
+  StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  StringGrid1->setFixedSize(
+      StringGrid1->horizontalHeader()->length() + 2 * StringGrid1->frameWidth(),
+      StringGrid1->verticalHeader()->length() + 2 * StringGrid1->frameWidth());
   Main->addWidget(StringGrid1);
 
   btnAccept = new QPushButton(QString::fromUtf8("Принять"));

@@ -31,6 +31,7 @@
 #include "platform/StopSignals.h"
 #include "platform/ui/ChildWindows.h"
 #include "platform/ui/MdiWindowMenu.h"
+#include "platform/ui/ToolBarRows.h"
 #include "sim/binding/MainObject.h"
 #include "sim/binding/RunVerdict.h"
 #include "sim/binding/SimHooks.h"
@@ -113,6 +114,9 @@ TSimulationForm::TSimulationForm(std::vector<std::string> AArgs, QWidget* Parent
     OwnsAngleCalculatorCommand = true;
   }
   BuildMenus();
+  // A window narrower than its tool bars breaks their row instead of
+  // hiding buttons behind the bars' arrows.
+  KeepToolBarsWhole(*this);
   Module->WindowCombo = cbWindowList;
   Module->EnableProjectCommands = [this](bool On) { EnableProjectCommands(On); };
   Module->WindowLeft = [this] { WindowLeft(); };

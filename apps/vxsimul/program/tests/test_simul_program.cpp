@@ -8845,3 +8845,153 @@ TEST_F(SimulProgramWindowsTest, AFrictionCoefficientSetByTheControlPanelReachesT
 }
 
 #include "test_simul_program.moc"
+
+// The windows the main window's tool buttons open, clicked at the program's
+// own size (1024 by 740) and at 1024 by 768 with the pendulum open: each
+// shows every label, button, tab, column, field and cell text whole and
+// lies inside the window area, and the tool bars show every button (none
+// behind their arrows). The expression calculator holds numbers in the
+// exponent format, the graph window a variable in its legend, the
+// orientation calculator a turn of 90 degrees.
+TEST_F(SimulProgramWindowsTest, ToolWindowsShowTheirTextsWholeAtBothSizes) {
+  for (const QSize Size : {QSize(1024, 740), QSize(1024, 768)}) {
+    SCOPED_TRACE(std::to_string(Size.width()) + "x" + std::to_string(Size.height()));
+    std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+    TSimulationForm& F = *Form;
+    F.showNormal();
+    F.resize(Size);
+    FollowTableLanguage();
+    SimProgPump();
+    for (const QToolBar* T : F.findChildren<QToolBar*>())
+      if (T->isVisible())
+        EXPECT_GE(T->width(), T->sizeHint().width()) << T->objectName().toStdString();
+    const QRect Area = F.MdiArea->viewport()->rect();
+    // Clicks the tool button Name; the frame of the window it opened.
+    auto Open = [&](const char* Name) -> QMdiSubWindow* {
+      const QList<QMdiSubWindow*> Before = F.MdiArea->subWindowList();
+      auto* Action = F.findChild<QAction*>(QString::fromLatin1(Name));
+      QWidget* Button = nullptr;
+      for (QToolBar* T : F.findChildren<QToolBar*>())
+        if (QWidget* B = Action != nullptr ? T->widgetForAction(Action) : nullptr) Button = B;
+      if (Button == nullptr || !Button->isVisible()) {
+        ADD_FAILURE() << Name << " shows no button";
+        return nullptr;
+      }
+      QTest::mouseClick(Button, Qt::LeftButton);
+      SimProgPump();
+      for (QMdiSubWindow* S : F.MdiArea->subWindowList())
+        if (!Before.contains(S)) return S;
+      ADD_FAILURE() << Name << " opened no window";
+      return nullptr;
+    };
+    auto Check = [&](QMdiSubWindow* S, const std::string& Name) {
+      SettleLayouts();
+      ExpectScreenTexts(*S, Name, true);
+      EXPECT_TRUE(Area.contains(S->geometry()))
+          << Name << ": " << S->x() << "," << S->y() << " " << S->width() << "x" << S->height()
+          << " in " << Area.width() << "x" << Area.height();
+    };
+
+    QMdiSubWindow* Calc = Open("tbtnCalculator");
+    ASSERT_NE(Calc, nullptr);
+    auto* Ident = static_cast<TIdentifierForm*>(Calc->widget());
+    Ident->List->AddIdentifier("a", true, 12345, true, "");
+    Ident->List->AddIdentifier("b", true, 0.0001, true, "");
+    Ident->ShowPage(0);
+    EXPECT_EQ(Ident->StringGrid->item(1, 1)->text().toStdString(), "1.23450E+0004");
+    Check(Calc, "calculator");
+
+    QMdiSubWindow* Graph = Open("tbtnGraphWindow");
+    ASSERT_NE(Graph, nullptr);
+    auto* G = static_cast<TVXVarGraphs*>(Graph->widget());
+    EXPECT_FALSE(G->StatusPanels[4]->text().isEmpty());
+    Check(Graph, "graph window");
+    G->AddArrays({0, 1, 2}, {0, 0.5, 0.2}, "phi - Угол поворота", 0, true, false, 0);
+    Check(Graph, "graph window with a variable");
+
+    QMdiSubWindow* Orientation = Open("tbtnOrientation");
+    ASSERT_NE(Orientation, nullptr);
+    TQuaternionRec Q;
+    Q.Q = {std::sqrt(0.5), 0, 0, std::sqrt(0.5)};
+    auto* Angles = static_cast<TAngCalculatorForm*>(Orientation->widget());
+    Angles->SetQuaternion(Q);
+    Check(Orientation, "orientation calculator");
+    // The matrix shows its three rows and columns whole.
+    const QRect Cell = Angles->StringGrid1->visualRect(Angles->StringGrid1->model()->index(2, 2));
+    EXPECT_TRUE(Angles->StringGrid1->viewport()->rect().contains(Cell))
+        << Cell.right() << "," << Cell.bottom() << " in "
+        << Angles->StringGrid1->viewport()->width() << "x"
+        << Angles->StringGrid1->viewport()->height();
+
+    QMdiSubWindow* Wizard = Open("tbtnMaster");
+    ASSERT_NE(Wizard, nullptr);
+    Check(Wizard, "variable wizard");
+  }
+}
+
+// Every command of the main window's menus, chosen with the pendulum open at
+// the program's own size and at 1024 by 768: every window and dialog it
+// opens (child windows of the area, windows of their own and modal dialogs,
+// which are then cancelled) shows each label, button, tab, column, field and
+// cell text whole, and a child window lies inside the area. Left out: the
+// commands that end the program or close the model, and those that hand a
+// page to the desktop.
+TEST_F(SimulProgramWindowsTest, EveryCommandsWindowShowsItsTextsWhole) {
+  const std::set<std::string> Skipped = {
+      "miExit",       "miClose",      "miHelpTopics", "miHelpContents", "miDemos",
+      "miNextWindow", "miPrevWindow", "miMvcCreate",  "miOptNew",       "miPreAnalysisNew"};
+  for (const QSize Size : {QSize(1024, 740), QSize(1024, 768)}) {
+    SCOPED_TRACE(std::to_string(Size.width()) + "x" + std::to_string(Size.height()));
+    std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+    TSimulationForm& F = *Form;
+    F.showNormal();
+    F.resize(Size);
+    FollowTableLanguage();
+    SimProgPump();
+    std::vector<QAction*> Commands;
+    std::vector<QMenu*> Menus;
+    for (QAction* M : F.menuBar()->actions())
+      if (M->menu()) Menus.push_back(M->menu());
+    while (!Menus.empty()) {
+      QMenu* M = Menus.back();
+      Menus.pop_back();
+      for (QAction* C : M->actions()) {
+        if (C->menu())
+          Menus.push_back(C->menu());
+        else if (!C->isSeparator() && !C->objectName().isEmpty())
+          Commands.push_back(C);
+      }
+    }
+    EXPECT_GT(Commands.size(), 30u);
+    const QRect Area = F.MdiArea->viewport()->rect();
+    for (QAction* C : Commands) {
+      const std::string Name = C->objectName().toStdString();
+      if (Skipped.count(Name) || !C->isEnabled() || !MainObject.IsOpen()) continue;
+      SCOPED_TRACE(Name);
+      const QList<QMdiSubWindow*> Before = F.MdiArea->subWindowList();
+      const QWidgetList Tops = QApplication::topLevelWidgets();
+      SimProgAnswerModals([&] { C->trigger(); },
+                          [&](QWidget* M) {
+                            SettleLayouts();
+                            ExpectScreenTexts(*M, Name + ": " + M->metaObject()->className(), true);
+                            SimProgDismiss(M);
+                          });
+      SimProgPump();
+      SettleLayouts();
+      for (QMdiSubWindow* S : F.MdiArea->subWindowList()) {
+        if (Before.contains(S) || !S->isVisible()) continue;
+        ExpectScreenTexts(*S, Name + ": " + S->windowTitle().toStdString(), true);
+        EXPECT_TRUE(Area.contains(S->geometry()))
+            << Name << ": " << S->windowTitle().toStdString() << " at " << S->x() << "," << S->y()
+            << " " << S->width() << "x" << S->height();
+        SimProgAnswerModals([&] { S->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
+      }
+      for (QWidget* W : QApplication::topLevelWidgets()) {
+        if (Tops.contains(W) || !W->isVisible() || W == &F || qobject_cast<QMenu*>(W)) continue;
+        ExpectScreenTexts(*W, Name + ": " + W->windowTitle().toStdString(), true);
+        SimProgAnswerModals([&] { W->close(); }, [&](QWidget* M) { SimProgDismiss(M); });
+      }
+      SimProgPump();
+    }
+  }
+}

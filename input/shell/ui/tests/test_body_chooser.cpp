@@ -306,6 +306,9 @@ TEST_F(TBodyChooserTest, ANewJointsGeometryPageNamesTheBodiesChosen) {
     EXPECT_EQ(G->lbBody2->text().toStdString(), "arm");
     EXPECT_EQ(F->ceBody1->text().toStdString(), "block");
     EXPECT_EQ(F->ceBody2->text().toStdString(), "arm");
+    // The joint took the name of its bodies, and its tab in the list shows it.
+    EXPECT_EQ(J->GetName().rfind("jblock_arm", 0), 0u) << J->GetName();
+    EXPECT_EQ(F->tcDataList->tabText(Model->Joints.IndexOf(J)).toStdString(), J->GetName());
   }
 }
 

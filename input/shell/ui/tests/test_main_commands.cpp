@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPoint>
@@ -869,6 +870,96 @@ TEST_F(TMainCommandsTest, CommandStateFollowsTheCurrentModel) {
   Main->miSaveAs->trigger();
   EXPECT_EQ(M->GetName(), "renamed");
   EXPECT_EQ(Main->windowTitle().toStdString(), "VX - описание моделей - renamed");
+  TakeSilentMessages();
+}
+
+// Each palette page, chosen by a click on its tab with a model open, at the
+// program's width and at 1024 pixels: every button shows its whole name
+// (its hint), inside the page, and every text of the palettes reads whole.
+TEST_F(TMainCommandsTest, PaletteButtonsShowTheirWholeNames) {
+  Main->show();
+  ASSERT_NE(OpenPendulum("pendulum"), nullptr);
+  FollowTableLanguage();
+  for (const int Width : {Main->width(), 1024}) {
+    SCOPED_TRACE(Width);
+    Main->resize(Width, Main->height());
+    SettleLayouts();
+    QTabBar* Tabs = Main->pcComponents->tabBar();
+    for (int P = 0; P < Main->pcComponents->count(); ++P) {
+      if (!Main->pcComponents->isTabVisible(P)) continue;
+      QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(P).center());
+      SettleLayouts();
+      ASSERT_EQ(Main->pcComponents->currentIndex(), P);
+      QWidget* Page = Main->pcComponents->currentWidget();
+      for (const QToolButton* B : Page->findChildren<QToolButton*>()) {
+        if (B == Main->PalettePages[size_t(P)].Cancel) continue;
+        EXPECT_EQ(B->text(), B->toolTip());
+        EXPECT_TRUE(B->isVisible()) << B->text().toStdString();
+        EXPECT_LE(B->geometry().right(), Page->width()) << B->text().toStdString();
+      }
+      ExpectScreenTexts(*Main->pcComponents, Tabs->tabText(P).toStdString(), true);
+    }
+  }
+}
+
+// Every command of VxInput's menus, chosen with the pendulum open and the
+// main window 1024 pixels wide: every window and dialog it opens (windows of
+// their own, and modal dialogs, which are then cancelled) shows each label,
+// button, tab, column, field and cell text whole. Left out: the commands that
+// end the program, close or write the model, derive, build or run it, and
+// the recent models.
+TEST_F(TMainCommandsTest, EveryCommandsWindowShowsItsTextsWhole) {
+  Main->show();
+  Main->resize(1024, Main->height());
+  ASSERT_NE(OpenPendulum("pendulum"), nullptr);
+  FollowTableLanguage();
+  SettleLayouts();
+  const std::set<QAction*> Skipped = {Main->miExit,      Main->miCloseModel, Main->miSave,
+                                      Main->miSynthesis, Main->miCompile,    Main->miModeling,
+                                      Main->miSaveAs};
+  std::vector<QAction*> Commands;
+  std::vector<QMenu*> Menus;
+  for (QAction* M : Main->menuBar()->actions())
+    if (M->menu()) Menus.push_back(M->menu());
+  while (!Menus.empty()) {
+    QMenu* M = Menus.back();
+    Menus.pop_back();
+    if (M == Main->miReopen) continue;
+    for (QAction* C : M->actions()) {
+      if (C->menu())
+        Menus.push_back(C->menu());
+      else if (!C->isSeparator() && C->isVisible() && C->isEnabled() && !Skipped.count(C))
+        Commands.push_back(C);
+    }
+  }
+  EXPECT_GT(Commands.size(), 15u);
+  std::string Name;
+  QTimer Answer;
+  QObject::connect(&Answer, &QTimer::timeout, [&] {
+    QWidget* M = QApplication::activeModalWidget();
+    if (M == nullptr || !M->isVisible()) return;
+    SettleLayouts();
+    ExpectScreenTexts(*M, Name + ": " + M->metaObject()->className(), true);
+    if (auto* D = qobject_cast<QDialog*>(M))
+      D->reject();
+    else
+      M->close();
+  });
+  Answer.start(30);
+  for (QAction* C : Commands) {
+    Name = C->text().toStdString();
+    SCOPED_TRACE(Name);
+    const QWidgetList Tops = QApplication::topLevelWidgets();
+    C->trigger();
+    SettleLayouts();
+    for (QWidget* W : QApplication::topLevelWidgets()) {
+      if (Tops.contains(W) || !W->isVisible() || qobject_cast<QMenu*>(W)) continue;
+      ExpectScreenTexts(*W, Name + ": " + W->windowTitle().toStdString(), true);
+      if (!qobject_cast<TVXWizardForm*>(W)) W->close();
+    }
+    SettleLayouts();
+  }
+  Answer.stop();
   TakeSilentMessages();
 }
 

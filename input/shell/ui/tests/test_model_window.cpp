@@ -599,6 +599,8 @@ TEST_F(TModelWindowTest, SubModelWindowWritesItsCopyBackOnlyWhenAsked) {
     ASSERT_NE(W, nullptr);
     EXPECT_FALSE(RW->isEnabled());
     EXPECT_EQ(W->RootModel, Root);
+    // Its window carries the sub-model's name, the one its holder gives it.
+    EXPECT_EQ(W->windowTitle().toStdString(), FormatText(LoadString(686), {Holder->GetName()}));
     TVXSimpleObject* Copy = W->Model;
     EXPECT_EQ(Main->GetCurrentModel(), Copy);
     EXPECT_EQ(Copy->Bodies.Count(), Sub->Bodies.Count());

@@ -599,7 +599,7 @@ TEST_F(TNewUserTest, PromptsCheckPageWindowListAndAboutFollowWhatTheUserDid) {
 
 // The default names of the palettes: button n takes item n - 1 of the
 // language table's names ("цилиндр1", "шар1", "пружина1" for the spring's
-// "Пру"): a model of a cylinder and a ball joined by the palette's spring,
+// "Пружина"): a model of a cylinder and a ball joined by the palette's spring,
 // built with the mouse and saved, is built by g++ and runs in vxsimul.
 TEST_F(TNewUserTest, AModelWithThePalettesDefaultNamesBuildsAndRuns) {
   Main->miNew->trigger();

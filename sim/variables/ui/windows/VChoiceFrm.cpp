@@ -1387,6 +1387,32 @@ bool TVChoiceFrm::SelectTreeData(TObject* Data) {
 }
 
 void TVChoiceFrm::TreeSelect() {
+  // The name and comment follow the choice while they are the standard ones
+  // of the choice before: a name the user typed stays, and a second variable
+  // of another element does not repeat the first one's name.
+  const int32_t Kind = CurrentKind;
+  TVariableInfo& I = Info(Kind);
+  std::string OldName, OldComment;
+  MakeVariableName(Kind, I, OldName);
+  MakeVariableComment(Kind, I, OldComment);
+  const bool NameFollows = S(VIdentEdit->text()) == OldName;
+  const bool CommentFollows = S(CommentEdit->text()) == OldComment;
+  ApplyTreeChoice();
+  if (Kind != CurrentKind) return;
+  std::string NewName, NewComment;
+  MakeVariableName(Kind, I, NewName);
+  MakeVariableComment(Kind, I, NewComment);
+  if (NameFollows && NewName != OldName) {
+    I.Name = NewName;
+    VIdentEdit->setText(Q(NewName));
+  }
+  if (CommentFollows && NewComment != OldComment) {
+    I.Comment = NewComment;
+    CommentEdit->setText(Q(NewComment));
+  }
+}
+
+void TVChoiceFrm::ApplyTreeChoice() {
   QTreeWidgetItem* Node = ElementTree->TreeView1->currentItem();
   if (Node == nullptr) return;
   TVariableInfo& I = Info(CurrentKind);

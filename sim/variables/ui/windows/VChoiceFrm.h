@@ -240,6 +240,8 @@ class TVChoiceFrm : public QWidget {
   void PickerSelect(QTreeWidget* Sender, bool& Close);
   void FillTree();
   void TreeSelect();
+  // What TreeSelect applies to the working descriptor of the current kind.
+  void ApplyTreeChoice();
   // Selects the tree node of Data (an element, or for the coordinates and
   // the wheels the node's text) and applies it.
   bool SelectTreeText(const std::string& Text);

@@ -455,7 +455,7 @@ TEST_F(MouseInsertionTest, AJointJoinsTheBodiesClickedInANewModel) {
   auto* First = static_cast<TJoint*>(Model->Joints.Element(0));
   EXPECT_EQ(First->Body1, Base0);
   EXPECT_EQ(First->GetBody2(), Cubes[0]);
-  // "Вра" again: the first cube, then the second, not yet joined.
+  // "Вращательный" again: the first cube, then the second, not yet joined.
   Press(TMainForm::palJoints, 1);
   ClickAt(Cubes[0]->Position);
   int32_t X = -1, Y = -1;

@@ -27,7 +27,9 @@
 #include <QStatusBar>
 #include <QString>
 #include <QStringList>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -744,6 +746,60 @@ TEST_F(WizardTest, WizardVariablesRecordInABatchRun) {
 // Pictures of the wizard's pages and of a list window (to VX_SCREENS_DIR
 // when it is set): the wizard with variables in its container, and a list
 // window with two pages, its page settings and the abscissa box.
+// A choice in the element tree, clicked in the live window, carries the
+// standard name and comment along while they are the standard ones of the
+// choice before: "Добавить" after choosing 1.2 adds X1.2, not a second
+// X1.1. A name the user typed stays through later choices.
+TEST_F(WizardTest, TheNameFollowsTheChoiceInTheTree) {
+  ASSERT_TRUE(Open("double_pendulum",
+                   ReadText(fs::path(VX_SOURCE_ROOT) / "examples/double_pendulum/input.dat")));
+  TVChoiceFrm W;
+  W.show();
+  QApplication::processEvents();
+  QTabBar* Tabs = W.pcData->tabBar();
+  QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(W.pcData->indexOf(W.tsCoord)).center());
+  ASSERT_EQ(W.pcData->currentWidget(), W.tsCoord);
+  QTreeWidget* Tree = W.ElementTree->TreeView1;
+  auto Click = [&](const std::string& Text) {
+    for (QTreeWidgetItemIterator It(Tree); *It; ++It)
+      if ((*It)->text(0).toStdString() == Text) {
+        Tree->scrollToItem(*It);
+        QApplication::processEvents();
+        QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {}, Tree->visualItemRect(*It).center());
+        return true;
+      }
+    return false;
+  };
+  auto Name = [&] { return W.VIdentEdit->text().toStdString(); };
+  struct TStep {
+    const char* Leaf;   // clicked in the tree ("" for none)
+    const char* Typed;  // typed into the name ("" for nothing)
+    const char* Name;   // the name the edit shows after it, and the entry "Добавить" adds
+  };
+  const std::vector<TStep> Steps = {
+      {"1.1", "", "X1.1"},  {"1.2", "", "X1.2"}, {"1.1", "", "X1.1"},
+      {"", "phi2", "phi2"}, {"1.2", "", "phi2"},
+  };
+  for (const TStep& St : Steps) {
+    SCOPED_TRACE(std::string(St.Leaf) + St.Typed);
+    if (*St.Leaf) ASSERT_TRUE(Click(St.Leaf));
+    if (*St.Typed) {
+      W.VIdentEdit->Edit->selectAll();
+      QTest::keyClicks(W.VIdentEdit->Edit, St.Typed);
+    }
+    EXPECT_EQ(W.edCoorVars->text().toStdString(),
+              *St.Leaf ? St.Leaf : W.edCoorVars->text().toStdString());
+    EXPECT_EQ(Name(), St.Name);
+    const int32_t Before = W.ContainerCount();
+    QTest::mouseClick(W.AddBtn, Qt::LeftButton);
+    ASSERT_EQ(W.ContainerCount(), Before + 1);
+    EXPECT_EQ(Last(W).Name, St.Name);
+  }
+  // The comment followed the second coordinate too.
+  EXPECT_NE(W.ContainerVariable(1)->Info()->Comment, W.ContainerVariable(0)->Info()->Comment);
+  EXPECT_EQ(W.ContainerVariable(1)->Info()->IElem, 2);
+}
+
 TEST_F(WizardTest, WindowsRenderForTheScreenshots) {
   ASSERT_TRUE(OpenPendulum());
   const char* Dir = std::getenv("VX_SCREENS_DIR");
