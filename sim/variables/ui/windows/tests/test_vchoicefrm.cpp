@@ -151,6 +151,8 @@ class WizardTest : public RunBindingTest {
     TNode(const char* T) : Text(T) {}
   };
   struct TCase {
+    TCase(const char* AWhat, QWidget* APage, TNode ANode, std::vector<TStep> ASteps, TMade AMade)
+        : What(AWhat), Page(APage), Node(ANode), Steps(std::move(ASteps)), Made(std::move(AMade)) {}
     const char* What;
     QWidget* Page;
     TNode Node;
@@ -259,46 +261,27 @@ TEST_F(WizardTest, EveryPageMakesTheVariableOfItsChoices) {
   TVXSimpleObject* M = MainObject.Model();
   TObject* Bob = M->Bodies.Element(0);
   TObject* Hinge = M->Joints.Element(0);
-  AddEach(
-      W, {
-             {"velocity of the coordinate",
-              W.tsCoord,
-              "1.1",
-              {{W.DerTG, 1}},
-              {0, 1, 1, 0, "V1.1", "Velocity of coordinate 1 of subsystem 1"}},
-             {"x of the bob",
-              W.tsRelLinVar,
-              Bob,
-              {},
-              {11, 1, 0, 0, "r:x(bob)",
-               "Position of the point (0, 0, 0) of bob relative to Base0 in the axes of Base0, x"}},
-             {"angular velocity of the bob about y",
-              W.tsRelAngularVar,
-              Bob,
-              {{W.AngVTypeGroup, 1}, {W.AngVCompGroup, 1}},
-              {10, 1, 1, 1, "om:y(bob)",
-               "Angular velocity of bob relative to Base0 in the axes of Base0, y"}},
-             {"z of the hinge's reaction",
-              W.tsReactions,
-              Hinge,
-              {{W.RRadioGroup2, 2}},
-              {2, 1, 0, 2, "jRFz(hinge)", "Reaction force of joint hinge, z"}},
-             {"moment of the hinge's joint force",
-              W.tsJFrc,
-              Hinge,
-              {{W.rgJFrcType, 1}, {W.rgJFrcComponent, 3}},
-              {21, 1, 1, 3, "jAMm(hinge)", "Moment of the force laws of joint hinge, module"}},
-             {"user variable 5",
-              W.tsUvars,
-              nullptr,
-              {{W.seUserVars, 5}},
-              {4, 5, 0, 0, "Uvar5", "User variable 5"}},
-             {"the identifier m",
-              W.tsIdentifiers,
-              M->Identifiers->Identifier(1),
-              {},
-              {14, 2, 0, 0, "m", ""}},
-         });
+  const std::vector<TCase> Cases = {
+      TCase("velocity of the coordinate", W.tsCoord, "1.1", {{W.DerTG, 1}},
+            {0, 1, 1, 0, "V1.1", "Velocity of coordinate 1 of subsystem 1"}),
+      TCase("x of the bob", W.tsRelLinVar, Bob, {},
+            {11, 1, 0, 0, "r:x(bob)",
+             "Position of the point (0, 0, 0) of bob relative to Base0 in the axes of Base0, x"}),
+      TCase("angular velocity of the bob about y", W.tsRelAngularVar, Bob,
+            {{W.AngVTypeGroup, 1}, {W.AngVCompGroup, 1}},
+            {10, 1, 1, 1, "om:y(bob)",
+             "Angular velocity of bob relative to Base0 in the axes of Base0, y"}),
+      TCase("z of the hinge's reaction", W.tsReactions, Hinge, {{W.RRadioGroup2, 2}},
+            {2, 1, 0, 2, "jRFz(hinge)", "Reaction force of joint hinge, z"}),
+      TCase("moment of the hinge's joint force", W.tsJFrc, Hinge,
+            {{W.rgJFrcType, 1}, {W.rgJFrcComponent, 3}},
+            {21, 1, 1, 3, "jAMm(hinge)", "Moment of the force laws of joint hinge, module"}),
+      TCase("user variable 5", W.tsUvars, nullptr, {{W.seUserVars, 5}},
+            {4, 5, 0, 0, "Uvar5", "User variable 5"}),
+      TCase("the identifier m", W.tsIdentifiers, M->Identifiers->Identifier(1), {},
+            {14, 2, 0, 0, "m", ""}),
+  };
+  AddEach(W, Cases);
   // The bob's position and the coordinate against the pendulum's geometry.
   TVariableInfo& X = *W.ContainerVariable(1)->Info();
   TVariableInfo& V = *W.ContainerVariable(0)->Info();
@@ -335,44 +318,27 @@ TEST_F(WizardTest, ForcePagesMakeTheVariablesOfTheirElements) {
   for (QWidget* P : {W.tsAFrc, W.tsBFrc, W.tsLFrc, W.tsGearing, W.tsContactForce, W.tsIdentifiers})
     EXPECT_TRUE(Visible(W, P)) << W.pcData->tabText(W.pcData->indexOf(P)).toStdString();
   TVXSimpleObject* M = MainObject.Model();
-  AddEach(W, {
-                 {"moment of the applied force",
-                  W.tsAFrc,
-                  M->AFrcs.Element(0),
-                  {{W.RGAFrc1, 1}},
-                  {7, 1, 1, 0, "Mx(push)", "Applied moment push, x", 1}},
-                 {"length of the bipolar force",
-                  W.tsBFrc,
-                  M->BFrcs.Element(0),
-                  {{W.RGBFrc1, 5}},
-                  {8, 1, 0, 5, "support:L", "Bipolar force support, length", 1}},
-                 {"linear force on the arm, y",
-                  W.tsLFrc,
-                  M->LFrcs.Element(0),
-                  {{W.RGLFrc1, 1}, {W.cbLFrcActsOnBody, 1}},
-                  {9, 1, 0, 1, "F:bushing:y", "Linear force bushing, Force element y", 2}},
-                 {"deformation of the linear force",
-                  nullptr,
-                  nullptr,
-                  {{W.grLfrcType, 2}},
-                  {9, 1, 2, 1, "dR:bushing:y", "Linear force bushing, deformation y", 2}},
-                 {"special force",
-                  W.tsGearing,
-                  M->SFrcs.Element(0),
-                  {},
-                  {15, 1, 0, 0, "coil:x", "Special force coil, x (bodies arm and Base0)", 1}},
-                 {"main vector of the contact forces on the block",
-                  W.tsContactForce,
-                  M->Bodies.Element(0),
-                  {{W.rgContactVariable, 1}},
-                  {16, 1, 1, 0, "contF(block):x",
-                   "Total contact force on block, x, in the axes of Base0", 1}},
-                 {"normal force of the contact",
-                  W.pcCFRC->widget(1),
-                  M->CFrcs.Element(0),
-                  {{W.rgCFrcType, 1}, {W.rgCFrcComponent, 2}},
-                  {17, 1, 0, 2, "cFrc-N(floor):z", "Contact floor: normal force N", 1}},
-             });
+  const std::vector<TCase> Cases = {
+      TCase("moment of the applied force", W.tsAFrc, M->AFrcs.Element(0), {{W.RGAFrc1, 1}},
+            {7, 1, 1, 0, "Mx(push)", "Applied moment push, x", 1}),
+      TCase("length of the bipolar force", W.tsBFrc, M->BFrcs.Element(0), {{W.RGBFrc1, 5}},
+            {8, 1, 0, 5, "support:L", "Bipolar force support, length", 1}),
+      TCase("linear force on the arm, y", W.tsLFrc, M->LFrcs.Element(0),
+            {{W.RGLFrc1, 1}, {W.cbLFrcActsOnBody, 1}},
+            {9, 1, 0, 1, "F:bushing:y", "Linear force bushing, Force element y", 2}),
+      TCase("deformation of the linear force", nullptr, nullptr, {{W.grLfrcType, 2}},
+            {9, 1, 2, 1, "dR:bushing:y", "Linear force bushing, deformation y", 2}),
+      TCase("special force", W.tsGearing, M->SFrcs.Element(0), {},
+            {15, 1, 0, 0, "coil:x", "Special force coil, x (bodies arm and Base0)", 1}),
+      TCase("main vector of the contact forces on the block", W.tsContactForce,
+            M->Bodies.Element(0), {{W.rgContactVariable, 1}},
+            {16, 1, 1, 0, "contF(block):x", "Total contact force on block, x, in the axes of Base0",
+             1}),
+      TCase("normal force of the contact", W.pcCFRC->widget(1), M->CFrcs.Element(0),
+            {{W.rgCFrcType, 1}, {W.rgCFrcComponent, 2}},
+            {17, 1, 0, 2, "cFrc-N(floor):z", "Contact floor: normal force N", 1}),
+  };
+  AddEach(W, Cases);
   // The contact force's kind: N.
   EXPECT_EQ(Last(W).LocTypeAdv, 1);
   // A single force of the contact: one choice per point of its geometry.
