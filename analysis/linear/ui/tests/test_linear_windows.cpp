@@ -1838,54 +1838,42 @@ TEST_F(LinearWindowsTest, TheEquilibriumAndForceAnalysisPagesTakeClicksAndKeys) 
     QTest::keyClicks(E, Text);
     QTest::keyClick(E, Qt::Key_Return);
   };
-  TSimSubsystem& S = *SimSubsystems[1];
-  struct TStep {
-    const char* What;
-    std::function<void()> Act, Check;
+  // Each setting typed into its field, and the value the analysis takes.
+  QLineEdit* Iterations = L->seNMaxIteration->findChild<QLineEdit*>();
+  const auto Taken = [&](QLineEdit* E) -> double {
+    if (E == L->edRelaxation) return EqRelaxation;
+    if (E == L->ceError) return EqError;
+    if (E == L->ceDXStep) return EqDXStep;
+    return EqNMaxIteration;
   };
-  const std::vector<TStep> Steps = {
-      {"relaxation 5 typed", [&] { Type(L->edRelaxation, "5"); },
-       [&] { EXPECT_EQ(EqRelaxation, 1); }},
-      {"relaxation 0.001 typed", [&] { Type(L->edRelaxation, "0.001"); },
-       [&] { EXPECT_EQ(EqRelaxation, 0.01); }},
-      {"relaxation 1 typed", [&] { Type(L->edRelaxation, "1"); },
-       [&] { EXPECT_EQ(EqRelaxation, 1); }},
-      {"criterion 0 typed", [&] { Type(L->ceError, "0"); }, [&] { EXPECT_EQ(EqError, 1e-20); }},
-      {"criterion 1e-9 typed", [&] { Type(L->ceError, "1e-9"); },
-       [&] { EXPECT_EQ(EqError, 1e-9); }},
-      {"Jacobian step -1e-30 typed", [&] { Type(L->ceDXStep, "-1e-30"); },
-       [&] { EXPECT_EQ(EqDXStep, 1e-20); }},
-      {"Jacobian step 1e-7 typed", [&] { Type(L->ceDXStep, "1e-7"); },
-       [&] { EXPECT_EQ(EqDXStep, 1e-7); }},
-      {"iterations 0 typed", [&] { Type(L->seNMaxIteration->findChild<QLineEdit*>(), "0"); },
-       [&] { EXPECT_EQ(EqNMaxIteration, 1); }},
-      {"iterations 40 typed", [&] { Type(L->seNMaxIteration->findChild<QLineEdit*>(), "40"); },
-       [&] { EXPECT_EQ(EqNMaxIteration, 40); }},
-      {"\"singular Jacobian\" box clicked twice",
-       [&] {
-         const bool Was = EqBreakBySingularJacobian;
-         Click(L->chkBreakBySingularJacobian);
-         EXPECT_NE(EqBreakBySingularJacobian, Was);
-         Click(L->chkBreakBySingularJacobian);
-         EXPECT_EQ(EqBreakBySingularJacobian, Was);
-       },
-       [] {}},
-      {"\"Выполнить расчет\" clicked",
-       [&] {
-         S.Coords[0] = 0.1;
-         L->ParLimits->chkStore->setChecked(true);
-         Click(L->btnSteadyStart);
-       },
-       [&] {
-         EXPECT_NEAR(S.Coords[0], -Mass * G / K, 1e-9);
-         EXPECT_EQ(Boxes(), (std::vector<std::string>{LoadString(94)}));
-       }}};
-  for (const TStep& T : Steps) {
-    SCOPED_TRACE(T.What);
-    T.Act();
+  const struct {
+    QLineEdit* Edit;
+    const char* Text;
+    double Want;
+  } Typed[] = {{L->edRelaxation, "5", 1},   {L->edRelaxation, "0.001", 0.01},
+               {L->edRelaxation, "1", 1},   {L->ceError, "0", 1e-20},
+               {L->ceError, "1e-9", 1e-9},  {L->ceDXStep, "-1e-30", 1e-20},
+               {L->ceDXStep, "1e-7", 1e-7}, {Iterations, "0", 1},
+               {Iterations, "40", 40}};
+  for (const auto& T : Typed) {
+    Type(T.Edit, T.Text);
     QApplication::processEvents();
-    T.Check();
+    EXPECT_EQ(Taken(T.Edit), T.Want) << T.Text << " typed";
   }
+  // "singular Jacobian" box clicked twice.
+  const bool Was = EqBreakBySingularJacobian;
+  Click(L->chkBreakBySingularJacobian);
+  EXPECT_NE(EqBreakBySingularJacobian, Was);
+  Click(L->chkBreakBySingularJacobian);
+  EXPECT_EQ(EqBreakBySingularJacobian, Was);
+  // "Выполнить расчет" clicked.
+  TSimSubsystem& S = *SimSubsystems[1];
+  S.Coords[0] = 0.1;
+  L->ParLimits->chkStore->setChecked(true);
+  Click(L->btnSteadyStart);
+  QApplication::processEvents();
+  EXPECT_NEAR(S.Coords[0], -Mass * G / K, 1e-9);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{LoadString(94)}));
   ASSERT_TRUE(L->close());
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
