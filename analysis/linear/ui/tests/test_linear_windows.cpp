@@ -198,6 +198,51 @@ class LinearWindowsTest : public RunBindingTest {
     Form = std::make_unique<TLinForm>();
     return *Form;
   }
+  // The parameter range of a study: the identifier Id from Left to Right
+  // in N points.
+  static void SetRange(TLinForm& F, const char* Id, double Left, double Right, int32_t N) {
+    F.ParLimits->SetIdentifier(Ident(Id));
+    F.ParLimits->SetLeftLimit(Left);
+    F.ParLimits->SetRightLimit(Right);
+    F.ParLimits->SetPointCount(N);
+  }
+  // The main window shown (Wide: at 1024 x 700) with the model Name opened
+  // through its open path.
+  static bool OpenInMain(TSimulationForm& F, const fs::path& Folder, bool Wide = false) {
+    F.show();
+    if (Wide) F.resize(1024, 700);
+    return F.OpenObject(Folder.string(), false, false);
+  }
+  // The linear analysis window the main window's command opens; the boxes
+  // said so far are taken.
+  static TLinForm* OpenLinearAnalysis(TSimulationForm& F) {
+    F.Item("miLinearAnalysis")->trigger();
+    QApplication::processEvents();
+    Boxes();
+    return LinForm;
+  }
+  // The force-element analysis window the main window's command opens in
+  // its area.
+  static TfAnalysisForm* OpenForceAnalysis(TSimulationForm& F) {
+    F.Item("mifAnalysis")->trigger();
+    for (QMdiSubWindow* S : F.MdiArea->subWindowList())
+      if (auto* A = dynamic_cast<TfAnalysisForm*>(S->widget())) return A;
+    return nullptr;
+  }
+  // The linear analysis window closed, then the main window.
+  static void CloseBoth(TSimulationForm& F, QWidget* L) {
+    ASSERT_TRUE(L->close());
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_TRUE(F.close());
+  }
+  // The force-element analysis's graphs deleted, "Выйти" clicked, then the
+  // main window closed.
+  static void ExitForceAnalysis(TSimulationForm& F, TfAnalysisForm* W) {
+    for (QPointer<TVXVarGraphs>& G : W->Windows) delete G.data();
+    W->Button1->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(F.close());
+  }
 
   static std::unique_ptr<TTempFolder> Models;
   std::unique_ptr<TLinForm> Form;
@@ -383,10 +428,7 @@ TEST_F(LinearWindowsTest, RootLocusOfTheDampedOscillatorAgainstItsDamping) {
   F.PageControlChange(F.PageControl->indexOf(F.tsRootLocus));
   EXPECT_EQ(R.n, 1);
   const double Crit = 2 * std::sqrt(K * Mass);
-  F.ParLimits->SetIdentifier(Ident("p"));
-  F.ParLimits->SetLeftLimit(0);
-  F.ParLimits->SetRightLimit(2 * Crit);
-  F.ParLimits->SetPointCount(11);
+  SetRange(F, "p", 0, 2 * Crit, 11);
   R.rgRootType->SetItemIndex(1);
   R.rgRootTypeClick();
   R.btnRootRunClick();
@@ -449,10 +491,7 @@ TEST_F(LinearWindowsTest, RootLocusOfTheDampedOscillatorAgainstItsDamping) {
 
   // A run that fails on its way (the mass reaches 0 at step 3): no graph,
   // rows 3 on zero, and the mass back at its value from before the run.
-  F.ParLimits->SetIdentifier(Ident("m"));
-  F.ParLimits->SetLeftLimit(2);
-  F.ParLimits->SetRightLimit(0);
-  F.ParLimits->SetPointCount(3);
+  SetRange(F, "m", 2, 0, 3);
   R.btnRootRunClick();
   EXPECT_EQ(R.GraphWindow, nullptr);
   EXPECT_FALSE(R.btnAuto->isEnabled());
@@ -474,10 +513,7 @@ TEST_F(LinearWindowsTest, FrequencyLocusCancelDrawTypesAndInputErrors) {
   // No identifier chosen: 87.
   R.btnRootRunClick();
   EXPECT_EQ(Boxes(), (std::vector<std::string>{LoadString(87)}));
-  F.ParLimits->SetIdentifier(Ident("k"));
-  F.ParLimits->SetLeftLimit(4);
-  F.ParLimits->SetRightLimit(40);
-  F.ParLimits->SetPointCount(10);
+  SetRange(F, "k", 4, 40, 10);
   R.edListOfFreq->setText("1");
   R.rgDrawType->SetItemIndex(1);
   R.rgDrawTypeClick();
@@ -594,10 +630,7 @@ TEST(ParseIntegerListTest, ListsRangesAndErrors) {
 TEST_F(LinearWindowsTest, EquilibriumStudyOverTheStiffness) {
   TSimSubsystem& S = Open("oscillator");
   TLinForm& F = NewForm();
-  F.ParLimits->SetIdentifier(Ident("k"));
-  F.ParLimits->SetLeftLimit(100);
-  F.ParLimits->SetRightLimit(1000);
-  F.ParLimits->SetPointCount(10);
+  SetRange(F, "k", 100, 1000, 10);
   F.ParLimits->chkStore->setChecked(true);
   std::vector<double> Ks, Qs, Steady;
   // A trajectory window that shows a picked body's information: not while
@@ -704,10 +737,7 @@ TEST_F(LinearWindowsTest, SingleEquilibriumAndAFailingStudyPoint) {
   // k = 100, 0, -100: the search fails at k = 0 (a singular Jacobian).
   F.chkBreakBySingularJacobian->setChecked(true);
   EXPECT_TRUE(EqBreakBySingularJacobian);
-  F.ParLimits->SetIdentifier(Ident("k"));
-  F.ParLimits->SetLeftLimit(100);
-  F.ParLimits->SetRightLimit(-100);
-  F.ParLimits->SetPointCount(3);
+  SetRange(F, "k", 100, -100, 3);
   F.ParLimits->chkStore->setChecked(true);
   int32_t Points = 0;
   F.OnPointDone = [&](int32_t) { ++Points; };
@@ -823,10 +853,7 @@ TEST_F(LinearWindowsTest, EquilibriumSettingsAreClamped) {
 TEST_F(LinearWindowsTest, CriticalSpeedAgainstAnIdentifier) {
   Open("oscillator");
   TLinForm& F = NewForm();
-  F.ParLimits->SetIdentifier(Ident("p"));
-  F.ParLimits->SetLeftLimit(20);
-  F.ParLimits->SetRightLimit(50);
-  F.ParLimits->SetPointCount(4);
+  SetRange(F, "p", 20, 50, 4);
   F.btnStartVelClick();
   ASSERT_NE(F.StabilityWindow, nullptr);
   TVXDragDropGraphs* W = F.StabilityWindow;
@@ -1164,10 +1191,7 @@ TEST_F(LinearWindowsTest, RailwayPagesAndTheCriticalSpeedOfTheConedWheelset) {
   // Over the speed identifier in two points: every point's search runs
   // with the wheelsets free and finds the limit of the free wheelset; the
   // flag and the identifier come back.
-  F.ParLimits->SetIdentifier(Ident("v0"));
-  F.ParLimits->SetLeftLimit(5);
-  F.ParLimits->SetRightLimit(6);
-  F.ParLimits->SetPointCount(2);
+  SetRange(F, "v0", 5, 6, 2);
   std::vector<bool> Free;
   F.OnPointDone = [&](int32_t) { Free.push_back(!WheelsetsFixed()); };
   // "Выполнить расчет" of the stability page, clicked.
@@ -1396,18 +1420,13 @@ TEST_F(LinearWindowsTest, WindowsRenderForTheScreenshots) {
 // text 879, the window stays; once the analysis window has gone it closes.
 TEST_F(LinearWindowsTest, MainWindowStaysWhileTheLinearAnalysisIsOpen) {
   TSimulationForm F({});
-  F.show();
-  ASSERT_TRUE(F.OpenObject((Models->Path / "double").string(), false, false));
-  F.Item("miLinearAnalysis")->trigger();
-  ASSERT_NE(LinForm, nullptr);
-  Boxes();
+  ASSERT_TRUE(OpenInMain(F, Models->Path / "double"));
+  ASSERT_NE(OpenLinearAnalysis(F), nullptr);
   EXPECT_FALSE(F.close());
   EXPECT_EQ(Boxes(), std::vector<std::string>{LoadString(879)});
   EXPECT_TRUE(F.isVisible());
   EXPECT_TRUE(MainObject.IsOpen());
-  ASSERT_TRUE(LinForm->close());
-  for (int i = 0; i < 5; ++i) QApplication::processEvents();
-  EXPECT_TRUE(F.close());
+  CloseBoth(F, LinForm);
 }
 
 // The page "Идентификаторы" of the linear analysis, opened by the main
@@ -1418,8 +1437,7 @@ TEST_F(LinearWindowsTest, MainWindowStaysWhileTheLinearAnalysisIsOpen) {
 // is open.
 TEST_F(LinearWindowsTest, IdentifierPageShowsTheModelsIdentifiers) {
   TSimulationForm F({});
-  F.show();
-  ASSERT_TRUE(F.OpenObject((Models->Path / "oscillator").string(), false, false));
+  ASSERT_TRUE(OpenInMain(F, Models->Path / "oscillator"));
   auto* Player = new TFormCPPlayer;
   Player->Panel = &RunTimeControlPanel();
   RunTimeControlPanel().Player = Player;
@@ -1492,12 +1510,9 @@ void LookAtPicker(const std::shared_ptr<TPickerLook>& S) {
 // button does.
 TEST_F(LinearWindowsTest, PickerFieldsOpenTheirPickerOnAClick) {
   TSimulationForm F({});
-  F.show();
-  ASSERT_TRUE(F.OpenObject((Models->Path / "oscillator").string(), false, false));
-  F.Item("miLinearAnalysis")->trigger();
-  ASSERT_NE(LinForm, nullptr);
+  ASSERT_TRUE(OpenInMain(F, Models->Path / "oscillator"));
+  ASSERT_NE(OpenLinearAnalysis(F), nullptr);
   TLinForm& L = *LinForm;
-  QApplication::processEvents();
   struct TField {
     const char* Name;
     QLineEdit* Edit;
@@ -1529,9 +1544,7 @@ TEST_F(LinearWindowsTest, PickerFieldsOpenTheirPickerOnAClick) {
       EXPECT_TRUE(State->Listed);
       State->Tries = 100;
     }
-  ASSERT_TRUE(L.close());
-  for (int i = 0; i < 5; ++i) QApplication::processEvents();
-  EXPECT_TRUE(F.close());
+  CloseBoth(F, &L);
 }
 
 // A press and a release of the left button at At of W: by default its
@@ -1577,12 +1590,9 @@ void PickWhenShown(const QString& Name, int* Opened, int Tries = 0) {
 // per form: each row acts on one control and checks what the user sees.
 TEST_F(LinearWindowsTest, FrequencyAndLocusPagesTakeClicksAndKeys) {
   TSimulationForm F({});
-  F.show();
-  F.resize(1024, 700);
-  ASSERT_TRUE(F.OpenObject((Models->Path / "oscillator").string(), false, false));
-  F.Item("miLinearAnalysis")->trigger();
-  ASSERT_NE(LinForm, nullptr);
-  QPointer<TLinForm> L = LinForm;
+  ASSERT_TRUE(OpenInMain(F, Models->Path / "oscillator", true));
+  QPointer<TLinForm> L = OpenLinearAnalysis(F);
+  ASSERT_FALSE(L.isNull());
   L->resize(900, 700);
   QApplication::processEvents();
   Boxes();
@@ -1805,9 +1815,7 @@ TEST_F(LinearWindowsTest, FrequencyAndLocusPagesTakeClicksAndKeys) {
         }}});
   for (QMdiSubWindow* S : F.MdiArea->subWindowList())
     if (dynamic_cast<TVXDragDropGraphs*>(S->widget())) delete S;
-  ASSERT_TRUE(L->close());
-  for (int i = 0; i < 5; ++i) QApplication::processEvents();
-  EXPECT_TRUE(F.close());
+  CloseBoth(F, L);
 }
 
 // The equilibrium page of the window the main window's command opens, and
@@ -1819,14 +1827,9 @@ TEST_F(LinearWindowsTest, FrequencyAndLocusPagesTakeClicksAndKeys) {
 // dependence draws the probe's dynamic stiffness kb and damping cb.
 TEST_F(LinearWindowsTest, TheEquilibriumAndForceAnalysisPagesTakeClicksAndKeys) {
   TSimulationForm F({});
-  F.show();
-  F.resize(1024, 700);
-  ASSERT_TRUE(F.OpenObject((Models->Path / "oscillator").string(), false, false));
-  F.Item("miLinearAnalysis")->trigger();
-  ASSERT_NE(LinForm, nullptr);
-  QPointer<TLinForm> L = LinForm;
-  QApplication::processEvents();
-  Boxes();
+  ASSERT_TRUE(OpenInMain(F, Models->Path / "oscillator", true));
+  QPointer<TLinForm> L = OpenLinearAnalysis(F);
+  ASSERT_FALSE(L.isNull());
   ClickTab(L->PageControl, L->tsSteadyCalc);
   ASSERT_EQ(L->PageControl->currentWidget(), L->tsSteadyCalc);
   auto Type = [](QLineEdit* E, const QString& Text) {
@@ -1835,64 +1838,49 @@ TEST_F(LinearWindowsTest, TheEquilibriumAndForceAnalysisPagesTakeClicksAndKeys) 
     QTest::keyClicks(E, Text);
     QTest::keyClick(E, Qt::Key_Return);
   };
-  TSimSubsystem& S = *SimSubsystems[1];
-  struct TStep {
-    const char* What;
-    std::function<void()> Act, Check;
+  // Each setting typed into its field, and the value the analysis takes.
+  QLineEdit* Iterations = L->seNMaxIteration->findChild<QLineEdit*>();
+  const auto Taken = [&](QLineEdit* E) -> double {
+    if (E == L->edRelaxation) return EqRelaxation;
+    if (E == L->ceError) return EqError;
+    if (E == L->ceDXStep) return EqDXStep;
+    return EqNMaxIteration;
   };
-  const std::vector<TStep> Steps = {
-      {"relaxation 5 typed", [&] { Type(L->edRelaxation, "5"); },
-       [&] { EXPECT_EQ(EqRelaxation, 1); }},
-      {"relaxation 0.001 typed", [&] { Type(L->edRelaxation, "0.001"); },
-       [&] { EXPECT_EQ(EqRelaxation, 0.01); }},
-      {"relaxation 1 typed", [&] { Type(L->edRelaxation, "1"); },
-       [&] { EXPECT_EQ(EqRelaxation, 1); }},
-      {"criterion 0 typed", [&] { Type(L->ceError, "0"); }, [&] { EXPECT_EQ(EqError, 1e-20); }},
-      {"criterion 1e-9 typed", [&] { Type(L->ceError, "1e-9"); },
-       [&] { EXPECT_EQ(EqError, 1e-9); }},
-      {"Jacobian step -1e-30 typed", [&] { Type(L->ceDXStep, "-1e-30"); },
-       [&] { EXPECT_EQ(EqDXStep, 1e-20); }},
-      {"Jacobian step 1e-7 typed", [&] { Type(L->ceDXStep, "1e-7"); },
-       [&] { EXPECT_EQ(EqDXStep, 1e-7); }},
-      {"iterations 0 typed", [&] { Type(L->seNMaxIteration->findChild<QLineEdit*>(), "0"); },
-       [&] { EXPECT_EQ(EqNMaxIteration, 1); }},
-      {"iterations 40 typed", [&] { Type(L->seNMaxIteration->findChild<QLineEdit*>(), "40"); },
-       [&] { EXPECT_EQ(EqNMaxIteration, 40); }},
-      {"\"singular Jacobian\" box clicked twice",
-       [&] {
-         const bool Was = EqBreakBySingularJacobian;
-         Click(L->chkBreakBySingularJacobian);
-         EXPECT_NE(EqBreakBySingularJacobian, Was);
-         Click(L->chkBreakBySingularJacobian);
-         EXPECT_EQ(EqBreakBySingularJacobian, Was);
-       },
-       [] {}},
-      {"\"Выполнить расчет\" clicked",
-       [&] {
-         S.Coords[0] = 0.1;
-         L->ParLimits->chkStore->setChecked(true);
-         Click(L->btnSteadyStart);
-       },
-       [&] {
-         EXPECT_NEAR(S.Coords[0], -Mass * G / K, 1e-9);
-         EXPECT_EQ(Boxes(), (std::vector<std::string>{LoadString(94)}));
-       }}};
-  for (const TStep& T : Steps) {
-    SCOPED_TRACE(T.What);
-    T.Act();
+  const struct {
+    QLineEdit* Edit;
+    const char* Text;
+    double Want;
+  } Typed[] = {{L->edRelaxation, "5", 1},   {L->edRelaxation, "0.001", 0.01},
+               {L->edRelaxation, "1", 1},   {L->ceError, "0", 1e-20},
+               {L->ceError, "1e-9", 1e-9},  {L->ceDXStep, "-1e-30", 1e-20},
+               {L->ceDXStep, "1e-7", 1e-7}, {Iterations, "0", 1},
+               {Iterations, "40", 40}};
+  for (const auto& T : Typed) {
+    Type(T.Edit, T.Text);
     QApplication::processEvents();
-    T.Check();
+    EXPECT_EQ(Taken(T.Edit), T.Want) << T.Text << " typed";
   }
+  // "singular Jacobian" box clicked twice.
+  const bool Was = EqBreakBySingularJacobian;
+  Click(L->chkBreakBySingularJacobian);
+  EXPECT_NE(EqBreakBySingularJacobian, Was);
+  Click(L->chkBreakBySingularJacobian);
+  EXPECT_EQ(EqBreakBySingularJacobian, Was);
+  // "Выполнить расчет" clicked.
+  TSimSubsystem& S = *SimSubsystems[1];
+  S.Coords[0] = 0.1;
+  L->ParLimits->chkStore->setChecked(true);
+  Click(L->btnSteadyStart);
+  QApplication::processEvents();
+  EXPECT_NEAR(S.Coords[0], -Mass * G / K, 1e-9);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{LoadString(94)}));
   ASSERT_TRUE(L->close());
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   const double kb = 40, cb = 3;
   SetIdent("kb", kb);
   SetIdent("cb", cb);
-  F.Item("mifAnalysis")->trigger();
-  QPointer<TfAnalysisForm> W;
-  for (QMdiSubWindow* Sub : F.MdiArea->subWindowList())
-    if (auto* A = dynamic_cast<TfAnalysisForm*>(Sub->widget())) W = A;
+  QPointer<TfAnalysisForm> W = OpenForceAnalysis(F);
   ASSERT_FALSE(W.isNull());
   W->seNPoints->setValue(20);
   W->seAmplitude->setValue(0.05);
@@ -1911,10 +1899,7 @@ TEST_F(LinearWindowsTest, TheEquilibriumAndForceAnalysisPagesTakeClicksAndKeys) 
     for (int i = 0; i < 20; i += 19)
       EXPECT_NEAR(std::fabs((*Curve.YValues)[size_t(i)]) / (Kind == 0 ? kb : cb), 1.0, 2e-3) << i;
   }
-  for (QPointer<TVXVarGraphs>& G : W->Windows) delete G.data();
-  W->Button1->click();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(F.close());
+  ExitForceAnalysis(F, W);
 }
 
 // The force-element analysis offers every law of the model by its full
@@ -1950,12 +1935,8 @@ TEST_F(LinearWindowsTest, ForceAnalysisReachesEveryLawByItsFullName) {
                  "  with sbfrc; name=\"plastic\"; type=eplast; leveltype =0;\n"
                  "  c=400; d=30; d2=0; v1=0;\n");
   TSimulationForm F({});
-  F.show();
-  ASSERT_TRUE(F.OpenObject(M.string(), false, false));
-  F.Item("mifAnalysis")->trigger();
-  QPointer<TfAnalysisForm> W;
-  for (QMdiSubWindow* S : F.MdiArea->subWindowList())
-    if (auto* A = dynamic_cast<TfAnalysisForm*>(S->widget())) W = A;
+  ASSERT_TRUE(OpenInMain(F, M));
+  QPointer<TfAnalysisForm> W = OpenForceAnalysis(F);
   ASSERT_FALSE(W.isNull());
   QStringList Names;
   for (int i = 0; i < W->cbForce->count(); ++i) Names << W->cbForce->itemText(i);
@@ -1998,14 +1979,9 @@ TEST_F(LinearWindowsTest, ForceAnalysisReachesEveryLawByItsFullName) {
   ASSERT_EQ(H->Count(), N);
   for (int i = 0; i < N; i += 10)
     EXPECT_NEAR((*H->YValues)[size_t(i)], -200.0 * 100 / 300 * (*H->XValues)[size_t(i)], 1e-4) << i;
-  for (QPointer<TVXVarGraphs>& G : W->Windows) delete G.data();
-  W->Button1->click();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(F.close());
+  ExitForceAnalysis(F, W);
 }
 
-// "Выйти" of the force-element analysis window, opened in the main window's
-// area by its command, closes the window with its sub-window's frame.
 // "Записать .par" and "Читать .par" of the equilibrium page through the
 // system's file dialogs, the name typed and Enter: the identifiers written,
 // changed and read back; a file with a line that sets nothing is read with
@@ -2013,14 +1989,9 @@ TEST_F(LinearWindowsTest, ForceAnalysisReachesEveryLawByItsFullName) {
 // with its text and changes nothing; Esc in the dialog changes nothing.
 TEST_F(LinearWindowsTest, TheParameterFileButtonsWriteAndReadThroughTheDialogs) {
   TSimulationForm F({});
-  F.show();
-  F.resize(1024, 700);
-  ASSERT_TRUE(F.OpenObject((Models->Path / "oscillator").string(), false, false));
-  F.Item("miLinearAnalysis")->trigger();
-  ASSERT_NE(LinForm, nullptr);
-  QPointer<TLinForm> L = LinForm;
-  QApplication::processEvents();
-  Boxes();
+  ASSERT_TRUE(OpenInMain(F, Models->Path / "oscillator", true));
+  QPointer<TLinForm> L = OpenLinearAnalysis(F);
+  ASSERT_FALSE(L.isNull());
   ClickTab(L->PageControl, L->tsSteadyCalc);
   ASSERT_TRUE(L->btnParRead->isVisible() && L->btnParSave->isVisible());
   TIdentifier* Kid = MainObject.Model()->Identifiers->FindByName("k");
@@ -2115,19 +2086,15 @@ TEST_F(LinearWindowsTest, TheParameterFileButtonsWriteAndReadThroughTheDialogs) 
   SetSilentMessageBoxes(Silent);
   BatchMode = Batch;
   for (const fs::path& P : {Folder / "ident.par", Damaged, Other}) fs::remove(P);
-  ASSERT_TRUE(L->close());
-  for (int i = 0; i < 5; ++i) QApplication::processEvents();
-  EXPECT_TRUE(F.close());
+  CloseBoth(F, L);
 }
 
+// "Выйти" of the force-element analysis window, opened in the main window's
+// area by its command, closes the window with its sub-window's frame.
 TEST_F(LinearWindowsTest, ForceAnalysisExitClosesItsFrame) {
   TSimulationForm F({});
-  F.show();
-  ASSERT_TRUE(F.OpenObject((Models->Path / "oscillator").string(), false, false));
-  F.Item("mifAnalysis")->trigger();
-  QPointer<TfAnalysisForm> W;
-  for (QMdiSubWindow* S : F.MdiArea->subWindowList())
-    if (auto* A = dynamic_cast<TfAnalysisForm*>(S->widget())) W = A;
+  ASSERT_TRUE(OpenInMain(F, Models->Path / "oscillator"));
+  QPointer<TfAnalysisForm> W = OpenForceAnalysis(F);
   ASSERT_FALSE(W.isNull());
   QPointer<QWidget> Frame = W->parentWidget();
   const size_t Listed = F.Module->WindowList.size();

@@ -129,6 +129,84 @@ class WizardTest : public RunBindingTest {
     return *W.ContainerVariable(W.ContainerCount() - 1)->Info();
   }
 
+  // One choice in a control, as its own signal reports it: an item of a
+  // choice group, of a combo box, or a spin box's value.
+  struct TStep {
+    QWidget* Control;
+    int Index;
+  };
+  // The descriptor, name and comment a page makes (ActsOn < 0: not asked).
+  struct TMade {
+    int32_t Kind, IElem, LocType, Component;
+    std::string Name, Comment;
+    int32_t ActsOn = -1;
+  };
+  // A variable made by the standard button: the page (a page of the wizard,
+  // or of its contact pages; none: the page shown), the node chosen in the
+  // tree (none: as it stands) and the choices after it.
+  // The node chosen in the element tree: an element, or a node by its text.
+  struct TNode {
+    TObject* Data = nullptr;
+    const char* Text = nullptr;
+    TNode(std::nullptr_t) {}
+    TNode(TObject* D) : Data(D) {}
+    TNode(const char* T) : Text(T) {}
+  };
+  struct TCase {
+    TCase(const char* AWhat, QWidget* APage, TNode ANode, std::vector<TStep> ASteps, TMade AMade)
+        : What(AWhat), Page(APage), Node(ANode), Steps(std::move(ASteps)), Made(std::move(AMade)) {}
+    const char* What;
+    QWidget* Page;
+    TNode Node;
+    std::vector<TStep> Steps;
+    TMade Made;
+  };
+  static void Choose(const TStep& S) {
+    if (auto* G = dynamic_cast<TChoiceGroup*>(S.Control)) {
+      G->SetItemIndex(S.Index);
+      G->OnClick();
+    } else if (auto* C = qobject_cast<QComboBox*>(S.Control)) {
+      C->setCurrentIndex(S.Index);
+      emit C->activated(S.Index);
+    } else if (auto* N = qobject_cast<QSpinBox*>(S.Control)) {
+      N->setValue(S.Index);
+      emit N->editingFinished();
+    } else {
+      FAIL() << "no choice in " << S.Control->objectName().toStdString();
+    }
+  }
+  // Adds the variable of each case and checks what it holds and how the
+  // container shows it.
+  static void AddEach(TVChoiceFrm& W, const std::vector<TCase>& Cases) {
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(C.What);
+      if (C.Page != nullptr && W.pcCFRC->indexOf(C.Page) >= 0)
+        W.pcCFRC->setCurrentWidget(C.Page);
+      else if (C.Page != nullptr)
+        W.ShowDataPage(C.Page);
+      if (C.Node.Data != nullptr) ASSERT_TRUE(W.SelectTreeData(C.Node.Data));
+      if (C.Node.Text != nullptr) ASSERT_TRUE(W.SelectTreeText(C.Node.Text));
+      for (const TStep& S : C.Steps) Choose(S);
+      const int32_t Before = W.ContainerCount();
+      W.AddStdBtnClick();
+      ASSERT_EQ(W.ContainerCount(), Before + 1);
+      const TVariableInfo& I = Last(W);
+      const TMade& M = C.Made;
+      EXPECT_EQ(I.Kind, M.Kind);
+      EXPECT_EQ(I.Subs, 1);
+      EXPECT_EQ(I.IElem, M.IElem);
+      EXPECT_EQ(I.LocType, M.LocType);
+      EXPECT_EQ(I.Component, M.Component);
+      if (M.ActsOn >= 0) EXPECT_EQ(I.ActsOn, M.ActsOn);
+      EXPECT_EQ(I.Name, M.Name);
+      EXPECT_EQ(I.Comment, M.Comment);
+      EXPECT_EQ(W.Container->topLevelItem(Before)->text(0).toStdString(), I.Name);
+      // The variable reads its value through the simulation's handlers.
+      EXPECT_EQ(W.ContainerVariable(Before)->GetName(), I.Name);
+      EXPECT_NE(W.ContainerVariable(Before)->GetUsage() & 4, 0);
+    }
+  }
+
   std::unique_ptr<TAnsweredDialogs> Dialogs;
   static std::unique_ptr<TTempFolder> Models;
 };
@@ -185,90 +263,27 @@ TEST_F(WizardTest, EveryPageMakesTheVariableOfItsChoices) {
   TVXSimpleObject* M = MainObject.Model();
   TObject* Bob = M->Bodies.Element(0);
   TObject* Hinge = M->Joints.Element(0);
-  struct TCase {
-    const char* What;
-    std::function<void()> Choose;
-    int32_t Kind, IElem, LocType, Component;
-    std::string Name, Comment;
-  };
   const std::vector<TCase> Cases = {
-      {"velocity of the coordinate",
-       [&] {
-         W.ShowDataPage(W.tsCoord);
-         ASSERT_TRUE(W.SelectTreeText("1.1"));
-         W.DerTG->SetItemIndex(1);
-         W.TypeGroupClick(W.DerTG);
-       },
-       0, 1, 1, 0, "V1.1", "Velocity of coordinate 1 of subsystem 1"},
-      {"x of the bob",
-       [&] {
-         W.ShowDataPage(W.tsRelLinVar);
-         ASSERT_TRUE(W.SelectTreeData(Bob));
-       },
-       11, 1, 0, 0, "r:x(bob)",
-       "Position of the point (0, 0, 0) of bob relative to Base0 in the axes of Base0, x"},
-      {"angular velocity of the bob about y",
-       [&] {
-         W.ShowDataPage(W.tsRelAngularVar);
-         ASSERT_TRUE(W.SelectTreeData(Bob));
-         W.AngVTypeGroup->SetItemIndex(1);
-         W.TypeGroupClick(W.AngVTypeGroup);
-         W.AngVCompGroup->SetItemIndex(1);
-         W.ComponentGroupClick(W.AngVCompGroup);
-       },
-       10, 1, 1, 1, "om:y(bob)",
-       "Angular velocity of bob relative to Base0 in the axes of Base0, y"},
-      {"z of the hinge's reaction",
-       [&] {
-         W.ShowDataPage(W.tsReactions);
-         ASSERT_TRUE(W.SelectTreeData(Hinge));
-         W.RRadioGroup2->SetItemIndex(2);
-         W.ComponentGroupClick(W.RRadioGroup2);
-       },
-       2, 1, 0, 2, "jRFz(hinge)", "Reaction force of joint hinge, z"},
-      {"moment of the hinge's joint force",
-       [&] {
-         W.ShowDataPage(W.tsJFrc);
-         ASSERT_TRUE(W.SelectTreeData(Hinge));
-         W.rgJFrcType->SetItemIndex(1);
-         W.TypeGroupClick(W.rgJFrcType);
-         W.rgJFrcComponent->SetItemIndex(3);
-         W.ComponentGroupClick(W.rgJFrcComponent);
-       },
-       21, 1, 1, 3, "jAMm(hinge)", "Moment of the force laws of joint hinge, module"},
-      {"user variable 5",
-       [&] {
-         W.ShowDataPage(W.tsUvars);
-         W.seUserVars->setValue(5);
-         W.UVarsEditChange();
-       },
-       4, 5, 0, 0, "Uvar5", "User variable 5"},
-      {"the identifier m",
-       [&] {
-         W.ShowDataPage(W.tsIdentifiers);
-         ASSERT_TRUE(W.SelectTreeData(M->Identifiers->Identifier(1)));
-       },
-       14, 2, 0, 0, "m", ""},
+      TCase("velocity of the coordinate", W.tsCoord, "1.1", {{W.DerTG, 1}},
+            {0, 1, 1, 0, "V1.1", "Velocity of coordinate 1 of subsystem 1"}),
+      TCase("x of the bob", W.tsRelLinVar, Bob, {},
+            {11, 1, 0, 0, "r:x(bob)",
+             "Position of the point (0, 0, 0) of bob relative to Base0 in the axes of Base0, x"}),
+      TCase("angular velocity of the bob about y", W.tsRelAngularVar, Bob,
+            {{W.AngVTypeGroup, 1}, {W.AngVCompGroup, 1}},
+            {10, 1, 1, 1, "om:y(bob)",
+             "Angular velocity of bob relative to Base0 in the axes of Base0, y"}),
+      TCase("z of the hinge's reaction", W.tsReactions, Hinge, {{W.RRadioGroup2, 2}},
+            {2, 1, 0, 2, "jRFz(hinge)", "Reaction force of joint hinge, z"}),
+      TCase("moment of the hinge's joint force", W.tsJFrc, Hinge,
+            {{W.rgJFrcType, 1}, {W.rgJFrcComponent, 3}},
+            {21, 1, 1, 3, "jAMm(hinge)", "Moment of the force laws of joint hinge, module"}),
+      TCase("user variable 5", W.tsUvars, nullptr, {{W.seUserVars, 5}},
+            {4, 5, 0, 0, "Uvar5", "User variable 5"}),
+      TCase("the identifier m", W.tsIdentifiers, M->Identifiers->Identifier(1), {},
+            {14, 2, 0, 0, "m", ""}),
   };
-  for (const TCase& C : Cases) {
-    SCOPED_TRACE(C.What);
-    const int32_t Before = W.ContainerCount();
-    C.Choose();
-    W.AddStdBtnClick();
-    ASSERT_EQ(W.ContainerCount(), Before + 1);
-    const TVariableInfo& I = Last(W);
-    EXPECT_EQ(I.Kind, C.Kind);
-    EXPECT_EQ(I.Subs, 1);
-    EXPECT_EQ(I.IElem, C.IElem);
-    EXPECT_EQ(I.LocType, C.LocType);
-    EXPECT_EQ(I.Component, C.Component);
-    EXPECT_EQ(I.Name, C.Name);
-    EXPECT_EQ(I.Comment, C.Comment);
-    EXPECT_EQ(W.Container->topLevelItem(Before)->text(0).toStdString(), I.Name);
-    // The variable reads its value through the simulation's handlers.
-    EXPECT_EQ(W.ContainerVariable(Before)->GetName(), I.Name);
-    EXPECT_NE(W.ContainerVariable(Before)->GetUsage() & 4, 0);
-  }
+  AddEach(W, Cases);
   // The bob's position and the coordinate against the pendulum's geometry.
   TVariableInfo& X = *W.ContainerVariable(1)->Info();
   TVariableInfo& V = *W.ContainerVariable(0)->Info();
@@ -305,86 +320,27 @@ TEST_F(WizardTest, ForcePagesMakeTheVariablesOfTheirElements) {
   for (QWidget* P : {W.tsAFrc, W.tsBFrc, W.tsLFrc, W.tsGearing, W.tsContactForce, W.tsIdentifiers})
     EXPECT_TRUE(Visible(W, P)) << W.pcData->tabText(W.pcData->indexOf(P)).toStdString();
   TVXSimpleObject* M = MainObject.Model();
-  struct TCase {
-    const char* What;
-    std::function<void()> Choose;
-    int32_t Kind, IElem, LocType, Component, ActsOn;
-    std::string Name, Comment;
-  };
   const std::vector<TCase> Cases = {
-      {"moment of the applied force",
-       [&] {
-         W.ShowDataPage(W.tsAFrc);
-         ASSERT_TRUE(W.SelectTreeData(M->AFrcs.Element(0)));
-         W.RGAFrc1->SetItemIndex(1);
-         W.TypeGroupClick(W.RGAFrc1);
-       },
-       7, 1, 1, 0, 1, "Mx(push)", "Applied moment push, x"},
-      {"length of the bipolar force",
-       [&] {
-         W.ShowDataPage(W.tsBFrc);
-         ASSERT_TRUE(W.SelectTreeData(M->BFrcs.Element(0)));
-         W.RGBFrc1->SetItemIndex(5);
-         W.ComponentGroupClick(W.RGBFrc1);
-       },
-       8, 1, 0, 5, 1, "support:L", "Bipolar force support, length"},
-      {"linear force on the arm, y",
-       [&] {
-         W.ShowDataPage(W.tsLFrc);
-         ASSERT_TRUE(W.SelectTreeData(M->LFrcs.Element(0)));
-         W.RGLFrc1->SetItemIndex(1);
-         W.ComponentGroupClick(W.RGLFrc1);
-         W.cbLFrcActsOnBody->setCurrentIndex(1);
-         W.cbFrcActsOnBodyChange(W.cbLFrcActsOnBody);
-       },
-       9, 1, 0, 1, 2, "F:bushing:y", "Linear force bushing, Force element y"},
-      {"deformation of the linear force",
-       [&] {
-         W.grLfrcType->SetItemIndex(2);
-         W.grLfrcTypeClick();
-       },
-       9, 1, 2, 1, 2, "dR:bushing:y", "Linear force bushing, deformation y"},
-      {"special force",
-       [&] {
-         W.ShowDataPage(W.tsGearing);
-         ASSERT_TRUE(W.SelectTreeData(M->SFrcs.Element(0)));
-       },
-       15, 1, 0, 0, 1, "coil:x", "Special force coil, x (bodies arm and Base0)"},
-      {"main vector of the contact forces on the block",
-       [&] {
-         W.ShowDataPage(W.tsContactForce);
-         ASSERT_TRUE(W.SelectTreeData(M->Bodies.Element(0)));
-         W.rgContactVariable->SetItemIndex(1);
-         W.rgContactVariableClick();
-       },
-       16, 1, 1, 0, 1, "contF(block):x", "Total contact force on block, x, in the axes of Base0"},
-      {"normal force of the contact",
-       [&] {
-         W.pcCFRC->setCurrentIndex(1);
-         ASSERT_TRUE(W.SelectTreeData(M->CFrcs.Element(0)));
-         W.rgCFrcType->SetItemIndex(1);
-         W.rgCFrcTypeClick();
-         W.rgCFrcComponent->SetItemIndex(2);
-         W.ComponentGroupClick(W.rgCFrcComponent);
-       },
-       17, 1, 0, 2, 1, "cFrc-N(floor):z", "Contact floor: normal force N"},
+      TCase("moment of the applied force", W.tsAFrc, M->AFrcs.Element(0), {{W.RGAFrc1, 1}},
+            {7, 1, 1, 0, "Mx(push)", "Applied moment push, x", 1}),
+      TCase("length of the bipolar force", W.tsBFrc, M->BFrcs.Element(0), {{W.RGBFrc1, 5}},
+            {8, 1, 0, 5, "support:L", "Bipolar force support, length", 1}),
+      TCase("linear force on the arm, y", W.tsLFrc, M->LFrcs.Element(0),
+            {{W.RGLFrc1, 1}, {W.cbLFrcActsOnBody, 1}},
+            {9, 1, 0, 1, "F:bushing:y", "Linear force bushing, Force element y", 2}),
+      TCase("deformation of the linear force", nullptr, nullptr, {{W.grLfrcType, 2}},
+            {9, 1, 2, 1, "dR:bushing:y", "Linear force bushing, deformation y", 2}),
+      TCase("special force", W.tsGearing, M->SFrcs.Element(0), {},
+            {15, 1, 0, 0, "coil:x", "Special force coil, x (bodies arm and Base0)", 1}),
+      TCase("main vector of the contact forces on the block", W.tsContactForce,
+            M->Bodies.Element(0), {{W.rgContactVariable, 1}},
+            {16, 1, 1, 0, "contF(block):x", "Total contact force on block, x, in the axes of Base0",
+             1}),
+      TCase("normal force of the contact", W.pcCFRC->widget(1), M->CFrcs.Element(0),
+            {{W.rgCFrcType, 1}, {W.rgCFrcComponent, 2}},
+            {17, 1, 0, 2, "cFrc-N(floor):z", "Contact floor: normal force N", 1}),
   };
-  for (const TCase& C : Cases) {
-    SCOPED_TRACE(C.What);
-    const int32_t Before = W.ContainerCount();
-    C.Choose();
-    W.AddStdBtnClick();
-    ASSERT_EQ(W.ContainerCount(), Before + 1);
-    const TVariableInfo& I = Last(W);
-    EXPECT_EQ(I.Kind, C.Kind);
-    EXPECT_EQ(I.Subs, 1);
-    EXPECT_EQ(I.IElem, C.IElem);
-    EXPECT_EQ(I.LocType, C.LocType);
-    EXPECT_EQ(I.Component, C.Component);
-    EXPECT_EQ(I.ActsOn, C.ActsOn);
-    EXPECT_EQ(I.Name, C.Name);
-    EXPECT_EQ(I.Comment, C.Comment);
-  }
+  AddEach(W, Cases);
   // The contact force's kind: N.
   EXPECT_EQ(Last(W).LocTypeAdv, 1);
   // A single force of the contact: one choice per point of its geometry.
