@@ -699,16 +699,10 @@ void TFormMvcResults::BuildTableWizard() {
   Abscissa = new TAbscissaBox(lbVariables, tsTableWizard);
   // The interval panel, filled quietly; a changed interval applied by its
   // own button recomputes the table.
-  Interval = new TFormVarListFilter(this);
-  Interval->hide();
+  Interval = NewIntervalPanel(this);
   cbInterval = Interval->cbFilter;
   edIntervalMin = Interval->ceFilter_Min;
   edIntervalMax = Interval->ceFilter_Max;
-  edIntervalMin->setText("0");
-  edIntervalMax->setText("10");
-  Interval->cbFilterClick();
-  Interval->Quiet = false;
-  Interval->gbFilter->setTitle("Интервал");
   btnAddVariable = new QPushButton("Добавить", tsTableWizard);
   btnRefresh = new QPushButton("Обновить", tsTableWizard);
   Grid = new TStringGrid(tsTableWizard);

@@ -176,6 +176,17 @@ int FieldWidth(const QLineEdit* E, const QString& Text) {
 }
 }  // namespace
 
+TFormVarListFilter* NewIntervalPanel(QWidget* Owner) {
+  auto* Panel = new TFormVarListFilter(Owner);
+  Panel->hide();
+  Panel->ceFilter_Min->setText("0");
+  Panel->ceFilter_Max->setText("10");
+  Panel->cbFilterClick();
+  Panel->Quiet = false;
+  Panel->gbFilter->setTitle("Интервал");
+  return Panel;
+}
+
 TAbscissaBox::TAbscissaBox(QListWidget* Variables, QWidget* Parent)
     : QObject(Parent), FList(Variables), FViewport(Variables->viewport()) {
   gbAbscissa = new QGroupBox(Q(LoadString(TextMakeAbscissa)), Parent);
@@ -353,16 +364,10 @@ TFormSummaryGraphWizard::TFormSummaryGraphWizard(QWidget* Owner) : QWidget(Owner
   cbUnit = GroupForm->cbUnit;
   chkFilter = GroupForm->cbUseFilter;
   // The interval panel, filled quietly.
-  Interval = new TFormVarListFilter(this);
-  Interval->hide();
+  Interval = NewIntervalPanel(this);
   cbInterval = Interval->cbFilter;
   edIntervalMin = Interval->ceFilter_Min;
   edIntervalMax = Interval->ceFilter_Max;
-  edIntervalMin->setText("0");
-  edIntervalMax->setText("10");
-  Interval->cbFilterClick();
-  Interval->Quiet = false;
-  Interval->gbFilter->setTitle("Интервал");
   btnRefresh = new QPushButton("Обновить", PanelBack);
   btnClear = new QPushButton("Очистить", PanelBack);
   btnTypeSwitch = new QPushButton(PanelBack);

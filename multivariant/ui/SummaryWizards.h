@@ -50,6 +50,11 @@ TAxisCombinations AxisCombinations(const TFamily& F, const std::vector<TSummaryA
 // user deleted.
 class TSummaryGraphWindow;
 
+// The interval panel of a wizard, hidden, over 0 to 10 with its filter
+// applied quietly; from then on a changed interval applied by its own
+// button tells its owner.
+TFormVarListFilter* NewIntervalPanel(QWidget* Owner);
+
 // The abscissa of a summary wizard: time (text 7) or a variable of the
 // wizard's variable list, shown in the read-only field ceAbscissa, whose
 // button goes back to time (hint 851). A variable becomes the abscissa by

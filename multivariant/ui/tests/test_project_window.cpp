@@ -127,6 +127,15 @@ namespace {
 
 std::string Vxsimul() { return (fs::path(VX_BUILD_ROOT) / "bin" / "vxsimul").string(); }
 
+// The project window W closed by its "Закрыть" with nothing to save, and
+// gone.
+template <class TWindow>
+void CloseUnsaved(const TWindow& W) {
+  W->Project->SetModified(false);
+  W->btnClose->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // The project P started in Proj, run by vxsimul, its template with the
 // condition mass (2, 6).
 void StartMassProject(TMultiVariantCalculation& P, const fs::path& Proj) {
@@ -136,6 +145,14 @@ void StartMassProject(TMultiVariantCalculation& P, const fs::path& Proj) {
   auto* Mass = P.Template.Conditions.Add<TNumberConditionItem>();
   Mass->Name = "mass";
   Mass->ValueList.ParseValues("[2, 6]");
+}
+
+// The project B started in Folder with the pendulum's family "swing".
+void StartSwingProject(TMultiVariantCalculation& B, const fs::path& Folder) {
+  fs::create_directories(Folder);
+  B.SetProjectFolder(Folder);
+  ASSERT_TRUE(B.CopyModelToFamily(PendulumModel(), "swing", false));
+  B.AddFamily()->SetFolder("swing");
 }
 
 // The pendulum's family N added to P: its m linked to the condition mass,
@@ -159,6 +176,15 @@ void AddMassLengthsFamily(TMultiVariantCalculation& P, const char* N) {
 
 class ProjectWindowTest : public TFolderBatchTest {
  protected:
+  // The project in Folder reopened by the program's command, its window
+  // shown (null when none opened).
+  static QPointer<TFormMVC> ReopenShown(const fs::path& Folder) {
+    InstallMultiVariantWindows();
+    SimulationCommandHooks.MvcReopen(Folder.string());
+    QPointer<TFormMVC> A = OpenProjectWindow();
+    if (!A.isNull()) EXPECT_TRUE(QTest::qWaitForWindowExposed(A->window()));
+    return A;
+  }
   void SetUp() override {
     EnsureWidgetApp();
     TFolderBatchTest::SetUp();
@@ -659,10 +685,8 @@ TEST_F(ProjectWindowTest, OpenReplacesTheProjectShown) {
 TEST_F(ProjectWindowTest, AConditionsIdentifiersAreAddedAndDeletedInItsDialog) {
   {
     TMultiVariantCalculation B;
-    fs::create_directories(Root / "bind");
-    B.SetProjectFolder(Root / "bind");
-    ASSERT_TRUE(B.CopyModelToFamily(PendulumModel(), "swing", false));
-    B.AddFamily()->SetFolder("swing");
+    StartSwingProject(B, Root / "bind");
+    if (HasFatalFailure()) return;
     auto* M = B.Template.Conditions.Add<TNumberConditionItem>();
     M->Name = "mass";
     M->IdenName = "m";
@@ -672,11 +696,8 @@ TEST_F(ProjectWindowTest, AConditionsIdentifiersAreAddedAndDeletedInItsDialog) {
     ASSERT_TRUE(B.SaveProject());
   }
   const TSimulationCommandHooks Saved = SimulationCommandHooks;
-  InstallMultiVariantWindows();
-  SimulationCommandHooks.MvcReopen((Root / "bind").string());
-  QPointer<TFormMVC> A = OpenProjectWindow();
+  QPointer<TFormMVC> A = ReopenShown(Root / "bind");
   ASSERT_FALSE(A.isNull());
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(A->window()));
   auto ClickTab = [](QTabWidget* Pages, QWidget* Page) {
     QTest::mouseClick(Pages->tabBar(), Qt::LeftButton, {},
                       Pages->tabBar()->tabRect(Pages->indexOf(Page)).center());
@@ -1093,9 +1114,7 @@ TEST_F(ProjectWindowTest, AOneLineCommentsFileOfMegabytesOpensInPart) {
       ASSERT_TRUE(ReadFileBytes(Folder / "comments.mvc", Bytes));
       EXPECT_TRUE(Bytes == C.Text);
     } else {
-      A->Project->SetModified(false);
-      A->btnClose->click();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      CloseUnsaved(A);
     }
   }
   SimulationCommandHooks = SavedHooks;
@@ -2639,9 +2658,7 @@ TEST_F(ProjectWindowTest, TheSubsystemBoxShowsAnIncludedModelsIdentifiers) {
   QApplication::processEvents();
   EXPECT_EQ(A->ceSubsystem->text().toStdString(), Model->GetName() + "." + Arm->GetName());
   EXPECT_EQ(A->IdentifierEditor->List, Arm->GetIdentifierList());
-  A->Project->SetModified(false);
-  A->btnClose->click();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  CloseUnsaved(A);
   SimulationCommandHooks = SavedHooks;
 }
 
@@ -3148,9 +3165,7 @@ TEST_F(ProjectWindowTest, EveryWayOfSwitchingExperimentsOffKeepsTheirResults) {
       }
       for (const TMessageBoxRequest& M : TakeSilentMessages())
         EXPECT_EQ(M.Text.find(Asked), std::string::npos) << M.Text;
-      A->Project->SetModified(false);
-      A->btnClose->click();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      CloseUnsaved(A);
     }
   fs::remove_all(Pristine);
   SimulationCommandHooks = SavedHooks;
@@ -3206,10 +3221,8 @@ std::vector<std::pair<std::string, std::string>> BarLabels(QChartView* View) {
 TEST_F(ProjectWindowTest, NoTextOfTheConditionEditorsIsCut) {
   {
     TMultiVariantCalculation B;
-    fs::create_directories(Root / "texts");
-    B.SetProjectFolder(Root / "texts");
-    ASSERT_TRUE(B.CopyModelToFamily(PendulumModel(), "swing", false));
-    B.AddFamily()->SetFolder("swing");
+    StartSwingProject(B, Root / "texts");
+    if (HasFatalFailure()) return;
     auto* M = B.Template.Conditions.Add<TNumberConditionItem>();
     M->Name = "length";
     M->IdenName = "l";
@@ -3223,11 +3236,8 @@ TEST_F(ProjectWindowTest, NoTextOfTheConditionEditorsIsCut) {
     ASSERT_TRUE(B.SaveProject());
   }
   const TSimulationCommandHooks Saved = SimulationCommandHooks;
-  InstallMultiVariantWindows();
-  SimulationCommandHooks.MvcReopen((Root / "texts").string());
-  QPointer<TFormMVC> A = OpenProjectWindow();
+  QPointer<TFormMVC> A = ReopenShown(Root / "texts");
   ASSERT_FALSE(A.isNull());
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(A->window()));
   TakeSilentMessages();
   ClickTab(A->PageControl, A->PageControl->indexOf(A->tsFunctioningTemplate));
   TFormExternalConditionsTemplate* T = A->TemplateEditor;
@@ -3323,9 +3333,7 @@ TEST_F(ProjectWindowTest, NoTextOfTheConditionEditorsIsCut) {
   QTest::mouseClick(V, Qt::LeftButton, {}, At);
   QTest::mouseDClick(V, Qt::LeftButton, {}, At);
   EXPECT_TRUE(Seen) << "the picker did not show";
-  A->Project->SetModified(false);
-  A->btnClose->click();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  CloseUnsaved(A);
   SimulationCommandHooks = Saved;
 }
 

@@ -1479,7 +1479,29 @@ class SimulProgramWindowsBase : public SimulProgramBase {
 
 class SimulProgramModelWindowsTest : public SimulProgramWindowsBase,
                                      public ::testing::WithParamInterface<TSimProgRow> {};
-class SimulProgramWindowsTest : public SimulProgramWindowsBase {};
+class SimulProgramWindowsTest : public SimulProgramWindowsBase {
+ protected:
+  // The inspector opened by "Моделир." for a run of 1000 s (output step
+  // 0.01, BDF) that a test ends long before its end time.
+  static TIntegrationForm* OpenInspectorForALongRun(TSimulationForm& F) {
+    F.Item("miSymulation")->trigger();
+    SimProgPump();
+    IntegrationSettings.EndTime = 1000;
+    IntegrationSettings.OutputStep = 0.01;
+    IntegrationSettings.Method = MethodBDF;
+    return IntegrationForm;
+  }
+  // The program started on the pendulum, its main window of Size, its
+  // texts in the language table's words.
+  std::unique_ptr<TSimulationForm> StartAtSize(const QSize& Size) {
+    std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+    Form->showNormal();
+    Form->resize(Size);
+    FollowTableLanguage();
+    SimProgPump();
+    return Form;
+  }
+};
 
 }  // namespace
 
@@ -4139,6 +4161,26 @@ TEST_F(SimulProgramWindowsTest, TheControlPanelEditorsFileButtons) {
   EXPECT_TRUE(Unexpected.empty()) << Unexpected.front();
 }
 
+namespace {
+
+// The row of the window list that names W, or null.
+QTreeWidgetItem* SimProgListRow(const TWindowListForm& L, const QWidget* W) {
+  for (int i = 0; i < L.ListView->topLevelItemCount(); ++i)
+    if (TWindowListForm::ItemWindow(L.ListView->topLevelItem(i)) == W)
+      return L.ListView->topLevelItem(i);
+  return nullptr;
+}
+
+// A click with the mouse on row I of the window list.
+void SimProgClickListRow(TWindowListForm& L, QTreeWidgetItem* I) {
+  L.ListView->scrollToItem(I);
+  QTest::mouseClick(L.ListView->viewport(), Qt::LeftButton, {},
+                    L.ListView->visualItemRect(I).center());
+  SimProgPump();
+}
+
+}  // namespace
+
 // The window list of the main window as a user uses it: Alt+0 typed in the
 // main window shows it with a row per window of the main window; a click on
 // a row brings that window to the front of the area, a window hidden
@@ -4158,18 +4200,8 @@ TEST_F(SimulProgramWindowsTest, TheWindowListByKeyAndClicks) {
   SimProgPump();
   auto* L = dynamic_cast<TWindowListForm*>(Find(F, SimProgIs<TWindowListForm>));
   ASSERT_NE(L, nullptr) << "Alt+0 showed no window list";
-  const auto Row = [&](const QWidget* W) -> QTreeWidgetItem* {
-    for (int i = 0; i < L->ListView->topLevelItemCount(); ++i)
-      if (TWindowListForm::ItemWindow(L->ListView->topLevelItem(i)) == W)
-        return L->ListView->topLevelItem(i);
-    return nullptr;
-  };
-  const auto Click = [&](QTreeWidgetItem* I) {
-    L->ListView->scrollToItem(I);
-    QTest::mouseClick(L->ListView->viewport(), Qt::LeftButton, {},
-                      L->ListView->visualItemRect(I).center());
-    SimProgPump();
-  };
+  const auto Row = [&](const QWidget* W) { return SimProgListRow(*L, W); };
+  const auto Click = [&](QTreeWidgetItem* I) { SimProgClickListRow(*L, I); };
   ASSERT_NE(Row(Graph), nullptr);
   ASSERT_NE(Row(Calc), nullptr);
   // The calculator is in front; the graph window's row brings it forward.
@@ -7991,13 +8023,8 @@ TEST_F(SimulProgramWindowsTest, TheProcessTablesBoxesAndPauseButtonDuringARun) {
   const TIntegrationSettings SavedSettings = IntegrationSettings;
   const std::array<bool, 8> SavedChecks = RememberedProcessChecks;
   RememberedProcessChecks.fill(true);
-  F.Item("miSymulation")->trigger();
-  SimProgPump();
-  QPointer<TIntegrationForm> I = IntegrationForm;
+  QPointer<TIntegrationForm> I = OpenInspectorForALongRun(F);
   ASSERT_FALSE(I.isNull());
-  IntegrationSettings.EndTime = 1000;
-  IntegrationSettings.OutputStep = 0.01;
-  IntegrationSettings.Method = MethodBDF;
   int Stage = 0;
   double Unticked = 0, Paused = 0;
   QString Shown;
@@ -8219,18 +8246,8 @@ TEST_F(SimulProgramWindowsTest, ThePauseWindowCannotBeLost) {
   Trigger(F, "miWindowList");
   auto* L = dynamic_cast<TWindowListForm*>(Find(F, SimProgIs<TWindowListForm>));
   ASSERT_NE(L, nullptr);
-  const auto Row = [&](const QWidget* W) -> QTreeWidgetItem* {
-    for (int i = 0; i < L->ListView->topLevelItemCount(); ++i)
-      if (TWindowListForm::ItemWindow(L->ListView->topLevelItem(i)) == W)
-        return L->ListView->topLevelItem(i);
-    return nullptr;
-  };
-  const auto ClickRow = [&](QTreeWidgetItem* I) {
-    L->ListView->scrollToItem(I);
-    QTest::mouseClick(L->ListView->viewport(), Qt::LeftButton, {},
-                      L->ListView->visualItemRect(I).center());
-    SimProgPump();
-  };
+  const auto Row = [&](const QWidget* W) { return SimProgListRow(*L, W); };
+  const auto ClickRow = [&](QTreeWidgetItem* I) { SimProgClickListRow(*L, I); };
   const auto InCombo = [&](const QWidget* W) {
     for (int i = 0; i < F.cbWindowList->count(); ++i)
       if (F.cbWindowList->itemData(i).value<QObject*>() == W) return true;
@@ -8244,13 +8261,8 @@ TEST_F(SimulProgramWindowsTest, ThePauseWindowCannotBeLost) {
     QMdiSubWindow* S = F.MdiArea->activeSubWindow();
     return S != nullptr ? S->widget() : nullptr;
   };
-  F.Item("miSymulation")->trigger();
-  SimProgPump();
-  QPointer<TIntegrationForm> I = IntegrationForm;
+  QPointer<TIntegrationForm> I = OpenInspectorForALongRun(F);
   ASSERT_FALSE(I.isNull());
-  IntegrationSettings.EndTime = 1000;
-  IntegrationSettings.OutputStep = 0.01;
-  IntegrationSettings.Method = MethodBDF;
 
   int Stage = 0;
   double Paused = 0;
@@ -8856,12 +8868,8 @@ TEST_F(SimulProgramWindowsTest, AFrictionCoefficientSetByTheControlPanelReachesT
 TEST_F(SimulProgramWindowsTest, ToolWindowsShowTheirTextsWholeAtBothSizes) {
   for (const QSize Size : {QSize(1024, 740), QSize(1024, 768)}) {
     SCOPED_TRACE(std::to_string(Size.width()) + "x" + std::to_string(Size.height()));
-    std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+    std::unique_ptr<TSimulationForm> Form = StartAtSize(Size);
     TSimulationForm& F = *Form;
-    F.showNormal();
-    F.resize(Size);
-    FollowTableLanguage();
-    SimProgPump();
     for (const QToolBar* T : F.findChildren<QToolBar*>())
       if (T->isVisible())
         EXPECT_GE(T->width(), T->sizeHint().width()) << T->objectName().toStdString();
@@ -8942,12 +8950,8 @@ TEST_F(SimulProgramWindowsTest, EveryCommandsWindowShowsItsTextsWhole) {
       "miNextWindow", "miPrevWindow", "miMvcCreate",  "miOptNew",       "miPreAnalysisNew"};
   for (const QSize Size : {QSize(1024, 740), QSize(1024, 768)}) {
     SCOPED_TRACE(std::to_string(Size.width()) + "x" + std::to_string(Size.height()));
-    std::unique_ptr<TSimulationForm> Form = Start(TSimProgModel::Pendulum);
+    std::unique_ptr<TSimulationForm> Form = StartAtSize(Size);
     TSimulationForm& F = *Form;
-    F.showNormal();
-    F.resize(Size);
-    FollowTableLanguage();
-    SimProgPump();
     std::vector<QAction*> Commands;
     std::vector<QMenu*> Menus;
     for (QAction* M : F.menuBar()->actions())

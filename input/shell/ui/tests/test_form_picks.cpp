@@ -147,6 +147,14 @@ class TFormPickTest : public TModelWindowWalk {
     QApplication::processEvents();
     ClickAt(Window->Tree->viewport(), Window->Tree->visualItemRect(N).center());
   }
+  // The page of N opened by a click on its node when N is the first element
+  // of its kind: the two-body page, or null for a page of another kind (and
+  // for the kind's other elements, which show the same page).
+  TTwoBodyForm* OpenTwoBodyPage(QTreeWidgetItem* N) {
+    if (N->parent()->indexOfChild(N) != 0) return nullptr;
+    ClickNode(N);
+    return dynamic_cast<TTwoBodyForm*>(Window->ListPage());
+  }
   TBody* BodyNamed(const std::string& Name) const {
     for (int32_t i = 0; i < Model->Bodies.Count(); ++i)
       if (Model->Bodies.Element(i)->GetName() == Name)
@@ -176,9 +184,7 @@ TEST_F(TFormPickTest, ABodyPickedInTheViewNeverJoinsAnElementsBodyToItself) {
   ASSERT_TRUE(V->CanDrag);
   std::vector<std::string> Pages;
   for (QTreeWidgetItem* N : ElementNodes()) {
-    if (N->parent()->indexOfChild(N) != 0) continue;
-    ClickNode(N);
-    auto* F = dynamic_cast<TTwoBodyForm*>(Window->ListPage());
+    auto* F = OpenTwoBodyPage(N);
     if (F == nullptr) continue;
     TBiLinkElement* L = F->Link();
     ASSERT_NE(L, nullptr);
@@ -254,9 +260,7 @@ TEST_F(TFormPickTest, TheTreeOfBodiesRefusesTheOtherEndsBody) {
   if (IsSkipped() || HasFatalFailure()) return;
   int Pages = 0;
   for (QTreeWidgetItem* N : ElementNodes()) {
-    if (N->parent()->indexOfChild(N) != 0) continue;
-    ClickNode(N);
-    auto* F = dynamic_cast<TTwoBodyForm*>(Window->ListPage());
+    auto* F = OpenTwoBodyPage(N);
     if (F == nullptr) continue;
     TBiLinkElement* L = F->Link();
     SCOPED_TRACE(L->GetName());

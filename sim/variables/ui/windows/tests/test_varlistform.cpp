@@ -41,6 +41,23 @@ class TWatchedVariable : public TCustomVariable {
   bool& Freed;
 };
 
+// While it lives, the file dialogs answer with the name Chosen holds then;
+// the answer before comes back after.
+class TFileDialogsAnswer {
+ public:
+  explicit TFileDialogsAnswer(const std::string& Chosen)
+      : Old(SetFileDialogHook([&Chosen](const TFileDialogRequest&, std::string& C) {
+          C = Chosen;
+          return true;
+        })) {}
+  ~TFileDialogsAnswer() { SetFileDialogHook(Old); }
+  TFileDialogsAnswer(const TFileDialogsAnswer&) = delete;
+  TFileDialogsAnswer& operator=(const TFileDialogsAnswer&) = delete;
+
+ private:
+  TFileDialogHook Old;
+};
+
 class VarListFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -419,10 +436,7 @@ TEST_F(VarListFormTest, ListFileIsSavedAndLoadedByteForByte) {
   TTempFolder T;
   const fs::path Source = fs::path(VX_SOURCE_ROOT) / "examples" / "pendulum" / "pend.var";
   std::string Chosen;
-  const TFileDialogHook Old = SetFileDialogHook([&](const TFileDialogRequest&, std::string& C) {
-    C = Chosen;
-    return true;
-  });
+  const TFileDialogsAnswer Answer(Chosen);
   TVariableList L;
   TVarListForm* F = ShowForm(L);
   ASSERT_TRUE(F->LoadList(Source.string()));
@@ -469,7 +483,6 @@ TEST_F(VarListFormTest, ListFileIsSavedAndLoadedByteForByte) {
   Dialogs.Boxes.clear();
   EXPECT_EQ(OpenVariableListWindow(true), nullptr);
   EXPECT_EQ(Dialogs.Boxes, std::vector<std::string>{LoadString(521)});
-  SetFileDialogHook(Old);
   F->close();
 }
 
@@ -493,10 +506,7 @@ TEST_F(VarListFormTest, AListFileThatDoesNotReadWholeIsRefusedByTheOpenButton) {
       {"a NUL", Text.substr(0, Omega) + '\0' + Text.substr(Omega)},
   };
   std::string Chosen;
-  const TFileDialogHook Old = SetFileDialogHook([&](const TFileDialogRequest&, std::string& C) {
-    C = Chosen;
-    return true;
-  });
+  const TFileDialogsAnswer Answer(Chosen);
   TVariableList L;
   TVarListForm* F = ShowForm(L);
   const fs::path Good = T.Path / "good.var";
@@ -524,7 +534,6 @@ TEST_F(VarListFormTest, AListFileThatDoesNotReadWholeIsRefusedByTheOpenButton) {
   Chosen = (T.Path / "saved.var").string();
   ASSERT_TRUE(F->SaveList());
   EXPECT_NE(ReadWholeFile(T.Path / "saved.var").find("name=z;"), std::string::npos);
-  SetFileDialogHook(Old);
   F->close();
 }
 
