@@ -610,7 +610,9 @@ TEST_F(FamilyTest, AFamilyTakesEveryFileItsConfigurationNames) {
       const fs::path N = D / C.Named;
       if (std::string(C.Named) == "wagon.par") continue;
       EXPECT_EQ(fs::exists(N), C.Taken) << C.Config << ": " << C.Statement << " in " << D;
-      if (C.Taken) EXPECT_EQ(ReadAll(N), ReadAll(M / C.Named)) << N;
+      if (C.Taken) {
+        EXPECT_EQ(ReadAll(N), ReadAll(M / C.Named)) << N;
+      }
     }
   EXPECT_FALSE(fs::exists(Root / "proj" / "outside.way"));
   EXPECT_FALSE(fs::exists(F1 / "far.way"));

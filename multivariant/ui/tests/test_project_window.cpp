@@ -182,7 +182,9 @@ class ProjectWindowTest : public TFolderBatchTest {
     InstallMultiVariantWindows();
     SimulationCommandHooks.MvcReopen(Folder.string());
     QPointer<TFormMVC> A = OpenProjectWindow();
-    if (!A.isNull()) EXPECT_TRUE(QTest::qWaitForWindowExposed(A->window()));
+    if (!A.isNull()) {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(A->window()));
+    }
     return A;
   }
   void SetUp() override {

@@ -8871,8 +8871,9 @@ TEST_F(SimulProgramWindowsTest, ToolWindowsShowTheirTextsWholeAtBothSizes) {
     std::unique_ptr<TSimulationForm> Form = StartAtSize(Size);
     TSimulationForm& F = *Form;
     for (const QToolBar* T : F.findChildren<QToolBar*>())
-      if (T->isVisible())
+      if (T->isVisible()) {
         EXPECT_GE(T->width(), T->sizeHint().width()) << T->objectName().toStdString();
+      }
     const QRect Area = F.MdiArea->viewport()->rect();
     // Clicks the tool button Name; the frame of the window it opened.
     auto Open = [&](const char* Name) -> QMdiSubWindow* {

@@ -3102,9 +3102,9 @@ TEST_F(TElementFormsTest, TheAutomaticInertiaGreysTheMassEditsAndTheAddedMassFor
       EXPECT_EQ(E->isReadOnly(), On) << E->objectName().toStdString();
       if (E->text().isEmpty()) continue;
       const int Dark = DarkestText(E);
-      if (On)
+      if (On) {
         EXPECT_GT(Dark, 90) << E->objectName().toStdString() << " " << E->text().toStdString();
-      else
+      } else
         EXPECT_LT(Dark, 60) << E->objectName().toStdString() << " " << E->text().toStdString();
     }
   }

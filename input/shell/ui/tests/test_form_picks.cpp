@@ -328,7 +328,9 @@ TEST_F(TFormPickTest, ThePositionPageShowsWhereTheBodyStandsAndRefusesWhatItCann
   QApplication::processEvents();
   const auto Shown = TakeSilentMessages();
   EXPECT_EQ(Shown.size(), 1u);
-  if (!Shown.empty()) EXPECT_EQ(Shown[0].Text, FormatText(LoadString(698), {"куб1"}));
+  if (!Shown.empty()) {
+    EXPECT_EQ(Shown[0].Text, FormatText(LoadString(698), {"куб1"}));
+  }
   EXPECT_NEAR(B->Position.x, Stands.x, 1e-12);
   EXPECT_EQ(F->edTranslX->text().toStdString(), FormatGeneral(Stands.x, 9));
   EXPECT_FALSE(Model->IsChanged);

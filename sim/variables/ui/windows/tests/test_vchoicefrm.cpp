@@ -184,8 +184,12 @@ class WizardTest : public RunBindingTest {
         W.pcCFRC->setCurrentWidget(C.Page);
       else if (C.Page != nullptr)
         W.ShowDataPage(C.Page);
-      if (C.Node.Data != nullptr) ASSERT_TRUE(W.SelectTreeData(C.Node.Data));
-      if (C.Node.Text != nullptr) ASSERT_TRUE(W.SelectTreeText(C.Node.Text));
+      if (C.Node.Data != nullptr) {
+        ASSERT_TRUE(W.SelectTreeData(C.Node.Data));
+      }
+      if (C.Node.Text != nullptr) {
+        ASSERT_TRUE(W.SelectTreeText(C.Node.Text));
+      }
       for (const TStep& S : C.Steps) Choose(S);
       const int32_t Before = W.ContainerCount();
       W.AddStdBtnClick();
@@ -197,7 +201,9 @@ class WizardTest : public RunBindingTest {
       EXPECT_EQ(I.IElem, M.IElem);
       EXPECT_EQ(I.LocType, M.LocType);
       EXPECT_EQ(I.Component, M.Component);
-      if (M.ActsOn >= 0) EXPECT_EQ(I.ActsOn, M.ActsOn);
+      if (M.ActsOn >= 0) {
+        EXPECT_EQ(I.ActsOn, M.ActsOn);
+      }
       EXPECT_EQ(I.Name, M.Name);
       EXPECT_EQ(I.Comment, M.Comment);
       EXPECT_EQ(W.Container->topLevelItem(Before)->text(0).toStdString(), I.Name);
@@ -738,7 +744,9 @@ TEST_F(WizardTest, TheNameFollowsTheChoiceInTheTree) {
   };
   for (const TStep& St : Steps) {
     SCOPED_TRACE(std::string(St.Leaf) + St.Typed);
-    if (*St.Leaf) ASSERT_TRUE(Click(St.Leaf));
+    if (*St.Leaf) {
+      ASSERT_TRUE(Click(St.Leaf));
+    }
     if (*St.Typed) {
       W.VIdentEdit->Edit->selectAll();
       QTest::keyClicks(W.VIdentEdit->Edit, St.Typed);
