@@ -33,13 +33,16 @@ bool AnyCut(QMainWindow& Window) {
 
 class TToolBarWatcher : public QObject {
  public:
-  explicit TToolBarWatcher(QMainWindow& Window) : QObject(&Window), FWindow(&Window) {
+  explicit TToolBarWatcher(QMainWindow& Window)
+      : QObject(&Window), FTarget(&Window), FWindow(&Window) {
     Window.installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Watched == FWindow && (Event->type() == QEvent::Resize || Event->type() == QEvent::Show) &&
+    // Compared as a plain object: a window being destroyed (its children's
+    // removal passes through here) is no main window any more.
+    if (Watched == FTarget && (Event->type() == QEvent::Resize || Event->type() == QEvent::Show) &&
         !FQueued) {
       // After the window's layout has given the bars their room.
       FQueued = true;
@@ -52,6 +55,7 @@ class TToolBarWatcher : public QObject {
   }
 
  private:
+  const QObject* const FTarget;
   QPointer<QMainWindow> FWindow;
   bool FQueued = false;
 };
