@@ -621,6 +621,7 @@ $ Tarnex language table: number=text, one per line.
 695=Take the point of %s
 696=Choose the vector along one of the axes
 697=Identifiers
+698=The position of body %s is set by its joints: set their coordinates or move the body with the mouse
 699=Sub-models
 700=Graphic objects
 701=Bodies

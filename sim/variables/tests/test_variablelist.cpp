@@ -81,7 +81,8 @@ TEST_F(VariableLists, HeaderSpeedTable) {
       {"var", 20}, {"var12.5", 12.5}, {"12.5", 5}, {"varx", 20}};
   for (const auto& [Header, Speed] : Cases) {
     TVariableList L;
-    ASSERT_TRUE(L.LoadFromFile(Write("h.var", Header + "\r\n" + Page("p") + Var("a"))));
+    ASSERT_TRUE(
+        L.LoadFromFile(Write("h.var", Header + "\r\n" + Page("p") + Var("a") + "with end;\r\n")));
     ASSERT_NE(L.GetVariable(0), nullptr) << Header;
     EXPECT_DOUBLE_EQ(L.GetVariable(0)->PathScale, Speed) << Header;
   }
@@ -101,7 +102,8 @@ TEST_F(VariableLists, PagesChecksAndFileKinds) {
   EXPECT_EQ(Checks, 0);
 
   CheckAnswer = vcDelete;
-  ASSERT_TRUE(L.LoadFromFile(Write("g.var", "var\r\n" + Var("a") + Page("p") + Var("b"))));
+  ASSERT_TRUE(L.LoadFromFile(
+      Write("g.var", "var\r\n" + Var("a") + Page("p") + Var("b") + "with end;\r\n")));
   EXPECT_EQ(Checks, 2);  // both are checked and dropped
   EXPECT_EQ(L.Count(), 0);
   ASSERT_EQ(L.Pages.size(), 1u);
@@ -109,11 +111,12 @@ TEST_F(VariableLists, PagesChecksAndFileKinds) {
 
   CheckAnswer = vcCancelled;
   L.CheckOnLoad = false;
-  ASSERT_TRUE(L.LoadFromFile(Write("g.var", "var\r\n" + Var("a") + Page("p") + Var("b"))));
+  ASSERT_TRUE(L.LoadFromFile(
+      Write("g.var", "var\r\n" + Var("a") + Page("p") + Var("b") + "with end;\r\n")));
   EXPECT_EQ(Checks, 2);
   EXPECT_EQ(L.Count(), 1);  // a was lost with the first page
   L.CheckOnLoad = true;
-  ASSERT_TRUE(L.LoadFromFile(Write("g.var", "var\r\n" + Page("p") + Var("b"))));
+  ASSERT_TRUE(L.LoadFromFile(Write("g.var", "var\r\n" + Page("p") + Var("b") + "with end;\r\n")));
   EXPECT_EQ(Checks, 3);
   ASSERT_EQ(L.Count(), 1);
   EXPECT_TRUE(L.GetVariable(0)->Ignored);
@@ -141,8 +144,8 @@ TEST_F(VariableLists, UseFilterTable) {
       {"true", true}, {"TRUE", false}, {"True", false}, {"1", false}};
   for (const auto& [Value, On] : Cases) {
     TVariableList L;
-    ASSERT_TRUE(
-        L.LoadFromFile(Write("f.var", "var\r\n" + Page("p", "  usefilter=" + Value + ";\r\n"))));
+    ASSERT_TRUE(L.LoadFromFile(
+        Write("f.var", "var\r\n" + Page("p", "  usefilter=" + Value + ";\r\n") + "with end;\r\n")));
     EXPECT_EQ(L.Pages[0]->UseFilter, On) << Value;
   }
 }
@@ -169,10 +172,10 @@ TEST_F(VariableLists, BadInput) {
       {Page("p") + Var("a") + "with body;\r\n", "with body", 1, 1},
       {Page("p") + "  functional\r\n;", "functional", 1, 0}};
   for (const auto& C : Cases) {
-    EXPECT_FALSE(L.LoadFromFile(Write("e.var", "var\r\n" + C.Text))) << C.Line;
+    EXPECT_FALSE(L.LoadFromFile(Write("e.var", "var\r\n" + C.Text + "with end;\r\n"))) << C.Line;
     B = Boxes();
     ASSERT_EQ(B.size(), 1u) << C.Line;
-    EXPECT_EQ(B[0].rfind(LoadString(347), 0), 0u) << B[0];
+    EXPECT_NE(B[0].find(LoadString(347)), std::string::npos) << B[0];
     EXPECT_NE(B[0].find(C.Line), std::string::npos) << B[0];
     EXPECT_EQ(int32_t(L.Pages.size()), C.Pages) << C.Line;
     EXPECT_EQ(L.Count(), C.Vars) << C.Line;
@@ -217,8 +220,8 @@ TEST_F(VariableLists, HostileNumbersEndAtOnce) {
       SCOPED_TRACE(std::string(C.Key) + "=" + V);
       const std::string Line = std::string("  ") + C.Key + "=" + V + ";\r\n";
       const bool OnPage = K < 2;
-      const std::string Text =
-          "var\r\n" + Page("p", OnPage ? Line : "") + Var("a") + (OnPage ? "" : Line);
+      const std::string Text = "var\r\n" + Page("p", OnPage ? Line : "") + Var("a") +
+                               (OnPage ? "" : Line) + "with end;\r\n";
       TVariableList L;
       const auto Start = std::chrono::steady_clock::now();
       const bool Ok = L.LoadFromFile(Write("hostile.var", Text));
@@ -238,7 +241,8 @@ TEST_F(VariableLists, HostileNumbersEndAtOnce) {
   }
   // A filter order the editor gives reads.
   TVariableList L;
-  ASSERT_TRUE(L.LoadFromFile(Write("order.var", "var\r\n" + Page("p", "  filterorder=20;\r\n"))));
+  ASSERT_TRUE(L.LoadFromFile(
+      Write("order.var", "var\r\n" + Page("p", "  filterorder=20;\r\n") + "with end;\r\n")));
   EXPECT_EQ(L.Pages[0]->Filter.Order, 20);
 }
 

@@ -316,8 +316,9 @@ TEST_F(TSimWindowEventsTest, ThePointTablesKindAndSmoothnessListsChangeTheNode) 
       Editor->setFocus();
       Key(Editor, Qt::Key_Down, Qt::AltModifier);
     }
-    QAbstractItemView* List = Editor->view();
-    ASSERT_TRUE(PumpUntil([&] { return List->isVisible(); }, 3000));
+    // The editor and its list may go as soon as the choice is made.
+    QPointer<QAbstractItemView> List = Editor->view();
+    ASSERT_TRUE(PumpUntil([&] { return !List.isNull() && List->isVisible(); }, 3000));
     if (R.ByMouse) {
       const QModelIndex I = List->model()->index(R.Item, 0);
       List->scrollTo(I);
@@ -328,7 +329,7 @@ TEST_F(TSimWindowEventsTest, ThePointTablesKindAndSmoothnessListsChangeTheNode) 
       Key(List, Qt::Key_Return);
     }
     Pump();
-    EXPECT_FALSE(List->isVisible());
+    EXPECT_TRUE(List.isNull() || !List->isVisible());
     EXPECT_TRUE(R.Took()) << KindOf(1) << " smooth " << C->GetCurve(1)->Smooth();
     // The table shows it as soon as the cell is left.
     Click(Grid->viewport(), Grid->visualItemRect(Grid->item(0, 1)).center());
