@@ -2869,6 +2869,10 @@ TEST_F(SimulProgramWindowsTest, EveryClosedProjectIsReopenedFromItsList) {
     SimProgAnswerModals([&] { CloseWindowWithFrame(W); }, SimProgDismiss);
     SimProgPumpUntil([&] { return W.isNull(); }, 5000);
     ASSERT_TRUE(W.isNull()) << "the project window stays";
+    // The model the project's opening closed opens again, its menus rebuilt,
+    // before the next command is looked for in them.
+    SimProgPumpUntil([&] { return MainObject.IsOpen(); }, 10000);
+    EXPECT_TRUE(MainObject.IsOpen()) << "the model did not open again";
     SimProgPump();
   };
   for (const TRow& R : Rows) {
