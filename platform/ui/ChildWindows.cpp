@@ -142,17 +142,6 @@ class TChildWindowKeeper : public QObject {
         // on top.
         if (!StaysOnTop(S)) RaiseStaysOnTop();
         return false;
-      case QEvent::LayoutRequest:
-        // Its controls came to need more room (a longer text, a list
-        // beside them): the frame grows to it, still inside the area.
-        if (S.property(PlacedProperty).toBool() && !S.isMaximized() && !S.isMinimized()) {
-          const QSize Need = S.size().expandedTo(S.minimumSizeHint());
-          if (Need != S.size()) {
-            S.resize(Need);
-            PlaceSubWindowInside(S);
-          }
-        }
-        return false;
       case QEvent::ShortcutOverride:
         if (OwnShortcut(S, *static_cast<QKeyEvent*>(Event)) != nullptr) {
           Event->accept();
